@@ -1,0 +1,29 @@
+# Every third-party library the layers use, found once.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Multimedia DBus Svg Concurrent Network Test)
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(CURL REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(X11 REQUIRED)
+
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
+pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+
+# pocketsphinx.pc points at an include folder that does not exist; find the headers directly.
+find_path(SPHINXBASE_INCLUDE_DIR cmd_ln.h PATH_SUFFIXES x86_64-linux-gnu/sphinxbase sphinxbase REQUIRED)
+get_filename_component(SPHINXBASE_INCLUDE_PARENT "${SPHINXBASE_INCLUDE_DIR}" DIRECTORY)
+find_path(POCKETSPHINX_INCLUDE_DIR pocketsphinx.h PATH_SUFFIXES pocketsphinx REQUIRED)
+find_library(POCKETSPHINX_LIBRARY pocketsphinx REQUIRED)
+find_library(SPHINXBASE_LIBRARY sphinxbase REQUIRED)
+add_library(mirvane_pocketsphinx INTERFACE)
+target_include_directories(mirvane_pocketsphinx SYSTEM INTERFACE
+  "${POCKETSPHINX_INCLUDE_DIR}" "${SPHINXBASE_INCLUDE_DIR}" "${SPHINXBASE_INCLUDE_PARENT}")
+target_link_libraries(mirvane_pocketsphinx INTERFACE "${POCKETSPHINX_LIBRARY}" "${SPHINXBASE_LIBRARY}")
+
+find_library(FST_LIBRARY fst REQUIRED)
+find_path(FST_INCLUDE_DIR fst/fst.h REQUIRED)
+find_library(ESPEAK_NG_LIBRARY espeak-ng REQUIRED)
+find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h REQUIRED)

@@ -1,0 +1,12 @@
+# Project-wide compile settings, carried by an interface target every layer links.
+add_library(mirvane_options INTERFACE)
+target_compile_options(mirvane_options INTERFACE -Wall -Wextra -Wno-missing-field-initializers)
+if(MIRVANE_WARNINGS_AS_ERRORS)
+  target_compile_options(mirvane_options INTERFACE -Werror)
+endif()
+# GLib headers use "signals" as a member name; Qt's keyword macros would break them.
+target_compile_definitions(mirvane_options INTERFACE QT_NO_KEYWORDS)
+if(MIRVANE_SANITIZE)
+  target_compile_options(mirvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(mirvane_options INTERFACE -fsanitize=address,undefined)
+endif()

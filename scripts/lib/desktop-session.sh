@@ -1,0 +1,92 @@
+# Starts a private desktop session for the tests: Xvfb, a D-Bus session bus, the AT-SPI bus,
+# an unlocked gnome-keyring and PulseAudio with a virtual microphone "virtmic" fed through the
+# sink "mic_sink". Source this file, call start_desktop_session, and the trap it installs stops
+# everything by PID and removes the session's folder.
+#
+# Exports: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, HOME, PULSE_SERVER,
+# MIRVANE_TEST_MIC_SINK (feed the microphone with: pacat --playback --device="$MIRVANE_TEST_MIC_SINK" file.raw).
+
+desktop_pids=()
+desktop_root=""
+
+stop_desktop_session() {
+  local pid
+  for pid in "${desktop_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${desktop_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  desktop_pids=()
+  [ -n "$desktop_root" ] && rm -rf "$desktop_root"
+  desktop_root=""
+}
+
+wait_for() {
+  local what=$1 tries=$2
+  shift 2
+  local i
+  for ((i = 0; i < tries; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "desktop session: $what did not come up" >&2
+  return 1
+}
+
+start_desktop_session() {
+  desktop_root=$(mktemp -d /tmp/mirvane-desktop.XXXXXX)
+  chmod 700 "$desktop_root"
+  trap stop_desktop_session EXIT
+  local R=$desktop_root
+  mkdir -p "$R/run" "$R/home" "$R/config" "$R/data" "$R/cache"
+  chmod 700 "$R/run"
+  export XDG_RUNTIME_DIR=$R/run HOME=$R/home
+  # The tests give every program its own config and data folders; these are for the services.
+  export XDG_CONFIG_HOME=$R/config XDG_DATA_HOME=$R/data XDG_CACHE_HOME=$R/cache
+
+  # X server on a free display.
+  : >"$R/display"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$R/display" 2>"$R/xvfb.log" &
+  desktop_pids+=($!)
+  wait_for "Xvfb" 100 test -s "$R/display"
+  export DISPLAY=":$(head -n1 "$R/display")"
+  wait_for "the X display" 100 xdpyinfo
+
+  # Session bus.
+  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
+  desktop_pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  wait_for "the session bus" 100 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
+  dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME
+
+  # Accessibility bus.
+  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
+  desktop_pids+=($!)
+  wait_for "the accessibility bus" 100 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress
+
+  # Keyring with the Secret Service, unlocked. It forks; its PID comes from its output.
+  local keyring_env
+  keyring_env=$(printf '%s' "mirvane-test-keyring" | gnome-keyring-daemon --unlock --components=secrets 2>"$R/keyring.log")
+  local keyring_pid
+  keyring_pid=$(printf '%s\n' "$keyring_env" | sed -n 's/^GNOME_KEYRING_PID=//p')
+  [ -n "$keyring_pid" ] && desktop_pids+=("$keyring_pid")
+  wait_for "the secret service" 100 dbus-send --session --dest=org.freedesktop.secrets --print-reply \
+    /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
+
+  # Sound server with a virtual microphone.
+  cat >"$R/pa.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native
+load-module module-null-sink sink_name=mic_sink rate=16000 channels=1 format=s16le sink_properties=device.description=MirvaneTestMicSink
+load-module module-remap-source master=mic_sink.monitor source_name=virtmic source_properties=device.description=MirvaneVirtualMic
+load-module module-null-sink sink_name=speaker sink_properties=device.description=MirvaneTestSpeaker
+set-default-source virtmic
+set-default-sink speaker
+PA
+  mkdir -p "$XDG_RUNTIME_DIR/pulse"
+  pulseaudio -n -F "$R/pa.pa" --daemonize=no --exit-idle-time=-1 --log-target="file:$R/pa.log" 2>/dev/null &
+  desktop_pids+=($!)
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  wait_for "the sound server" 100 pactl info
+  export MIRVANE_TEST_MIC_SINK=mic_sink
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+// Where a day-planner dictation lands.
+enum class DayVoiceTarget {
+    journal,
+    interstitial,
+    plan,
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+// Readiness of the primary speech model, published apart from the dictation state.
+enum class SpeechModelState {
+    notStarted,
+    preparing,
+    ready,
+    failed,
+};

@@ -1,0 +1,6 @@
+#include "Engine/Transcriber.h"
+
+TranscriptionResult Transcriber::transcribeHinted(const AudioSamples& samples, double sampleRate)
+{
+    return TranscriptionResult {transcribe(samples, sampleRate), {}, std::nullopt};
+}

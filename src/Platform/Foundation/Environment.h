@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Reads of MIRVANE_* environment variables. Callers decide whether to cache.
+namespace Environment {
+
+// The variable's text, absent when unset.
+std::optional<QString> text(const char* name);
+// A number only when the whole text parses as one ("1.5", "-2", "1e3"); absent otherwise.
+std::optional<double> number(const char* name);
+// The same rule for a text that did not come from the environment.
+std::optional<double> parseNumber(const QString& text);
+// On/off switch words, in any letter case: "1", "true", "yes", "on" are on; "0", "false", "no",
+// "off" are off; anything else (or unset) is absent.
+std::optional<bool> flag(const char* name);
+
+} // namespace Environment

@@ -1,0 +1,137 @@
+#include "Platform/Foundation/JsonCoding.h"
+
+#include "Platform/Foundation/Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonValue>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace {
+
+const QDateTime& referenceDate()
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return reference;
+}
+
+} // namespace
+
+namespace JsonCoding {
+
+double encodeDate(const QDateTime& date)
+{
+    return static_cast<double>(referenceDate().msecsTo(date)) / 1000.0;
+}
+
+QDateTime decodeDate(double secondsSinceReference)
+{
+    return referenceDate().addMSecs(static_cast<qint64>(std::llround(secondsSinceReference * 1000.0)));
+}
+
+std::optional<QDateTime> decodeDate(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    return decodeDate(value.toDouble());
+}
+
+QString encodeUuid(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> decodeUuid(const QString& text)
+{
+    // Only the 36-character form without braces is a stored UUID.
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() && text != QLatin1String("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return uuid;
+}
+
+QByteArray compact(const QJsonDocument& document)
+{
+    return document.toJson(QJsonDocument::Compact);
+}
+
+} // namespace JsonCoding
+
+namespace JsonFile {
+
+std::optional<QByteArray> readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+ReadResult read(const QString& path)
+{
+    ReadResult result;
+    if (!QFileInfo::exists(path))
+        return result;
+    const auto bytes = readBytes(path);
+    if (!bytes) {
+        result.status = ReadStatus::unreadable;
+        result.error = QStringLiteral("cannot open the file");
+        return result;
+    }
+    QJsonParseError parseError;
+    result.document = QJsonDocument::fromJson(*bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        result.status = ReadStatus::unreadable;
+        result.error = parseError.errorString();
+        return result;
+    }
+    result.status = ReadStatus::ok;
+    return result;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                     QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(permissions);
+    if (file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString moveAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".corrupt-") + stamp;
+    for (int attempt = 2; QFileInfo::exists(target); ++attempt)
+        target = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(attempt);
+    if (!QFile::rename(path, target)) {
+        mlog(QStringLiteral("✗ could not move the unreadable %1 aside").arg(QFileInfo(path).fileName()));
+        return {};
+    }
+    mlog(QStringLiteral("✗ %1 could not be read; kept it as %2")
+             .arg(QFileInfo(path).fileName(), QFileInfo(target).fileName()));
+    return target;
+}
+
+} // namespace JsonFile

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileDevice>
+#include <QJsonDocument>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// The stored forms shared by every JSON file and JSON value Mirvane writes.
+namespace JsonCoding {
+
+// Dates are seconds since 2001-01-01 00:00:00 UTC.
+double encodeDate(const QDateTime& date);
+QDateTime decodeDate(double secondsSinceReference);
+// A date read from a JSON number; absent for any other JSON type.
+std::optional<QDateTime> decodeDate(const QJsonValue& value);
+
+// UUIDs are written upper case without braces and read in either case.
+QString encodeUuid(const QUuid& uuid);
+std::optional<QUuid> decodeUuid(const QString& text);
+
+// Compact JSON, the form every store writes.
+QByteArray compact(const QJsonDocument& document);
+
+} // namespace JsonCoding
+
+// Whole-file reads and atomic writes.
+namespace JsonFile {
+
+enum class ReadStatus { missing, unreadable, ok };
+
+struct ReadResult
+{
+    ReadStatus status = ReadStatus::missing;
+    QJsonDocument document;
+    QString error;
+};
+
+// Reads and parses a JSON file. A file that exists but cannot be read or parsed is unreadable.
+ReadResult read(const QString& path);
+// Reads the raw bytes; absent when the file is missing or cannot be read.
+std::optional<QByteArray> readBytes(const QString& path);
+
+// Writes through a temporary file and a rename, so that the old file stays whole until the
+// new one is complete. The file gets `permissions` (owner read/write by default). Creates the
+// parent folder. False, with the reason in `error`, when nothing was written.
+bool writeAtomically(const QString& path, const QByteArray& bytes,
+                     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                     QString* error = nullptr);
+
+// Moves an unreadable store file aside as "<name>.corrupt-<yyyyMMdd-HHmmss>" so that the store
+// can write its defaults without losing what the file held. Returns the new path, or an empty
+// string when the file could not be moved (the caller must then not overwrite it).
+QString moveAside(const QString& path);
+
+} // namespace JsonFile

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Where Mirvane keeps its files. Each function creates its folder when it is missing.
+namespace Paths {
+
+// $XDG_DATA_HOME/mirvane (default ~/.local/share/mirvane): stores, model caches.
+QString applicationSupport();
+// $XDG_CONFIG_HOME/mirvane (default ~/.config/mirvane): the user defaults file.
+QString configuration();
+// $XDG_RUNTIME_DIR/mirvane, mode 0700: sockets. Falls back to a private folder in /tmp.
+QString runtime();
+// The application's resources (shipped models, images): $MIRVANE_RESOURCES_DIR when set, else
+// the build tree's staged resources/ folder when it exists, else share/mirvane of the install.
+// Not created.
+QString resources();
+
+} // namespace Paths

@@ -1,0 +1,231 @@
+#include "Platform/Foundation/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace {
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), text.size());
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// Offsets (in UTF-16 units) of every boundary, from 0 to the length.
+std::vector<int> boundaries(const QString& text, bool wordBreaks)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> iterator(
+        wordBreaks ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
+                   : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::vector<int> result;
+    if (U_FAILURE(status) || !iterator) {
+        for (int i = 0; i <= text.size(); ++i)
+            result.push_back(i);
+        return result;
+    }
+    const icu::UnicodeString icuText = toIcu(text);
+    iterator->setText(icuText);
+    for (int32_t position = iterator->first(); position != icu::BreakIterator::DONE; position = iterator->next())
+        result.push_back(position);
+    return result;
+}
+
+template <typename Predicate>
+QString trimmed(const QString& text, Predicate isTrimmed)
+{
+    const std::u32string codePoints = text.toStdU32String();
+    size_t begin = 0;
+    size_t end = codePoints.size();
+    while (begin < end && isTrimmed(codePoints[begin]))
+        ++begin;
+    while (end > begin && isTrimmed(codePoints[end - 1]))
+        --end;
+    return QString::fromStdU32String(codePoints.substr(begin, end - begin));
+}
+
+icu::UnicodeString folded(const QString& text)
+{
+    icu::UnicodeString value = toIcu(text);
+    value.foldCase(U_FOLD_CASE_DEFAULT);
+    return value;
+}
+
+} // namespace
+
+namespace Text {
+
+int graphemeCount(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    return static_cast<int>(boundaries(text, false).size()) - 1;
+}
+
+QString graphemePrefix(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    const std::vector<int> bounds = boundaries(text, false);
+    if (count + 1 >= static_cast<int>(bounds.size()))
+        return text;
+    return text.left(bounds[count]);
+}
+
+QString graphemeSuffix(const QString& text, int count)
+{
+    if (count <= 0)
+        return {};
+    const std::vector<int> bounds = boundaries(text, false);
+    const int total = static_cast<int>(bounds.size()) - 1;
+    if (count >= total)
+        return text;
+    return text.mid(bounds[total - count]);
+}
+
+QStringList graphemes(const QString& text)
+{
+    QStringList result;
+    if (text.isEmpty())
+        return result;
+    const std::vector<int> bounds = boundaries(text, false);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i)
+        result.append(text.mid(bounds[i], bounds[i + 1] - bounds[i]));
+    return result;
+}
+
+bool isWhitespaceOrNewline(char32_t codePoint)
+{
+    if (codePoint == U'\t' || (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85)
+        return true;
+    const int8_t type = u_charType(static_cast<UChar32>(codePoint));
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isSpaceOrTab(char32_t codePoint)
+{
+    return codePoint == U'\t' || u_charType(static_cast<UChar32>(codePoint)) == U_SPACE_SEPARATOR;
+}
+
+QString trimmedWhitespaceAndNewlines(const QString& text)
+{
+    return trimmed(text, isWhitespaceOrNewline);
+}
+
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    return trimmed(text, isSpaceOrTab);
+}
+
+QStringList splitOnWhitespace(const QString& text)
+{
+    QStringList pieces;
+    std::u32string current;
+    for (char32_t codePoint : text.toStdU32String()) {
+        if (isWhitespaceOrNewline(codePoint)) {
+            if (!current.empty())
+                pieces.append(QString::fromStdU32String(current));
+            current.clear();
+        } else {
+            current.push_back(codePoint);
+        }
+    }
+    if (!current.empty())
+        pieces.append(QString::fromStdU32String(current));
+    return pieces;
+}
+
+QString nfc(const QString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return text;
+    const icu::UnicodeString normalized = normalizer->normalize(toIcu(text), status);
+    return U_FAILURE(status) ? text : fromIcu(normalized);
+}
+
+bool equalNfc(const QString& a, const QString& b)
+{
+    return a == b || nfc(a) == nfc(b);
+}
+
+bool containsCaseInsensitive(const QString& text, const QString& fragment)
+{
+    if (fragment.isEmpty())
+        return true;
+    return folded(text).indexOf(folded(fragment)) >= 0;
+}
+
+bool equalCaseInsensitive(const QString& a, const QString& b)
+{
+    return folded(a) == folded(b);
+}
+
+QString lowercased(const QString& text)
+{
+    icu::UnicodeString value = toIcu(text);
+    value.toLower(icu::Locale::getRoot());
+    return fromIcu(value);
+}
+
+QString uppercased(const QString& text)
+{
+    icu::UnicodeString value = toIcu(text);
+    value.toUpper(icu::Locale::getRoot());
+    return fromIcu(value);
+}
+
+QString capitalizedFirst(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QString first = graphemePrefix(text, 1);
+    return uppercased(first) + text.mid(first.size());
+}
+
+QStringList words(const QString& text)
+{
+    QStringList result;
+    const std::vector<int> bounds = boundaries(text, true);
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const QString piece = text.mid(bounds[i], bounds[i + 1] - bounds[i]);
+        for (char32_t codePoint : piece.toStdU32String()) {
+            if (isLetterOrDigit(codePoint)) {
+                result.append(piece);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+bool isLetter(char32_t codePoint)
+{
+    return u_isalpha(static_cast<UChar32>(codePoint));
+}
+
+bool isDigit(char32_t codePoint)
+{
+    return u_isdigit(static_cast<UChar32>(codePoint));
+}
+
+bool isLetterOrDigit(char32_t codePoint)
+{
+    return u_isalnum(static_cast<UChar32>(codePoint));
+}
+
+bool isPunctuation(char32_t codePoint)
+{
+    return u_ispunct(static_cast<UChar32>(codePoint));
+}
+
+} // namespace Text

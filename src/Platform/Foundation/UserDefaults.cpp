@@ -1,0 +1,135 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+
+#include <cmath>
+
+UserDefaults::UserDefaults(QString path, QObject* parent)
+    : QObject(parent)
+    , m_path(std::move(path))
+{
+    const JsonFile::ReadResult file = JsonFile::read(m_path);
+    if (file.status == JsonFile::ReadStatus::ok && file.document.isObject()) {
+        m_values = file.document.object();
+    } else if (file.status != JsonFile::ReadStatus::missing) {
+        JsonFile::moveAside(m_path);
+    }
+}
+
+UserDefaults::~UserDefaults() = default;
+
+QString UserDefaults::standardPath()
+{
+    return Paths::configuration() + QStringLiteral("/defaults.json");
+}
+
+QJsonValue UserDefaults::lookup(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_values.value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_values.contains(key);
+}
+
+DefaultsValue<bool> UserDefaults::boolean(const QString& key) const
+{
+    const QJsonValue value = lookup(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isBool())
+        return {DefaultsStatus::wrongType, false};
+    return {DefaultsStatus::present, value.toBool()};
+}
+
+DefaultsValue<qint64> UserDefaults::integer(const QString& key) const
+{
+    const QJsonValue value = lookup(key);
+    if (value.isUndefined())
+        return {};
+    const double number = value.toDouble();
+    if (!value.isDouble() || std::trunc(number) != number)
+        return {DefaultsStatus::wrongType, 0};
+    return {DefaultsStatus::present, static_cast<qint64>(number)};
+}
+
+DefaultsValue<double> UserDefaults::number(const QString& key) const
+{
+    const QJsonValue value = lookup(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isDouble())
+        return {DefaultsStatus::wrongType, 0.0};
+    return {DefaultsStatus::present, value.toDouble()};
+}
+
+DefaultsValue<QString> UserDefaults::string(const QString& key) const
+{
+    const QJsonValue value = lookup(key);
+    if (value.isUndefined())
+        return {};
+    if (!value.isString())
+        return {DefaultsStatus::wrongType, {}};
+    return {DefaultsStatus::present, value.toString()};
+}
+
+DefaultsValue<QDateTime> UserDefaults::date(const QString& key) const
+{
+    const QJsonValue value = lookup(key);
+    if (value.isUndefined())
+        return {};
+    const auto date = JsonCoding::decodeDate(value);
+    if (!date)
+        return {DefaultsStatus::wrongType, {}};
+    return {DefaultsStatus::present, *date};
+}
+
+DefaultsValue<QJsonValue> UserDefaults::json(const QString& key) const
+{
+    const QJsonValue value = lookup(key);
+    if (value.isUndefined())
+        return {};
+    return {DefaultsStatus::present, value};
+}
+
+void UserDefaults::setBoolean(const QString& key, bool value) { store(key, value); }
+void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, static_cast<double>(value)); }
+void UserDefaults::setNumber(const QString& key, double value) { store(key, value); }
+void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
+void UserDefaults::setDate(const QString& key, const QDateTime& value) { store(key, JsonCoding::encodeDate(value)); }
+void UserDefaults::setJson(const QString& key, const QJsonValue& value) { store(key, value); }
+
+void UserDefaults::remove(const QString& key)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_values.contains(key))
+            return;
+        m_values.remove(key);
+        save();
+    }
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::store(const QString& key, const QJsonValue& value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_values.insert(key, value);
+        save();
+    }
+    Q_EMIT changed(key);
+}
+
+void UserDefaults::save()
+{
+    QString error;
+    if (!JsonFile::writeAtomically(m_path, JsonCoding::compact(QJsonDocument(m_values)),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+        mlog(QStringLiteral("✗ could not save the settings: %1").arg(error));
+}

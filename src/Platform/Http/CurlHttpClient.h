@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Platform/Http/HttpClient.h"
+
+// HttpClient over libcurl.
+class CurlHttpClient final : public HttpClient
+{
+public:
+    CurlHttpClient();
+
+    HttpResult send(const HttpRequest& request, std::stop_token stop = {}) const override;
+};

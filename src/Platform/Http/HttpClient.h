@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <stop_token>
+
+struct HttpRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    double timeoutSeconds = 60.0;
+};
+
+struct HttpResponse
+{
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    bool isSuccess() const { return status >= 200 && status <= 299; }
+    // The first header with this name, compared without letter case.
+    QByteArray header(const QByteArray& name) const;
+};
+
+enum class HttpFailure {
+    none,
+    // Refused before sending: not https, or plain http to a host that is not loopback.
+    insecureUrl,
+    timedOut,
+    cancelled,
+    // Could not connect, resolve, or complete the exchange (TLS failure included).
+    network,
+};
+
+struct HttpResult
+{
+    HttpFailure failure = HttpFailure::none;
+    QString message;
+    HttpResponse response;
+
+    bool ok() const { return failure == HttpFailure::none; }
+};
+
+// A blocking HTTPS exchange, callable from any worker thread (never the main thread).
+// TLS certificates are always verified; plain http is accepted only for loopback hosts.
+class HttpClient
+{
+public:
+    virtual ~HttpClient() = default;
+
+    // Sends the request and waits for the whole answer, the time-out, or the stop token.
+    virtual HttpResult send(const HttpRequest& request, std::stop_token stop = {}) const = 0;
+
+    // Whether a URL may be used: https anywhere, http only to 127.0.0.0/8, ::1 or localhost.
+    static bool isAllowedUrl(const QUrl& url);
+};
