@@ -1,4 +1,4 @@
-# Starts a private desktop session for the tests: Xvfb, a D-Bus session bus, the AT-SPI bus,
+# Starts a private desktop session for the tests: Xvfb with openbox, a D-Bus session bus, the AT-SPI bus,
 # an unlocked gnome-keyring and PulseAudio with a virtual microphone "virtmic" fed through the
 # sink "mic_sink". Source this file, call start_desktop_session, and the trap it installs stops
 # everything by PID and removes the session's folder.
@@ -59,6 +59,11 @@ start_desktop_session() {
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
   wait_for "the session bus" 100 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
   dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME
+
+  # A window manager, so that windows get focus and _NET_ACTIVE_WINDOW is kept.
+  openbox --sm-disable --config-file /dev/null >"$R/openbox.log" 2>&1 &
+  desktop_pids+=($!)
+  wait_for "the window manager" 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
   # Accessibility bus.
   /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
