@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_map>
 
+#include <cmn.h>
+#include <feat.h>
 #include <pocketsphinx.h>
 
 namespace {
@@ -86,6 +88,9 @@ public:
         , m_dictionaryIds(std::move(dictionaryIds))
         , m_frameRate(cmd_ln_int32_r(ps_get_config(decoder), "-frate"))
     {
+        cmn_t* cmn = ps_get_feat(m_decoder)->cmn_struct;
+        m_initialCepstralMean.resize(static_cast<size_t>(cmn->veclen));
+        cmn_live_get(cmn, m_initialCepstralMean.data());
     }
 
     ~PocketSphinxRecognizer() override { ps_free(m_decoder); }
@@ -101,6 +106,9 @@ public:
 
         // NOTE: one PocketSphinx decoder is not thread-safe; every decode holds it alone.
         std::lock_guard lock(m_mutex);
+        // The decoder adapts its cepstral mean to the audio it hears; starting every decode from
+        // the model's own mean keeps one dictation's result independent of the one before.
+        cmn_live_set(ps_get_feat(m_decoder)->cmn_struct, m_initialCepstralMean.data());
         // A new stream restarts the frame count, so word times count from this decode's audio.
         if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0)
             throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
@@ -161,6 +169,7 @@ private:
     ps_decoder_t* m_decoder;
     std::unordered_map<std::string, int> m_dictionaryIds;
     int m_frameRate;
+    std::vector<mfcc_t> m_initialCepstralMean;
     std::mutex m_mutex;
 };
 
