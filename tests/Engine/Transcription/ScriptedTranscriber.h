@@ -2,6 +2,7 @@
 
 #include "Engine/Transcriber.h"
 #include "Engine/Transcription/CloudTranscription.h"
+#include "Platform/Foundation/Error.h"
 
 #include <atomic>
 #include <condition_variable>
