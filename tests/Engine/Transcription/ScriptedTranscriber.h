@@ -3,36 +3,9 @@
 #include "Engine/Transcriber.h"
 #include "Engine/Transcription/CloudTranscription.h"
 #include "Platform/Foundation/Error.h"
+#include "support/Gate.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-
-// Holds a caller until the test opens it.
-class Gate
-{
-public:
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_condition.notify_all();
-    }
-
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_condition.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_condition;
-    bool m_open = false;
-};
 
 class ScriptedError : public MirvaneError
 {
