@@ -2,6 +2,8 @@
 
 #include "Engine/Transcriber.h"
 #include "Engine/Transcription/ConfidenceWord.h"
+#include "Engine/Transcription/TranscriptBooster.h"
+#include "Engine/Transcription/TranscriptRechecker.h"
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <QStringList>
@@ -11,8 +13,6 @@
 #include <vector>
 
 class CustomVocabularyStore;
-class TranscriptBooster;
-class TranscriptRechecker;
 
 // The primary recognizer: one decode of the recording behind 0.4 s of silence, confidence words
 // from the engine's token timings, the custom-word booster, the second ear, and the hints (the
