@@ -235,7 +235,8 @@ void AccountManager::finishRenewal(const std::shared_ptr<Renewal>& renewal)
         }
     } catch (...) {
     }
-    mlog(QStringLiteral("⚠︎ session refresh failed (") + describe(error) + QStringLiteral(") — keeping cached session."));
+    mlog(QStringLiteral("⚠︎ session refresh failed (") + describe(error)
+         + QStringLiteral(") — keeping cached session."));
 }
 
 void AccountManager::applySignIn(const UserSession& session)

@@ -45,7 +45,9 @@ UrlParts splitUrl(const QString& text)
     if (!rest.startsWith(QLatin1String("//")))
         return parts;
     QString authority = rest.mid(2);
-    authority.truncate(authority.indexOf(QLatin1Char('/')) >= 0 ? authority.indexOf(QLatin1Char('/')) : authority.size());
+    const qsizetype slash = authority.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        authority.truncate(slash);
     authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
     if (!authority.startsWith(QLatin1Char('['))) {
         const qsizetype port = authority.indexOf(QLatin1Char(':'));

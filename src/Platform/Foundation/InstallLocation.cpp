@@ -37,7 +37,8 @@ InstallLocation installLocationOf(const QString& executablePath, const QString& 
     // tree holds a usr/ of its own, so it is tested first.
     if (executablePath.contains(QLatin1String("/.mount_")))
         return InstallLocation::dmg;
-    if (isUnder(executablePath, QStringLiteral("/usr")) || isUnder(executablePath, home.isEmpty() ? QString() : home + QStringLiteral("/.local")))
+    const QString userPrefix = home.isEmpty() ? QString() : home + QStringLiteral("/.local");
+    if (isUnder(executablePath, QStringLiteral("/usr")) || isUnder(executablePath, userPrefix))
         return InstallLocation::applications;
     if (executablePath.contains(QLatin1String("/Downloads/")) || isUnder(executablePath, downloads))
         return InstallLocation::downloads;
