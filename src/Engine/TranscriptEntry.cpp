@@ -30,9 +30,9 @@ bool optionalString(const QJsonValue& value, std::optional<QString>* out)
 QJsonObject TranscriptEntry::toJson() const
 {
     QJsonObject object {
-        { idKey, JsonCoding::encodeUuid(id) },
-        { textKey, text },
-        { dateKey, JsonCoding::encodeDate(date) },
+        {idKey, JsonCoding::encodeUuid(id)},
+        {textKey, text},
+        {dateKey, JsonCoding::encodeDate(date)},
     };
     if (appBundleID)
         object.insert(bundleKey, *appBundleID);
@@ -52,7 +52,7 @@ std::optional<TranscriptEntry> TranscriptEntry::fromJson(const QJsonValue& value
     const auto date = JsonCoding::decodeDate(object.value(dateKey));
     if (!id || !textValue.isString() || !date)
         return std::nullopt;
-    TranscriptEntry entry { *id, textValue.toString(), *date, std::nullopt, std::nullopt };
+    TranscriptEntry entry {*id, textValue.toString(), *date, std::nullopt, std::nullopt};
     if (!optionalString(object.value(bundleKey), &entry.appBundleID)
         || !optionalString(object.value(nameKey), &entry.appName))
         return std::nullopt;

@@ -4,10 +4,12 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
+
 #include <optional>
 
 // One remembered dictation of the transcript history.
-struct TranscriptEntry {
+struct TranscriptEntry
+{
     QUuid id;
     // Trimmed of white space and line breaks.
     QString text;

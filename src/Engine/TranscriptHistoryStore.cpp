@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QJsonArray>
 
-TranscriptHistoryStore::TranscriptHistoryStore(
-    UserDefaults& defaults, Clock& clock, const QString& folder, QObject* parent)
+TranscriptHistoryStore::TranscriptHistoryStore(UserDefaults& defaults, Clock& clock, const QString& folder,
+                                               QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
@@ -48,15 +48,15 @@ void TranscriptHistoryStore::load()
     m_entries = loaded;
 }
 
-void TranscriptHistoryStore::add(
-    const QString& text, const std::optional<QString>& appBundleID, const std::optional<QString>& appName)
+void TranscriptHistoryStore::add(const QString& text, const std::optional<QString>& appBundleID,
+                                 const std::optional<QString>& appName)
 {
     if (!m_defaults.boolean(enabledKey).valueOr(false))
         return;
     const QString trimmed = Text::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())
         return;
-    m_entries.prepend({ QUuid::createUuid(), trimmed, m_clock.now(), appBundleID, appName });
+    m_entries.prepend({QUuid::createUuid(), trimmed, m_clock.now(), appBundleID, appName});
     if (m_entries.size() > capacity)
         m_entries.resize(capacity);
     save();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
 #include <optional>
 
 class Clock;
@@ -12,7 +13,8 @@ class UserDefaults;
 
 // The most recent dictations, newest first, kept in "history.json" while the user has history
 // saving switched on. An empty history is the absence of the file. Main thread only.
-class TranscriptHistoryStore : public QObject {
+class TranscriptHistoryStore : public QObject
+{
     Q_OBJECT
 
 public:
@@ -22,8 +24,8 @@ public:
 
     // Loads `folder`/history.json. A file that cannot be read or holds one bad entry leaves the
     // history empty; it is moved aside before the store first writes or deletes the file.
-    explicit TranscriptHistoryStore(
-        UserDefaults& defaults, Clock& clock, const QString& folder, QObject* parent = nullptr);
+    explicit TranscriptHistoryStore(UserDefaults& defaults, Clock& clock, const QString& folder,
+                                    QObject* parent = nullptr);
     ~TranscriptHistoryStore() override;
     Q_DISABLE_COPY(TranscriptHistoryStore)
 
@@ -33,7 +35,7 @@ public:
     // Records a dictation when saving is on and the trimmed text is not empty. The application
     // fields come from the dictation's target (its browser host is not kept).
     void add(const QString& text, const std::optional<QString>& appBundleID = std::nullopt,
-        const std::optional<QString>& appName = std::nullopt);
+             const std::optional<QString>& appName = std::nullopt);
     // Empties the history and deletes the file, whether or not saving is on.
     void clear();
     // Removes every entry with this id, whether or not saving is on.

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+
 #include <cmath>
 #include <limits>
 
@@ -52,11 +53,11 @@ QJsonObject UsageTracker::Record::toJson() const
     for (auto day = days.cbegin(); day != days.cend(); ++day)
         dayObject.insert(day.key(), static_cast<double>(day.value()));
     return {
-        { daysKey, dayObject },
-        { allTimeWordsKey, static_cast<double>(allTimeWords) },
-        { dictationCountKey, static_cast<double>(dictationCount) },
-        { allTimeSecondsKey, allTimeSeconds },
-        { timedWordsKey, static_cast<double>(timedWords) },
+        {daysKey, dayObject},
+        {allTimeWordsKey, static_cast<double>(allTimeWords)},
+        {dictationCountKey, static_cast<double>(dictationCount)},
+        {allTimeSecondsKey, allTimeSeconds},
+        {timedWordsKey, static_cast<double>(timedWords)},
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 #include <QTimeZone>
+
 #include <optional>
 
 class Clock;
@@ -16,7 +17,8 @@ class Clock;
 // The local usage statistics: words per recent day, in all and in how many dictations, and the
 // audio they came from. One JSON record in the keychain; the record in memory is the truth for
 // the run. Main thread only.
-class UsageTracker {
+class UsageTracker
+{
 public:
     static inline const QString keychainService = QStringLiteral("app.mirvane.usage");
     static inline const QString keychainAccount = QStringLiteral("usage-ledger");
@@ -41,7 +43,8 @@ public:
     QList<qint64> lastSevenDays() const;
 
 private:
-    struct Record {
+    struct Record
+    {
         QMap<QString, qint64> days;
         qint64 allTimeWords = 0;
         qint64 dictationCount = 0;

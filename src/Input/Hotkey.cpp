@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QJsonValue>
+
 #include <cmath>
 #include <limits>
 
@@ -81,23 +82,23 @@ std::optional<Hotkey::DisplayKey> modifierKeyCap(qint64 keyCode)
     using Cap = Hotkey::DisplayKey;
     switch (keyCode) {
     case rightCommandKey:
-        return Cap { std::nullopt, QStringLiteral("Right Super") };
+        return Cap {std::nullopt, QStringLiteral("Right Super")};
     case leftCommandKey:
-        return Cap { std::nullopt, QStringLiteral("Left Super") };
+        return Cap {std::nullopt, QStringLiteral("Left Super")};
     case leftShiftKey:
-        return Cap { QStringLiteral("⇧"), QStringLiteral("Left Shift") };
+        return Cap {QStringLiteral("⇧"), QStringLiteral("Left Shift")};
     case leftOptionKey:
-        return Cap { std::nullopt, QStringLiteral("Left Alt") };
+        return Cap {std::nullopt, QStringLiteral("Left Alt")};
     case leftControlKey:
-        return Cap { std::nullopt, QStringLiteral("Left Ctrl") };
+        return Cap {std::nullopt, QStringLiteral("Left Ctrl")};
     case rightShiftKey:
-        return Cap { QStringLiteral("⇧"), QStringLiteral("Right Shift") };
+        return Cap {QStringLiteral("⇧"), QStringLiteral("Right Shift")};
     case rightOptionKey:
-        return Cap { std::nullopt, QStringLiteral("Right Alt") };
+        return Cap {std::nullopt, QStringLiteral("Right Alt")};
     case rightControlKey:
-        return Cap { std::nullopt, QStringLiteral("Right Ctrl") };
+        return Cap {std::nullopt, QStringLiteral("Right Ctrl")};
     case functionKey:
-        return Cap { std::nullopt, QStringLiteral("Fn") };
+        return Cap {std::nullopt, QStringLiteral("Fn")};
     default:
         return std::nullopt;
     }
@@ -108,21 +109,21 @@ std::optional<Hotkey::DisplayKey> namedKeyCap(qint64 keyCode)
     using Cap = Hotkey::DisplayKey;
     switch (keyCode) {
     case returnKey:
-        return Cap { QStringLiteral("↩"), QStringLiteral("Return") };
+        return Cap {QStringLiteral("↩"), QStringLiteral("Return")};
     case tabKey:
-        return Cap { QStringLiteral("⇥"), QStringLiteral("Tab") };
+        return Cap {QStringLiteral("⇥"), QStringLiteral("Tab")};
     case backspaceKey:
-        return Cap { QStringLiteral("⌫"), QStringLiteral("Backspace") };
+        return Cap {QStringLiteral("⌫"), QStringLiteral("Backspace")};
     case enterKey:
-        return Cap { QStringLiteral("⌤"), QStringLiteral("Enter") };
+        return Cap {QStringLiteral("⌤"), QStringLiteral("Enter")};
     case leftArrowKey:
-        return Cap { QStringLiteral("←"), QStringLiteral("Left Arrow") };
+        return Cap {QStringLiteral("←"), QStringLiteral("Left Arrow")};
     case rightArrowKey:
-        return Cap { QStringLiteral("→"), QStringLiteral("Right Arrow") };
+        return Cap {QStringLiteral("→"), QStringLiteral("Right Arrow")};
     case downArrowKey:
-        return Cap { QStringLiteral("↓"), QStringLiteral("Down Arrow") };
+        return Cap {QStringLiteral("↓"), QStringLiteral("Down Arrow")};
     case upArrowKey:
-        return Cap { QStringLiteral("↑"), QStringLiteral("Up Arrow") };
+        return Cap {QStringLiteral("↑"), QStringLiteral("Up Arrow")};
     default:
         return std::nullopt;
     }
@@ -158,12 +159,12 @@ std::optional<Qt::Key> namedMenuKey(qint64 keyCode)
 
 Hotkey Hotkey::modifierOnly(qint64 modifierKeyCode, quint64 flag)
 {
-    return { modifierKeyCode, flag, modifierOnlyLabel(modifierKeyCode).value_or(QStringLiteral("Modifier")), true };
+    return {modifierKeyCode, flag, modifierOnlyLabel(modifierKeyCode).value_or(QStringLiteral("Modifier")), true};
 }
 
 const QList<Hotkey::Slot>& Hotkey::allSlots()
 {
-    static const QList<Slot> slots { Slot::talk, Slot::captureNotes, Slot::pasteLast };
+    static const QList<Slot> slots {Slot::talk, Slot::captureNotes, Slot::pasteLast};
     return slots;
 }
 
@@ -198,7 +199,7 @@ Hotkey Hotkey::defaultFor(Slot slot)
     case Slot::captureNotes:
         return modifierOnly(leftOptionKey, ModifierFlag::option);
     case Slot::pasteLast:
-        return { vKey, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false };
+        return {vKey, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
     }
     Q_UNREACHABLE();
 }
@@ -216,10 +217,10 @@ void Hotkey::save(Slot slot, UserDefaults& defaults) const { defaults.setJson(de
 QJsonObject Hotkey::toJson() const
 {
     return {
-        { keyCodeKey, static_cast<double>(keyCode) },
-        { flagsKey, static_cast<double>(modifierFlagsRaw) },
-        { labelKey, keyLabel },
-        { modifierOnlyKey, isModifierOnly },
+        {keyCodeKey, static_cast<double>(keyCode)},
+        {flagsKey, static_cast<double>(modifierFlagsRaw)},
+        {labelKey, keyLabel},
+        {modifierOnlyKey, isModifierOnly},
     };
 }
 
@@ -234,12 +235,12 @@ std::optional<Hotkey> Hotkey::fromJson(const QJsonValue& value)
     const QJsonValue modifierOnly = object.value(modifierOnlyKey);
     if (!code || !flags || !label.isString() || !modifierOnly.isBool())
         return std::nullopt;
-    return Hotkey { *code, *flags, label.toString(), modifierOnly.toBool() };
+    return Hotkey {*code, *flags, label.toString(), modifierOnly.toBool()};
 }
 
 const QSet<qint64>& Hotkey::fnImplicitKeyCodes()
 {
-    static const QSet<qint64> codes { 123, 124, 125, 126, 115, 119, 116, 121, 117, 114 };
+    static const QSet<qint64> codes {123, 124, 125, 126, 115, 119, 116, 121, 117, 114};
     return codes;
 }
 
@@ -279,27 +280,27 @@ quint64 Hotkey::cgFlags(quint64 modifierFlags) { return modifierFlags & Modifier
 QString Hotkey::label(qint64 keyCode, const QString& charactersIgnoringModifiers)
 {
     static const QHash<qint64, QString> names {
-        { returnKey, QStringLiteral("Return") },
-        { tabKey, QStringLiteral("Tab") },
-        { spaceKey, QStringLiteral("Space") },
-        { backspaceKey, QStringLiteral("Backspace") },
-        { enterKey, QStringLiteral("Enter") },
-        { 122, QStringLiteral("F1") },
-        { 120, QStringLiteral("F2") },
-        { 99, QStringLiteral("F3") },
-        { 118, QStringLiteral("F4") },
-        { 96, QStringLiteral("F5") },
-        { 97, QStringLiteral("F6") },
-        { 98, QStringLiteral("F7") },
-        { 100, QStringLiteral("F8") },
-        { 101, QStringLiteral("F9") },
-        { 109, QStringLiteral("F10") },
-        { 103, QStringLiteral("F11") },
-        { 111, QStringLiteral("F12") },
-        { leftArrowKey, QStringLiteral("←") },
-        { rightArrowKey, QStringLiteral("→") },
-        { downArrowKey, QStringLiteral("↓") },
-        { upArrowKey, QStringLiteral("↑") },
+        {returnKey, QStringLiteral("Return")},
+        {tabKey, QStringLiteral("Tab")},
+        {spaceKey, QStringLiteral("Space")},
+        {backspaceKey, QStringLiteral("Backspace")},
+        {enterKey, QStringLiteral("Enter")},
+        {122, QStringLiteral("F1")},
+        {120, QStringLiteral("F2")},
+        {99, QStringLiteral("F3")},
+        {118, QStringLiteral("F4")},
+        {96, QStringLiteral("F5")},
+        {97, QStringLiteral("F6")},
+        {98, QStringLiteral("F7")},
+        {100, QStringLiteral("F8")},
+        {101, QStringLiteral("F9")},
+        {109, QStringLiteral("F10")},
+        {103, QStringLiteral("F11")},
+        {111, QStringLiteral("F12")},
+        {leftArrowKey, QStringLiteral("←")},
+        {rightArrowKey, QStringLiteral("→")},
+        {downArrowKey, QStringLiteral("↓")},
+        {upArrowKey, QStringLiteral("↑")},
     };
     if (const auto found = names.find(keyCode); found != names.end())
         return found.value();
@@ -340,21 +341,21 @@ bool Hotkey::isModifierDown(qint64 keyCode, quint64 modifierFlags)
 QList<Hotkey::DisplayKey> Hotkey::displayKeys() const
 {
     if (isModifierOnly)
-        return { modifierKeyCap(keyCode).value_or(DisplayKey { std::nullopt, keyLabel }) };
+        return {modifierKeyCap(keyCode).value_or(DisplayKey {std::nullopt, keyLabel})};
 
     const quint64 held = modifierFlagsRaw & significantMask(keyCode);
     QList<DisplayKey> caps;
     if (held & ModifierFlag::function)
-        caps.append({ std::nullopt, QStringLiteral("fn") });
+        caps.append({std::nullopt, QStringLiteral("fn")});
     if (held & ModifierFlag::control)
-        caps.append({ std::nullopt, QStringLiteral("Ctrl") });
+        caps.append({std::nullopt, QStringLiteral("Ctrl")});
     if (held & ModifierFlag::option)
-        caps.append({ std::nullopt, QStringLiteral("Alt") });
+        caps.append({std::nullopt, QStringLiteral("Alt")});
     if (held & ModifierFlag::shift)
-        caps.append({ QStringLiteral("⇧"), QStringLiteral("Shift") });
+        caps.append({QStringLiteral("⇧"), QStringLiteral("Shift")});
     if (held & ModifierFlag::command)
-        caps.append({ std::nullopt, QStringLiteral("Super") });
-    caps.append(namedKeyCap(keyCode).value_or(DisplayKey { std::nullopt, keyLabel }));
+        caps.append({std::nullopt, QStringLiteral("Super")});
+    caps.append(namedKeyCap(keyCode).value_or(DisplayKey {std::nullopt, keyLabel}));
     return caps;
 }
 

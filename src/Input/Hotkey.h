@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+
 #include <optional>
 
 class UserDefaults;
@@ -12,12 +13,14 @@ class UserDefaults;
 // One global shortcut: a modifier key pressed alone (Right Alt) or a key pressed with
 // modifiers (Ctrl+Alt+V). Key codes and flag bits are the stored form (ModifierFlags.h); the
 // event layer translates them to and from X11 keycodes.
-struct Hotkey {
+struct Hotkey
+{
     // Where a shortcut is used. NOTE: the order is the listing order of allSlots().
     enum class Slot { talk, captureNotes, pasteLast };
 
     // One key cap as the user sees it.
-    struct DisplayKey {
+    struct DisplayKey
+    {
         std::optional<QString> symbol;
         QString name;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <optional>
 
 // How a dictation shortcut works: held for the length of the dictation, or pressed once to

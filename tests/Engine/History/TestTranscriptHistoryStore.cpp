@@ -10,10 +10,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <memory>
+
 #include <sys/stat.h>
 
-class TestTranscriptHistoryStore : public QObject {
+class TestTranscriptHistoryStore : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -71,7 +74,9 @@ private Q_SLOTS:
 
         QCOMPARE(store.filePath(), m_folder->path() + QStringLiteral("/history.json"));
         // It holds dictated text: owner only.
-        struct stat status { };
+        struct stat status
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(store.filePath()).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
         const QJsonArray written = readFile(store.filePath());
@@ -229,7 +234,7 @@ private:
     }
     QStringList asideFiles() const
     {
-        return QDir(m_folder->path()).entryList({ QStringLiteral("history.json.corrupt-*") }, QDir::Files);
+        return QDir(m_folder->path()).entryList({QStringLiteral("history.json.corrupt-*")}, QDir::Files);
     }
 
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -5,7 +5,8 @@
 #include <QTest>
 
 // The usage ledger in the desktop's real keyring.
-class TestUsageLedgerKeyring : public QObject {
+class TestUsageLedgerKeyring : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -37,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(reopened.dictationCount(), qint64(2));
         QCOMPARE(reopened.allTimeSeconds(), 1.5);
         QCOMPARE(reopened.timedWords(), qint64(4));
-        QCOMPARE(reopened.lastSevenDays(), (QList<qint64> { 0, 0, 0, 0, 0, 4, 4 }));
+        QCOMPARE(reopened.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 4, 4}));
     }
 
     void unreadableLedgerIsKeptInTheKeyring()
@@ -51,12 +52,12 @@ private Q_SLOTS:
 
 private:
     SecretServiceKeychain m_keychain;
-    const QDateTime m_start { QDate(2026, 6, 1), QTime(9, 30), Qt::UTC };
-    ManualClock m_clock { m_start };
-    QTimeZone m_zone { QTimeZone::utc() };
-    KeychainItem m_ledger { m_keychain, UsageTracker::keychainService, UsageTracker::keychainAccount };
-    KeychainItem m_kept { m_keychain, UsageTracker::keychainService,
-        QStringLiteral("usage-ledger.corrupt-20260601-093000") };
+    const QDateTime m_start {QDate(2026, 6, 1), QTime(9, 30), Qt::UTC};
+    ManualClock m_clock {m_start};
+    QTimeZone m_zone {QTimeZone::utc()};
+    KeychainItem m_ledger {m_keychain, UsageTracker::keychainService, UsageTracker::keychainAccount};
+    KeychainItem m_kept {m_keychain, UsageTracker::keychainService,
+                         QStringLiteral("usage-ledger.corrupt-20260601-093000")};
 };
 
 QTEST_GUILESS_MAIN(TestUsageLedgerKeyring)

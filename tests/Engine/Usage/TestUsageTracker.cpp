@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
 #include <memory>
 
 namespace {
@@ -23,7 +24,8 @@ QDateTime inBerlin(int year, int month, int day, int hour, int minute, int secon
 
 } // namespace
 
-class TestUsageTracker : public QObject {
+class TestUsageTracker : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -79,11 +81,10 @@ private Q_SLOTS:
         QCOMPARE(tracker.dictationCount(), qint64(3));
         QCOMPARE(tracker.allTimeSeconds(), 2.5);
         QCOMPARE(tracker.timedWords(), qint64(4));
-        QCOMPARE(tracker.lastSevenDays(), (QList<qint64> { 0, 0, 0, 0, 0, 0, 16 }));
+        QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 0, 16}));
 
         const QJsonObject stored = storedLedger();
-        QCOMPARE(
-            stored.value(QStringLiteral("days")).toObject(), (QJsonObject { { QStringLiteral("2026-06-10"), 16 } }));
+        QCOMPARE(stored.value(QStringLiteral("days")).toObject(), (QJsonObject {{QStringLiteral("2026-06-10"), 16}}));
         QCOMPARE(stored.value(QStringLiteral("allTimeWords")).toInteger(), 16);
         QCOMPARE(stored.value(QStringLiteral("dictationCount")).toInteger(), 3);
         QCOMPARE(stored.value(QStringLiteral("allTimeSeconds")).toDouble(), 2.5);
@@ -104,9 +105,9 @@ private Q_SLOTS:
         tracker.record(QStringLiteral("before midnight"), 1);
         m_clock.advance(60);
         tracker.record(QStringLiteral("after midnight here"), 1);
-        QCOMPARE(tracker.lastSevenDays(), (QList<qint64> { 0, 0, 0, 0, 0, 2, 3 }));
+        QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 2, 3}));
         QCOMPARE(storedLedger().value(QStringLiteral("days")).toObject(),
-            (QJsonObject { { QStringLiteral("2026-06-10"), 2 }, { QStringLiteral("2026-06-11"), 3 } }));
+                 (QJsonObject {{QStringLiteral("2026-06-10"), 2}, {QStringLiteral("2026-06-11"), 3}}));
     }
 
     void pruningKeepsFifteenDays_data()
@@ -153,9 +154,9 @@ private Q_SLOTS:
     void lastSevenDays()
     {
         m_keychain->set(service, account,
-            R"({"days":{"2026-06-10":30,"2026-06-09":10,"2026-06-04":5,"2026-06-03":99,"2026-06-11":7}})");
+                        R"({"days":{"2026-06-10":30,"2026-06-09":10,"2026-06-04":5,"2026-06-03":99,"2026-06-11":7}})");
         UsageTracker tracker(*m_keychain, m_clock, berlin());
-        QCOMPARE(tracker.lastSevenDays(), (QList<qint64> { 5, 0, 0, 0, 0, 10, 30 }));
+        QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {5, 0, 0, 0, 0, 10, 30}));
         QCOMPARE(UsageTracker(*m_keychain, m_clock, QTimeZone(QByteArrayLiteral("UTC"))).lastSevenDays().size(), 7);
     }
 

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <memory>
 
 namespace {
@@ -23,14 +24,15 @@ constexpr quint64 numericPad = 0x200000;
 constexpr quint64 help = 0x400000;
 constexpr quint64 rightAltSide = 0x40;
 
-Hotkey combination(qint64 keyCode, quint64 flags, const QString& label) { return { keyCode, flags, label, false }; }
+Hotkey combination(qint64 keyCode, quint64 flags, const QString& label) { return {keyCode, flags, label, false}; }
 
 } // namespace
 
 Q_DECLARE_METATYPE(Hotkey)
 Q_DECLARE_METATYPE(Hotkey::Slot)
 
-class TestHotkey : public QObject {
+class TestHotkey : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -42,15 +44,14 @@ private Q_SLOTS:
 
     void slotsAndDefaults()
     {
-        QCOMPARE(
-            Hotkey::allSlots(), (QList { Hotkey::Slot::talk, Hotkey::Slot::captureNotes, Hotkey::Slot::pasteLast }));
-        QCOMPARE(Hotkey::others(Hotkey::Slot::talk), (QList { Hotkey::Slot::captureNotes, Hotkey::Slot::pasteLast }));
-        QCOMPARE(Hotkey::others(Hotkey::Slot::captureNotes), (QList { Hotkey::Slot::talk, Hotkey::Slot::pasteLast }));
-        QCOMPARE(Hotkey::others(Hotkey::Slot::pasteLast), (QList { Hotkey::Slot::talk, Hotkey::Slot::captureNotes }));
+        QCOMPARE(Hotkey::allSlots(), (QList {Hotkey::Slot::talk, Hotkey::Slot::captureNotes, Hotkey::Slot::pasteLast}));
+        QCOMPARE(Hotkey::others(Hotkey::Slot::talk), (QList {Hotkey::Slot::captureNotes, Hotkey::Slot::pasteLast}));
+        QCOMPARE(Hotkey::others(Hotkey::Slot::captureNotes), (QList {Hotkey::Slot::talk, Hotkey::Slot::pasteLast}));
+        QCOMPARE(Hotkey::others(Hotkey::Slot::pasteLast), (QList {Hotkey::Slot::talk, Hotkey::Slot::captureNotes}));
 
-        QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::talk), (Hotkey { 61, option, QStringLiteral("Right Alt"), true }));
-        QCOMPARE(
-            Hotkey::defaultFor(Hotkey::Slot::captureNotes), (Hotkey { 58, option, QStringLiteral("Left Alt"), true }));
+        QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::talk), (Hotkey {61, option, QStringLiteral("Right Alt"), true}));
+        QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::captureNotes),
+                 (Hotkey {58, option, QStringLiteral("Left Alt"), true}));
         QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::pasteLast), combination(9, 0xC0000, QStringLiteral("V")));
         QCOMPARE(Hotkey::defaultsKey(Hotkey::Slot::talk), QStringLiteral("mirvane.hotkey.v2"));
         QCOMPARE(Hotkey::defaultsKey(Hotkey::Slot::captureNotes), QStringLiteral("mirvane.hotkey.bubble.v1"));
@@ -121,9 +122,9 @@ private Q_SLOTS:
         const Hotkey recorded = combination(126, control | shift, QStringLiteral("↑"));
         recorded.save(Hotkey::Slot::captureNotes, *m_defaults);
         QCOMPARE(m_defaults->json(QStringLiteral("mirvane.hotkey.bubble.v1")).value.toObject(),
-            QJsonDocument::fromJson(R"({"keyCode":126,"modifierFlagsRaw":393216,"keyLabel":"↑",
+                 QJsonDocument::fromJson(R"({"keyCode":126,"modifierFlagsRaw":393216,"keyLabel":"↑",
                      "isModifierOnly":false})")
-                .object());
+                     .object());
 
         UserDefaults reopened(m_defaults->path());
         QCOMPARE(Hotkey::load(Hotkey::Slot::captureNotes, reopened), recorded);
@@ -166,16 +167,16 @@ private Q_SLOTS:
 
     void masksByKeyCode()
     {
-        for (qint64 code : { 123, 124, 125, 126, 115, 119, 116, 121, 117, 114 })
+        for (qint64 code : {123, 124, 125, 126, 115, 119, 116, 121, 117, 114})
             QCOMPARE(Hotkey::significantMask(code), quint64(0x1E0000));
-        for (qint64 code : { 0, 9, 36, 96, 122, 61, 118 })
+        for (qint64 code : {0, 9, 36, 96, 122, 61, 118})
             QCOMPARE(Hotkey::significantMask(code), quint64(0x9E0000));
 
-        const QList<QPair<qint64, quint64>> sides { { 54, 0x10 }, { 55, 0x08 }, { 56, 0x02 }, { 58, 0x20 },
-            { 59, 0x01 }, { 60, 0x04 }, { 61, 0x40 }, { 62, 0x2000 } };
+        const QList<QPair<qint64, quint64>> sides {{54, 0x10}, {55, 0x08}, {56, 0x02}, {58, 0x20},
+                                                   {59, 0x01}, {60, 0x04}, {61, 0x40}, {62, 0x2000}};
         for (const auto& [code, bit] : sides)
             QCOMPARE(Hotkey::deviceFlag(code), std::optional(bit));
-        for (qint64 code : { 57, 63, 9, 53 })
+        for (qint64 code : {57, 63, 9, 53})
             QCOMPARE(Hotkey::deviceFlag(code), std::nullopt);
     }
 
@@ -184,8 +185,9 @@ private Q_SLOTS:
         QCOMPARE(Hotkey::cgFlags(0xFFFFFFFF), quint64(0x9E0000));
         QCOMPARE(Hotkey::cgFlags(capsLock | numericPad | control | rightAltSide), control);
 
-        const QList<QPair<qint64, quint64>> generic { { 54, command }, { 55, command }, { 56, shift }, { 60, shift },
-            { 58, option }, { 61, option }, { 59, control }, { 62, control }, { 63, fn } };
+        const QList<QPair<qint64, quint64>> generic {{54, command}, {55, command}, {56, shift},
+                                                     {60, shift},   {58, option},  {61, option},
+                                                     {59, control}, {62, control}, {63, fn}};
         for (const auto& [code, bit] : generic) {
             QVERIFY(Hotkey::isModifierDown(code, bit | capsLock));
             QVERIFY(!Hotkey::isModifierDown(code, ModifierFlag::all & ~bit));
@@ -198,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(Hotkey::modifierOnly(56, shift).keyLabel, QStringLiteral("Left ⇧"));
         QCOMPARE(Hotkey::modifierOnly(62, control).keyLabel, QStringLiteral("Right Ctrl"));
         QCOMPARE(Hotkey::modifierOnly(63, fn).keyLabel, QStringLiteral("Fn"));
-        QCOMPARE(Hotkey::modifierOnly(57, capsLock), (Hotkey { 57, capsLock, QStringLiteral("Modifier"), true }));
+        QCOMPARE(Hotkey::modifierOnly(57, capsLock), (Hotkey {57, capsLock, QStringLiteral("Modifier"), true}));
     }
 
     void labels_data()
@@ -239,8 +241,8 @@ private Q_SLOTS:
         QTest::newRow("Right Super alone") << Hotkey::modifierOnly(54, command) << QStringLiteral("Right Super")
                                            << QStringLiteral("Right Super") << QString();
         QTest::newRow("unknown modifier uses its label")
-            << (Hotkey { 57, capsLock, QStringLiteral("Caps"), true }) << QStringLiteral("Caps")
-            << QStringLiteral("Caps") << QString();
+            << (Hotkey {57, capsLock, QStringLiteral("Caps"), true}) << QStringLiteral("Caps") << QStringLiteral("Caps")
+            << QString();
         QTest::newRow("Ctrl+Alt+V") << Hotkey::defaultFor(Hotkey::Slot::pasteLast) << QStringLiteral("Ctrl + Alt + V")
                                     << QStringLiteral("Ctrl plus Alt plus V") << QStringLiteral("Ctrl+Alt+V");
         QTest::newRow("every modifier in order")
@@ -287,8 +289,9 @@ private Q_SLOTS:
     {
         const QList<Hotkey::DisplayKey> caps = combination(76, shift | option, QStringLiteral("Enter")).displayKeys();
         QCOMPARE(caps,
-            (QList<Hotkey::DisplayKey> { { std::nullopt, QStringLiteral("Alt") },
-                { QStringLiteral("⇧"), QStringLiteral("Shift") }, { QStringLiteral("⌤"), QStringLiteral("Enter") } }));
+                 (QList<Hotkey::DisplayKey> {{std::nullopt, QStringLiteral("Alt")},
+                                             {QStringLiteral("⇧"), QStringLiteral("Shift")},
+                                             {QStringLiteral("⌤"), QStringLiteral("Enter")}}));
     }
 
     void talkModes()
