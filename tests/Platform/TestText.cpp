@@ -17,6 +17,7 @@ private Q_SLOTS:
         QTest::newRow("combining accent") << QStringLiteral("e\u0301te\u0301") << 3 << QStringLiteral("e\u0301t");
         QTest::newRow("family emoji") << QStringLiteral("👨‍👩‍👧x") << 2 << QStringLiteral("👨‍👩‍👧x");
         QTest::newRow("flag") << QStringLiteral("🇩🇪🇫🇷") << 2 << QStringLiteral("🇩🇪🇫🇷");
+        QTest::newRow("carriage return and line feed") << QStringLiteral("\r\n\r\r\n") << 3 << QStringLiteral("\r\n\r");
         QTest::newRow("empty") << QString() << 0 << QString();
     }
 
