@@ -239,6 +239,11 @@ bool isDigit(char32_t codePoint)
     return u_isdigit(static_cast<UChar32>(codePoint));
 }
 
+bool isNumber(char32_t codePoint)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_N_MASK) != 0;
+}
+
 bool isLetterOrDigit(char32_t codePoint)
 {
     return u_isalnum(static_cast<UChar32>(codePoint));
