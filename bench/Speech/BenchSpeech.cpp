@@ -89,8 +89,8 @@ int wordErrors(const QString& reference, const QString& hypothesis)
     for (qsizetype i = 1; i <= expected.size(); ++i) {
         current[0] = int(i);
         for (qsizetype j = 1; j <= heard.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (expected[i - 1] == heard[j - 1] ? 0 : 1)});
+            current[j] = std::min(
+                {previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (expected[i - 1] == heard[j - 1] ? 0 : 1)});
         std::swap(previous, current);
     }
     return previous[heard.size()];
@@ -114,9 +114,9 @@ Run runCommandLine(const QString& wav)
     QProcess process;
     process.setProgram(QStringLiteral("pocketsphinx_continuous"));
     process.setArguments({QStringLiteral("-infile"), wav, QStringLiteral("-hmm"), model + QStringLiteral("/en-us"),
-                          QStringLiteral("-lm"), model + QStringLiteral("/en-us.lm.bin"), QStringLiteral("-dict"),
-                          model + QStringLiteral("/cmudict-en-us.dict"), QStringLiteral("-logfn"),
-                          QStringLiteral("/dev/null"), QStringLiteral("-remove_silence"), QStringLiteral("no")});
+        QStringLiteral("-lm"), model + QStringLiteral("/en-us.lm.bin"), QStringLiteral("-dict"),
+        model + QStringLiteral("/cmudict-en-us.dict"), QStringLiteral("-logfn"), QStringLiteral("/dev/null"),
+        QStringLiteral("-remove_silence"), QStringLiteral("no")});
     QElapsedTimer timer;
     timer.start();
     process.start();
@@ -216,13 +216,14 @@ int main(int argc, char** argv)
     std::printf("profile: %s\n", qPrintable(ParakeetTranscriber::modelName(ParakeetTranscriber::modelVersion())));
     std::printf("real-time factor, transcribeStages:        %.3f\n", oursFactor);
     std::printf("real-time factor, pocketsphinx_continuous: %.3f (start-up of %.2f s taken off each run)\n",
-                commandLineFactor, commandLineStart);
+        commandLineFactor, commandLineStart);
     std::printf("relative: %+.1f%% (goal: at most +5%%)\n", (oursFactor / commandLineFactor - 1.0) * 100.0);
     std::printf("word error rate: %.1f%% here, %.1f%% on the command line\n",
-                100.0 * oursErrors / std::max(1, referenceWords), 100.0 * commandLineErrors / std::max(1, referenceWords));
-    std::printf("model load: %.2f s with the fetch into an empty cache, %.2f s from the cache\n", firstLoad, cachedLoad);
+        100.0 * oursErrors / std::max(1, referenceWords), 100.0 * commandLineErrors / std::max(1, referenceWords));
+    std::printf(
+        "model load: %.2f s with the fetch into an empty cache, %.2f s from the cache\n", firstLoad, cachedLoad);
     std::printf("model loads: %lld over %d passes\n", static_cast<long long>(loads), rounds * int(recordings.size()));
-    std::printf("peak resident memory: %.0f MB; command line: %.0f MB\n", peakWithOneModel,
-                peakMegabytes(RUSAGE_CHILDREN));
+    std::printf(
+        "peak resident memory: %.0f MB; command line: %.0f MB\n", peakWithOneModel, peakMegabytes(RUSAGE_CHILDREN));
     return 0;
 }

@@ -34,8 +34,8 @@ std::optional<Reply> decodeReply(const QByteArray& body)
         return std::nullopt;
     const QJsonObject object = document.object();
     Reply reply;
-    for (const auto& [key, field] : {std::pair {QStringLiteral("text"), &reply.text},
-                                     std::pair {QStringLiteral("error"), &reply.error}}) {
+    for (const auto& [key, field] :
+        {std::pair {QStringLiteral("text"), &reply.text}, std::pair {QStringLiteral("error"), &reply.error}}) {
         const QJsonValue value = object.value(key);
         if (value.isString())
             *field = value.toString();
@@ -47,8 +47,8 @@ std::optional<Reply> decodeReply(const QByteArray& body)
 
 } // namespace
 
-CloudRescueClient::CloudRescueClient(AccessTokenSource& account, SupabaseAccountBackend::Config config,
-                                     const HttpClient& http)
+CloudRescueClient::CloudRescueClient(
+    AccessTokenSource& account, SupabaseAccountBackend::Config config, const HttpClient& http)
     : m_account(account)
     , m_config(std::move(config))
     , m_http(http)
@@ -93,9 +93,8 @@ QString CloudRescueClient::transcribe(const AudioSamples& samples, double sample
     request.method = "POST";
     request.url = m_config.endpoint(QStringLiteral("functions/v1/transcribe"));
     request.timeoutSeconds = kTimeoutSeconds;
-    request.headers = {{"apikey", m_config.apiKey.toUtf8()},
-                       {"Authorization", "Bearer " + token.toUtf8()},
-                       {"Content-Type", "audio/wav"}};
+    request.headers = {{"apikey", m_config.apiKey.toUtf8()}, {"Authorization", "Bearer " + token.toUtf8()},
+        {"Content-Type", "audio/wav"}};
     request.body = wav;
     QElapsedTimer elapsed;
     elapsed.start();

@@ -97,8 +97,9 @@ private Q_SLOTS:
         QCOMPARE(requests[0].header("Content-Type"), QByteArray("audio/wav"));
         QCOMPARE(requests[0].body, CloudRescueClient::wav16BitMono(AudioSamples(8000, 0.1f), 16000));
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines()[0].startsWith(QStringLiteral("mirvane: 🛟 cloud transcription 0.5s audio → 15 chars in ")),
-                 qPrintable(log.lines()[0]));
+        QVERIFY2(
+            log.lines()[0].startsWith(QStringLiteral("mirvane: 🛟 cloud transcription 0.5s audio → 15 chars in ")),
+            qPrintable(log.lines()[0]));
         QVERIFY(log.lines()[0].endsWith(QLatin1Char('s')));
     }
 
@@ -117,8 +118,9 @@ private Q_SLOTS:
 
     void refusesFilesOverTheLimit()
     {
-        TestHttpServer server(
-            [](const TestHttpServer::Request&) { return TestHttpServer::Response {200, "{\"text\":\"ok\"}"}; });
+        TestHttpServer server([](const TestHttpServer::Request&) {
+            return TestHttpServer::Response {200, "{\"text\":\"ok\"}"};
+        });
         FakeAccount account;
         CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         const size_t largest = (CloudRescueClient::kMaximumFileBytes - 44) / 2;
@@ -157,8 +159,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        TestHttpServer server(
-            [&](const TestHttpServer::Request&) { return TestHttpServer::Response {status, body}; });
+        TestHttpServer server([&](const TestHttpServer::Request&) { return TestHttpServer::Response {status, body}; });
         FakeAccount account;
         CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         try {
