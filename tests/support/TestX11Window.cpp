@@ -11,6 +11,21 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+namespace {
+
+// One connection for every test window of the process, never closed: the ids of a closed
+// connection are handed out again, and _NET_ACTIVE_WINDOW may still name the closed window
+// until the window manager catches up, which would make a new window look active too early.
+xcb_connection_t* sharedConnection(int& screenNumber)
+{
+    static int screen = 0;
+    static xcb_connection_t* const connection = xcb_connect(nullptr, &screen);
+    screenNumber = screen;
+    return connection;
+}
+
+} // namespace
+
 struct TestX11Window::State
 {
     xcb_connection_t* connection = nullptr;
@@ -37,6 +52,17 @@ struct TestX11Window::State
             memcpy(&value, xcb_get_property_value(reply), 4);
         std::free(reply);
         return value;
+    }
+
+    // The window manager sets WM_STATE once it manages the window.
+    bool isManaged() const
+    {
+        const xcb_atom_t wmState = atom("WM_STATE");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, wmState, XCB_ATOM_ANY, 0, 1), nullptr);
+        const bool managed = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return managed;
     }
 
     xcb_window_t focus() const
@@ -68,7 +94,7 @@ TestX11Window::TestX11Window(const QString& wmInstance, const QString& wmClass, 
 {
     State& s = *m_state;
     int screenNumber = 0;
-    s.connection = xcb_connect(nullptr, &screenNumber);
+    s.connection = sharedConnection(screenNumber);
     if (xcb_connection_has_error(s.connection))
         return;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
@@ -108,7 +134,6 @@ TestX11Window::~TestX11Window()
         xcb_destroy_window(m_state->connection, m_state->window);
         xcb_flush(m_state->connection);
     }
-    xcb_disconnect(m_state->connection);
 }
 
 bool TestX11Window::isValid() const
@@ -124,6 +149,8 @@ quint32 TestX11Window::id() const
 bool TestX11Window::activate(double timeoutSeconds)
 {
     State& s = *m_state;
+    if (!s.waitFor(timeoutSeconds, [&] { return s.isManaged(); }))
+        return false;
     int asked = 0;
     return s.waitFor(timeoutSeconds, [&] {
         if (s.active() == s.window)
