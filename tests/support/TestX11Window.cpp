@@ -75,8 +75,7 @@ struct TestX11Window::State
     }
 
     // Polls `done` until it holds or the time is up: the window manager answers in its own time.
-    template <typename F>
-    bool waitFor(double timeoutSeconds, F done) const
+    template <typename F> bool waitFor(double timeoutSeconds, F done) const
     {
         QElapsedTimer timer;
         timer.start();
@@ -106,21 +105,21 @@ TestX11Window::TestX11Window(const QString& wmInstance, const QString& wmClass, 
 
     s.window = xcb_generate_id(s.connection);
     xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.window, s.root, 10, 10, 200, 120, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     const QByteArray wmClassValue = wmInstance.toLatin1() + '\0' + wmClass.toLatin1() + '\0';
     xcb_change_property(s.connection, XCB_PROP_MODE_REPLACE, s.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        uint32_t(wmClassValue.size()), wmClassValue.constData());
+        uint32_t(wmClassValue.size()), wmClassValue.constData());
     if (!gtkApplicationId.isEmpty()) {
         const QByteArray id = gtkApplicationId.toUtf8();
         xcb_change_property(s.connection, XCB_PROP_MODE_REPLACE, s.window, s.atom("_GTK_APPLICATION_ID"),
-                            s.atom("UTF8_STRING"), 8, uint32_t(id.size()), id.constData());
+            s.atom("UTF8_STRING"), 8, uint32_t(id.size()), id.constData());
     }
     const uint32_t pid = uint32_t(getpid());
-    xcb_change_property(s.connection, XCB_PROP_MODE_REPLACE, s.window, s.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &pid);
+    xcb_change_property(
+        s.connection, XCB_PROP_MODE_REPLACE, s.window, s.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     s.child = xcb_generate_id(s.connection);
     xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.child, s.window, 10, 10, 50, 50, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_map_window(s.connection, s.child);
     xcb_map_window(s.connection, s.window);
     xcb_flush(s.connection);
@@ -166,8 +165,8 @@ bool TestX11Window::activate(double timeoutSeconds)
             event.data.data32[0] = 2; // from a pager: always honoured
             event.data.data32[1] = XCB_CURRENT_TIME;
             xcb_send_event(s.connection, 0, s.root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&event));
             xcb_flush(s.connection);
         }
         return false;
