@@ -43,5 +43,8 @@ bool isLetter(char32_t codePoint);
 bool isDigit(char32_t codePoint);
 bool isLetterOrDigit(char32_t codePoint);
 bool isPunctuation(char32_t codePoint);
+// The Unicode Emoji and Emoji_Presentation properties.
+bool isEmoji(char32_t codePoint);
+bool isEmojiPresentation(char32_t codePoint);
 
 } // namespace Text
