@@ -53,7 +53,7 @@ std::vector<Case> buildCases()
         {"Uh huh.", "", standard, {}, ""},
         {"Uh-huh.", "", standard, {}, ""},
         {"So, mm-hmm, we ship Friday.", "So we ship Friday.", standard, {}, "inline between commas"},
-        {"Mm-Huh.", "", standard, {}, "mixed case"},
+        {"Mm-Huh.", "", standard, {}, ""},
         {"Mmhuh.", "", standard, {}, "no joiner at all"},
         {"mm-huh, got it.", "Got it.", standard, {}, ""},
         {"Mm huh.", "", standard, {}, ""},
