@@ -49,12 +49,13 @@ public:
         : b(vocabulary)
     {
         buildNumbers();
+        m_cardinal = compact(unite({b.cross("zero", "0"), belowMillion, millions(), billions()}));
+        Fst integer = unite({m_cardinal, concat({digitWord(), plus(digitWord())})});
+        m_decimal = compact(concat({optional(integer), b.cross("point", "."), plus(digitWord())}));
     }
 
-    Fst cardinal() const
-    {
-        return unite({b.cross("zero", "0"), belowMillion, millions(), billions()});
-    }
+    const Fst& cardinal() const { return m_cardinal; }
+    const Fst& decimal() const { return m_decimal; }
 
     Fst ordinal() const
     {
@@ -65,12 +66,6 @@ public:
         Fst thousands = unite({concat({unite({n3, a()}), b.remove("thousand"), optional(andWord()), thousandTail}),
             concat({unite({n3, a()}), b.cross("thousandth", "000th")})});
         return unite({ordinal1, ordinal2, hundreds, thousands});
-    }
-
-    Fst decimal() const
-    {
-        Fst integer = unite({cardinal(), concat({digitWord(), plus(digitWord())})});
-        return concat({optional(integer), b.cross("point", "."), plus(digitWord())});
     }
 
     Fst money() const
@@ -177,25 +172,25 @@ private:
                 seconds.push_back(b.cross(tens + "-" + kUnitOrdinals[u - 1], ordinalText, kVariant));
             }
         }
-        d1 = unite(std::move(units));
-        d2 = unite(std::move(twoDigits));
-        ordinal1 = unite(std::move(firsts));
-        ordinal2 = unite(std::move(seconds));
+        d1 = compact(unite(std::move(units)));
+        d2 = compact(unite(std::move(twoDigits)));
+        ordinal1 = compact(unite(std::move(firsts)));
+        ordinal2 = compact(unite(std::move(seconds)));
 
         hundredLead = unite({d1, a()});
         Fst padded2 = unite({concat({b.insert("0"), d1}), d2});
         Fst hundredTail = unite({concat({optional(andWord()), padded2}), b.insert("00")});
-        hundreds = concat({hundredLead, b.remove("hundred"), hundredTail});
+        hundreds = compact(concat({hundredLead, b.remove("hundred"), hundredTail}));
         // "twelve hundred", "nineteen hundred and five"
         Fst teenHundreds = concat({d2, b.remove("hundred", kVariant), hundredTail});
-        n3 = unite({d1, d2, hundreds});
-        padded3 = unite({hundreds, concat({b.insert("0"), d2}), concat({b.insert("00"), d1})});
-        thousandTail = unite({concat({optional(andWord()), padded3}), b.insert("000")});
+        n3 = compact(unite({d1, d2, hundreds}));
+        padded3 = compact(unite({hundreds, concat({b.insert("0"), d2}), concat({b.insert("00"), d1})}));
+        thousandTail = compact(unite({concat({optional(andWord()), padded3}), b.insert("000")}));
         Fst smallThousands = concat({unite({d1, a()}), b.remove("thousand"), thousandTail});
         Fst largeThousands = concat({unite({d2, hundreds}), b.remove("thousand"), b.insert(","), thousandTail});
-        belowMillion = unite({n3, teenHundreds, smallThousands, largeThousands});
-        padded6 = unite({concat({padded3, b.remove("thousand"), b.insert(","), thousandTail}),
-            concat({b.insert("000,"), thousandTail})});
+        belowMillion = compact(unite({n3, teenHundreds, smallThousands, largeThousands}));
+        padded6 = compact(unite({concat({padded3, b.remove("thousand"), b.insert(","), thousandTail}),
+            concat({b.insert("000,"), thousandTail})}));
     }
 
     Fst millions() const
@@ -211,12 +206,14 @@ private:
     }
 
     FstBuilder b;
+    Fst m_cardinal, m_decimal;
     Fst d1, d2, ordinal1, ordinal2, hundredLead, hundreds, n3, padded3, thousandTail, belowMillion, padded6;
 };
 
 ClassGrammar compile(GrammarClass kind, float cost, Fst grammar, bool verbalized)
 {
     ClassGrammar result {kind, cost, {}, {}};
+    grammar = compact(std::move(grammar));
     if (verbalized) {
         Fst inverted = grammar;
         fst::Invert(&inverted);

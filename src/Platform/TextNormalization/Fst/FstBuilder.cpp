@@ -5,6 +5,9 @@
 #include <fst/arcsort.h>
 #include <fst/closure.h>
 #include <fst/concat.h>
+#include <fst/determinize.h>
+#include <fst/encode.h>
+#include <fst/minimize.h>
 #include <fst/rmepsilon.h>
 #include <fst/union.h>
 
@@ -65,6 +68,20 @@ Fst plus(Fst part)
 {
     fst::Closure(&part, fst::CLOSURE_PLUS);
     return part;
+}
+
+Fst compact(Fst part)
+{
+    // Labels and weights encoded together make an unweighted acceptor, which always
+    // determinizes; minimizing that shares the suffixes the combinators copied.
+    fst::RmEpsilon(&part);
+    fst::EncodeMapper<fst::StdArc> encoder(fst::kEncodeLabels | fst::kEncodeWeights, fst::ENCODE);
+    fst::Encode(&part, &encoder);
+    Fst deterministic;
+    fst::Determinize(part, &deterministic);
+    fst::Minimize(&deterministic);
+    fst::Decode(&deterministic, encoder);
+    return deterministic;
 }
 
 void optimize(Fst& grammar)

@@ -34,6 +34,8 @@ Fst unite(std::vector<Fst> parts);
 Fst concat(std::vector<Fst> parts);
 Fst optional(Fst part);
 Fst plus(Fst part);
+// The same mapping in fewer states and arcs; for parts that are reused.
+Fst compact(Fst part);
 // Removes pure epsilon arcs and sorts arcs for matching.
 void optimize(Fst& grammar);
 
