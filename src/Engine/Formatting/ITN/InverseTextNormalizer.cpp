@@ -85,10 +85,17 @@ std::pair<QString, GuardMap> maskGuardedWords(const QString& text, bool maskAllS
     return {pieces.join(QLatin1Char(' ')), guards};
 }
 
-std::vector<QString> occurrences(const QString& word, const QString& text)
+// The dictated forms of blocked word `index`, whole words in any letter case, in order.
+std::vector<QString> occurrences(int index, const QString& text)
 {
+    static const std::vector<Regex> patterns = [] {
+        std::vector<Regex> compiled;
+        for (const QString& word : kBlockedWords)
+            compiled.emplace_back(QStringLiteral("(?i)\\b") + Regex::escaped(word) + QStringLiteral("\\b"));
+        return compiled;
+    }();
     std::vector<QString> found;
-    const Regex pattern(QStringLiteral("(?i)\\b") + Regex::escaped(word) + QStringLiteral("\\b"));
+    const Regex& pattern = patterns[size_t(index)];
     if (!pattern.isValid())
         return found;
     for (const Regex::Match& match : pattern.allMatches(text))
@@ -103,7 +110,7 @@ QString restoreBlockedWords(QString result, const QString& masked)
         const int count = int(result.count(sentinel));
         if (count == 0)
             continue;
-        const std::vector<QString> dictated = occurrences(kBlockedWords[i], masked);
+        const std::vector<QString> dictated = occurrences(i, masked);
         if (int(dictated.size()) != count) {
             result.replace(sentinel, kBlockedWords[i]);
             continue;
