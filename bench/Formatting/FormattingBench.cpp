@@ -38,8 +38,7 @@ std::vector<QString> longDictations(int count)
     return result;
 }
 
-template <typename Body>
-double microsecondsPer(int items, int rounds, Body body)
+template <typename Body> double microsecondsPer(int items, int rounds, Body body)
 {
     QElapsedTimer timer;
     timer.start();
@@ -71,8 +70,8 @@ int main(int argc, char** argv)
     size_t words = 0;
     for (const QString& d : dictations)
         words += size_t(d.count(' ') + 1);
-    for (const auto& [name, style] :
-        {std::pair {"standard", FormattingStyle::standard()}, std::pair {"digits and symbols", FormatSelfTest::codeLike()}}) {
+    for (const auto& [name, style] : {std::pair {"standard", FormattingStyle::standard()},
+             std::pair {"digits and symbols", FormatSelfTest::codeLike()}}) {
         const double perDictation = microsecondsPer(int(dictations.size()), rounds, [&] {
             for (const QString& d : dictations)
                 DeterministicFormatter::clean(d, style, {"theo@outlook.com"}, false);

@@ -62,7 +62,8 @@ private Q_SLOTS:
         });
         QCOMPARE(status, 1);
         const QStringList lines = report.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.first(), QStringLiteral("✓ \"Mm-hmm.\" → \"\"   (whole utterance is backchannel → nothing to paste)"));
+        QCOMPARE(lines.first(),
+            QStringLiteral("✓ \"Mm-hmm.\" → \"\"   (whole utterance is backchannel → nothing to paste)"));
         QVERIFY(lines.contains(QStringLiteral("✓ \"Line one\\nMm-hmm.\\nLine two\" → \"Line one\\nLine two\"   "
                                               "(a line break ends a sentence as surely as a period)")));
         QVERIFY(lines.contains(

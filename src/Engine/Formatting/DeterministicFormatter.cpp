@@ -104,7 +104,8 @@ QString capitalizeSentenceStarts(const QString& text)
 
 } // namespace
 
-QString clean(const QString& input, const FormattingStyle& style, const QStringList& savedAddresses, bool preservingLayout)
+QString clean(
+    const QString& input, const FormattingStyle& style, const QStringList& savedAddresses, bool preservingLayout)
 {
     const Patterns& p = patterns();
     QString text = input;

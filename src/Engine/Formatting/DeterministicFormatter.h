@@ -12,7 +12,7 @@ namespace DeterministicFormatter {
 
 // preservingLayout keeps runs of blanks and indentation and skips e-mail folding and number
 // normalization (for text that is already laid out).
-QString clean(const QString& text, const FormattingStyle& style, const QStringList& savedAddresses,
-    bool preservingLayout);
+QString clean(
+    const QString& text, const FormattingStyle& style, const QStringList& savedAddresses, bool preservingLayout);
 
 } // namespace DeterministicFormatter

@@ -38,8 +38,8 @@ const QSet<QString> kTopLevelDomains {"com", "net", "org", "edu", "gov", "mil", 
     "pl", "pt", "dk", "fi", "be", "at", "cz", "gr", "il"};
 
 const QSet<QString> kMailProviders {"gmail.com", "googlemail.com", "yahoo.com", "yahoo.co.uk", "ymail.com",
-    "outlook.com", "hotmail.com", "hotmail.co.uk", "live.com", "msn.com", "icloud.com", "me.com", "mac.com",
-    "aol.com", "proton.me", "protonmail.com", "gmx.com", "gmx.de", "mail.com", "zoho.com", "yandex.com"};
+    "outlook.com", "hotmail.com", "hotmail.co.uk", "live.com", "msn.com", "icloud.com", "me.com", "mac.com", "aol.com",
+    "proton.me", "protonmail.com", "gmx.com", "gmx.de", "mail.com", "zoho.com", "yandex.com"};
 
 const QString kAt = QStringLiteral("at");
 
@@ -110,8 +110,8 @@ public:
 
     // The longest saved local part for the domain that the plain words ending at `end` spell
     // when run together, with the index of its first word.
-    std::optional<std::pair<QString, int>> extendLocal(const std::vector<Token>& tokens, int end, int floor,
-        const QString& domain) const
+    std::optional<std::pair<QString, int>> extendLocal(
+        const std::vector<Token>& tokens, int end, int floor, const QString& domain) const
     {
         auto found = m_locals.find(domain);
         if (found == m_locals.end())
@@ -260,7 +260,8 @@ QString fold(const QString& line, const SavedAddressIndex& saved)
         if (const auto match = matchAddress(tokens, i, floor, saved)) {
             while (!output.empty() && output.back().first >= match->start)
                 output.pop_back();
-            output.emplace_back(match->start, tokens[size_t(match->start)].piece.leading + match->address
+            output.emplace_back(match->start,
+                tokens[size_t(match->start)].piece.leading + match->address
                     + tokens[size_t(match->end)].piece.trailing);
             floor = match->end + 1;
             i = match->end + 1;

@@ -31,7 +31,8 @@ char* mirvane_tn_normalize_sentence(const char* text);
 char* mirvane_tn_normalize_sentence_with_span(const char* text, uint32_t max_span_tokens);
 char* mirvane_tn_normalize_language(const char* text, const char* language);
 char* mirvane_tn_normalize_sentence_language(const char* text, const char* language);
-char* mirvane_tn_normalize_sentence_language_with_span(const char* text, const char* language, uint32_t max_span_tokens);
+char* mirvane_tn_normalize_sentence_language_with_span(
+    const char* text, const char* language, uint32_t max_span_tokens);
 
 // Custom rules: inverse normalization writes `written` for the spoken phrase (case-insensitive,
 // whole words) wherever no grammar reads a longer phrase around it. Adding a phrase again

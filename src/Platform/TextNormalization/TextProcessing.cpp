@@ -41,7 +41,8 @@ QString call(const QString& text, const std::function<char*(const char*)>& opera
     return adopt(text, operation(bytes->constData()));
 }
 
-QString callWithLanguage(const QString& text, const QString& language, const std::function<char*(const char*, const char*)>& operation)
+QString callWithLanguage(
+    const QString& text, const QString& language, const std::function<char*(const char*, const char*)>& operation)
 {
     const auto bytes = cString(text);
     const auto code = cString(language);
@@ -62,10 +63,12 @@ QString normalize(const QString& text)
     return call(text, mirvane_itn_normalize);
 }
 
-QString normalizeSentence(const QString& text, bool concatCompoundNumbers, uint32_t maxSpanTokens, bool disableBareSecond)
+QString normalizeSentence(
+    const QString& text, bool concatCompoundNumbers, uint32_t maxSpanTokens, bool disableBareSecond)
 {
     return call(text, [&](const char* input) {
-        return mirvane_itn_normalize_sentence_with_options(input, concatCompoundNumbers, maxSpanTokens, disableBareSecond);
+        return mirvane_itn_normalize_sentence_with_options(
+            input, concatCompoundNumbers, maxSpanTokens, disableBareSecond);
     });
 }
 

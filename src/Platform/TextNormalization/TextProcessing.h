@@ -13,7 +13,8 @@ namespace TextProcessing {
 // Inverse normalization (spoken → written) of a sentence, or of a short text.
 QString normalizeSentence(const QString& text);
 QString normalize(const QString& text);
-QString normalizeSentence(const QString& text, bool concatCompoundNumbers, uint32_t maxSpanTokens, bool disableBareSecond);
+QString normalizeSentence(
+    const QString& text, bool concatCompoundNumbers, uint32_t maxSpanTokens, bool disableBareSecond);
 QString normalize(const QString& text, bool concatCompoundNumbers, bool disableBareSecond);
 
 // Forward normalization (written → spoken).

@@ -44,36 +44,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("styleName");
         QTest::addColumn<bool>("preservingLayout");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("new paragraph") << "Hello, new paragraph. next point" << "commands" << false << "Hello\n\nNext point";
-        QTest::newRow("new line") << "one; new line: two" << "commands" << false << "One\nTwo";
-        QTest::newRow("commands off") << "Hello new line there" << "" << false << "Hello new line there";
-        QTest::newRow("filler alone") << "Um." << "" << false << "";
-        QTest::newRow("filler and comma") << "Um, I think so." << "" << false << "I think so.";
-        QTest::newRow("inline filler") << "So, um, yeah." << "" << false << "So yeah.";
-        QTest::newRow("unit stays") << "we measured 5 mm" << "" << false << "We measured 5 mm";
-        QTest::newRow("fillers kept") << "um" << "keepFillers" << false << "Um";
-        QTest::newRow("layout preserved") << "  name  at  gmail dot com ,\n\tnext  " << "" << true
-                                          << "Name  at  gmail dot com,\n\tNext";
-        QTest::newRow("layout collapsed") << "a  b\n\tc" << "" << false << "A b\nC";
-        QTest::newRow("no numbers when preserving") << "five percent" << "digits" << true << "Five percent";
-        QTest::newRow("emoji between words") << "a 😀 b" << "noEmoji" << false << "A b";
-        QTest::newRow("leading emoji") << "👍🏽 done" << "noEmoji" << false << "Done";
-        QTest::newRow("joined emoji") << "we 👨‍👩‍👧 win" << "noEmoji" << false << "We win";
-        QTest::newRow("emoji-like kept") << "#1 © ® 5" << "noEmoji" << false << "#1 © ® 5";
-        QTest::newRow("emoji kept") << "a 😀 b" << "" << false << "A 😀 b";
-        QTest::newRow("lowercase in code mode") << "Hello World" << "lowercase+code" << false << "hello world";
-        QTest::newRow("no sentence case in code mode") << "hello. world" << "code" << false << "hello. world";
-        QTest::newRow("as spoken") << "hello. world" << "asSpoken" << false << "hello. world";
-        QTest::newRow("minimal keeps question") << "Really?" << "minimal" << false << "Really?";
-        QTest::newRow("minimal drops one period") << "Done..." << "minimal" << false << "Done..";
-        QTest::newRow("leading punctuation") << ", hello" << "" << false << "Hello";
-        QTest::newRow("doubled comma") << "word , , next" << "asSpoken" << false << "word, next";
-        QTest::newRow("capital after quote and space") << "he said \"stop.\" then left" << "" << false
-                                                       << "He said \"stop.\" Then left";
-        QTest::newRow("abbreviation") << "see e.g. this" << "" << false << "See e.g. This";
-        QTest::newRow("digit cancels") << "it weighs 3.5 kg" << "" << false << "It weighs 3.5 kg";
-        QTest::newRow("opening quote skipped") << "ok. “yes” (maybe)" << "" << false << "Ok. “Yes” (maybe)";
-        QTest::newRow("upper-case form may be longer") << "ßtraße" << "" << false << "SStraße";
+        QTest::newRow("new paragraph") << "Hello, new paragraph. next point"
+                                       << "commands" << false << "Hello\n\nNext point";
+        QTest::newRow("new line") << "one; new line: two"
+                                  << "commands" << false << "One\nTwo";
+        QTest::newRow("commands off") << "Hello new line there"
+                                      << "" << false << "Hello new line there";
+        QTest::newRow("filler alone") << "Um."
+                                      << "" << false << "";
+        QTest::newRow("filler and comma") << "Um, I think so."
+                                          << "" << false << "I think so.";
+        QTest::newRow("inline filler") << "So, um, yeah."
+                                       << "" << false << "So yeah.";
+        QTest::newRow("unit stays") << "we measured 5 mm"
+                                    << "" << false << "We measured 5 mm";
+        QTest::newRow("fillers kept") << "um"
+                                      << "keepFillers" << false << "Um";
+        QTest::newRow("layout preserved") << "  name  at  gmail dot com ,\n\tnext  "
+                                          << "" << true << "Name  at  gmail dot com,\n\tNext";
+        QTest::newRow("layout collapsed") << "a  b\n\tc"
+                                          << "" << false << "A b\nC";
+        QTest::newRow("no numbers when preserving") << "five percent"
+                                                    << "digits" << true << "Five percent";
+        QTest::newRow("emoji between words") << "a 😀 b"
+                                             << "noEmoji" << false << "A b";
+        QTest::newRow("leading emoji") << "👍🏽 done"
+                                       << "noEmoji" << false << "Done";
+        QTest::newRow("joined emoji") << "we 👨‍👩‍👧 win"
+                                      << "noEmoji" << false << "We win";
+        QTest::newRow("emoji-like kept") << "#1 © ® 5"
+                                         << "noEmoji" << false << "#1 © ® 5";
+        QTest::newRow("emoji kept") << "a 😀 b"
+                                    << "" << false << "A 😀 b";
+        QTest::newRow("lowercase in code mode") << "Hello World"
+                                                << "lowercase+code" << false << "hello world";
+        QTest::newRow("no sentence case in code mode") << "hello. world"
+                                                       << "code" << false << "hello. world";
+        QTest::newRow("as spoken") << "hello. world"
+                                   << "asSpoken" << false << "hello. world";
+        QTest::newRow("minimal keeps question") << "Really?"
+                                                << "minimal" << false << "Really?";
+        QTest::newRow("minimal drops one period") << "Done..."
+                                                  << "minimal" << false << "Done..";
+        QTest::newRow("leading punctuation") << ", hello"
+                                             << "" << false << "Hello";
+        QTest::newRow("doubled comma") << "word , , next"
+                                       << "asSpoken" << false << "word, next";
+        QTest::newRow("capital after quote and space") << "he said \"stop.\" then left"
+                                                       << "" << false << "He said \"stop.\" Then left";
+        QTest::newRow("abbreviation") << "see e.g. this"
+                                      << "" << false << "See e.g. This";
+        QTest::newRow("digit cancels") << "it weighs 3.5 kg"
+                                       << "" << false << "It weighs 3.5 kg";
+        QTest::newRow("opening quote skipped") << "ok. “yes” (maybe)"
+                                               << "" << false << "Ok. “Yes” (maybe)";
+        QTest::newRow("upper-case form may be longer") << "ßtraße"
+                                                       << "" << false << "SStraße";
     }
 
     void clean()

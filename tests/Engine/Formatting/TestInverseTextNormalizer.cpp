@@ -13,8 +13,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("convertSymbols");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lines, blanks and indentation stay") << "five percent\n\n  twenty two\n   " << false
-                                                            << "5%\n\n  22\n   ";
+        QTest::newRow("lines, blanks and indentation stay")
+            << "five percent\n\n  twenty two\n   " << false << "5%\n\n  22\n   ";
         QTest::newRow("at stays a word") << "call me at five" << false << "call me at 5";
         QTest::newRow("symbol after determiner") << "the dash" << true << "the dash";
         QTest::newRow("symbol converted") << "x dash y" << true << "x - y";
@@ -28,12 +28,12 @@ private Q_SLOTS:
         QTest::newRow("file name") << "notes dot txt" << true << "notes.txt";
         QTest::newRow("localhost port") << "localhost 8080" << true << "localhost:8080";
         QTest::newRow("article before number kept") << "a five-star review" << false << "a five-star review";
-        QTest::newRow("private-use character") << QString("twenty two ") + QChar(0xF8FE) << false
-                                               << QString("twenty two ") + QChar(0xF8FE);
+        QTest::newRow("private-use character")
+            << QString("twenty two ") + QChar(0xF8FE) << false << QString("twenty two ") + QChar(0xF8FE);
         QTest::newRow("only that line falls back") << QString("x") + QChar(0xF8FE) + " two\nfive percent" << false
                                                    << QString("x") + QChar(0xF8FE) + " two\n5%";
-        QTest::newRow("folding undone on fallback") << QString("two thousand ") + QChar(0xF8FE) << false
-                                                    << QString("two thousand ") + QChar(0xF8FE);
+        QTest::newRow("folding undone on fallback")
+            << QString("two thousand ") + QChar(0xF8FE) << false << QString("two thousand ") + QChar(0xF8FE);
         QTest::newRow("count mismatch restores table word") << "One hundred and One" << false << "101";
     }
 

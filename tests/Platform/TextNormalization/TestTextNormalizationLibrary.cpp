@@ -42,55 +42,97 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spoken");
         QTest::addColumn<QString>("written");
         // cardinals
-        QTest::newRow("unit") << "a five minute break" << "a 5 minute break";
-        QTest::newRow("tens and unit") << "twenty five people" << "25 people";
-        QTest::newRow("hyphenated") << "twenty-five people" << "25 people";
-        QTest::newRow("a hundred") << "A hundred notes." << "100 notes.";
-        QTest::newRow("hundred and") << "one hundred and one dalmatians" << "101 dalmatians";
-        QTest::newRow("teen hundreds") << "twelve hundred" << "1200";
-        QTest::newRow("small thousands stay ungrouped") << "two thousand and five" << "2005";
-        QTest::newRow("large thousands grouped") << "two hundred fifty thousand" << "250,000";
-        QTest::newRow("millions") << "three million five" << "3,000,005";
-        QTest::newRow("billions") << "two billion" << "2,000,000,000";
-        QTest::newRow("zero") << "zero" << "0";
-        QTest::newRow("capitals read") << "Twenty Two" << "22";
-        QTest::newRow("punctuation stays outside") << "(twenty two)," << "(22),";
-        QTest::newRow("comma splits numbers") << "twenty, two" << "20, 2";
-        QTest::newRow("not a compound") << "the old one-two punch" << "the old one-two punch";
-        QTest::newRow("written digits untouched") << "I made 3 million" << "I made 3 million";
+        QTest::newRow("unit") << "a five minute break"
+                              << "a 5 minute break";
+        QTest::newRow("tens and unit") << "twenty five people"
+                                       << "25 people";
+        QTest::newRow("hyphenated") << "twenty-five people"
+                                    << "25 people";
+        QTest::newRow("a hundred") << "A hundred notes."
+                                   << "100 notes.";
+        QTest::newRow("hundred and") << "one hundred and one dalmatians"
+                                     << "101 dalmatians";
+        QTest::newRow("teen hundreds") << "twelve hundred"
+                                       << "1200";
+        QTest::newRow("small thousands stay ungrouped") << "two thousand and five"
+                                                        << "2005";
+        QTest::newRow("large thousands grouped") << "two hundred fifty thousand"
+                                                 << "250,000";
+        QTest::newRow("millions") << "three million five"
+                                  << "3,000,005";
+        QTest::newRow("billions") << "two billion"
+                                  << "2,000,000,000";
+        QTest::newRow("zero") << "zero"
+                              << "0";
+        QTest::newRow("capitals read") << "Twenty Two"
+                                       << "22";
+        QTest::newRow("punctuation stays outside") << "(twenty two),"
+                                                   << "(22),";
+        QTest::newRow("comma splits numbers") << "twenty, two"
+                                              << "20, 2";
+        QTest::newRow("not a compound") << "the old one-two punch"
+                                        << "the old one-two punch";
+        QTest::newRow("written digits untouched") << "I made 3 million"
+                                                  << "I made 3 million";
         // ordinals
-        QTest::newRow("ordinal") << "the fifth day" << "the 5th day";
-        QTest::newRow("compound ordinal") << "the twenty first century" << "the 21st century";
-        QTest::newRow("teen ordinal") << "the twelfth" << "the 12th";
-        QTest::newRow("hundredth") << "the one hundredth" << "the 100th";
-        QTest::newRow("bare second stays") << "wait a second" << "wait a second";
-        QTest::newRow("compound second converts") << "the twenty second" << "the 22nd";
+        QTest::newRow("ordinal") << "the fifth day"
+                                 << "the 5th day";
+        QTest::newRow("compound ordinal") << "the twenty first century"
+                                          << "the 21st century";
+        QTest::newRow("teen ordinal") << "the twelfth"
+                                      << "the 12th";
+        QTest::newRow("hundredth") << "the one hundredth"
+                                   << "the 100th";
+        QTest::newRow("bare second stays") << "wait a second"
+                                           << "wait a second";
+        QTest::newRow("compound second converts") << "the twenty second"
+                                                  << "the 22nd";
         // decimals
-        QTest::newRow("decimal") << "pi is three point one four one five nine" << "pi is 3.14159";
-        QTest::newRow("digit-run integer") << "one two point three four." << "12.34.";
-        QTest::newRow("point alone") << "point five" << ".5";
+        QTest::newRow("decimal") << "pi is three point one four one five nine"
+                                 << "pi is 3.14159";
+        QTest::newRow("digit-run integer") << "one two point three four."
+                                           << "12.34.";
+        QTest::newRow("point alone") << "point five"
+                                     << ".5";
         // clock times
-        QTest::newRow("oh minutes") << "one oh five" << "01:05";
-        QTest::newRow("o'clock") << "It is one o'clock." << "It is 01:00.";
-        QTest::newRow("tens minutes") << "eight thirty" << "08:30";
-        QTest::newRow("meridiem") << "seven fifteen pm" << "07:15 PM";
+        QTest::newRow("oh minutes") << "one oh five"
+                                    << "01:05";
+        QTest::newRow("o'clock") << "It is one o'clock."
+                                 << "It is 01:00.";
+        QTest::newRow("tens minutes") << "eight thirty"
+                                      << "08:30";
+        QTest::newRow("meridiem") << "seven fifteen pm"
+                                  << "07:15 PM";
         // money
-        QTest::newRow("dollars") << "five dollars" << "$5";
-        QTest::newRow("dollars and cents") << "five dollars and fifty cents" << "$5.50";
-        QTest::newRow("cents") << "twenty five cents" << "$0.25";
-        QTest::newRow("euros") << "ten euros" << "€10";
+        QTest::newRow("dollars") << "five dollars"
+                                 << "$5";
+        QTest::newRow("dollars and cents") << "five dollars and fifty cents"
+                                           << "$5.50";
+        QTest::newRow("cents") << "twenty five cents"
+                               << "$0.25";
+        QTest::newRow("euros") << "ten euros"
+                               << "€10";
         // percent
-        QTest::newRow("percent") << "five percent" << "5%";
-        QTest::newRow("decimal percent") << "two point five percent" << "2.5%";
+        QTest::newRow("percent") << "five percent"
+                                 << "5%";
+        QTest::newRow("decimal percent") << "two point five percent"
+                                         << "2.5%";
         // symbols, separated by blanks
-        QTest::newRow("colon") << "localhost colon 3001." << "localhost : 3001.";
-        QTest::newRow("slash") << "and slash or" << "and / or";
-        QTest::newRow("at") << "me at home" << "me @ home";
-        QTest::newRow("dot") << "file dot txt" << "file . txt";
+        QTest::newRow("colon") << "localhost colon 3001."
+                               << "localhost : 3001.";
+        QTest::newRow("slash") << "and slash or"
+                               << "and / or";
+        QTest::newRow("at") << "me at home"
+                            << "me @ home";
+        QTest::newRow("dot") << "file dot txt"
+                             << "file . txt";
         // words left alone
-        QTest::newRow("plain prose") << "nothing to see here" << "nothing to see here";
-        QTest::newRow("blank pieces kept") << "two  words " << "2  words ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain prose") << "nothing to see here"
+                                     << "nothing to see here";
+        QTest::newRow("blank pieces kept") << "two  words "
+                                           << "2  words ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void grammarClasses()
@@ -104,15 +146,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("spoken");
-        QTest::newRow("cardinal") << "25 people" << "twenty five people";
-        QTest::newRow("grouped") << "25,000" << "twenty five thousand";
-        QTest::newRow("plain thousand") << "1000" << "one thousand";
-        QTest::newRow("ordinal") << "the 21st century" << "the twenty first century";
-        QTest::newRow("time") << "at 12:05." << "at twelve oh five.";
-        QTest::newRow("money") << "It costs $5.50 today." << "It costs five dollars fifty cents today.";
-        QTest::newRow("percent") << "5% off" << "five percent off";
-        QTest::newRow("decimal") << "3.14" << "three point one four";
-        QTest::newRow("words stay") << "hello there" << "hello there";
+        QTest::newRow("cardinal") << "25 people"
+                                  << "twenty five people";
+        QTest::newRow("grouped") << "25,000"
+                                 << "twenty five thousand";
+        QTest::newRow("plain thousand") << "1000"
+                                        << "one thousand";
+        QTest::newRow("ordinal") << "the 21st century"
+                                 << "the twenty first century";
+        QTest::newRow("time") << "at 12:05."
+                              << "at twelve oh five.";
+        QTest::newRow("money") << "It costs $5.50 today."
+                               << "It costs five dollars fifty cents today.";
+        QTest::newRow("percent") << "5% off"
+                                 << "five percent off";
+        QTest::newRow("decimal") << "3.14"
+                                 << "three point one four";
+        QTest::newRow("words stay") << "hello there"
+                                    << "hello there";
     }
 
     void forwardNormalization()
@@ -173,7 +224,8 @@ private Q_SLOTS:
         QVERIFY(!mirvane_itn_normalize_sentence("cut \xE2\x82"));
         QVERIFY(!mirvane_tn_normalize_language("5", "de"));
         QCOMPARE(take(mirvane_tn_normalize_language("5", "en-GB")), QStringLiteral("five"));
-        QCOMPARE(inverse(QStringLiteral("\U0001F600 twenty \u00E9t\u00E9")), QStringLiteral("\U0001F600 20 \u00E9t\u00E9"));
+        QCOMPARE(
+            inverse(QStringLiteral("\U0001F600 twenty \u00E9t\u00E9")), QStringLiteral("\U0001F600 20 \u00E9t\u00E9"));
         QVERIFY(QString::fromUtf8(mirvane_tn_version()).startsWith("mirvane-tn"));
     }
 

@@ -15,9 +15,9 @@ namespace {
 const QHash<QString, int64_t>& units()
 {
     static const QHash<QString, int64_t> table {{"zero", 0}, {"one", 1}, {"two", 2}, {"three", 3}, {"four", 4},
-        {"five", 5}, {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9}, {"ten", 10}, {"eleven", 11},
-        {"twelve", 12}, {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17},
-        {"eighteen", 18}, {"nineteen", 19}};
+        {"five", 5}, {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9}, {"ten", 10}, {"eleven", 11}, {"twelve", 12},
+        {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17}, {"eighteen", 18},
+        {"nineteen", 19}};
     return table;
 }
 
@@ -30,8 +30,8 @@ const QHash<QString, int64_t>& tens()
 
 const QHash<QString, int64_t>& magnitudes()
 {
-    static const QHash<QString, int64_t> table {{"thousand", 1000}, {"lakh", 100000}, {"lakhs", 100000},
-        {"crore", 10000000}, {"crores", 10000000}};
+    static const QHash<QString, int64_t> table {
+        {"thousand", 1000}, {"lakh", 100000}, {"lakhs", 100000}, {"crore", 10000000}, {"crores", 10000000}};
     return table;
 }
 
@@ -181,7 +181,8 @@ bool isTensWord(const QString& word)
 QString foldMagnitudes(const QString& line)
 {
     const std::vector<Token> all = tokens(line);
-    const bool hasMagnitude = std::any_of(all.begin(), all.end(), [](const Token& t) { return magnitudes().contains(t.core); });
+    const bool hasMagnitude
+        = std::any_of(all.begin(), all.end(), [](const Token& t) { return magnitudes().contains(t.core); });
     if (!hasMagnitude)
         return line;
 
@@ -242,7 +243,8 @@ QString foldMagnitudes(const QString& line)
 QString foldDigitRuns(const QString& line)
 {
     const std::vector<Token> all = tokens(line);
-    const bool hasDigit = std::any_of(all.begin(), all.end(), [](const Token& t) { return digitWords().contains(t.core); });
+    const bool hasDigit
+        = std::any_of(all.begin(), all.end(), [](const Token& t) { return digitWords().contains(t.core); });
     if (!hasDigit)
         return line;
 
@@ -264,8 +266,8 @@ QString foldDigitRuns(const QString& line)
             end = next;
         }
         const size_t count = end - i + 1;
-        const bool leftToLibrary = count == 1 || (count == 3 && isSpokenZero(all[i + 1].core))
-            || touchesDecimalPoint(i, end, all);
+        const bool leftToLibrary
+            = count == 1 || (count == 3 && isSpokenZero(all[i + 1].core)) || touchesDecimalPoint(i, end, all);
         if (leftToLibrary) {
             for (size_t k = i; k <= end; ++k)
                 output << all[k].piece.text;

@@ -105,7 +105,8 @@ std::vector<CompiledFst::Match> CompiledFst::matchPrefixes(const int32_t* labels
             const State& state = m_states[hypothesis.state];
             auto begin = m_arcs.begin() + state.epsilonEnd;
             auto end = m_arcs.begin() + state.end;
-            auto it = std::lower_bound(begin, end, label, [](const Arc& arc, int32_t value) { return arc.input < value; });
+            auto it
+                = std::lower_bound(begin, end, label, [](const Arc& arc, int32_t value) { return arc.input < value; });
             for (; it != end && it->input == label; ++it)
                 next.offer(it->next, hypothesis.weight + it->weight, hypothesis.output, it->output);
         }

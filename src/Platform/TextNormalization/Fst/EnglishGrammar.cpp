@@ -12,15 +12,15 @@ namespace itn {
 namespace {
 
 const char* const kUnits[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
-const char* const kTeens[] = {"ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen",
-    "seventeen", "eighteen", "nineteen"};
+const char* const kTeens[]
+    = {"ten", "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
 const char* const kTens[] = {"twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
-const char* const kUnitOrdinals[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth",
-    "ninth"};
+const char* const kUnitOrdinals[]
+    = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth"};
 const char* const kTeenOrdinals[] = {"tenth", "eleventh", "twelfth", "thirteenth", "fourteenth", "fifteenth",
     "sixteenth", "seventeenth", "eighteenth", "nineteenth"};
-const char* const kTensOrdinals[] = {"twentieth", "thirtieth", "fortieth", "fiftieth", "sixtieth", "seventieth",
-    "eightieth", "ninetieth"};
+const char* const kTensOrdinals[]
+    = {"twentieth", "thirtieth", "fortieth", "fiftieth", "sixtieth", "seventieth", "eightieth", "ninetieth"};
 
 std::string ordinalSuffix(int value)
 {
@@ -72,7 +72,8 @@ public:
     {
         // Verbalizing "$5.50" should say cents, not "five point five zero".
         Fst amount = unite({cardinal(), concat({b.cross("", "", kVariant), decimal()})});
-        Fst cents = concat({unite({concat({b.insert("0"), d1}), d2}), unite({b.remove("cents"), b.remove("cent", kVariant)})});
+        Fst cents = concat(
+            {unite({concat({b.insert("0"), d1}), d2}), unite({b.remove("cents"), b.remove("cent", kVariant)})});
         Fst dollars = unite({b.remove("dollars"), b.remove("dollar", kVariant)});
         Fst euros = unite({b.remove("euros"), b.remove("euro", kVariant)});
         return unite({
@@ -82,10 +83,7 @@ public:
         });
     }
 
-    Fst percent() const
-    {
-        return concat({unite({cardinal(), decimal()}), b.cross("percent", "%")});
-    }
+    Fst percent() const { return concat({unite({cardinal(), decimal()}), b.cross("percent", "%")}); }
 
     Fst time() const
     {
@@ -193,15 +191,12 @@ private:
             concat({b.insert("000,"), thousandTail})}));
     }
 
-    Fst millions() const
-    {
-        return concat({unite({n3, a()}), b.remove("million"), b.insert(","), padded6});
-    }
+    Fst millions() const { return concat({unite({n3, a()}), b.remove("million"), b.insert(","), padded6}); }
 
     Fst billions() const
     {
-        Fst padded9 = unite({concat({padded3, b.remove("million"), b.insert(","), padded6}),
-            concat({b.insert("000,"), padded6})});
+        Fst padded9 = unite(
+            {concat({padded3, b.remove("million"), b.insert(","), padded6}), concat({b.insert("000,"), padded6})});
         return concat({unite({n3, a()}), b.remove("billion"), b.insert(","), padded9});
     }
 

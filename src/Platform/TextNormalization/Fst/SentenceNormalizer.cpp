@@ -251,7 +251,8 @@ std::u32string SentenceNormalizer::forward(const std::u32string& text, size_t ma
         for (const ClassGrammar& grammarClass : grammar.classes) {
             if (core.empty() || grammarClass.writtenToSpoken.isEmpty())
                 continue;
-            for (const CompiledFst::Match& match : grammarClass.writtenToSpoken.matchPrefixes(labels.data(), labels.size(), labels.size())) {
+            for (const CompiledFst::Match& match :
+                grammarClass.writtenToSpoken.matchPrefixes(labels.data(), labels.size(), labels.size())) {
                 const float cost = grammarClass.cost + match.weight;
                 if (match.length == labels.size() && cost < bestCost && match.output.size() <= limit) {
                     bestCost = cost;

@@ -34,7 +34,8 @@ char* transform(const char* text, const std::function<std::u32string(const std::
 
 char* inverse(const char* text, NormalizeOptions options)
 {
-    return transform(text, [&](const std::u32string& input) { return SentenceNormalizer::shared().inverse(input, options); });
+    return transform(
+        text, [&](const std::u32string& input) { return SentenceNormalizer::shared().inverse(input, options); });
 }
 
 bool isEnglish(const char* language)
@@ -49,7 +50,8 @@ char* forward(const char* text, const char* language, uint32_t maxSpanTokens)
 {
     if (!isEnglish(language))
         return nullptr;
-    return transform(text, [&](const std::u32string& input) { return SentenceNormalizer::shared().forward(input, maxSpanTokens); });
+    return transform(
+        text, [&](const std::u32string& input) { return SentenceNormalizer::shared().forward(input, maxSpanTokens); });
 }
 
 } // namespace
