@@ -1,7 +1,6 @@
 #include "Engine/Formatting/DeterministicFormatter.h"
 #include "Engine/Personalization/FormattingStyle.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace {

@@ -34,7 +34,8 @@ private Q_SLOTS:
                                                    << QString("x") + QChar(0xF8FE) + " two\n5%";
         QTest::newRow("folding undone on fallback")
             << QString("two thousand ") + QChar(0xF8FE) << false << QString("two thousand ") + QChar(0xF8FE);
-        QTest::newRow("count mismatch restores table word") << "One hundred and One" << false << "101";
+        QTest::newRow("compound reading restores the table word")
+            << "One thing, one hundred" << false << "one thing, 100";
     }
 
     void apply()
