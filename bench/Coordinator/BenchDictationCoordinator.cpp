@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     FakeAccessibility accessibility;
     ActiveTargetInspector inspector(mainQueue, workspace, accessibility);
     DictationCoordinator coordinator(recorder, transcriber, formatter, inserter, preserver, personalization, shortcuts,
-                                     inspector, defaults, mainQueue, Clock::system());
+        inspector, defaults, mainQueue, Clock::system());
 
     std::atomic<Clockwork::rep> insertedAt {0};
     inserter.onInsert = [&](const QString&) { insertedAt = Clockwork::now().time_since_epoch().count(); };
@@ -110,9 +110,9 @@ int main(int argc, char** argv)
             overheads.push_back(total - tail);
         std::printf("%s\n", title);
         std::printf("  stop -> insert        median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", percentile(totals, 0.5),
-                    percentile(totals, 0.9), percentile(totals, 1.0));
-        std::printf("  beyond the tail       median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n",
-                    percentile(overheads, 0.5), percentile(overheads, 0.9), percentile(overheads, 1.0));
+            percentile(totals, 0.9), percentile(totals, 1.0));
+        std::printf("  beyond the tail       median %7.2f ms  p90 %7.2f ms  max %7.2f ms\n", percentile(overheads, 0.5),
+            percentile(overheads, 0.9), percentile(overheads, 1.0));
     };
 
     std::printf("%d dictations of 1 s each, engines answer at once; fixed capture tail %.0f ms\n", dictations, tail);

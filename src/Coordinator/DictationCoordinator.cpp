@@ -97,8 +97,7 @@ struct DictationCoordinator::Shared
 
     // From a worker: runs fn(coordinator) on the main thread and returns its value; the value's
     // default when the coordinator is gone.
-    template <typename F>
-    auto onMain(F fn) -> std::invoke_result_t<F, DictationCoordinator&>
+    template <typename F> auto onMain(F fn) -> std::invoke_result_t<F, DictationCoordinator&>
     {
         using Result = std::invoke_result_t<F, DictationCoordinator&>;
         return mainQueue.invoke([this, &fn]() -> Result {
@@ -125,12 +124,11 @@ struct DictationCoordinator::Run
 };
 
 DictationCoordinator::DictationCoordinator(AudioRecorder& recorder, Transcriber& transcriber, TextFormatter& formatter,
-                                           TextInserter& inserter, CustomTermPreserver& preserver,
-                                           PersonalizationStore& personalization, TextShortcutStore& shortcuts,
-                                           ActiveTargetInspector& inspector, UserDefaults& defaults,
-                                           MainQueue& mainQueue, Clock& clock)
+    TextInserter& inserter, CustomTermPreserver& preserver, PersonalizationStore& personalization,
+    TextShortcutStore& shortcuts, ActiveTargetInspector& inspector, UserDefaults& defaults, MainQueue& mainQueue,
+    Clock& clock)
     : m_shared(std::make_shared<Shared>(recorder, transcriber, formatter, inserter, preserver, personalization,
-                                        shortcuts, inspector, defaults, mainQueue, clock))
+        shortcuts, inspector, defaults, mainQueue, clock))
 {
     m_shared->owner = this;
 }
@@ -300,8 +298,8 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
     std::optional<TargetContext> target;
     if (run.contextTask) {
         const TargetContext captured = run.contextTask->wait();
-        const bool matchSites = shared->onMain(
-            [&run](DictationCoordinator& self) { return self.siteMatching(run.destination); });
+        const bool matchSites
+            = shared->onMain([&run](DictationCoordinator& self) { return self.siteMatching(run.destination); });
         const TargetContext refreshed = shared->inspector.refresh(captured, matchSites);
         if (!(refreshed == captured))
             mlog(QStringLiteral("🎯 target changed mid-dictation (%1 → %2)")
@@ -313,7 +311,7 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
                 const QString app = refreshed.appName ? *refreshed.appName : nameOrQuestionMark(refreshed.bundleID);
                 mlog(QStringLiteral("🎯 style “%1” (%2) for %3%4")
                          .arg(profile->name, style.summary(), app,
-                              refreshed.host ? QStringLiteral(" · site") : QString()));
+                             refreshed.host ? QStringLiteral(" · site") : QString()));
             }
         }
     }
@@ -334,7 +332,7 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
         mlog(QStringLiteral("✨ cleaned → (%1 chars)").arg(characters(finalText)));
     else
         mlog(QStringLiteral("✨ cleanup left text unchanged")
-             + (style == FormattingStyle::standard() ? QString() : QStringLiteral(" — style did NOT visibly apply")));
+            + (style == FormattingStyle::standard() ? QString() : QStringLiteral(" — style did NOT visibly apply")));
 
     if (!shared->isCurrent(run.session)) {
         mlog(QStringLiteral("✕ cancelled — discarding transcript (%1 chars).").arg(characters(finalText)));
@@ -363,7 +361,8 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
     });
     const double hookSeconds = shared->clock.uptime() - hookStarted;
     if (hookSeconds > 0.05)
-        mlog(QStringLiteral("⏱ finish hook (history/usage) took %1ms before the paste").arg(qint64(hookSeconds * 1000.0)));
+        mlog(QStringLiteral("⏱ finish hook (history/usage) took %1ms before the paste")
+                 .arg(qint64(hookSeconds * 1000.0)));
 
     const int length = characters(finalText);
     switch (run.destination.kind) {
@@ -397,11 +396,13 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
                 mlog(QStringLiteral("📋 no editable field focused — offering to copy %1 characters").arg(length));
                 break;
             case InsertionOutcome::targetUnchanged:
-                mlog(QStringLiteral("📋 target did not change after paste — offering to copy %1 characters").arg(length));
+                mlog(
+                    QStringLiteral("📋 target did not change after paste — offering to copy %1 characters").arg(length));
                 break;
             }
         } catch (const std::exception& error) {
-            mlog(QStringLiteral("📋 paste event failed — offering to copy %1 characters: ").arg(length) + describe(error));
+            mlog(QStringLiteral("📋 paste event failed — offering to copy %1 characters: ").arg(length)
+                + describe(error));
         }
         if (!pasted) {
             shared->onMain([&](DictationCoordinator& self) {
@@ -419,8 +420,8 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
     });
 }
 
-void DictationCoordinator::reportFailure(const std::shared_ptr<Shared>& shared, qint64 session,
-                                         const QString& description)
+void DictationCoordinator::reportFailure(
+    const std::shared_ptr<Shared>& shared, qint64 session, const QString& description)
 {
     mlog(QStringLiteral("✗ pipeline error: ") + description);
     shared->onMain([session](DictationCoordinator& self) {

@@ -5,8 +5,8 @@
 #include "Engine/DayVoiceTarget.h"
 #include "Engine/DictationFailure.h"
 #include "Engine/DictationState.h"
-#include "Engine/SpeechModelState.h"
 #include "Engine/Personalization/TargetContext.h"
+#include "Engine/SpeechModelState.h"
 #include "Platform/Foundation/Task.h"
 
 #include <QString>
@@ -45,9 +45,9 @@ public:
     static constexpr double kTailSeconds = 0.25;
 
     DictationCoordinator(AudioRecorder& recorder, Transcriber& transcriber, TextFormatter& formatter,
-                         TextInserter& inserter, CustomTermPreserver& preserver, PersonalizationStore& personalization,
-                         TextShortcutStore& shortcuts, ActiveTargetInspector& inspector, UserDefaults& defaults,
-                         MainQueue& mainQueue, Clock& clock);
+        TextInserter& inserter, CustomTermPreserver& preserver, PersonalizationStore& personalization,
+        TextShortcutStore& shortcuts, ActiveTargetInspector& inspector, UserDefaults& defaults, MainQueue& mainQueue,
+        Clock& clock);
     ~DictationCoordinator();
     DictationCoordinator(const DictationCoordinator&) = delete;
     DictationCoordinator& operator=(const DictationCoordinator&) = delete;

@@ -44,8 +44,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults-%1.json")
-                                                                       .arg(QTest::currentTestFunction())));
+        m_defaults = std::make_unique<UserDefaults>(
+            m_dir.filePath(QStringLiteral("defaults-%1.json").arg(QTest::currentTestFunction())));
         m_capture = std::make_unique<FakeAudioCapture>();
         m_capture->devices = {kBuiltIn, kHeadset};
         m_capture->defaultDevice = kBuiltIn;
@@ -64,12 +64,10 @@ private Q_SLOTS:
 
     void availableLeavesOutDevicesWithoutInputOrName()
     {
-        m_capture->devices = {kBuiltIn,
-                              {QStringLiteral("output.only"), QStringLiteral("Speakers"), 0},
-                              {QStringLiteral("nameless"), QString(), 1},
-                              kHeadset};
-        const QList<AudioInputDevices::Device> expected {{kBuiltIn.id, kBuiltIn.description},
-                                                         {kHeadset.id, kHeadset.description}};
+        m_capture->devices = {kBuiltIn, {QStringLiteral("output.only"), QStringLiteral("Speakers"), 0},
+            {QStringLiteral("nameless"), QString(), 1}, kHeadset};
+        const QList<AudioInputDevices::Device> expected {
+            {kBuiltIn.id, kBuiltIn.description}, {kHeadset.id, kHeadset.description}};
         QCOMPARE(m_devices->available(), expected);
         QCOMPARE(m_devices->systemDefault()->uid, kBuiltIn.id);
         m_capture->defaultDevice.reset();

@@ -31,9 +31,11 @@ struct CoordinatorFixture
     {
         capture.devices = {{QStringLiteral("virtmic"), QStringLiteral("Microphone"), 1}};
         capture.defaultDevice = capture.devices.first();
-        workspace.setFrontmost(ApplicationInfo {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42});
+        workspace.setFrontmost(
+            ApplicationInfo {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42});
         coordinator.onStateChange = [this](DictationState state, DictationDestination) { note(stateName(state)); };
-        coordinator.onFailure = [this](DictationFailure failure) { note(QStringLiteral("failure %1").arg(int(failure))); };
+        coordinator.onFailure
+            = [this](DictationFailure failure) { note(QStringLiteral("failure %1").arg(int(failure))); };
         coordinator.onEmptyResult = [this] { note(QStringLiteral("empty")); };
         coordinator.onPasteFailed = [this](const QString& text) { note(QStringLiteral("paste failed: ") + text); };
         coordinator.onFinished = [this](const QString& text, const std::optional<TargetContext>& target, double) {
@@ -104,8 +106,8 @@ struct CoordinatorFixture
     FakeWorkspace workspace;
     FakeAccessibility accessibility;
     ActiveTargetInspector inspector {main, workspace, accessibility};
-    DictationCoordinator coordinator {recorder,  transcriber, formatter, inserter, preserver, personalization,
-                                      shortcuts, inspector,   defaults,  main,     clock};
+    DictationCoordinator coordinator {recorder, transcriber, formatter, inserter, preserver, personalization, shortcuts,
+        inspector, defaults, main, clock};
     std::optional<TargetContext> finishedTarget;
 
 private:

@@ -54,7 +54,8 @@ private Q_SLOTS:
     void init()
     {
         m_log = std::make_unique<LogCapture>();
-        m_f = std::make_unique<CoordinatorFixture>(m_dir.filePath(QStringLiteral("defaults-%1.json").arg(++m_fixtures)));
+        m_f = std::make_unique<CoordinatorFixture>(
+            m_dir.filePath(QStringLiteral("defaults-%1.json").arg(++m_fixtures)));
         m_f->transcriber.result.text = QStringLiteral("hello there");
     }
 
@@ -111,8 +112,8 @@ private Q_SLOTS:
         QTest::newRow("any day owner stops any day dictation")
             << Destination::day(DayVoiceTarget::journal) << some(Destination::day(DayVoiceTarget::plan)) << true;
         QTest::newRow("same kind") << Destination::bubble() << some(Destination::bubble()) << true;
-        QTest::newRow("no owner stops anything") << Destination::day(DayVoiceTarget::plan)
-                                                 << std::optional<Destination>() << true;
+        QTest::newRow("no owner stops anything")
+            << Destination::day(DayVoiceTarget::plan) << std::optional<Destination>() << true;
     }
 
     void stopOnlyForItsOwner()
@@ -147,20 +148,19 @@ private Q_SLOTS:
         QTest::newRow("no editable field")
             << Destination::insert() << int(InsertionOutcome::noEditableField) << false
             << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
-                            QStringLiteral("paste failed: ") + t}
+                   QStringLiteral("paste failed: ") + t}
             << QStringLiteral("mirvane: 📋 no editable field focused — offering to copy 14 characters");
         QTest::newRow("target unchanged")
             << Destination::insert() << int(InsertionOutcome::targetUnchanged) << false
             << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
-                            QStringLiteral("paste failed: ") + t}
+                   QStringLiteral("paste failed: ") + t}
             << QStringLiteral("mirvane: 📋 target did not change after paste — offering to copy 14 characters");
         QTest::newRow("paste event failed")
             << Destination::insert() << int(InsertionOutcome::pasted) << true
             << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
-                            QStringLiteral("paste failed: ") + t}
+                   QStringLiteral("paste failed: ") + t}
             << QStringLiteral("mirvane: 📋 paste event failed — offering to copy 14 characters: no key event");
-        QTest::newRow("bubble") << Destination::bubble() << 0 << false
-                                << QStringList {QStringLiteral("bubble: ") + t}
+        QTest::newRow("bubble") << Destination::bubble() << 0 << false << QStringList {QStringLiteral("bubble: ") + t}
                                 << QStringLiteral("mirvane: 🫧 captured 14 characters → floating bubble");
         QTest::newRow("day plan") << Destination::day(DayVoiceTarget::plan) << 0 << false
                                   << QStringList {QStringLiteral("day 2: ") + t}
@@ -205,14 +205,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("warm");
         QTest::addColumn<bool>("formatterFails");
         QTest::addColumn<QStringList>("events");
-        QTest::newRow("microphone does not start")
-            << true << true << false << list({"recording", "idle", "failure 0"});
+        QTest::newRow("microphone does not start") << true << true << false << list({"recording", "idle", "failure 0"});
         QTest::newRow("transcription fails while warming up")
             << false << false << false << list({"recording", "warmingUp", "idle", "failure 1"});
-        QTest::newRow("transcription fails") << false << true << false
-                                             << list({"recording", "transcribing", "idle", "failure 2"});
-        QTest::newRow("formatting fails") << false << true << true
-                                          << list({"recording", "transcribing", "formatting", "idle", "failure 3"});
+        QTest::newRow("transcription fails")
+            << false << true << false << list({"recording", "transcribing", "idle", "failure 2"});
+        QTest::newRow("formatting fails")
+            << false << true << true << list({"recording", "transcribing", "formatting", "idle", "failure 3"});
     }
 
     void failureMappingByState()
@@ -227,7 +226,8 @@ private Q_SLOTS:
             m_f->coordinator.start(Destination::insert());
             QVERIFY(m_f->runUntilIdle());
             QVERIFY(m_f->main.runUntil([&] { return m_f->takeEvents() == events; }));
-            QVERIFY(m_log->contains(QStringLiteral("mirvane: ✗ failed to start recording: no input device (unplugged)")));
+            QVERIFY(
+                m_log->contains(QStringLiteral("mirvane: ✗ failed to start recording: no input device (unplugged)")));
             return;
         }
         if (formatterFails)
@@ -280,7 +280,8 @@ private Q_SLOTS:
         m_f->coordinator.cancel();
         QCOMPARE(m_f->coordinator.state(), DictationState::idle);
         const QString was = holdFormatter ? QStringLiteral("Formatting…") : QStringLiteral("Transcribing…");
-        QVERIFY(m_log->contains(QStringLiteral("mirvane: ✕ dictation cancelled (was %1) — result discarded.").arg(was)));
+        QVERIFY(
+            m_log->contains(QStringLiteral("mirvane: ✕ dictation cancelled (was %1) — result discarded.").arg(was)));
         gate.open();
         QVERIFY(waitForLog(logLine));
 
@@ -290,8 +291,9 @@ private Q_SLOTS:
         m_f->transcriber.error.reset();
         m_f->takeEvents();
         QVERIFY(m_f->dictate());
-        QCOMPARE(m_f->takeEvents(), list({"recording", "transcribing", "formatting", "finished: hello there.",
-                                          "inserting", "insert: hello there.", "idle"}));
+        QCOMPARE(m_f->takeEvents(),
+            list({"recording", "transcribing", "formatting", "finished: hello there.", "inserting",
+                "insert: hello there.", "idle"}));
     }
 
     void cancelDuringTheTailThenStartAgain()
@@ -401,18 +403,22 @@ private Q_SLOTS:
     // Switching applications mid-dictation: the style and the callbacks follow the new one.
     void targetChangeMidDictation()
     {
-        m_f->personalization.add(profileFor(QStringLiteral("code"), QStringLiteral("Code"), FormattingStyle::Tone::professional));
+        m_f->personalization.add(
+            profileFor(QStringLiteral("code"), QStringLiteral("Code"), FormattingStyle::Tone::professional));
         QVERIFY(m_f->record(Destination::insert(), 8000));
         QVERIFY(m_f->main.runUntil([&] { return m_f->workspace.frontmostReads() >= 1; }));
         m_f->workspace.setFrontmost(ApplicationInfo {QStringLiteral("code"), QStringLiteral("Visual Studio Code"), 43});
         m_f->coordinator.stop();
         QVERIFY(m_f->runUntilIdle());
 
-        QVERIFY(m_log->contains(QStringLiteral("mirvane: 🎯 target changed mid-dictation (Text Editor → Visual Studio Code)")));
+        QVERIFY(m_log->contains(
+            QStringLiteral("mirvane: 🎯 target changed mid-dictation (Text Editor → Visual Studio Code)")));
         const FormattingStyle used = m_f->formatter.calls().first().style;
         QVERIFY(used.tone == FormattingStyle::Tone::professional);
-        QVERIFY(m_log->contains(QStringLiteral("mirvane: 🎯 style “Code” (%1) for Visual Studio Code").arg(used.summary())));
-        QVERIFY(m_log->contains(QStringLiteral("mirvane: ✨ cleanup left text unchanged — style did NOT visibly apply")));
+        QVERIFY(
+            m_log->contains(QStringLiteral("mirvane: 🎯 style “Code” (%1) for Visual Studio Code").arg(used.summary())));
+        QVERIFY(
+            m_log->contains(QStringLiteral("mirvane: ✨ cleanup left text unchanged — style did NOT visibly apply")));
         QCOMPARE(m_f->finishedTarget->bundleID, QStringLiteral("code"));
     }
 
@@ -429,7 +435,8 @@ private Q_SLOTS:
         m_f->defaults.setBoolean(CoordinatorSettingsKeys::siteMatching, true);
         m_f->workspace.setFrontmost(ApplicationInfo {QStringLiteral("firefox"), QStringLiteral("Firefox"), 44});
         m_f->accessibility.setDocumentUrl(44, AccessibilityText {QStringLiteral("https://mail.example.com/inbox"), {}});
-        m_f->personalization.add(profileFor(QStringLiteral("firefox"), QStringLiteral("Web"), FormattingStyle::Tone::casual));
+        m_f->personalization.add(
+            profileFor(QStringLiteral("firefox"), QStringLiteral("Web"), FormattingStyle::Tone::casual));
 
         QVERIFY(m_f->dictate(destination));
         QCOMPARE(m_f->formatter.calls().first().style, m_f->personalization.defaultStyle());

@@ -118,8 +118,8 @@ void AudioBlockConverter::convertFrames(const char* frames, qsizetype count, Aud
     for (;;) {
         std::size_t consumed = 0;
         std::size_t produced = 0;
-        soxr_process(m_resampler, m_mono.data() + offset, std::size_t(count) - offset, &consumed,
-                     m_resampled.data(), m_resampled.size(), &produced);
+        soxr_process(m_resampler, m_mono.data() + offset, std::size_t(count) - offset, &consumed, m_resampled.data(),
+            m_resampled.size(), &produced);
         offset += consumed;
         block.samples = m_resampled.data();
         block.sampleCount = qsizetype(produced);

@@ -75,8 +75,7 @@ QtAudioCapture::~QtAudioCapture()
     m_thread.wait();
 }
 
-template <typename F>
-auto QtAudioCapture::onCaptureThread(F fn) -> decltype(fn())
+template <typename F> auto QtAudioCapture::onCaptureThread(F fn) -> decltype(fn())
 {
     using Result = decltype(fn());
     if (QThread::currentThread() == &m_thread)

@@ -26,8 +26,7 @@ public:
 private:
     class Stream;
 
-    template <typename F>
-    auto onCaptureThread(F fn) -> decltype(fn());
+    template <typename F> auto onCaptureThread(F fn) -> decltype(fn());
 
     QThread m_thread;
     std::unique_ptr<QObject> m_context;

@@ -57,7 +57,7 @@ double bestCorrelation(const std::vector<float>& recorded, const std::vector<flo
 
 struct NullSink final : AudioCaptureSink
 {
-    void captured(const AudioCaptureBlock&) override {}
+    void captured(const AudioCaptureBlock&) override { }
 };
 
 } // namespace
@@ -95,7 +95,8 @@ private Q_SLOTS:
     {
         QTRY_VERIFY_WITH_TIMEOUT(listed(m_devices->available(), kVirtualMic), 10000);
         const auto devices = m_devices->available();
-        const auto mic = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d.uid == kVirtualMic; });
+        const auto mic
+            = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d.uid == kVirtualMic; });
         QCOMPARE(mic->name, QStringLiteral("MirvaneVirtualMic"));
         for (const auto& device : devices)
             QVERIFY2(!device.uid.endsWith(QStringLiteral(".monitor")), qPrintable(device.uid));
@@ -130,10 +131,10 @@ private Q_SLOTS:
         const qsizetype beforePlaying = m_recorder->capturedSampleCount();
 
         QProcess player;
-        player.start(QStringLiteral("pacat"), {QStringLiteral("--playback"),
-                                               QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK"),
-                                               QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-                                               QStringLiteral("--channels=1"), file.fileName()});
+        player.start(QStringLiteral("pacat"),
+            {QStringLiteral("--playback"), QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK"),
+                QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                file.fileName()});
         QVERIFY(player.waitForFinished(30000));
         QCOMPARE(player.exitCode(), 0);
         // Everything played, plus half a second for the stream's latency.
@@ -147,10 +148,10 @@ private Q_SLOTS:
 
     void vanishedDeviceIsReportedAndNothingBreaks()
     {
-        const std::optional<QString> module = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                      QStringLiteral("master=mic_sink.monitor"),
-                                      QStringLiteral("source_name=") + kVanishingMic,
-                                      QStringLiteral("source_properties=device.description=VanishingMic")});
+        const std::optional<QString> module
+            = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                QStringLiteral("master=mic_sink.monitor"), QStringLiteral("source_name=") + kVanishingMic,
+                QStringLiteral("source_properties=device.description=VanishingMic")});
         QVERIFY(module && !module->isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(listed(m_devices->available(), kVanishingMic), 10000);
         m_devices->select(kVanishingMic, QStringLiteral("VanishingMic"));
