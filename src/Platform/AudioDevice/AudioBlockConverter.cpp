@@ -1,5 +1,7 @@
 #include "Platform/AudioDevice/AudioBlockConverter.h"
 
+#include "Platform/Foundation/Log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,8 +120,13 @@ void AudioBlockConverter::convertFrames(const char* frames, qsizetype count, Aud
     for (;;) {
         std::size_t consumed = 0;
         std::size_t produced = 0;
-        soxr_process(m_resampler, m_mono.data() + offset, std::size_t(count) - offset, &consumed, m_resampled.data(),
-            m_resampled.size(), &produced);
+        const soxr_error_t error = soxr_process(m_resampler, m_mono.data() + offset, std::size_t(count) - offset,
+            &consumed, m_resampled.data(), m_resampled.size(), &produced);
+        if (error) {
+            // That piece is lost; the recording goes on.
+            mlog(QStringLiteral("audio convert error: ") + QString::fromUtf8(error));
+            return;
+        }
         offset += consumed;
         block.samples = m_resampled.data();
         block.sampleCount = qsizetype(produced);
