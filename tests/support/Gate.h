@@ -3,25 +3,27 @@
 #include <condition_variable>
 #include <mutex>
 
-// Holds back the workers that pass through it until the test opens it; tells how many wait.
+// Holds the threads that pass it until the test opens it; tells how many are held.
 class Gate
 {
 public:
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_opened.wait(lock, [this] { return m_open; });
-        --m_waiting;
-    }
     void open()
     {
         {
             std::lock_guard lock(m_mutex);
             m_open = true;
         }
-        m_opened.notify_all();
+        m_condition.notify_all();
     }
+
+    void pass()
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_condition.wait(lock, [this] { return m_open; });
+        --m_waiting;
+    }
+
     int waiting() const
     {
         std::lock_guard lock(m_mutex);
@@ -30,7 +32,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_opened;
+    std::condition_variable m_condition;
     bool m_open = false;
     int m_waiting = 0;
 };
