@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 DesktopEntryIndex::DesktopEntryIndex(QStringList applicationDirs)
     : m_dirs(std::move(applicationDirs))
@@ -35,8 +37,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowFacts& window)
     std::lock_guard lock(m_mutex);
     refreshIfChanged();
     const auto first = [this](auto&& predicate) -> std::optional<DesktopEntry> {
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [&](const DesktopEntry& e) { return !e.hidden && predicate(e); });
+        const auto found = std::find_if(
+            m_entries.begin(), m_entries.end(), [&](const DesktopEntry& e) { return !e.hidden && predicate(e); });
         if (found == m_entries.end())
             return std::nullopt;
         return *found;
@@ -68,21 +70,35 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowFacts& window)
     return std::nullopt;
 }
 
-std::vector<QDateTime> DesktopEntryIndex::folderStamps() const
+namespace {
+
+DesktopEntryIndex::Stamp stampOf(const QString& folder)
 {
-    std::vector<QDateTime> stamps;
+    struct stat info
+    { };
+    const qint64 modified = ::stat(QFile::encodeName(folder).constData(), &info) == 0
+        ? qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
+        : -1;
+    return {folder, modified, QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()};
+}
+
+} // namespace
+
+std::vector<DesktopEntryIndex::Stamp> DesktopEntryIndex::folderStamps() const
+{
+    std::vector<Stamp> stamps;
     for (const QString& dir : m_dirs) {
-        stamps.push_back(QFileInfo(dir).lastModified());
+        stamps.push_back(stampOf(dir));
         QDirIterator folders(dir, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (folders.hasNext())
-            stamps.push_back(QFileInfo(folders.next()).lastModified());
+            stamps.push_back(stampOf(folders.next()));
     }
     return stamps;
 }
 
 void DesktopEntryIndex::refreshIfChanged()
 {
-    std::vector<QDateTime> stamps = folderStamps();
+    std::vector<Stamp> stamps = folderStamps();
     if (m_loaded && stamps == m_stamps)
         return;
     m_stamps = std::move(stamps);

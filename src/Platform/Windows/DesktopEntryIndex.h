@@ -3,11 +3,11 @@
 #include "Platform/Windows/DesktopEntry.h"
 #include "Platform/Windows/WindowFacts.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // The installed desktop entries of $XDG_DATA_HOME and $XDG_DATA_DIRS, re-read when one of
@@ -15,6 +15,9 @@
 class DesktopEntryIndex
 {
 public:
+    // What a folder looks like: its path, modification time and number of entries.
+    using Stamp = std::tuple<QString, qint64, qsizetype>;
+
     // The applications folders, in order of precedence; the first entry of an id wins.
     explicit DesktopEntryIndex(QStringList applicationDirs = standardApplicationDirs());
 
@@ -28,11 +31,11 @@ public:
 
 private:
     void refreshIfChanged();
-    std::vector<QDateTime> folderStamps() const;
+    std::vector<Stamp> folderStamps() const;
 
     QStringList m_dirs;
     std::mutex m_mutex;
-    std::vector<QDateTime> m_stamps;
+    std::vector<Stamp> m_stamps;
     bool m_loaded = false;
     std::vector<DesktopEntry> m_entries;
 };
