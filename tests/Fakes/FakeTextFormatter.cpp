@@ -10,7 +10,7 @@ QString FakeTextFormatter::format(const QString& text, const QStringList& hints,
         m_hooks.append(QStringLiteral("format"));
     }
     if (gate)
-        gate->wait();
+        gate->pass();
     if (error)
         throw MirvaneError(*error);
     return transform(text);

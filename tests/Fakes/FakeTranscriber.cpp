@@ -16,7 +16,7 @@ TranscriptionResult FakeTranscriber::transcribeHinted(const AudioSamples& sample
         m_lastRate = sampleRate;
     }
     if (transcribeGate)
-        transcribeGate->wait();
+        transcribeGate->pass();
     if (error)
         throw MirvaneError(*error);
     return result;
@@ -26,7 +26,7 @@ void FakeTranscriber::warmUpPrimary()
 {
     ++m_warmUps;
     if (warmUpGate)
-        warmUpGate->wait();
+        warmUpGate->pass();
     if (warmUpError)
         throw MirvaneError(*warmUpError);
     warm = true;
