@@ -1,10 +1,10 @@
 #include "Coordinator/DictationCoordinator.h"
 
-#include "Coordinator/CoordinatorSettingsKeys.h"
 #include "Engine/Formatting/TextFormatter.h"
 #include "Engine/Personalization/ActiveTargetInspector.h"
 #include "Engine/Personalization/FormattingProfile.h"
 #include "Engine/Personalization/FormattingStyle.h"
+#include "Engine/Personalization/PersonalizationSettings.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Engine/TextInserter.h"
 #include "Engine/Transcriber.h"
@@ -477,5 +477,5 @@ void DictationCoordinator::dropContextTask()
 bool DictationCoordinator::siteMatching(Destination destination) const
 {
     return destination.kind == Destination::Kind::insert
-        && m_shared->defaults.boolean(CoordinatorSettingsKeys::siteMatching).valueOr(false);
+        && m_shared->defaults.boolean(PersonalizationSettings::siteMatching).valueOr(false);
 }
