@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Engine/TranscriptEntry.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+class UserDefaults;
+
+// The most recent dictations, newest first, kept in "history.json" while the user has history
+// saving switched on. An empty history is the absence of the file. Main thread only.
+class TranscriptHistoryStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The boolean setting that switches saving on; absent means off. The store only reads it.
+    static inline const QString enabledKey = QStringLiteral("mirvane.history.enabled");
+    static constexpr int capacity = 50;
+
+    // Loads `folder`/history.json. A file that cannot be read or holds one bad entry leaves the
+    // history empty; it is moved aside before the store first writes or deletes the file.
+    explicit TranscriptHistoryStore(UserDefaults& defaults, Clock& clock, const QString& folder,
+                                    QObject* parent = nullptr);
+    ~TranscriptHistoryStore() override;
+    Q_DISABLE_COPY(TranscriptHistoryStore)
+
+    const QList<TranscriptEntry>& entries() const { return m_entries; }
+    const QString& filePath() const { return m_filePath; }
+
+    // Records a dictation when saving is on and the trimmed text is not empty. The application
+    // fields come from the dictation's target (its browser host is not kept).
+    void add(const QString& text, const std::optional<QString>& appBundleID = std::nullopt,
+             const std::optional<QString>& appName = std::nullopt);
+    // Empties the history and deletes the file, whether or not saving is on.
+    void clear();
+    // Removes every entry with this id, whether or not saving is on.
+    void remove(const QUuid& id);
+
+Q_SIGNALS:
+    void entriesChanged();
+
+private:
+    void load();
+    void save();
+    void deleteFile();
+    // False when an unreadable file is still in the way and must not be replaced.
+    bool unreadableFileMovedAside();
+
+    UserDefaults& m_defaults;
+    Clock& m_clock;
+    QString m_filePath;
+    QList<TranscriptEntry> m_entries;
+    bool m_fileUnreadable = false;
+};
