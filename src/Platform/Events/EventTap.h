@@ -25,6 +25,8 @@ struct EventTapRequest
     // The chord it swallows. Without one the tap only watches: X11 can take away only keys that
     // were grabbed beforehand, so everything else reaches the focused window as well.
     std::optional<KeyChord> swallowed;
+    // A tap created disabled is installed but receives nothing (and grabs nothing) until enabled.
+    bool enabled = true;
 };
 
 // Called on the event-tap thread for each event, with no lock of the tap held.

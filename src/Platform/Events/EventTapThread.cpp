@@ -370,8 +370,11 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
         for (const auto& [id, tap] : taps) {
             if (isCurrent(*tap) && tap->enabled && tap->grabbedKeycode == code
                 && (tap->request.eventMask & eventMaskBit(type)))
+                // X11 has no Fn state: a chord that needs Fn is taken as pressed with it.
                 out.emplace_back(tap->callback,
-                                 KeyEvent{type, tap->request.swallowed->keyCode, flagsFor(event.xkey.state)});
+                                 KeyEvent{type, tap->request.swallowed->keyCode,
+                                          flagsFor(event.xkey.state)
+                                              | (tap->request.swallowed->flags & KeyTable::functionFlag)});
         }
         return;
     }
@@ -488,7 +491,8 @@ std::unique_ptr<EventTap> EventTapThread::createTap(const EventTapRequest& reque
     tap->generation = d->generation;
     tap->request = request;
     tap->callback = std::make_shared<EventTapCallback>(std::move(callback));
-    if (request.swallowed)
+    tap->enabled = request.enabled;
+    if (request.swallowed && request.enabled)
         d->grab(*tap);
     d->taps[tap->id] = tap;
     d->wakeUp();
