@@ -2,7 +2,6 @@
 #include "Input/HotkeyManager.h"
 #include "Input/HotkeySetup.h"
 #include "Input/ModifierFlags.h"
-#include "Input/ShortcutHost.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -13,6 +12,7 @@
 #include "Fakes/FakeMicrophonePermission.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "support/FakeShortcutHost.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,60 +23,6 @@ constexpr quint64 control = ModifierFlag::control;
 constexpr quint64 option = ModifierFlag::option;
 constexpr quint64 command = ModifierFlag::command;
 constexpr quint64 shift = ModifierFlag::shift;
-
-// The application as the shortcut handling sees it: a coordinator that follows starts and
-// stops, and a model whose refresh reads the fakes.
-class FakeHost final : public ShortcutHost
-{
-public:
-    DictationState dictationState() const override { return state; }
-    void startDictation(const DictationDestination& destination) override
-    {
-        calls << QStringLiteral("start %1").arg(name(destination));
-    }
-    void stopDictation(const DictationDestination& owner) override
-    {
-        calls << QStringLiteral("stop %1").arg(name(owner));
-    }
-    void cancelDictation() override { calls << QStringLiteral("cancel"); }
-    void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
-    void relaunchToFixShortcut() override { calls << QStringLiteral("relaunch"); }
-    bool didFinishLaunch() const override { return finishedLaunch; }
-    TalkMode talkMode() const override { return talk; }
-    TalkMode captureNotesMode() const override { return captureNotes; }
-    void refreshPermissions() override
-    {
-        ++refreshes;
-        permissions->accessibilityGranted = accessibility->isTrusted();
-        permissions->microphoneGranted = true;
-        setup->permissionsRefreshed();
-    }
-    void publishHotkeys(const Hotkey& t, const Hotkey& c, const Hotkey& p) override { published = {t, c, p}; }
-    void setShortcutRecovery(std::optional<ShortcutRecovery> value) override { card = value; }
-    void setHotkeyReady(bool ready) override { hotkeyReady = ready; }
-    void setAccessibilityGranted(bool granted) override { modelAccessibilityGranted = granted; }
-
-    static QString name(const DictationDestination& destination)
-    {
-        return destination.kind == DictationDestination::Kind::bubble ? QStringLiteral("bubble")
-                                                                      : QStringLiteral("insert");
-    }
-
-    DictationState state = DictationState::idle;
-    bool finishedLaunch = false;
-    TalkMode talk = TalkMode::hold;
-    TalkMode captureNotes = TalkMode::hold;
-    QStringList calls;
-    int refreshes = 0;
-    std::vector<Hotkey> published;
-    std::optional<ShortcutRecovery> card;
-    bool hotkeyReady = false;
-    std::optional<bool> modelAccessibilityGranted;
-
-    PermissionsManager* permissions = nullptr;
-    FakeAccessibilityPermission* accessibility = nullptr;
-    HotkeySetup* setup = nullptr;
-};
 
 struct Fixture
 {
@@ -89,7 +35,7 @@ struct Fixture
     FakeMicrophonePermission microphone;
     FakeDesktopSettings settings;
     PermissionsManager permissions{accessibility, microphone, settings, queue, clock, defaults, {}};
-    FakeHost host;
+    FakeShortcutHost host;
     HotkeySetup setup{host, permissions, taps, queue, clock, defaults};
 
     Fixture()
