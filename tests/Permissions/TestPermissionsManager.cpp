@@ -1,4 +1,5 @@
 #include "Permissions/PermissionsManager.h"
+#include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -25,7 +26,7 @@ struct Fixture
     FakeMicrophonePermission microphone;
     FakeDesktopSettings settings;
     std::unique_ptr<PermissionsManager> manager = std::make_unique<PermissionsManager>(
-        accessibility, microphone, settings, queue, clock, defaults, [] { return QStringLiteral("other"); });
+        accessibility, microphone, settings, queue, clock, defaults);
     std::vector<Phase> phases;
 
     void observe()
@@ -135,7 +136,7 @@ private Q_SLOTS:
         f.manager->requestMicrophone([&](bool granted) { answers << (granted ? 2 : 20); });
         QCOMPARE(f.microphone.pending.size(), size_t(1));
         QVERIFY(f.manager->microphoneRequestInFlight());
-        QVERIFY(log.contains(QStringLiteral("🎤 mic request — pre-status=0 location=other")));
+        QVERIFY(log.contains(QStringLiteral("🎤 mic request — pre-status=0 location=") + toString(currentInstallLocation())));
         f.microphone.answer(true);
         QVERIFY(answers.isEmpty()); // answered on the main queue
         f.queue.runPending();

@@ -34,7 +34,7 @@ struct Fixture
     FakeAccessibilityPermission accessibility;
     FakeMicrophonePermission microphone;
     FakeDesktopSettings settings;
-    PermissionsManager permissions{accessibility, microphone, settings, queue, clock, defaults, {}};
+    PermissionsManager permissions{accessibility, microphone, settings, queue, clock, defaults};
     FakeShortcutHost host;
     HotkeySetup setup{host, permissions, taps, queue, clock, defaults};
 

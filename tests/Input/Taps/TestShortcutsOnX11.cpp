@@ -204,7 +204,7 @@ private Q_SLOTS:
         accessibility.trusted = true;
         FakeMicrophonePermission microphone;
         FakeDesktopSettings settings;
-        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults, {});
+        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults);
         FakeShortcutHost host;
         HotkeySetup setup(host, permissions, m_taps, *m_queue, Clock::system(), defaults);
         host.permissions = &permissions;
