@@ -29,8 +29,7 @@ constexpr double recheckDelays[] = {0.15, 0.5, 2.0};
 } // namespace
 
 PermissionsManager::PermissionsManager(AccessibilityPermission& accessibility, MicrophonePermission& microphone,
-                                       DesktopSettings& settings, MainQueue& mainQueue, Clock& clock,
-                                       UserDefaults& defaults)
+    DesktopSettings& settings, MainQueue& mainQueue, Clock& clock, UserDefaults& defaults)
     : m_accessibility(accessibility)
     , m_microphone(microphone)
     , m_settings(settings)

@@ -42,7 +42,7 @@ public:
     static constexpr double minimumChangeInterval = 1.0;
 
     PermissionsManager(AccessibilityPermission& accessibility, MicrophonePermission& microphone,
-                       DesktopSettings& settings, MainQueue& mainQueue, Clock& clock, UserDefaults& defaults);
+        DesktopSettings& settings, MainQueue& mainQueue, Clock& clock, UserDefaults& defaults);
     ~PermissionsManager();
     PermissionsManager(const PermissionsManager&) = delete;
     PermissionsManager& operator=(const PermissionsManager&) = delete;

@@ -12,8 +12,8 @@ private Q_SLOTS:
     {
         const bool expectGranted = qEnvironmentVariable("MIRVANE_TEST_EXPECT_MIC") == QLatin1String("granted");
         MicrophonePermissionPulse microphone;
-        QCOMPARE(microphone.status(),
-                 expectGranted ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied);
+        QCOMPARE(
+            microphone.status(), expectGranted ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied);
         bool answer = !expectGranted;
         microphone.requestAccess([&](bool granted) { answer = granted; });
         QCOMPARE(answer, expectGranted);
