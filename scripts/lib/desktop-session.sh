@@ -49,26 +49,26 @@ start_desktop_session() {
   : >"$R/display"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$R/display" 2>"$R/xvfb.log" &
   desktop_pids+=($!)
-  wait_for "Xvfb" 100 test -s "$R/display"
+  wait_for "Xvfb" 600 test -s "$R/display"
   export DISPLAY=":$(head -n1 "$R/display")"
-  wait_for "the X display" 100 xdpyinfo
+  wait_for "the X display" 600 xdpyinfo
 
   # Session bus.
   dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
   desktop_pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  wait_for "the session bus" 100 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
+  wait_for "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
   dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME
 
   # A window manager, so that windows get focus and _NET_ACTIVE_WINDOW is kept.
   openbox --sm-disable --config-file /dev/null >"$R/openbox.log" 2>&1 &
   desktop_pids+=($!)
-  wait_for "the window manager" 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  wait_for "the window manager" 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
   # Accessibility bus.
   /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
   desktop_pids+=($!)
-  wait_for "the accessibility bus" 100 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress
+  wait_for "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress
 
   # Keyring with the Secret Service, unlocked. It forks; its PID comes from its output.
   local keyring_env
@@ -76,7 +76,7 @@ start_desktop_session() {
   local keyring_pid
   keyring_pid=$(printf '%s\n' "$keyring_env" | sed -n 's/^GNOME_KEYRING_PID=//p')
   [ -n "$keyring_pid" ] && desktop_pids+=("$keyring_pid")
-  wait_for "the secret service" 100 dbus-send --session --dest=org.freedesktop.secrets --print-reply \
+  wait_for "the secret service" 600 dbus-send --session --dest=org.freedesktop.secrets --print-reply \
     /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
 
   # Sound server with a virtual microphone.
@@ -92,6 +92,6 @@ PA
   pulseaudio -n -F "$R/pa.pa" --daemonize=no --exit-idle-time=-1 --log-target="file:$R/pa.log" 2>/dev/null &
   desktop_pids+=($!)
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-  wait_for "the sound server" 100 pactl info
+  wait_for "the sound server" 600 pactl info
   export MIRVANE_TEST_MIC_SINK=mic_sink
 }
