@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class EventTaps;
+class MainQueue;
+
+// Esc-to-cancel: takes Esc away from other applications only while armed (while a dictation is
+// recording) and calls back once per accepted press.
+class EscapeMonitor
+{
+public:
+    EscapeMonitor(EventTaps& taps, MainQueue& mainQueue, std::function<void()> onCancel);
+    ~EscapeMonitor();
+    EscapeMonitor(const EscapeMonitor&) = delete;
+    EscapeMonitor& operator=(const EscapeMonitor&) = delete;
+
+    // Installs the Esc tap unless one exists; it is enabled only while armed.
+    bool start();
+    void stop();
+    // The tap exists and its connection is alive, enabled or not.
+    bool isInstalled() const;
+    // Disarming while Esc is held keeps Esc taken until its release, which is swallowed too.
+    void setArmed(bool armed);
+    void setPaused(bool paused);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};

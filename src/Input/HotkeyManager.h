@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Input/Hotkey.h"
+
+#include <functional>
+#include <memory>
+
+class EventTaps;
+class MainQueue;
+
+// One global shortcut on its own keyboard tap, turned into press and release callbacks on the
+// main thread. A modifier alone is only watched (the modifier still reaches other
+// applications); a combination is taken away from them while its tap is enabled.
+class HotkeyManager
+{
+public:
+    HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
+                  std::function<void()> onRelease);
+    ~HotkeyManager();
+    HotkeyManager(const HotkeyManager&) = delete;
+    HotkeyManager& operator=(const HotkeyManager&) = delete;
+
+    // Installs the tap unless it already works; proves that the new tap receives the keys.
+    // Returns whether the tap is now installed and enabled.
+    bool start();
+    void stop();
+    // Replaces the shortcut; the tap stays installed (it is told the new chord).
+    void setHotkey(const Hotkey& hotkey);
+    Hotkey hotkey() const;
+    // Forgets a press whose release is then never reported (before sleep, after wake).
+    void forgetHeld();
+    // The tap exists, its connection is alive and it receives events.
+    bool isActive() const;
+    // While paused nothing is reported and nothing is swallowed.
+    void setPaused(bool paused);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};

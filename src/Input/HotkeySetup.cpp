@@ -1,0 +1,236 @@
+#include "Input/HotkeySetup.h"
+
+#include "Input/EscapeMonitor.h"
+#include "Input/HotkeyManager.h"
+#include "Input/ModifierFlags.h"
+#include "Input/ShortcutHost.h"
+#include "Platform/Events/EventTaps.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool isCommandV(const Hotkey& hotkey)
+{
+    return !hotkey.isModifierOnly && hotkey.keyCode == 9
+           && (hotkey.modifierFlagsRaw & Hotkey::significantMask(9)) == ModifierFlag::command;
+}
+
+} // namespace
+
+HotkeySetup::HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, EventTaps& taps, MainQueue& mainQueue,
+                         Clock& clock, UserDefaults& defaults)
+    : m_host(host)
+    , m_permissions(permissions)
+    , m_taps(taps)
+    , m_mainQueue(mainQueue)
+    , m_clock(clock)
+    , m_defaults(defaults)
+    , m_alive(std::make_shared<bool>(true))
+{
+}
+
+HotkeySetup::~HotkeySetup()
+{
+    *m_alive = false;
+    m_pendingRecoveryRetry.cancel();
+}
+
+bool HotkeySetup::collides(const Hotkey& a, const Hotkey& b)
+{
+    if (a.isModifierOnly != b.isModifierOnly || a.keyCode != b.keyCode)
+        return false;
+    if (a.isModifierOnly)
+        return true;
+    const quint64 mask = Hotkey::significantMask(a.keyCode);
+    return (a.modifierFlagsRaw & mask) == (b.modifierFlagsRaw & mask);
+}
+
+void HotkeySetup::setupHotkey()
+{
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    mlog(QStringLiteral("hotkey recovery v5 (accessibility-only, broadcast-teardown, tap-proven) — pid=%1 path=%2")
+             .arg(QCoreApplication::applicationPid())
+             .arg(path));
+
+    const Hotkey talk = Hotkey::load(Hotkey::Slot::talk, m_defaults);
+    Hotkey captureNotes = Hotkey::load(Hotkey::Slot::captureNotes, m_defaults);
+    if (collides(captureNotes, talk)) {
+        captureNotes = Hotkey::defaultFor(Hotkey::Slot::captureNotes);
+        captureNotes.save(Hotkey::Slot::captureNotes, m_defaults);
+    }
+    Hotkey pasteLast = Hotkey::load(Hotkey::Slot::pasteLast, m_defaults);
+    if (collides(pasteLast, talk) || collides(pasteLast, captureNotes) || isCommandV(pasteLast)) {
+        pasteLast = Hotkey::defaultFor(Hotkey::Slot::pasteLast);
+        pasteLast.save(Hotkey::Slot::pasteLast, m_defaults);
+    }
+
+    std::weak_ptr<bool> alive = m_alive;
+    // Callbacks hold the setup weakly and do nothing once it is gone.
+    auto guarded = [alive](std::function<void()> action) {
+        return [alive, action = std::move(action)] {
+            if (const auto token = alive.lock(); token && *token)
+                action();
+        };
+    };
+    m_talk = std::make_unique<HotkeyManager>(
+        m_taps, m_mainQueue, talk,
+        guarded([this] { handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
+        guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }));
+    m_captureNotes = std::make_unique<HotkeyManager>(
+        m_taps, m_mainQueue, captureNotes,
+        guarded([this] { handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble()); }),
+        guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }));
+    m_pasteLast = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, pasteLast,
+                                                  guarded([this] { m_host.repasteLastTranscript(); }), nullptr);
+    m_escape = std::make_unique<EscapeMonitor>(m_taps, m_mainQueue, guarded([this] { m_host.cancelDictation(); }));
+
+    m_host.publishHotkeys(talk, captureNotes, pasteLast);
+    m_permissions.observeAccessibilityChanges([this, alive](PermissionsManager::AccessibilityChangePhase phase) {
+        if (const auto token = alive.lock(); token && *token)
+            accessibilityDidChange(phase);
+    });
+    m_host.refreshPermissions();
+}
+
+void HotkeySetup::handleTalkPress(TalkMode mode, const DictationDestination& destination)
+{
+    const DictationState state = m_host.dictationState();
+    if (mode == TalkMode::toggle) {
+        if (state == DictationState::recording)
+            m_host.stopDictation(destination);
+        else if (state == DictationState::idle)
+            m_host.startDictation(destination);
+        return;
+    }
+    m_host.startDictation(destination);
+}
+
+void HotkeySetup::handleTalkRelease(TalkMode mode, const DictationDestination& destination)
+{
+    if (mode == TalkMode::hold)
+        m_host.stopDictation(destination);
+}
+
+void HotkeySetup::accessibilityDidChange(PermissionsManager::AccessibilityChangePhase phase)
+{
+    if (phase.kind == PermissionsManager::AccessibilityChangePhase::Kind::broadcast) {
+        tearDownTaps();
+        m_suppressTapInstallUntil = m_clock.uptime() + installSuppression;
+    }
+    m_host.refreshPermissions();
+}
+
+void HotkeySetup::tearDownTaps()
+{
+    for (HotkeyManager* manager : {m_talk.get(), m_captureNotes.get(), m_pasteLast.get()}) {
+        if (manager)
+            manager->stop();
+    }
+    if (m_escape)
+        m_escape->stop();
+}
+
+void HotkeySetup::trustTheTap()
+{
+    if (m_permissions.accessibilityGranted)
+        return;
+    mlog(QStringLiteral("AXIsProcessTrusted() said false but the event tap installed — trusting the tap"));
+    m_permissions.accessibilityGranted = true;
+    m_host.setAccessibilityGranted(true);
+}
+
+void HotkeySetup::reinstallHotkeyIfNeeded()
+{
+    if (m_clock.uptime() < m_suppressTapInstallUntil || !m_talk)
+        return;
+    if (!m_talk->isActive() && (m_host.didFinishLaunch() || m_permissions.accessibilityGranted)) {
+        if (m_talk->start())
+            trustTheTap();
+    }
+    if (!m_talk->isActive())
+        return;
+    trustTheTap();
+    for (HotkeyManager* manager : {m_captureNotes.get(), m_pasteLast.get()}) {
+        if (!manager->isActive())
+            manager->start();
+    }
+    if (!m_escape->isInstalled()) {
+        m_escape->start();
+        m_escape->setArmed(m_host.dictationState() == DictationState::recording);
+    }
+}
+
+void HotkeySetup::updatePermissionRecovery()
+{
+    const bool granted = m_permissions.accessibilityGranted;
+    const bool tapsReady = m_talk && m_talk->isActive() && m_captureNotes->isActive() && m_pasteLast->isActive()
+                           && m_escape && m_escape->isInstalled();
+    const bool secureInput = m_taps.isSecureInputEnabled();
+    const ShortcutRecoveryPolicy::Outcome outcome = m_policy.evaluate(granted, tapsReady, secureInput, m_clock.uptime());
+
+    std::optional<ShortcutRecovery> card;
+    if (outcome == ShortcutRecoveryPolicy::Outcome::secureInput) {
+        card = ShortcutRecovery::secureInput;
+    } else if (outcome == ShortcutRecoveryPolicy::Outcome::restart) {
+        card = ShortcutRecovery::relaunchRequired;
+        if (const auto attempted = m_defaults.date(QString::fromLatin1(relaunchAttemptKey)).optional()) {
+            const double since = static_cast<double>(attempted->msecsTo(m_clock.now())) / 1000.0;
+            if (since >= 0 && since < relaunchAttemptTTL)
+                card = ShortcutRecovery::relaunchDidNotHelp;
+        }
+    }
+
+    mlog(QStringLiteral("permissions refreshed — accessibility=%1 mic=%2 tapsReady=%3 outcome=%4 card=%5")
+             .arg(boolText(granted), boolText(m_permissions.microphoneGranted), boolText(tapsReady),
+                  toString(outcome), toString(card)));
+
+    m_host.setShortcutRecovery(card);
+    m_host.setHotkeyReady(outcome == ShortcutRecoveryPolicy::Outcome::ready);
+    if (outcome == ShortcutRecoveryPolicy::Outcome::ready)
+        m_defaults.remove(QString::fromLatin1(relaunchAttemptKey));
+
+    m_pendingRecoveryRetry.cancel();
+    m_pendingRecoveryRetry = {};
+    double delay = 0;
+    if (outcome == ShortcutRecoveryPolicy::Outcome::retrying)
+        delay = 1.0;
+    else if (outcome == ShortcutRecoveryPolicy::Outcome::secureInput)
+        delay = 3.0;
+    if (delay > 0) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_pendingRecoveryRetry = m_mainQueue.after(delay, [this, alive] {
+            if (const auto token = alive.lock(); token && *token)
+                m_host.refreshPermissions();
+        });
+    }
+}
+
+void HotkeySetup::permissionsRefreshed()
+{
+    reinstallHotkeyIfNeeded();
+    updatePermissionRecovery();
+}
+
+void HotkeySetup::forgetHeldHotkeys()
+{
+    for (HotkeyManager* manager : {m_talk.get(), m_captureNotes.get(), m_pasteLast.get()}) {
+        if (manager)
+            manager->forgetHeld();
+    }
+}
+
+void HotkeySetup::setRecording(bool recording)
+{
+    if (m_escape)
+        m_escape->setArmed(recording);
+}

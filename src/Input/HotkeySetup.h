@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Coordinator/DictationDestination.h"
+#include "Input/Hotkey.h"
+#include "Input/ShortcutRecoveryPolicy.h"
+#include "Input/TalkMode.h"
+#include "Permissions/PermissionsManager.h"
+#include "Platform/Foundation/WorkItem.h"
+
+#include <memory>
+
+class Clock;
+class EscapeMonitor;
+class EventTaps;
+class HotkeyManager;
+class MainQueue;
+class ShortcutHost;
+class UserDefaults;
+
+// The application's share of the global shortcuts: settles the three stored shortcuts, creates
+// their managers and the Esc monitor, turns presses into dictation starts and stops, and keeps
+// the taps installed across permission changes. Main thread only.
+class HotkeySetup
+{
+public:
+    static constexpr const char* relaunchAttemptKey = "mirvane.shortcutRelaunchAttemptedAt";
+    // Seconds during which a recorded relaunch attempt counts.
+    static constexpr double relaunchAttemptTTL = 600;
+    // After an Accessibility broadcast no tap is installed for this long.
+    static constexpr double installSuppression = 0.12;
+
+    HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, EventTaps& taps, MainQueue& mainQueue,
+                Clock& clock, UserDefaults& defaults);
+    ~HotkeySetup();
+    HotkeySetup(const HotkeySetup&) = delete;
+    HotkeySetup& operator=(const HotkeySetup&) = delete;
+
+    // Builds the shortcut machinery and runs the first refresh, which installs the taps. Once.
+    void setupHotkey();
+
+    void handleTalkPress(TalkMode mode, const DictationDestination& destination);
+    void handleTalkRelease(TalkMode mode, const DictationDestination& destination);
+    void accessibilityDidChange(PermissionsManager::AccessibilityChangePhase phase);
+    void tearDownTaps();
+    void reinstallHotkeyIfNeeded();
+    void updatePermissionRecovery();
+    // The end of every permission refresh: reinstall, then recovery.
+    void permissionsRefreshed();
+    // Before sleep and after wake: held shortcuts never report their release.
+    void forgetHeldHotkeys();
+    // On every dictation state change: Esc is taken only while recording.
+    void setRecording(bool recording);
+
+    // Two shortcuts collide when both are the same modifier alone, or both are combinations of
+    // the same key with the same significant modifiers.
+    static bool collides(const Hotkey& a, const Hotkey& b);
+
+    HotkeyManager* talkHotkeyManager() const { return m_talk.get(); }
+    HotkeyManager* captureNotesHotkeyManager() const { return m_captureNotes.get(); }
+    HotkeyManager* pasteLastHotkeyManager() const { return m_pasteLast.get(); }
+    EscapeMonitor* escapeMonitor() const { return m_escape.get(); }
+    const ShortcutRecoveryPolicy& recoveryPolicy() const { return m_policy; }
+
+private:
+    void trustTheTap();
+
+    ShortcutHost& m_host;
+    PermissionsManager& m_permissions;
+    EventTaps& m_taps;
+    MainQueue& m_mainQueue;
+    Clock& m_clock;
+    UserDefaults& m_defaults;
+    // Cleared when the setup goes away; callbacks and queued work check it.
+    std::shared_ptr<bool> m_alive;
+
+    std::unique_ptr<HotkeyManager> m_talk;
+    std::unique_ptr<HotkeyManager> m_captureNotes;
+    std::unique_ptr<HotkeyManager> m_pasteLast;
+    std::unique_ptr<EscapeMonitor> m_escape;
+    WorkItem m_pendingRecoveryRetry;
+    ShortcutRecoveryPolicy m_policy;
+    // Uptime before which no tap is installed.
+    double m_suppressTapInstallUntil = -1e300;
+};

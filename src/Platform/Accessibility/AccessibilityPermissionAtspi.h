@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Accessibility/AccessibilityPermission.h"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <functional>
+
+class EventTaps;
+class QDBusMessage;
+
+// Accessibility permission over the AT-SPI bus launcher's org.a11y.Status on the session bus.
+class AccessibilityPermissionAtspi final : public QObject, public AccessibilityPermission
+{
+    Q_OBJECT
+
+public:
+    explicit AccessibilityPermissionAtspi(EventTaps& taps, QDBusConnection bus = QDBusConnection::sessionBus(),
+                                          QObject* parent = nullptr);
+
+    static constexpr const char* busService = "org.a11y.Bus";
+    static constexpr const char* busPath = "/org/a11y/bus";
+    static constexpr const char* statusInterface = "org.a11y.Status";
+
+    bool isTrusted() const override;
+    void prompt() override;
+    void observeChanges(std::function<void()> handler) override;
+
+private Q_SLOTS:
+    void propertiesChanged(const QDBusMessage& message);
+
+private:
+    EventTaps& m_taps;
+    QDBusConnection m_bus;
+    std::function<void()> m_handler;
+    bool m_connected = false;
+};

@@ -1,0 +1,223 @@
+#include "Platform/Events/EventTapsX11.h"
+#include "Platform/Events/KeyEvent.h"
+#include "Platform/Events/KeyTable.h"
+
+#include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// Events a tap delivered on the event-tap thread.
+class Recorder : public std::enable_shared_from_this<Recorder>
+{
+public:
+    static std::shared_ptr<Recorder> make() { return std::make_shared<Recorder>(); }
+
+    EventTapCallback callback()
+    {
+        return [self = shared_from_this()](const KeyEvent& event) {
+            std::lock_guard lock(self->m_mutex);
+            self->m_events.push_back(event);
+            self->m_arrived.notify_all();
+        };
+    }
+
+    // Waits until `count` events arrived; the limit only stops a broken run.
+    std::vector<KeyEvent> waitFor(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait_for(lock, std::chrono::seconds(10), [&] { return m_events.size() >= count; });
+        return m_events;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<KeyEvent> m_events;
+};
+
+constexpr quint64 keyDownUp = eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp);
+const KeyChord controlOptionV{9, KeyTable::controlFlag | KeyTable::optionFlag};
+
+} // namespace
+
+class TestEventTapsX11 : public QObject
+{
+    Q_OBJECT
+
+private:
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
+        XSync(m_display, False);
+    }
+    void keycode(int code, bool down)
+    {
+        XTestFakeKeyEvent(m_display, code, down, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    Display* m_display = nullptr;
+    EventTapsX11 m_taps;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY(m_display);
+        QVERIFY(m_taps.isAvailable());
+    }
+
+    void cleanupTestCase() { XCloseDisplay(m_display); }
+
+    void modifierKeysAreWatchedBySide()
+    {
+        auto recorder = Recorder::make();
+        auto tap = m_taps.create({keyEventsMask, std::nullopt}, recorder->callback());
+        QVERIFY(tap);
+        QVERIFY(tap->isValid());
+        QVERIFY(tap->isEnabled());
+
+        key(XK_Alt_L, true);
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        key(XK_Alt_L, false);
+        const auto events = recorder->waitFor(4);
+        QCOMPARE(events.size(), size_t(4));
+        const qint64 codes[] = {58, 61, 61, 58};
+        const quint64 flags[] = {KeyTable::optionFlag | 0x20, KeyTable::optionFlag | 0x60,
+                                 KeyTable::optionFlag | 0x20, 0};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(events[i].type, KeyEventType::flagsChanged);
+            QCOMPARE(events[i].keyCode, codes[i]);
+            QCOMPARE(events[i].flags, flags[i]);
+        }
+    }
+
+    void chordIsGrabbedAndListed()
+    {
+        auto recorder = Recorder::make();
+        auto tap = m_taps.create({keyEventsMask, controlOptionV}, recorder->callback());
+        QVERIFY(tap);
+        QVERIFY(tap->isEnabled());
+        bool listed = false;
+        for (const EventTapInfo& info : m_taps.ownTaps())
+            listed = listed || (info.id == tap->id() && info.eventsOfInterest == keyEventsMask);
+        QVERIFY(listed);
+
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        key(XK_v, true);
+        key(XK_v, false);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+        std::vector<KeyEvent> keys;
+        for (const KeyEvent& event : recorder->waitFor(6)) {
+            if (event.type != KeyEventType::flagsChanged)
+                keys.push_back(event);
+        }
+        QCOMPARE(keys.size(), size_t(2));
+        QCOMPARE(keys[0].type, KeyEventType::keyDown);
+        QCOMPARE(keys[0].keyCode, qint64(9));
+        QCOMPARE(keys[0].flags & 0x1E0000, KeyTable::controlFlag | KeyTable::optionFlag);
+        QCOMPARE(keys[1].type, KeyEventType::keyUp);
+    }
+
+    void chordHeldByAnotherClientIsNotListed()
+    {
+        const int v = XKeysymToKeycode(m_display, XK_v);
+        XGrabKey(m_display, v, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(m_display, False);
+        auto recorder = Recorder::make();
+        auto tap = m_taps.create({keyEventsMask, controlOptionV}, recorder->callback());
+        XUngrabKey(m_display, v, ControlMask | Mod1Mask, DefaultRootWindow(m_display));
+        XSync(m_display, False);
+        QVERIFY(tap);
+        QVERIFY(!tap->isEnabled());
+        for (const EventTapInfo& info : m_taps.ownTaps()) {
+            if (info.id == tap->id())
+                QCOMPARE(info.eventsOfInterest & keyDownUp, quint64(0));
+        }
+        // Once the other client lets go, enabling the tap takes the chord.
+        tap->setEnabled(true);
+        QVERIFY(tap->isEnabled());
+    }
+
+    void keymapChangeDisablesTheGrabUntilEnabledAgain()
+    {
+        auto recorder = Recorder::make();
+        auto tap = m_taps.create({keyEventsMask, controlOptionV}, recorder->callback());
+        QVERIFY(tap->isEnabled());
+
+        // Move "v" to a keycode that is unused in the server's keymap.
+        const int oldCode = XKeysymToKeycode(m_display, XK_v);
+        int minCode = 0;
+        int maxCode = 0;
+        XDisplayKeycodes(m_display, &minCode, &maxCode);
+        int freeCode = 0;
+        for (int code = maxCode; code > minCode && freeCode == 0; --code) {
+            if (XkbKeycodeToKeysym(m_display, code, 0, 0) == NoSymbol)
+                freeCode = code;
+        }
+        QVERIFY(freeCode != 0);
+        KeySym noSymbol = NoSymbol;
+        KeySym v = XK_v;
+        XChangeKeyboardMapping(m_display, oldCode, 1, &noSymbol, 1);
+        XChangeKeyboardMapping(m_display, freeCode, 1, &v, 1);
+        XSync(m_display, False);
+
+        auto events = recorder->waitFor(1);
+        QVERIFY(!events.empty());
+        QCOMPARE(events.back().type, KeyEventType::tapDisabled);
+        QVERIFY(!tap->isEnabled());
+        tap->setEnabled(true);
+        QVERIFY(tap->isEnabled());
+        recorder->clear();
+
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        keycode(freeCode, true);
+        keycode(freeCode, false);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+        bool pressed = false;
+        for (const KeyEvent& event : recorder->waitFor(6))
+            pressed = pressed || (event.type == KeyEventType::keyDown && event.keyCode == 9);
+
+        XChangeKeyboardMapping(m_display, freeCode, 1, &noSymbol, 1);
+        XChangeKeyboardMapping(m_display, oldCode, 1, &v, 1);
+        XSync(m_display, False);
+        QVERIFY(pressed);
+    }
+
+    void keyboardGrabOfAnotherClientIsSecureInput()
+    {
+        QVERIFY(!m_taps.isSecureInputEnabled());
+        QCOMPARE(XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync,
+                               CurrentTime),
+                 GrabSuccess);
+        XSync(m_display, False);
+        QVERIFY(m_taps.isSecureInputEnabled());
+        XUngrabKeyboard(m_display, CurrentTime);
+        XSync(m_display, False);
+        QVERIFY(!m_taps.isSecureInputEnabled());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventTapsX11)
+#include "TestEventTapsX11.moc"
