@@ -7,6 +7,7 @@
 //   copy <text>            put text on the clipboard
 //   clipboard              the clipboard's plain text
 //   formats                the clipboard's formats, joined by ","
+//   where field|button     the widget's centre on the screen, in device pixels: "x y"
 
 #include <QApplication>
 #include <QClipboard>
@@ -85,6 +86,10 @@ int main(int argc, char** argv)
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("clipboard")) {
                 answer(QGuiApplication::clipboard()->text());
+            } else if (command == QLatin1String("where")) {
+                QWidget* widget = argument == QLatin1String("button") ? static_cast<QWidget*>(button) : field;
+                const QPoint centre = widget->mapToGlobal(widget->rect().center()) * widget->devicePixelRatioF();
+                answer(QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y()));
             } else if (command == QLatin1String("formats")) {
                 const QMimeData* data = QGuiApplication::clipboard()->mimeData();
                 answer(data ? data->formats().join(QLatin1Char(',')) : QString());

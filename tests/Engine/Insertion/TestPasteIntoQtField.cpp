@@ -207,6 +207,16 @@ private Q_SLOTS:
         QCOMPARE(ask(QStringLiteral("clipboard")), QStringLiteral("newer"));
     }
 
+    void editableFieldUnderAPoint()
+    {
+        const auto point = [this](const QString& widget) {
+            const QStringList xy = ask(QStringLiteral("where ") + widget).split(QLatin1Char(' '));
+            return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
+        };
+        QVERIFY(m_focus->hasEditableField(point(QStringLiteral("field"))));
+        QVERIFY(!m_focus->hasEditableField(point(QStringLiteral("button"))));
+    }
+
     void passwordFieldTextCarriesTheSecretHint()
     {
         QVERIFY(copyFromTarget(QStringLiteral("earlier4")));
