@@ -47,12 +47,11 @@ std::optional<std::vector<FormattingProfile>> decodeLegacy()
 bool movedProfileSurvives()
 {
     const auto claude = std::find_if(AppCatalog::apps().begin(), AppCatalog::apps().end(),
-                                     [](const AppCatalog::Entry& row) { return row.name == QLatin1String("Claude"); });
+        [](const AppCatalog::Entry& row) { return row.name == QLatin1String("Claude"); });
     if (claude == AppCatalog::apps().end())
         return false;
     const FormattingProfile moved {QUuid::createUuid(), QStringLiteral("Claude"), true,
-                                   {claude->match.bundleID, std::nullopt, std::nullopt}, AppCatalog::Recipe::prompt(),
-                                   StyleCategory::code};
+        {claude->match.bundleID, std::nullopt, std::nullopt}, AppCatalog::Recipe::prompt(), StyleCategory::code};
     const QByteArray bytes = JsonCoding::compact(QJsonDocument(moved.toJson()));
     const auto decoded = FormattingProfile::fromJson(QJsonDocument::fromJson(bytes).object());
     return decoded && decoded->category == StyleCategory::code && decoded->style == moved.style;
@@ -67,17 +66,17 @@ std::vector<Check> collect()
     std::vector<Check> checks;
     for (const StylePreset& preset : StylePreset::all())
         checks.push_back({QStringLiteral("preset “%1” identifies as itself").arg(preset.label),
-                          StylePreset::identify(preset.style()) == std::optional(preset.id)});
+            StylePreset::identify(preset.style()) == std::optional(preset.id)});
 
     checks.push_back({QStringLiteral("Neutral is the untouched default"),
-                      StylePreset::equal(presetStyle("neutral"), FormattingStyle::standard())});
+        StylePreset::equal(presetStyle("neutral"), FormattingStyle::standard())});
 
     FormattingStyle dormant;
     dormant.tone = FormattingStyle::Tone::casual;
     dormant.detectLists = true;
     dormant.customExample = QStringLiteral("hi");
     checks.push_back({QStringLiteral("dormant cloud fields don't disturb the preset match"),
-                      StylePreset::identify(dormant) == std::optional(QStringLiteral("neutral"))});
+        StylePreset::identify(dormant) == std::optional(QStringLiteral("neutral"))});
 
     FormattingStyle tuned = presetStyle("code");
     tuned.removeFillers = false;
@@ -96,9 +95,8 @@ std::vector<Check> collect()
 
     const auto& entries = AppCatalog::entries();
     checks.push_back({QStringLiteral("every catalog style actually changes something"),
-                      std::all_of(entries.begin(), entries.end(), [](const AppCatalog::Entry& row) {
-                          return !StylePreset::equal(row.style, FormattingStyle::standard());
-                      })});
+        std::all_of(entries.begin(), entries.end(),
+            [](const AppCatalog::Entry& row) { return !StylePreset::equal(row.style, FormattingStyle::standard()); })});
 
     QSet<QString> keys;
     for (const AppCatalog::Entry& row : entries)
@@ -107,7 +105,7 @@ std::vector<Check> collect()
 
     const std::optional<std::vector<FormattingProfile>> legacy = decodeLegacy();
     checks.push_back({QStringLiteral("a profile saved before categories still decodes"),
-                      legacy && legacy->size() == 1 && legacy->front().category == StyleCategory::other});
+        legacy && legacy->size() == 1 && legacy->front().category == StyleCategory::other});
 
     const std::vector<StyleTab> tabs(StyleTabs::all().begin(), StyleTabs::all().end());
     const QSet<StyleCategory> allCategories(allStyleCategories().begin(), allStyleCategories().end());

@@ -11,6 +11,21 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+namespace {
+
+// One connection for every test window of the process, never closed: the ids of a closed
+// connection are handed out again, and _NET_ACTIVE_WINDOW may still name the closed window
+// until the window manager catches up, which would make a new window look active too early.
+xcb_connection_t* sharedConnection(int& screenNumber)
+{
+    static int screen = 0;
+    static xcb_connection_t* const connection = xcb_connect(nullptr, &screen);
+    screenNumber = screen;
+    return connection;
+}
+
+} // namespace
+
 struct TestX11Window::State
 {
     xcb_connection_t* connection = nullptr;
@@ -39,6 +54,17 @@ struct TestX11Window::State
         return value;
     }
 
+    // The window manager sets WM_STATE once it manages the window.
+    bool isManaged() const
+    {
+        const xcb_atom_t wmState = atom("WM_STATE");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, wmState, XCB_ATOM_ANY, 0, 1), nullptr);
+        const bool managed = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return managed;
+    }
+
     xcb_window_t focus() const
     {
         xcb_get_input_focus_reply_t* reply
@@ -49,8 +75,7 @@ struct TestX11Window::State
     }
 
     // Polls `done` until it holds or the time is up: the window manager answers in its own time.
-    template <typename F>
-    bool waitFor(double timeoutSeconds, F done) const
+    template <typename F> bool waitFor(double timeoutSeconds, F done) const
     {
         QElapsedTimer timer;
         timer.start();
@@ -68,7 +93,7 @@ TestX11Window::TestX11Window(const QString& wmInstance, const QString& wmClass, 
 {
     State& s = *m_state;
     int screenNumber = 0;
-    s.connection = xcb_connect(nullptr, &screenNumber);
+    s.connection = sharedConnection(screenNumber);
     if (xcb_connection_has_error(s.connection))
         return;
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(s.connection));
@@ -80,21 +105,21 @@ TestX11Window::TestX11Window(const QString& wmInstance, const QString& wmClass, 
 
     s.window = xcb_generate_id(s.connection);
     xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.window, s.root, 10, 10, 200, 120, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     const QByteArray wmClassValue = wmInstance.toLatin1() + '\0' + wmClass.toLatin1() + '\0';
     xcb_change_property(s.connection, XCB_PROP_MODE_REPLACE, s.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        uint32_t(wmClassValue.size()), wmClassValue.constData());
+        uint32_t(wmClassValue.size()), wmClassValue.constData());
     if (!gtkApplicationId.isEmpty()) {
         const QByteArray id = gtkApplicationId.toUtf8();
         xcb_change_property(s.connection, XCB_PROP_MODE_REPLACE, s.window, s.atom("_GTK_APPLICATION_ID"),
-                            s.atom("UTF8_STRING"), 8, uint32_t(id.size()), id.constData());
+            s.atom("UTF8_STRING"), 8, uint32_t(id.size()), id.constData());
     }
     const uint32_t pid = uint32_t(getpid());
-    xcb_change_property(s.connection, XCB_PROP_MODE_REPLACE, s.window, s.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
-                        &pid);
+    xcb_change_property(
+        s.connection, XCB_PROP_MODE_REPLACE, s.window, s.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     s.child = xcb_generate_id(s.connection);
     xcb_create_window(s.connection, XCB_COPY_FROM_PARENT, s.child, s.window, 10, 10, 50, 50, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     xcb_map_window(s.connection, s.child);
     xcb_map_window(s.connection, s.window);
     xcb_flush(s.connection);
@@ -108,7 +133,6 @@ TestX11Window::~TestX11Window()
         xcb_destroy_window(m_state->connection, m_state->window);
         xcb_flush(m_state->connection);
     }
-    xcb_disconnect(m_state->connection);
 }
 
 bool TestX11Window::isValid() const
@@ -124,6 +148,8 @@ quint32 TestX11Window::id() const
 bool TestX11Window::activate(double timeoutSeconds)
 {
     State& s = *m_state;
+    if (!s.waitFor(timeoutSeconds, [&] { return s.isManaged(); }))
+        return false;
     int asked = 0;
     return s.waitFor(timeoutSeconds, [&] {
         if (s.active() == s.window)
@@ -139,8 +165,8 @@ bool TestX11Window::activate(double timeoutSeconds)
             event.data.data32[0] = 2; // from a pager: always honoured
             event.data.data32[1] = XCB_CURRENT_TIME;
             xcb_send_event(s.connection, 0, s.root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&event));
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&event));
             xcb_flush(s.connection);
         }
         return false;

@@ -57,8 +57,8 @@ struct ActiveTargetInspector::Frontmost
     std::optional<qint64> pid;
 };
 
-ActiveTargetInspector::ActiveTargetInspector(MainQueue& mainQueue, Workspace& workspace, Accessibility& accessibility,
-                                             double tabTimeLimitSeconds)
+ActiveTargetInspector::ActiveTargetInspector(
+    MainQueue& mainQueue, Workspace& workspace, Accessibility& accessibility, double tabTimeLimitSeconds)
     : m_mainQueue(mainQueue)
     , m_workspace(workspace)
     , m_accessibility(accessibility)

@@ -20,8 +20,8 @@ class Workspace;
 class ActiveTargetInspector
 {
 public:
-    ActiveTargetInspector(MainQueue& mainQueue, Workspace& workspace, Accessibility& accessibility,
-                          double tabTimeLimitSeconds = 3.0);
+    ActiveTargetInspector(
+        MainQueue& mainQueue, Workspace& workspace, Accessibility& accessibility, double tabTimeLimitSeconds = 3.0);
     ~ActiveTargetInspector();
     ActiveTargetInspector(const ActiveTargetInspector&) = delete;
     ActiveTargetInspector& operator=(const ActiveTargetInspector&) = delete;
@@ -34,7 +34,7 @@ public:
 
     // Linux has no per-application consent for reading another program's interface, so there
     // is nothing to ask for ahead of time: this does nothing.
-    static void primeAutomationConsent() {}
+    static void primeAutomationConsent() { }
 
 private:
     struct Frontmost;

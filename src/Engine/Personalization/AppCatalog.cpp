@@ -6,7 +6,7 @@ using Capitalization = FormattingStyle::Capitalization;
 using Punctuation = FormattingStyle::Punctuation;
 
 FormattingStyle recipe(Capitalization capitalization, Punctuation punctuation, bool codeMode, bool spokenCommands,
-                       bool numbersAsDigits, bool spokenSymbols)
+    bool numbersAsDigits, bool spokenSymbols)
 {
     FormattingStyle style;
     style.capitalization = capitalization;
@@ -46,7 +46,7 @@ AppCatalog::Entry app(const char* name, const char* desktopId, StyleCategory cat
 AppCatalog::Entry site(const char* name, const char* host, StyleCategory category, R recipe)
 {
     return {QString::fromUtf8(name), {std::nullopt, std::nullopt, QString::fromUtf8(host)}, category, styleOf(recipe),
-            false};
+        false};
 }
 
 } // namespace
@@ -77,7 +77,8 @@ const FormattingStyle& write()
 
 const FormattingStyle& code()
 {
-    static const FormattingStyle style = recipe(Capitalization::asSpoken, Punctuation::minimal, true, false, true, true);
+    static const FormattingStyle style
+        = recipe(Capitalization::asSpoken, Punctuation::minimal, true, false, true, true);
     return style;
 }
 
@@ -177,8 +178,8 @@ const std::vector<Entry>& entries()
 
 const QSet<QString>& legacyTargets()
 {
-    static const QSet<QString> targets {QStringLiteral("code"), QStringLiteral("cursor"),
-                                        QStringLiteral("org.gnome.Terminal")};
+    static const QSet<QString> targets {
+        QStringLiteral("code"), QStringLiteral("cursor"), QStringLiteral("org.gnome.Terminal")};
     return targets;
 }
 

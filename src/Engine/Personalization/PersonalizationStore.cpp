@@ -37,8 +37,8 @@ int score(const FormattingProfile::Match& match, const TargetContext& target)
 
 } // namespace
 
-PersonalizationStore::PersonalizationStore(UserDefaults& defaults,
-                                           const std::function<bool(const QString&)>& isAppInstalled)
+PersonalizationStore::PersonalizationStore(
+    UserDefaults& defaults, const std::function<bool(const QString&)>& isAppInstalled)
     : m_defaults(defaults)
 {
     std::vector<FormattingProfile> loaded;
@@ -146,8 +146,8 @@ void PersonalizationStore::mutate(const std::function<void(std::vector<Formattin
     m_defaults.setJson(PersonalizationSettings::profiles, FormattingProfile::encodeList(snapshot));
 }
 
-void PersonalizationStore::migrate(const std::vector<FormattingProfile>& loaded, const FormattingStyle& loadedStyle,
-                                   bool backfillCategories)
+void PersonalizationStore::migrate(
+    const std::vector<FormattingProfile>& loaded, const FormattingStyle& loadedStyle, bool backfillCategories)
 {
     const FormattingStyle repairedStyle = withHiddenOptions(loadedStyle);
     if (!(repairedStyle == loadedStyle))
@@ -165,8 +165,8 @@ void PersonalizationStore::migrate(const std::vector<FormattingProfile>& loaded,
         mutate([&repaired](std::vector<FormattingProfile>& list) { list = repaired; });
 }
 
-void PersonalizationStore::seedIfNeeded(const std::vector<FormattingProfile>& existing,
-                                        const std::function<bool(const QString&)>& isAppInstalled)
+void PersonalizationStore::seedIfNeeded(
+    const std::vector<FormattingProfile>& existing, const std::function<bool(const QString&)>& isAppInstalled)
 {
     const bool seededStarters = m_defaults.boolean(PersonalizationSettings::seededStarters).valueOr(false);
     if (seededStarters && m_defaults.boolean(PersonalizationSettings::seededCatalog).valueOr(false))
@@ -179,9 +179,8 @@ void PersonalizationStore::seedIfNeeded(const std::vector<FormattingProfile>& ex
         if (seededStarters && candidate.match.bundleID
             && AppCatalog::legacyTargets().contains(*candidate.match.bundleID))
             continue;
-        const bool exists = std::any_of(existing.begin(), existing.end(), [&candidate](const FormattingProfile& profile) {
-            return profile.match.namesSameTarget(candidate.match);
-        });
+        const bool exists = std::any_of(existing.begin(), existing.end(),
+            [&candidate](const FormattingProfile& profile) { return profile.match.namesSameTarget(candidate.match); });
         if (!exists)
             additions.push_back(std::move(candidate));
     }

@@ -44,10 +44,10 @@ public:
 
 private:
     void mutate(const std::function<void(std::vector<FormattingProfile>&)>& change);
-    void migrate(const std::vector<FormattingProfile>& loaded, const FormattingStyle& loadedStyle,
-                 bool backfillCategories);
-    void seedIfNeeded(const std::vector<FormattingProfile>& existing,
-                      const std::function<bool(const QString&)>& isAppInstalled);
+    void migrate(
+        const std::vector<FormattingProfile>& loaded, const FormattingStyle& loadedStyle, bool backfillCategories);
+    void seedIfNeeded(
+        const std::vector<FormattingProfile>& existing, const std::function<bool(const QString&)>& isAppInstalled);
 
     UserDefaults& m_defaults;
     mutable std::mutex m_profilesMutex;

@@ -21,12 +21,12 @@ const std::vector<StylePreset>& StylePreset::all()
 {
     static const std::vector<StylePreset> presets {
         {QStringLiteral("neutral"), QStringLiteral("Standard"),
-         QStringLiteral("mirvane's everyday cleanup — sentence case, full stops.")},
+            QStringLiteral("mirvane's everyday cleanup — sentence case, full stops.")},
         {QStringLiteral("code"), QStringLiteral("Code & terminal"),
-         QStringLiteral("Casing left alone, no trailing full stop, digits and symbols.")},
+            QStringLiteral("Casing left alone, no trailing full stop, digits and symbols.")},
         {QStringLiteral("chat"), QStringLiteral("Chat"), QStringLiteral("Sentence case, no full stop at the end.")},
         {QStringLiteral("email"), QStringLiteral("Email & docs"),
-         QStringLiteral("Full punctuation, and “new line” spoken breaks.")},
+            QStringLiteral("Full punctuation, and “new line” spoken breaks.")},
     };
     return presets;
 }

@@ -34,8 +34,8 @@ namespace StyleTabs {
 
 const std::array<StyleTab, 6>& all()
 {
-    static constexpr std::array<StyleTab, 6> tabs {StyleTab::messages, StyleTab::work,  StyleTab::code,
-                                                   StyleTab::notes,    StyleTab::other, StyleTab::everywhere};
+    static constexpr std::array<StyleTab, 6> tabs {
+        StyleTab::messages, StyleTab::work, StyleTab::code, StyleTab::notes, StyleTab::other, StyleTab::everywhere};
     return tabs;
 }
 

@@ -8,11 +8,16 @@ const QSet<QString>& TargetContext::scriptableBrowsers()
 {
     // Browsers whose tab document is exposed over AT-SPI with its "DocURL" attribute.
     static const QSet<QString> browsers {
-        QStringLiteral("google-chrome"),   QStringLiteral("google-chrome-canary"),
-        QStringLiteral("brave-browser"),   QStringLiteral("brave-browser-beta"),
-        QStringLiteral("microsoft-edge"),  QStringLiteral("chromium"),
-        QStringLiteral("vivaldi-stable"),  QStringLiteral("opera"),
-        QStringLiteral("firefox"),         QStringLiteral("firefox-esr"),
+        QStringLiteral("google-chrome"),
+        QStringLiteral("google-chrome-canary"),
+        QStringLiteral("brave-browser"),
+        QStringLiteral("brave-browser-beta"),
+        QStringLiteral("microsoft-edge"),
+        QStringLiteral("chromium"),
+        QStringLiteral("vivaldi-stable"),
+        QStringLiteral("opera"),
+        QStringLiteral("firefox"),
+        QStringLiteral("firefox-esr"),
     };
     return browsers;
 }

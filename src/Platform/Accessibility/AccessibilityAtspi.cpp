@@ -17,8 +17,7 @@ struct GObjectUnref
 };
 
 // Owns one reference to a GObject.
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorHolder
 {

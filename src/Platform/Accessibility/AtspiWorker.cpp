@@ -53,8 +53,8 @@ AtspiWorker::~AtspiWorker()
 void AtspiWorker::post(std::function<void()> fn)
 {
     // The heap copy is owned by the source and freed by deleteJob once it has run.
-    g_main_context_invoke_full(m_loop->context, G_PRIORITY_DEFAULT, runJob, new std::function<void()>(std::move(fn)),
-                               deleteJob);
+    g_main_context_invoke_full(
+        m_loop->context, G_PRIORITY_DEFAULT, runJob, new std::function<void()>(std::move(fn)), deleteJob);
 }
 
 void AtspiWorker::run(std::promise<bool> started)

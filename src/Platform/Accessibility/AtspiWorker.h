@@ -25,8 +25,7 @@ public:
     void post(std::function<void()> fn);
 
     // Queues fn and returns a future of its value (or of what it threw).
-    template <typename F>
-    auto submit(F fn) -> std::future<std::invoke_result_t<F>>
+    template <typename F> auto submit(F fn) -> std::future<std::invoke_result_t<F>>
     {
         using Result = std::invoke_result_t<F>;
         auto task = std::make_shared<std::packaged_task<Result()>>(std::move(fn));

@@ -41,7 +41,14 @@ QStringList words(const QString& text);
 
 bool isLetter(char32_t codePoint);
 bool isDigit(char32_t codePoint);
+// Numbers of every kind (general categories N*: digits, letter numbers such as Ⅻ, ½).
+bool isNumber(char32_t codePoint);
 bool isLetterOrDigit(char32_t codePoint);
+// Letters, marks and numbers of any script (general categories L*, M* and N*).
+bool isAlphanumeric(char32_t codePoint);
 bool isPunctuation(char32_t codePoint);
+// The Unicode Emoji and Emoji_Presentation properties.
+bool isEmoji(char32_t codePoint);
+bool isEmojiPresentation(char32_t codePoint);
 
 } // namespace Text

@@ -37,8 +37,8 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowFacts& window)
     std::lock_guard lock(m_mutex);
     refreshIfChanged();
     const auto first = [this](auto&& predicate) -> std::optional<DesktopEntry> {
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [&](const DesktopEntry& e) { return !e.hidden && predicate(e); });
+        const auto found = std::find_if(
+            m_entries.begin(), m_entries.end(), [&](const DesktopEntry& e) { return !e.hidden && predicate(e); });
         if (found == m_entries.end())
             return std::nullopt;
         return *found;
@@ -74,9 +74,11 @@ namespace {
 
 DesktopEntryIndex::Stamp stampOf(const QString& folder)
 {
-    struct stat info {};
-    const qint64 modified
-        = ::stat(QFile::encodeName(folder).constData(), &info) == 0 ? qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec : -1;
+    struct stat info
+    { };
+    const qint64 modified = ::stat(QFile::encodeName(folder).constData(), &info) == 0
+        ? qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
+        : -1;
     return {folder, modified, QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size()};
 }
 

@@ -87,20 +87,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("log");
         const AccessibilityText page {QStringLiteral("https://WWW.Example.com:8080/a?b=c"), std::nullopt};
-        QTest::newRow("host as the address writes it") << chrome << true << page << true << "WWW.Example.com" << "";
-        QTest::newRow("site matching off") << chrome << false << page << false << "" << "";
+        QTest::newRow("host as the address writes it") << chrome << true << page << true << "WWW.Example.com"
+                                                       << "";
+        QTest::newRow("site matching off") << chrome << false << page << false << ""
+                                           << "";
         ApplicationInfo upper = chrome;
         upper.desktopId = QStringLiteral("Google-Chrome");
-        QTest::newRow("browser id in another case") << upper << true << page << false << "" << "";
+        QTest::newRow("browser id in another case") << upper << true << page << false << ""
+                                                    << "";
         ApplicationInfo noPid = chrome;
         noPid.pid.reset();
-        QTest::newRow("no process id") << noPid << true << page << false << "" << "";
-        QTest::newRow("no document") << chrome << true << AccessibilityText() << true << "" << "";
+        QTest::newRow("no process id") << noPid << true << page << false << ""
+                                       << "";
+        QTest::newRow("no document") << chrome << true << AccessibilityText() << true << ""
+                                     << "";
         QTest::newRow("address without host")
-            << chrome << true << AccessibilityText {QStringLiteral("about:blank"), std::nullopt} << true << "" << "";
-        QTest::newRow("error")
-            << chrome << true << AccessibilityText {std::nullopt, QStringLiteral("not on the accessibility bus")} << true
-            << "" << "mirvane: 🌐 site read skipped for google-chrome: not on the accessibility bus";
+            << chrome << true << AccessibilityText {QStringLiteral("about:blank"), std::nullopt} << true << ""
+            << "";
+        QTest::newRow("error") << chrome << true
+                               << AccessibilityText {std::nullopt, QStringLiteral("not on the accessibility bus")}
+                               << true << ""
+                               << "mirvane: 🌐 site read skipped for google-chrome: not on the accessibility bus";
     }
 
     void browserHost()
@@ -145,7 +152,7 @@ private Q_SLOTS:
         // The first read still holds the queue, so the next one waits behind it and ends too.
         QCOMPARE(capture(true).host, std::nullopt);
         QCOMPARE(logs.lines(),
-                 QStringList(2, QStringLiteral("mirvane: 🌐 site read timed out for google-chrome — using app-level style")));
+            QStringList(2, QStringLiteral("mirvane: 🌐 site read timed out for google-chrome — using app-level style")));
         m_accessibility->release();
         m_accessibility->waitForFinished(2);
         QCOMPARE(m_accessibility->asked().size(), size_t(2));
@@ -162,7 +169,7 @@ private Q_SLOTS:
 
         m_workspace->setFrontmost(slack);
         QCOMPARE(offMain([&] { return m_inspector->refresh(captured, true); }),
-                 (TargetContext {slack.desktopId, slack.name, std::nullopt}));
+            (TargetContext {slack.desktopId, slack.name, std::nullopt}));
 
         m_workspace->setFrontmost(std::nullopt);
         const TargetContext noId {std::nullopt, QStringLiteral("xterm"), std::nullopt};
@@ -170,7 +177,6 @@ private Q_SLOTS:
         QCOMPARE(offMain([&] { return m_inspector->refresh(captured, true); }), TargetContext());
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestActiveTargetInspector)
 #include "TestActiveTargetInspector.moc"

@@ -51,13 +51,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bundleID");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("found");
-        QTest::newRow("id in capitals") << "ORG.GNOME.EVOLUTION" << "" << "org.gnome.Evolution";
-        QTest::newRow("id with a host") << "org.gnome.Evolution" << "mail.google.com" << "";
-        QTest::newRow("slack web") << "" << "app.slack.com" << "site:app.slack.com";
-        QTest::newRow("host in capitals") << "" << "APP.Slack.com" << "site:app.slack.com";
-        QTest::newRow("host with www") << "" << "www.github.com" << "";
-        QTest::newRow("host with spaces") << "" << " github.com" << "";
-        QTest::newRow("nothing") << "" << "" << "";
+        QTest::newRow("id in capitals") << "ORG.GNOME.EVOLUTION"
+                                        << ""
+                                        << "org.gnome.Evolution";
+        QTest::newRow("id with a host") << "org.gnome.Evolution"
+                                        << "mail.google.com"
+                                        << "";
+        QTest::newRow("slack web") << ""
+                                   << "app.slack.com"
+                                   << "site:app.slack.com";
+        QTest::newRow("host in capitals") << ""
+                                          << "APP.Slack.com"
+                                          << "site:app.slack.com";
+        QTest::newRow("host with www") << ""
+                                       << "www.github.com"
+                                       << "";
+        QTest::newRow("host with spaces") << ""
+                                          << " github.com"
+                                          << "";
+        QTest::newRow("nothing") << ""
+                                 << ""
+                                 << "";
     }
 
     void entryMatching()

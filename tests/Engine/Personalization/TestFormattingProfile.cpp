@@ -12,7 +12,8 @@ QJsonValue parse(const QByteArray& json)
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
-const char* const base = R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"Mail","match":{"bundleID":"org.gnome.Evolution"},"style":{}})";
+const char* const base
+    = R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"Mail","match":{"bundleID":"org.gnome.Evolution"},"style":{}})";
 
 QByteArray with(const char* extra)
 {
@@ -40,21 +41,28 @@ private Q_SLOTS:
         QTest::newRow("category work") << with(R"(,"category":"work")") << true << true << "work";
         QTest::newRow("category capitalised") << with(R"(,"category":"Work")") << true << true << "other";
         QTest::newRow("category number") << with(R"(,"category":3)") << true << true << "other";
-        QTest::newRow("lower-case id") << QByteArray(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","name":"x","match":{},"style":{}})")
+        QTest::newRow("lower-case id") << QByteArray(
+            R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","name":"x","match":{},"style":{}})")
                                        << true << true << "other";
         QTest::newRow("enabled as text") << with(R"(,"isEnabled":"yes")") << false << false << "";
-        QTest::newRow("no style") << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","match":{}})")
+        QTest::newRow("no style") << QByteArray(
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","match":{}})")
                                   << false << false << "";
-        QTest::newRow("bad style value") << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","match":{},
-            "style":{"punctuation":"some"}})") << false << false << "";
+        QTest::newRow("bad style value") << QByteArray(
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","match":{},
+            "style":{"punctuation":"some"}})")
+                                         << false << false << "";
         QTest::newRow("no id") << QByteArray(R"({"name":"x","match":{},"style":{}})") << false << false << "";
-        QTest::newRow("malformed id") << QByteArray(R"({"id":"E621E1F8","name":"x","match":{},"style":{}})") << false << false << "";
+        QTest::newRow("malformed id") << QByteArray(R"({"id":"E621E1F8","name":"x","match":{},"style":{}})") << false
+                                      << false << "";
         QTest::newRow("no name") << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","match":{},"style":{}})")
                                  << false << false << "";
-        QTest::newRow("no match") << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","style":{}})")
+        QTest::newRow("no match") << QByteArray(
+            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x","style":{}})")
                                   << false << false << "";
         QTest::newRow("host as number") << QByteArray(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","name":"x",
-            "match":{"host":7},"style":{}})") << false << false << "";
+            "match":{"host":7},"style":{}})")
+                                        << false << false << "";
     }
 
     void reading()
@@ -83,8 +91,8 @@ private Q_SLOTS:
     void roundTripKeepsEveryField()
     {
         FormattingProfile profile {QUuid::createUuid(), QStringLiteral("Docs"), false,
-                                   {std::nullopt, QStringLiteral("Browser"), QStringLiteral("docs.example.com")},
-                                   FormattingStyle::standard(), StyleCategory::personal};
+            {std::nullopt, QStringLiteral("Browser"), QStringLiteral("docs.example.com")}, FormattingStyle::standard(),
+            StyleCategory::personal};
         profile.style.numbersAsDigits = true;
         const QJsonObject json = profile.toJson();
         QCOMPARE(json.value(QStringLiteral("id")).toString(), profile.id.toString(QUuid::WithoutBraces).toUpper());

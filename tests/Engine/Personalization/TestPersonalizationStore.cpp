@@ -14,11 +14,11 @@ namespace {
 
 namespace Keys = PersonalizationSettings;
 
-FormattingProfile profile(const char* name, std::optional<QString> bundleID, std::optional<QString> host,
-                          bool enabled = true)
+FormattingProfile profile(
+    const char* name, std::optional<QString> bundleID, std::optional<QString> host, bool enabled = true)
 {
     return {QUuid::createUuid(), QString::fromLatin1(name), enabled, {bundleID, std::nullopt, host},
-            FormattingStyle::standard(), StyleCategory::other};
+        FormattingStyle::standard(), StyleCategory::other};
 }
 
 std::function<bool(const QString&)> installed(QStringList ids)
@@ -65,13 +65,14 @@ private Q_SLOTS:
 
     void firstLaunchSeedsInstalledApplications()
     {
-        PersonalizationStore store(*m_defaults, installed({QStringLiteral("code"), QStringLiteral("slack"),
-                                                           QStringLiteral("jetbrains-idea")}));
+        PersonalizationStore store(*m_defaults,
+            installed({QStringLiteral("code"), QStringLiteral("slack"), QStringLiteral("jetbrains-idea")}));
         QCOMPARE(names(store.profiles()), (QStringList {QStringLiteral("Slack"), QStringLiteral("VS Code")}));
         QCOMPARE(store.defaultStyle(), FormattingStyle::standard());
         QVERIFY(m_defaults->boolean(Keys::seededStarters).value);
         QVERIFY(m_defaults->boolean(Keys::seededCatalog).value);
-        QCOMPARE(FormattingProfile::decodeList(m_defaults->json(Keys::profiles).value), std::optional(store.profiles()));
+        QCOMPARE(
+            FormattingProfile::decodeList(m_defaults->json(Keys::profiles).value), std::optional(store.profiles()));
     }
 
     void laterLaunchSeedsNothing()
@@ -88,10 +89,12 @@ private Q_SLOTS:
         m_defaults->setBoolean(Keys::seededStarters, true);
         m_defaults->setJson(Keys::profiles, FormattingProfile::encodeList({oldSlack, unknown}));
 
-        PersonalizationStore store(*m_defaults, installed({QStringLiteral("slack"), QStringLiteral("code"),
-                                                           QStringLiteral("org.gnome.Terminal"), QStringLiteral("discord")}));
+        PersonalizationStore store(*m_defaults,
+            installed({QStringLiteral("slack"), QStringLiteral("code"), QStringLiteral("org.gnome.Terminal"),
+                QStringLiteral("discord")}));
         const auto profiles = store.profiles();
-        QCOMPARE(names(profiles), (QStringList {QStringLiteral("My Slack"), QStringLiteral("Tool"), QStringLiteral("Discord")}));
+        QCOMPARE(names(profiles),
+            (QStringList {QStringLiteral("My Slack"), QStringLiteral("Tool"), QStringLiteral("Discord")}));
         QVERIFY(profiles[0].category == StyleCategory::work);
         QVERIFY(profiles[1].category == StyleCategory::other);
         QVERIFY(m_defaults->boolean(Keys::seededCatalog).value);
@@ -118,7 +121,8 @@ private Q_SLOTS:
         FormattingStyle expected = stored;
         expected.keepEmoji = true;
         QCOMPARE(store.defaultStyle(), expected);
-        QCOMPARE(FormattingStyle::fromJson(m_defaults->json(Keys::defaultStyle).value.toObject()), std::optional(expected));
+        QCOMPARE(
+            FormattingStyle::fromJson(m_defaults->json(Keys::defaultStyle).value.toObject()), std::optional(expected));
         QVERIFY(store.profiles()[0].style.removeFillers);
         QVERIFY(FormattingProfile::decodeList(m_defaults->json(Keys::profiles).value)->front().style.removeFillers);
     }
@@ -198,20 +202,22 @@ private Q_SLOTS:
         const auto none = std::nullopt;
         const QString site = QStringLiteral("www.example.com");
         const TargetContext slack {QStringLiteral("slack"), QStringLiteral("Slack"), none};
-        const TargetContext browser {QStringLiteral("firefox"), QStringLiteral("Firefox"), QStringLiteral("docs.Example.com")};
+        const TargetContext browser {
+            QStringLiteral("firefox"), QStringLiteral("Firefox"), QStringLiteral("docs.Example.com")};
 
         QTest::newRow("desktop id in another case")
             << P {profile("Slack", QStringLiteral("Slack"), none)} << slack << "Slack";
         QTest::newRow("other application") << P {profile("Code", QStringLiteral("code"), none)} << slack << "";
         QTest::newRow("www host fits a subdomain") << P {profile("Site", none, site)} << browser << "Site";
         QTest::newRow("www host fits the domain")
-            << P {profile("Site", none, site)} << TargetContext {none, none, QStringLiteral("WWW.example.com ")} << "Site";
+            << P {profile("Site", none, site)} << TargetContext {none, none, QStringLiteral("WWW.example.com ")}
+            << "Site";
         QTest::newRow("same letters without a dot")
             << P {profile("Site", none, site)} << TargetContext {none, none, QStringLiteral("myexample.com")} << "";
         QTest::newRow("host needs a host") << P {profile("Site", none, site)} << slack << "";
         QTest::newRow("empty host imposes nothing") << P {profile("Any", none, QString())} << slack << "Any";
-        QTest::newRow("www alone never fits")
-            << P {profile("W", none, QStringLiteral("www."))} << TargetContext {none, none, QStringLiteral("www.")} << "";
+        QTest::newRow("www alone never fits") << P {profile("W", none, QStringLiteral("www."))}
+                                              << TargetContext {none, none, QStringLiteral("www.")} << "";
         QTest::newRow("empty id fits a target without one")
             << P {profile("Empty", QString(), none)} << TargetContext {none, QStringLiteral("X"), none} << "Empty";
         QTest::newRow("application beats catch-all")
@@ -221,8 +227,9 @@ private Q_SLOTS:
             << P {profile("One", none, QStringLiteral("example.com")), profile("Two", none, site)} << browser << "One";
         QTest::newRow("host beats application")
             << P {profile("App", QStringLiteral("firefox"), none), profile("Site", none, site)} << browser << "Site";
-        QTest::newRow("both beat host")
-            << P {profile("Site", none, site), profile("Both", QStringLiteral("firefox"), site)} << browser << "Both";
+        QTest::newRow("both beat host") << P {profile("Site", none, site),
+            profile("Both", QStringLiteral("firefox"), site)}
+                                        << browser << "Both";
         QTest::newRow("disabled never applies")
             << P {profile("Off", QStringLiteral("slack"), none, false), profile("All", none, none)} << slack << "All";
         QTest::newRow("nothing enabled") << P {profile("Off", QStringLiteral("slack"), none, false)} << slack << "";
@@ -239,7 +246,6 @@ private Q_SLOTS:
         QCOMPARE(chosen ? chosen->name : QString(), winner);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestPersonalizationStore)
 #include "TestPersonalizationStore.moc"

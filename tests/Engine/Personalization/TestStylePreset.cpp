@@ -72,6 +72,5 @@ private Q_SLOTS:
     }
 };
 
-
 QTEST_GUILESS_MAIN(TestStylePreset)
 #include "TestStylePreset.moc"

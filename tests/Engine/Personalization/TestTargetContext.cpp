@@ -11,10 +11,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("normalized");
-        QTest::newRow("spaces and case") << " WWW.Example.COM \n" << "example.com";
-        QTest::newRow("second www stays") << "www.www.example.com" << "www.example.com";
-        QTest::newRow("www alone") << "www." << "";
-        QTest::newRow("www inside") << "mail.www.example.com" << "mail.www.example.com";
+        QTest::newRow("spaces and case") << " WWW.Example.COM \n"
+                                         << "example.com";
+        QTest::newRow("second www stays") << "www.www.example.com"
+                                          << "www.example.com";
+        QTest::newRow("www alone") << "www."
+                                   << "";
+        QTest::newRow("www inside") << "mail.www.example.com"
+                                    << "mail.www.example.com";
     }
 
     void normalize()
@@ -28,15 +32,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("host");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("blank") << "  \t\n" << "";
-        QTest::newRow("inner space") << "exa mple.com" << "";
-        QTest::newRow("www alone") << "www." << "";
-        QTest::newRow("bare") << "  Example.com " << "example.com";
-        QTest::newRow("www") << "www.github.com" << "github.com";
-        QTest::newRow("scheme kept") << "http://WWW.Example.com" << "example.com";
-        QTest::newRow("path and port") << "docs.example.com:8443/a/b?c=d" << "docs.example.com";
-        QTest::newRow("other scheme") << "ftp://files.example.org/pub" << "files.example.org";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("blank") << "  \t\n"
+                               << "";
+        QTest::newRow("inner space") << "exa mple.com"
+                                     << "";
+        QTest::newRow("www alone") << "www."
+                                   << "";
+        QTest::newRow("bare") << "  Example.com "
+                              << "example.com";
+        QTest::newRow("www") << "www.github.com"
+                             << "github.com";
+        QTest::newRow("scheme kept") << "http://WWW.Example.com"
+                                     << "example.com";
+        QTest::newRow("path and port") << "docs.example.com:8443/a/b?c=d"
+                                       << "docs.example.com";
+        QTest::newRow("other scheme") << "ftp://files.example.org/pub"
+                                      << "files.example.org";
     }
 
     void hostFromUserInput()

@@ -51,8 +51,8 @@ private Q_SLOTS:
         write(m_system + "/kde/konsole.desktop", entry("Konsole", "Name[xx]=Ignored\n"));
         write(m_system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com\n");
         write(m_system + "/tricky.desktop",
-              "# comment\n[Desktop Entry]\nType=Application\nName=Tricky\\sName\nExec=\"/bin/s\\h\" -c true\n"
-              "[Desktop Action new]\nName=Other\n");
+            "# comment\n[Desktop Entry]\nType=Application\nName=Tricky\\sName\nExec=\"/bin/s\\h\" -c true\n"
+            "[Desktop Action new]\nName=Other\n");
         DesktopEntryIndex index({m_home, m_system});
 
         QCOMPARE(index.find(QStringLiteral("org.example.Editor"))->name, QStringLiteral("Home Editor"));
@@ -77,14 +77,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("expected");
         const QString sh = QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath();
-        QTest::newRow("gtk application id") << "org.example.Editor" << "editor" << "Slack" << "" << "org.example.Editor";
-        QTest::newRow("unknown gtk id falls through") << "org.example.None" << "slack" << "Slack" << "" << "slack";
-        QTest::newRow("startup class first") << "" << "chat" << "ChatApp" << "" << "chat-client";
-        QTest::newRow("id from the class") << "" << "x" << "SLACK" << "" << "slack";
-        QTest::newRow("id from the instance") << "" << "slack" << "Whatever" << "" << "slack";
-        QTest::newRow("entry with a startup class is not matched by id") << "" << "chatapp" << "Chatapp" << "" << "";
-        QTest::newRow("executable") << "" << "mystery" << "Mystery" << sh << "shell";
-        QTest::newRow("nothing") << "" << "mystery" << "Mystery" << "/nonexistent" << "";
+        QTest::newRow("gtk application id") << "org.example.Editor"
+                                            << "editor"
+                                            << "Slack"
+                                            << ""
+                                            << "org.example.Editor";
+        QTest::newRow("unknown gtk id falls through") << "org.example.None"
+                                                      << "slack"
+                                                      << "Slack"
+                                                      << ""
+                                                      << "slack";
+        QTest::newRow("startup class first") << ""
+                                             << "chat"
+                                             << "ChatApp"
+                                             << ""
+                                             << "chat-client";
+        QTest::newRow("id from the class") << ""
+                                           << "x"
+                                           << "SLACK"
+                                           << ""
+                                           << "slack";
+        QTest::newRow("id from the instance") << ""
+                                              << "slack"
+                                              << "Whatever"
+                                              << ""
+                                              << "slack";
+        QTest::newRow("entry with a startup class is not matched by id") << ""
+                                                                         << "chatapp"
+                                                                         << "Chatapp"
+                                                                         << ""
+                                                                         << "";
+        QTest::newRow("executable") << ""
+                                    << "mystery"
+                                    << "Mystery" << sh << "shell";
+        QTest::newRow("nothing") << ""
+                                 << "mystery"
+                                 << "Mystery"
+                                 << "/nonexistent"
+                                 << "";
     }
 
     void matchesWindows()

@@ -58,13 +58,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("entryKeys");
         QTest::addColumn<QString>("desktopId");
         QTest::addColumn<QString>("name");
-        QTest::newRow("gtk application id") << "editor" << "Editor" << "org.example.Editor" << "org.example.Editor"
-                                            << QByteArray("Name=Text Editor\n") << "org.example.Editor" << "Text Editor";
-        QTest::newRow("class") << "slack" << "Slack" << "" << "slack" << QByteArray("Name=Slack\n") << "slack" << "Slack";
+        QTest::newRow("gtk application id")
+            << "editor"
+            << "Editor"
+            << "org.example.Editor"
+            << "org.example.Editor" << QByteArray("Name=Text Editor\n") << "org.example.Editor"
+            << "Text Editor";
+        QTest::newRow("class") << "slack"
+                               << "Slack"
+                               << ""
+                               << "slack" << QByteArray("Name=Slack\n") << "slack"
+                               << "Slack";
         QTest::newRow("process executable")
-            << "runner" << "Runner" << "" << "runner-app"
-            << QByteArray("Name=Runner App\nExec=" + selfExecutable().toUtf8() + " --flag\n") << "runner-app" << "Runner App";
-        QTest::newRow("no entry") << "mystery" << "Mystery" << "" << "other" << QByteArray("Name=Other\n") << ""
+            << "runner"
+            << "Runner"
+            << ""
+            << "runner-app" << QByteArray("Name=Runner App\nExec=" + selfExecutable().toUtf8() + " --flag\n")
+            << "runner-app"
+            << "Runner App";
+        QTest::newRow("no entry") << "mystery"
+                                  << "Mystery"
+                                  << ""
+                                  << "other" << QByteArray("Name=Other\n") << ""
                                   << "Mystery";
     }
 

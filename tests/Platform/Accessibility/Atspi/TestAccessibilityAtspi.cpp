@@ -24,7 +24,9 @@ private:
     {
         std::future<AccessibilityText> answer
             = std::async(std::launch::async, [this, pid] { return m_accessibility->activeDocumentUrl(pid); });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
+        }();
         return answer.get();
     }
 

@@ -1,0 +1,285 @@
+#include "Backend/AccountManager.h"
+
+#include "Backend/AccountBackend.h"
+#include "Backend/BackendError.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainQueue.h"
+#include "Platform/Foundation/Task.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <mutex>
+
+namespace {
+
+QString base64url(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MirvaneError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+const QString verifierAccount = QStringLiteral("handoffVerifier");
+
+} // namespace
+
+// One renewal request, shared by every caller that finds the session due while it is out.
+struct AccountManager::Renewal
+{
+    quint64 epoch = 0;
+    // Whether refreshIfNeeded() asked for it: only then does a failure log or sign out.
+    bool background = false;
+    // Main thread only: the result was applied.
+    bool finished = false;
+    Task<void> task;
+
+    std::mutex mutex;
+    std::optional<UserSession> renewed;
+    std::exception_ptr error;
+};
+
+AccountManager::AccountManager(std::shared_ptr<const AccountBackend> backend, Keychain& keychain,
+                               MainQueue& mainQueue, Clock& clock)
+    : m_backend(std::move(backend))
+    , m_store(keychain, QLatin1String(keychainService), QStringLiteral("session"))
+    , m_verifierItem(keychain, QLatin1String(keychainService), verifierAccount)
+    , m_mainQueue(mainQueue)
+    , m_clock(clock)
+    , m_self(std::make_shared<AccountManager*>(this))
+{
+    const KeychainRead stored = m_store.read();
+    if (!stored.isFound())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(stored.data);
+    if (document.isObject())
+        m_session = UserSession::fromJson(document.object());
+}
+
+AccountManager::~AccountManager() = default;
+
+QUrl AccountManager::beginSignIn()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    const QString verifier = base64url(bytes);
+    m_pendingVerifier = verifier;
+    m_verifierItem.write(verifier.toUtf8());
+    return m_backend->signInURL(sha256base64url(verifier));
+}
+
+bool AccountManager::handleCallback(const QString& url)
+{
+    if (const auto tokens = m_backend->session(url)) {
+        if (!pendingVerifier()) {
+            mlog(QStringLiteral("✗ sign-in callback ignored — no sign-in is pending"));
+            return false;
+        }
+        endPendingSignIn();
+        applySignIn(*tokens);
+        mlog(QStringLiteral("✓ signed in as ") + tokens->displayName());
+        return true;
+    }
+    const auto code = m_backend->handoffCode(url);
+    if (!code)
+        return false;
+    const auto verifier = pendingVerifier();
+    if (!verifier) {
+        mlog(QStringLiteral("✗ sign-in callback ignored — no sign-in is pending"));
+        return false;
+    }
+    Task<void>::start([backend = m_backend, code = *code, verifier, epoch = m_epoch, &mainQueue = m_mainQueue,
+                       self = std::weak_ptr<AccountManager*>(m_self)] {
+        try {
+            const UserSession session = backend->redeemHandoff(code, verifier);
+            mainQueue.post([self, session, epoch] {
+                const auto alive = self.lock();
+                if (!alive)
+                    return;
+                AccountManager& manager = **alive;
+                if (manager.m_epoch != epoch) {
+                    mlog(QStringLiteral("✗ sign-in handoff finished after sign-out — ignored"));
+                    return;
+                }
+                manager.endPendingSignIn();
+                manager.applySignIn(session);
+                mlog(QStringLiteral("✓ signed in as ") + session.displayName());
+            });
+        } catch (...) {
+            mlog(QStringLiteral("✗ sign-in handoff failed: ") + describe(std::current_exception()));
+        }
+    });
+    return true;
+}
+
+void AccountManager::refreshIfNeeded()
+{
+    if (!m_session || !m_session->isDue(m_clock.now()))
+        return;
+    startRenewal()->background = true;
+}
+
+UserSession AccountManager::validSession()
+{
+    struct Start
+    {
+        std::optional<UserSession> session;
+        std::shared_ptr<Renewal> renewal;
+    };
+    const Start start = m_mainQueue.invoke([this]() -> Start {
+        if (!m_session || !m_session->isDue(m_clock.now()))
+            return {m_session, nullptr};
+        return {m_session, startRenewal()};
+    });
+    if (!start.session)
+        throw BackendError::notSignedIn();
+    if (!start.renewal)
+        return *start.session;
+    start.renewal->task.wait();
+    return m_mainQueue.invoke([this, renewal = start.renewal]() -> UserSession {
+        finishRenewal(renewal);
+        std::lock_guard lock(renewal->mutex);
+        if (renewal->error)
+            std::rethrow_exception(renewal->error);
+        if (renewal->epoch == m_epoch)
+            return *renewal->renewed;
+        // Signed out or signed in anew while the request was out.
+        if (m_session && !m_session->isDue(m_clock.now()))
+            return *m_session;
+        throw BackendError::notSignedIn();
+    });
+}
+
+void AccountManager::signOut()
+{
+    if (m_session) {
+        Task<void>::start([backend = m_backend, session = *m_session] { backend->signOut(session); });
+    }
+    clear();
+}
+
+QString AccountManager::sha256base64url(const QString& text)
+{
+    return base64url(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256));
+}
+
+std::shared_ptr<AccountManager::Renewal> AccountManager::startRenewal()
+{
+    if (m_renewal)
+        return m_renewal;
+    auto renewal = std::make_shared<Renewal>();
+    renewal->epoch = m_epoch;
+    m_renewal = renewal;
+    renewal->task = Task<void>::start([renewal, backend = m_backend, session = *m_session,
+                                       &mainQueue = m_mainQueue, self = std::weak_ptr<AccountManager*>(m_self)] {
+        try {
+            UserSession renewed = backend->refresh(session);
+            std::lock_guard lock(renewal->mutex);
+            renewal->renewed = std::move(renewed);
+        } catch (...) {
+            std::lock_guard lock(renewal->mutex);
+            renewal->error = std::current_exception();
+        }
+        mainQueue.post([self, renewal] {
+            if (const auto alive = self.lock())
+                (*alive)->finishRenewal(renewal);
+        });
+    });
+    return renewal;
+}
+
+void AccountManager::finishRenewal(const std::shared_ptr<Renewal>& renewal)
+{
+    if (renewal->finished)
+        return;
+    renewal->finished = true;
+    if (m_renewal == renewal)
+        m_renewal.reset();
+    if (renewal->epoch != m_epoch)
+        return;
+    std::optional<UserSession> renewed;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(renewal->mutex);
+        renewed = renewal->renewed;
+        error = renewal->error;
+    }
+    if (renewed) {
+        persist(*renewed);
+        return;
+    }
+    if (!renewal->background)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackendError& e) {
+        if (e.kind() == BackendError::Kind::http && e.status() >= 400 && e.status() <= 403) {
+            mlog(QStringLiteral("✗ session refresh rejected (%1) — signing out.").arg(e.status()));
+            clear();
+            return;
+        }
+    } catch (...) {
+    }
+    mlog(QStringLiteral("⚠︎ session refresh failed (") + describe(error)
+         + QStringLiteral(") — keeping cached session."));
+}
+
+void AccountManager::applySignIn(const UserSession& session)
+{
+    ++m_epoch;
+    m_renewal.reset();
+    persist(session);
+}
+
+void AccountManager::persist(const UserSession& session)
+{
+    m_session = session;
+    if (m_onChange)
+        m_onChange();
+    m_store.write(JsonCoding::compact(QJsonDocument(session.toJson())));
+}
+
+void AccountManager::clear()
+{
+    ++m_epoch;
+    m_renewal.reset();
+    m_session.reset();
+    if (m_onChange)
+        m_onChange();
+    m_store.remove();
+}
+
+std::optional<QString> AccountManager::pendingVerifier() const
+{
+    if (m_pendingVerifier)
+        return m_pendingVerifier;
+    const KeychainRead stored = m_verifierItem.read();
+    if (!stored.isFound() || stored.data.isEmpty())
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString verifier = decoder.decode(stored.data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return verifier;
+}
+
+void AccountManager::endPendingSignIn()
+{
+    m_pendingVerifier.reset();
+    m_verifierItem.remove();
+}

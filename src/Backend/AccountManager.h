@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Backend/UserSession.h"
+#include "Platform/Keychain/KeychainItem.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AccountBackend;
+class Clock;
+class MainQueue;
+
+// Owns the signed-in state: the session and its keychain copy, the browser sign-in hand-off,
+// the callbacks that end a sign-in, renewal before expiry, and sign-out. Everything but
+// validSession() is called on the main thread; network calls run on workers.
+class AccountManager final
+{
+public:
+    static constexpr const char* keychainService = "app.mirvane.auth";
+
+    // Loads the stored session; does not call onChange.
+    AccountManager(std::shared_ptr<const AccountBackend> backend, Keychain& keychain, MainQueue& mainQueue,
+                   Clock& clock);
+    ~AccountManager();
+    AccountManager(const AccountManager&) = delete;
+    AccountManager& operator=(const AccountManager&) = delete;
+
+    const std::optional<UserSession>& session() const { return m_session; }
+    // Called on the main thread each time the session is set or cleared, changed or not.
+    void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+
+    // Starts a sign-in: keeps a fresh verifier in the keychain and returns the sign-in page
+    // carrying its S256 challenge.
+    QUrl beginSignIn();
+    // True when the URL was a sign-in callback that was accepted (tokens applied, or a hand-off
+    // redemption started). Callbacks are accepted only while a sign-in begun here is pending.
+    bool handleCallback(const QString& url);
+    // Renews a due session in the background; returns at once.
+    void refreshIfNeeded();
+    // From a worker: a session that is not due, renewed first when it is. Throws
+    // BackendError::notSignedIn without a session, or the renewal's error.
+    UserSession validSession();
+    // Ends the session here at once and asks the service to revoke it in the background.
+    void signOut();
+
+    // base64url (no padding) of the SHA-256 of the text's UTF-8 bytes.
+    static QString sha256base64url(const QString& text);
+
+private:
+    struct Renewal;
+
+    std::shared_ptr<Renewal> startRenewal();
+    void finishRenewal(const std::shared_ptr<Renewal>& renewal);
+    void applySignIn(const UserSession& session);
+    void persist(const UserSession& session);
+    void clear();
+    std::optional<QString> pendingVerifier() const;
+    void endPendingSignIn();
+
+    std::shared_ptr<const AccountBackend> m_backend;
+    KeychainItem m_store;
+    KeychainItem m_verifierItem;
+    MainQueue& m_mainQueue;
+    Clock& m_clock;
+    std::optional<UserSession> m_session;
+    std::function<void()> m_onChange;
+    // This run's copy of the pending verifier, so a keychain that failed the write does not
+    // lose the sign-in.
+    std::optional<QString> m_pendingVerifier;
+    // Advanced whenever the session is replaced by a sign-in or ended; work started under an
+    // older value must not apply its result.
+    quint64 m_epoch = 0;
+    std::shared_ptr<Renewal> m_renewal;
+    // Results posted back from workers check that the manager still exists.
+    std::shared_ptr<AccountManager*> m_self;
+};

@@ -1,0 +1,361 @@
+#include "Backend/SupabaseAccountBackend.h"
+
+#include "Backend/BackendError.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Http/HttpTransportError.h"
+
+#include <QJsonDocument>
+#include <QMap>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+// The pieces of a callback URL, taken from its text as delivered.
+struct UrlParts
+{
+    std::optional<QString> host;
+    std::optional<QString> query;
+    std::optional<QString> fragment;
+};
+
+UrlParts splitUrl(const QString& text)
+{
+    UrlParts parts;
+    QString rest = text;
+    const qsizetype hash = rest.indexOf(QLatin1Char('#'));
+    if (hash >= 0) {
+        parts.fragment = rest.mid(hash + 1);
+        rest.truncate(hash);
+    }
+    const qsizetype question = rest.indexOf(QLatin1Char('?'));
+    if (question >= 0) {
+        parts.query = rest.mid(question + 1);
+        rest.truncate(question);
+    }
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || rest.left(colon).contains(QLatin1Char('/')))
+        return parts;
+    rest = rest.mid(colon + 1);
+    if (!rest.startsWith(QLatin1String("//")))
+        return parts;
+    QString authority = rest.mid(2);
+    const qsizetype slash = authority.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        authority.truncate(slash);
+    authority = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    if (!authority.startsWith(QLatin1Char('['))) {
+        const qsizetype port = authority.indexOf(QLatin1Char(':'));
+        if (port >= 0)
+            authority.truncate(port);
+    }
+    if (!authority.isEmpty())
+        parts.host = authority;
+    return parts;
+}
+
+int hexValue(QChar c)
+{
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+        return c.unicode() - '0';
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+        return c.unicode() - 'a' + 10;
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+// Strict percent-decoding: a "%" without two hex digits, or bytes that are not UTF-8, give nothing.
+std::optional<QString> percentDecoded(const QString& text)
+{
+    QByteArray bytes;
+    const QByteArray utf8 = text.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '%') {
+            bytes.append(utf8[i]);
+            continue;
+        }
+        if (i + 2 >= utf8.size())
+            return std::nullopt;
+        const int high = hexValue(QLatin1Char(utf8[i + 1]));
+        const int low = hexValue(QLatin1Char(utf8[i + 2]));
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes.append(char(high * 16 + low));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return decoded;
+}
+
+struct TokenResponse
+{
+    QString accessToken;
+    QString refreshToken;
+    double expiresIn = 0;
+    std::optional<QString> userId;
+    std::optional<QString> email;
+};
+
+std::optional<QJsonObject> jsonObject(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+TokenResponse decodeTokenResponse(const QByteArray& body)
+{
+    const auto object = jsonObject(body);
+    if (!object)
+        throw BackendError::malformedResponse();
+    const QJsonValue access = object->value(QStringLiteral("access_token"));
+    const QJsonValue refresh = object->value(QStringLiteral("refresh_token"));
+    const QJsonValue expiresIn = object->value(QStringLiteral("expires_in"));
+    const QJsonValue user = object->value(QStringLiteral("user"));
+    if (!access.isString() || !refresh.isString() || !expiresIn.isDouble())
+        throw BackendError::malformedResponse();
+    TokenResponse response {access.toString(), refresh.toString(), expiresIn.toDouble(), {}, {}};
+    if (user.isObject()) {
+        const QJsonValue id = user.toObject().value(QStringLiteral("id"));
+        const QJsonValue email = user.toObject().value(QStringLiteral("email"));
+        if (!id.isString() || !(email.isUndefined() || email.isNull() || email.isString()))
+            throw BackendError::malformedResponse();
+        response.userId = id.toString();
+        if (email.isString())
+            response.email = email.toString();
+    } else if (!user.isUndefined() && !user.isNull()) {
+        throw BackendError::malformedResponse();
+    }
+    return response;
+}
+
+// Infinite values would overflow the date arithmetic; they count as no number.
+std::optional<double> finiteNumber(const QString& text)
+{
+    const auto value = Environment::parseNumber(text);
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+QDateTime secondsAfter(const QDateTime& start, double seconds)
+{
+    return start.addMSecs(qint64(seconds * 1000.0));
+}
+
+QUrl defaultSignInURL()
+{
+    if (const auto configured = Environment::text("MIRVANE_SIGNIN_URL")) {
+        const QUrl url(*configured, QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+            return url;
+        mlog(QStringLiteral("✗ MIRVANE_SIGNIN_URL ignored — it is not an https address"));
+    }
+    QUrl page(QStringLiteral(MIRVANE_WEBSITE_URL));
+    QString path = page.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    page.setPath(path + QStringLiteral("/login"));
+    page.setQuery(QStringLiteral("from=app"));
+    return page;
+}
+
+} // namespace
+
+const SupabaseAccountBackend::Config& SupabaseAccountBackend::Config::production()
+{
+    static const Config config {
+        QUrl(QStringLiteral(MIRVANE_BACKEND_URL)),
+        QStringLiteral(MIRVANE_BACKEND_API_KEY),
+        defaultSignInURL(),
+    };
+    return config;
+}
+
+QUrl SupabaseAccountBackend::Config::endpoint(const QString& path) const
+{
+    QUrl url = baseURL;
+    QString base = url.path();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    url.setPath(base + path);
+    return url;
+}
+
+HttpRequest SupabaseAccountBackend::Config::request(const QString& path, const QJsonObject* body) const
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = endpoint(path);
+    request.timeoutSeconds = 60.0;
+    request.headers = {{"apikey", apiKey.toUtf8()}, {"Content-Type", "application/json"}};
+    if (body)
+        request.body = JsonCoding::compact(QJsonDocument(*body));
+    return request;
+}
+
+SupabaseAccountBackend::SupabaseAccountBackend(Config config, const HttpClient& http, Clock& clock)
+    : m_config(std::move(config))
+    , m_http(http)
+    , m_clock(clock)
+{
+}
+
+QUrl SupabaseAccountBackend::signInURL(const std::optional<QString>& challenge) const
+{
+    if (!challenge)
+        return m_config.signInURL;
+    QUrl url = m_config.signInURL;
+    if (!url.isValid())
+        return m_config.signInURL;
+    const QString item = QStringLiteral("challenge=") + QString::fromLatin1(QUrl::toPercentEncoding(*challenge));
+    const QString query = url.query(QUrl::FullyEncoded);
+    url.setQuery(query.isEmpty() ? item : query + QLatin1Char('&') + item, QUrl::StrictMode);
+    return url.isValid() ? url : m_config.signInURL;
+}
+
+std::optional<QString> SupabaseAccountBackend::handoffCode(const QString& callbackUrl) const
+{
+    const UrlParts parts = splitUrl(callbackUrl);
+    if (parts.host != QLatin1String("auth") || !parts.query)
+        return std::nullopt;
+    for (const QString& piece : parts.query->split(QLatin1Char('&'))) {
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        const QString rawName = equals >= 0 ? piece.left(equals) : piece;
+        if (percentDecoded(rawName) != QLatin1String("handoff"))
+            continue;
+        if (equals < 0)
+            return std::nullopt;
+        const auto value = percentDecoded(piece.mid(equals + 1));
+        if (!value || value->isEmpty())
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<UserSession> SupabaseAccountBackend::session(const QString& callbackUrl) const
+{
+    const UrlParts parts = splitUrl(callbackUrl);
+    if (parts.host != QLatin1String("auth") || !parts.fragment)
+        return std::nullopt;
+    QMap<QString, QString> values;
+    for (const QString& piece : parts.fragment->split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const qsizetype equals = piece.indexOf(QLatin1Char('='));
+        if (equals <= 0 || equals == piece.size() - 1)
+            continue;
+        const QString key = piece.left(equals);
+        if (const auto value = percentDecoded(piece.mid(equals + 1)))
+            values.insert(key, *value);
+        else
+            values.remove(key);
+    }
+    if (!values.contains(QStringLiteral("access_token")) || !values.contains(QStringLiteral("refresh_token")))
+        return std::nullopt;
+
+    const QDateTime now = m_clock.now();
+    QDateTime expiresAt = secondsAfter(now, 3600);
+    const auto expiresAtValue = finiteNumber(values.value(QStringLiteral("expires_at")));
+    const auto expiresInValue = finiteNumber(values.value(QStringLiteral("expires_in")));
+    if (expiresAtValue)
+        expiresAt = QDateTime::fromMSecsSinceEpoch(qint64(*expiresAtValue * 1000.0), Qt::UTC);
+    else if (expiresInValue)
+        expiresAt = secondsAfter(now, *expiresInValue);
+
+    UserSession session;
+    session.accessToken = values.value(QStringLiteral("access_token"));
+    session.refreshToken = values.value(QStringLiteral("refresh_token"));
+    session.expiresAt = expiresAt;
+    const QJsonObject claims = jwtClaims(session.accessToken);
+    const QJsonValue subject = claims.value(QStringLiteral("sub"));
+    const QJsonValue email = claims.value(QStringLiteral("email"));
+    session.userId = subject.isString() ? subject.toString() : QString();
+    if (email.isString())
+        session.email = email.toString();
+    return session;
+}
+
+UserSession SupabaseAccountBackend::redeemHandoff(const QString& code, const std::optional<QString>& verifier) const
+{
+    QJsonObject redeem {{QStringLiteral("action"), QStringLiteral("redeem")}, {QStringLiteral("code"), code}};
+    if (verifier)
+        redeem.insert(QStringLiteral("verifier"), *verifier);
+    const auto redeemed = jsonObject(run(m_config.request(QStringLiteral("functions/v1/handoff"), &redeem)));
+    const QJsonValue tokenHash = redeemed ? redeemed->value(QStringLiteral("token_hash")) : QJsonValue();
+    if (!tokenHash.isString())
+        throw BackendError::malformedResponse();
+
+    const QJsonObject verify {{QStringLiteral("type"), QStringLiteral("magiclink")},
+                              {QStringLiteral("token_hash"), tokenHash.toString()}};
+    const TokenResponse reply = decodeTokenResponse(run(m_config.request(QStringLiteral("auth/v1/verify"), &verify)));
+    return UserSession {reply.userId.value_or(QString()), reply.email, reply.accessToken, reply.refreshToken,
+                        secondsAfter(m_clock.now(), reply.expiresIn)};
+}
+
+UserSession SupabaseAccountBackend::refresh(const UserSession& session) const
+{
+    const QJsonObject body {{QStringLiteral("refresh_token"), session.refreshToken}};
+    HttpRequest request = m_config.request(QStringLiteral("auth/v1/token"), &body);
+    request.url.setQuery(QStringLiteral("grant_type=refresh_token"));
+    const TokenResponse reply = decodeTokenResponse(run(request));
+    UserSession renewed;
+    renewed.userId = reply.userId.value_or(session.userId);
+    renewed.email = reply.userId && reply.email ? reply.email : session.email;
+    renewed.accessToken = reply.accessToken;
+    renewed.refreshToken = reply.refreshToken;
+    renewed.expiresAt = secondsAfter(m_clock.now(), reply.expiresIn);
+    return renewed;
+}
+
+void SupabaseAccountBackend::signOut(const UserSession& session) const
+{
+    HttpRequest request = m_config.request(QStringLiteral("auth/v1/logout"), nullptr);
+    request.headers.append({"Authorization", "Bearer " + session.accessToken.toUtf8()});
+    m_http.send(request, CurrentTask::stopToken());
+}
+
+QJsonObject SupabaseAccountBackend::jwtClaims(const QString& token)
+{
+    const QStringList pieces = token.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return {};
+    QByteArray payload = pieces[1].toLatin1();
+    payload.replace('-', '+').replace('_', '/');
+    while (payload.size() % 4 != 0)
+        payload.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    return jsonObject(*decoded).value_or(QJsonObject());
+}
+
+QByteArray SupabaseAccountBackend::run(const HttpRequest& request) const
+{
+    const HttpResult result = m_http.send(request, CurrentTask::stopToken());
+    HttpTransportError::throwIfFailed(result);
+    const HttpResponse& response = result.response;
+    if (response.status < 100)
+        throw BackendError::malformedResponse();
+    if (response.isSuccess())
+        return response.body;
+    QString message;
+    if (const auto object = jsonObject(response.body)) {
+        for (const char* key : {"msg", "message", "error_description"}) {
+            const QJsonValue value = object->value(QLatin1String(key));
+            if (value.isUndefined())
+                continue;
+            message = value.isString() ? value.toString() : QString();
+            break;
+        }
+    }
+    throw BackendError::http(response.status, message);
+}

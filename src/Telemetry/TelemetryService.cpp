@@ -1,0 +1,150 @@
+#include "Telemetry/TelemetryService.h"
+
+#include "Backend/AccountManager.h"
+#include "Backend/BackendContext.h"
+#include "Backend/BackendError.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/InstallLocation.h"
+#include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainQueue.h"
+#include "Platform/Foundation/Task.h"
+#include "Telemetry/InstallIdentity.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity,
+                                   SupabaseAccountBackend::Config config, const HttpClient& http, Keychain& keychain,
+                                   MainQueue& mainQueue, Clock& clock)
+    : m_account(account)
+    , m_installId(identity.current())
+    , m_config(std::move(config))
+    , m_http(http)
+    , m_store(keychain, QStringLiteral("app.mirvane.telemetry"), QStringLiteral("sync-state"))
+    , m_mainQueue(mainQueue)
+    , m_clock(clock)
+    , m_self(std::make_shared<TelemetryService*>(this))
+{
+    load();
+}
+
+TelemetryService::~TelemetryService() = default;
+
+bool TelemetryService::isEnabled()
+{
+    const auto value = Environment::text("MIRVANE_TELEMETRY");
+    if (!value)
+        return true;
+    const QString word = value->toLower();
+    return word != QLatin1String("off") && word != QLatin1String("0") && word != QLatin1String("false");
+}
+
+void TelemetryService::noteWords(qint64 words)
+{
+    if (!isEnabled() || words < 1)
+        return;
+    m_state.pendingWords += words;
+    save();
+    flush();
+}
+
+void TelemetryService::pingAlive()
+{
+    if (!isEnabled())
+        return;
+    if (m_state.pendingWords == 0 && m_state.lastPing
+        && m_state.lastPing->msecsTo(m_clock.now()) < qint64(quietIntervalSeconds * 1000))
+        return;
+    flush();
+}
+
+void TelemetryService::load()
+{
+    const KeychainRead stored = m_store.read();
+    if (stored.isUnavailable())
+        return;
+    m_loaded = true;
+    if (!stored.isFound())
+        return;
+    const QJsonObject object = QJsonDocument::fromJson(stored.data).object();
+    const QJsonValue pending = object.value(QStringLiteral("pendingWords"));
+    const QJsonValue lastPing = object.value(QStringLiteral("lastPing"));
+    if (!pending.isDouble() || pending.toDouble() != double(pending.toInteger()))
+        return;
+    std::optional<QDateTime> lastPingDate;
+    if (!lastPing.isUndefined() && !lastPing.isNull()) {
+        lastPingDate = JsonCoding::decodeDate(lastPing);
+        if (!lastPingDate)
+            return;
+    }
+    // Words counted while the keychain could not be read are added to the stored ones.
+    m_state.pendingWords += pending.toInteger();
+    if (!m_state.lastPing)
+        m_state.lastPing = lastPingDate;
+}
+
+void TelemetryService::save()
+{
+    if (!m_loaded)
+        load();
+    if (!m_loaded)
+        return;
+    QJsonObject object {{QStringLiteral("pendingWords"), m_state.pendingWords}};
+    if (m_state.lastPing)
+        object.insert(QStringLiteral("lastPing"), JsonCoding::encodeDate(*m_state.lastPing));
+    m_store.write(JsonCoding::compact(QJsonDocument(object)));
+}
+
+void TelemetryService::flush()
+{
+    if (!isEnabled() || m_sending)
+        return;
+    m_sending = true;
+    sendBatch();
+}
+
+void TelemetryService::sendBatch()
+{
+    const qint64 batch = std::min(m_state.pendingWords, maxWordsPerHeartbeat);
+    const QJsonObject body {
+        {QStringLiteral("install_id"), m_installId},
+        {QStringLiteral("app_version"), BackendContext::appVersion()},
+        {QStringLiteral("os_version"), BackendContext::osVersion()},
+        {QStringLiteral("mode"), BackendContext::modeValue(DictationMode::onDevice)},
+        {QStringLiteral("signed_in"), m_account.session().has_value()},
+        {QStringLiteral("words"), batch},
+        {QStringLiteral("install_location"), toString(currentInstallLocation())},
+    };
+    Task<void>::start([request = m_config.request(QStringLiteral("functions/v1/heartbeat"), &body), &http = m_http,
+                       &mainQueue = m_mainQueue, self = std::weak_ptr<TelemetryService*>(m_self), batch] {
+        const HttpResult result = http.send(request, CurrentTask::stopToken());
+        const bool delivered = result.ok() && result.response.isSuccess();
+        const QString failure = result.ok() ? BackendError::malformedResponse().description() : result.message;
+        mainQueue.post([self, batch, delivered, failure] {
+            if (const auto alive = self.lock())
+                (*alive)->finishBatch(batch, delivered, failure);
+        });
+    });
+}
+
+void TelemetryService::finishBatch(qint64 batch, bool delivered, const QString& failure)
+{
+    if (!delivered) {
+        mlog(QStringLiteral("⚠︎ telemetry ping deferred (") + failure + QStringLiteral(") — ")
+             + QString::number(m_state.pendingWords) + QStringLiteral(" words queued."));
+        m_sending = false;
+        return;
+    }
+    m_state.pendingWords -= batch;
+    m_state.lastPing = m_clock.now();
+    save();
+    if (m_state.pendingWords < 1) {
+        m_sending = false;
+        return;
+    }
+    sendBatch();
+}

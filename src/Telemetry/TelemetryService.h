@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Backend/SupabaseAccountBackend.h"
+#include "Platform/Keychain/KeychainItem.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <optional>
+
+class AccountManager;
+class Clock;
+class InstallIdentity;
+class MainQueue;
+
+// Tells the backend that this installation is alive and how many words it dictated, in
+// heartbeats of at most 5,000 words. Words waiting to be reported are kept in the keychain
+// item ("app.mirvane.telemetry", "sync-state"). Main thread; requests run on workers.
+class TelemetryService final
+{
+public:
+    static constexpr qint64 maxWordsPerHeartbeat = 5000;
+    static constexpr double quietIntervalSeconds = 3600.0;
+
+    TelemetryService(AccountManager& account, const InstallIdentity& identity, SupabaseAccountBackend::Config config,
+                     const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock);
+    ~TelemetryService();
+    TelemetryService(const TelemetryService&) = delete;
+    TelemetryService& operator=(const TelemetryService&) = delete;
+
+    // Off when MIRVANE_TELEMETRY is "off", "0" or "false" in any letter case; read at every call.
+    static bool isEnabled();
+
+    // After a dictation: adds the words, saves them, and starts a delivery.
+    void noteWords(qint64 words);
+    // At launch and after wake: delivers when words are pending or no heartbeat went out in
+    // the last hour.
+    void pingAlive();
+
+    qint64 pendingWords() const { return m_state.pendingWords; }
+    std::optional<QDateTime> lastPing() const { return m_state.lastPing; }
+    bool isSending() const { return m_sending; }
+
+private:
+    struct State
+    {
+        qint64 pendingWords = 0;
+        std::optional<QDateTime> lastPing;
+    };
+
+    void load();
+    void save();
+    void flush();
+    void sendBatch();
+    void finishBatch(qint64 batch, bool delivered, const QString& failure);
+
+    AccountManager& m_account;
+    QString m_installId;
+    SupabaseAccountBackend::Config m_config;
+    const HttpClient& m_http;
+    KeychainItem m_store;
+    MainQueue& m_mainQueue;
+    Clock& m_clock;
+    State m_state;
+    // False while the stored state could not be read (keychain unavailable): nothing is
+    // written over it until it has been read and merged.
+    bool m_loaded = false;
+    bool m_sending = false;
+    std::shared_ptr<TelemetryService*> m_self;
+};
