@@ -76,6 +76,10 @@ void PermissionsManager::accessibilityChanged()
     // shortcuts away, so a burst counts once, at its end.
     const double now = m_clock.uptime();
     if (m_lastChangeAt && now - *m_lastChangeAt < minimumChangeInterval) {
+        // The rechecks of the earlier change would read a state that is moving again.
+        for (WorkItem& item : m_accessibilityRechecks)
+            item.cancel();
+        m_accessibilityRechecks.clear();
         if (!m_pendingChange.isValid() || m_pendingChange.isCancelled()) {
             std::weak_ptr<bool> alive = m_alive;
             m_pendingChange = m_mainQueue.after(minimumChangeInterval - (now - *m_lastChangeAt), [this, alive] {

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <semaphore>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -82,6 +83,30 @@ namespace {
 void onConnectionLost(Display*, void* data)
 {
     static_cast<EventTapThread::Private*>(data)->connectionLost = true;
+}
+
+// Xlib's default I/O error handler ends the process. A broken tap connection is only a lost
+// tap, so the handler returns for those and leaves every other display to the previous one.
+std::mutex tapDisplaysMutex;
+std::set<Display*> tapDisplays;
+XIOErrorHandler previousIOErrorHandler = nullptr;
+
+int onIOError(Display* display)
+{
+    {
+        std::lock_guard lock(tapDisplaysMutex);
+        if (tapDisplays.count(display))
+            return 0;
+    }
+    return previousIOErrorHandler ? previousIOErrorHandler(display) : 0;
+}
+
+void watchTapDisplay(Display* display)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousIOErrorHandler = XSetIOErrorHandler(onIOError); });
+    std::lock_guard lock(tapDisplaysMutex);
+    tapDisplays.insert(display);
 }
 
 class X11EventTap final : public EventTap
@@ -176,6 +201,7 @@ bool EventTapThread::Private::ensureConnection()
         return false;
     }
     connectionLost = false;
+    watchTapDisplay(dpy);
     XSetIOErrorExitHandler(dpy, onConnectionLost, this);
     XkbSetDetectableAutoRepeat(dpy, True, nullptr);
 
@@ -198,8 +224,13 @@ bool EventTapThread::Private::ensureConnection()
 void EventTapThread::Private::dropConnection()
 {
     // NOTE: a display whose connection broke must not be closed: Xlib would try to write to it.
-    if (!connectionLost)
+    if (!connectionLost) {
+        {
+            std::lock_guard lock(tapDisplaysMutex);
+            tapDisplays.erase(display);
+        }
         XCloseDisplay(display);
+    }
     display = nullptr;
     heldModifiers.clear();
 }

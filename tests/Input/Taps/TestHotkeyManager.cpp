@@ -1,0 +1,261 @@
+#include "Input/HotkeyManager.h"
+#include "Input/ModifierFlags.h"
+#include "Platform/Foundation/Log.h"
+
+#include "Fakes/FakeEventTaps.h"
+#include "Fakes/ManualMainQueue.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint64 option = ModifierFlag::option;
+constexpr quint64 control = ModifierFlag::control;
+constexpr quint64 shift = ModifierFlag::shift;
+constexpr quint64 function = ModifierFlag::function;
+constexpr quint64 rightOptionSide = 0x40;
+constexpr quint64 leftOptionSide = 0x20;
+
+const Hotkey rightOption = Hotkey::modifierOnly(61, option);
+const Hotkey controlOptionV{9, control | option, QStringLiteral("V"), false};
+
+struct Step
+{
+    enum Kind { changed, down, up } kind;
+    qint64 keyCode;
+    quint64 flags;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hotkey)
+Q_DECLARE_METATYPE(std::vector<Step>)
+
+class TestHotkeyManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        FakeEventTaps taps;
+        ManualMainQueue queue;
+        QStringList fired;
+        HotkeyManager manager;
+
+        explicit Fixture(const Hotkey& hotkey)
+            : manager(taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
+                      [this] { fired << QStringLiteral("release"); })
+        {
+        }
+
+        void play(const std::vector<Step>& steps)
+        {
+            for (const Step& step : steps) {
+                if (step.kind == Step::changed)
+                    taps.flags(step.keyCode, step.flags);
+                else if (step.kind == Step::down)
+                    taps.down(step.keyCode, step.flags);
+                else
+                    taps.up(step.keyCode, step.flags);
+            }
+            queue.runPending();
+        }
+    };
+
+private Q_SLOTS:
+    void keyEventsBecomePressAndRelease_data()
+    {
+        QTest::addColumn<Hotkey>("hotkey");
+        QTest::addColumn<std::vector<Step>>("steps");
+        QTest::addColumn<QStringList>("fired");
+        const QStringList pressRelease{QStringLiteral("press"), QStringLiteral("release")};
+
+        QTest::newRow("right alt held and let go")
+            << rightOption
+            << std::vector<Step>{{Step::changed, 61, option | rightOptionSide}, {Step::changed, 61, 0}} << pressRelease;
+        QTest::newRow("right alt while left alt is down")
+            << rightOption
+            << std::vector<Step>{{Step::changed, 58, option | leftOptionSide},
+                                 {Step::changed, 61, option | leftOptionSide | rightOptionSide},
+                                 {Step::changed, 61, option | leftOptionSide},
+                                 {Step::changed, 58, 0}}
+            << pressRelease;
+        QTest::newRow("left alt is not right alt")
+            << rightOption
+            << std::vector<Step>{{Step::changed, 58, option | leftOptionSide}, {Step::changed, 58, 0}} << QStringList();
+        QTest::newRow("letters typed while held")
+            << rightOption
+            << std::vector<Step>{{Step::changed, 61, option | rightOptionSide},
+                                 {Step::down, 0, option | rightOptionSide},
+                                 {Step::up, 0, option | rightOptionSide},
+                                 {Step::changed, 61, 0}}
+            << pressRelease;
+        QTest::newRow("events without side bits use the generic bit")
+            << rightOption << std::vector<Step>{{Step::changed, 61, option}, {Step::changed, 61, 0}} << pressRelease;
+        QTest::newRow("fn alone") << Hotkey::modifierOnly(63, function)
+                                  << std::vector<Step>{{Step::changed, 63, function}, {Step::changed, 63, 0}}
+                                  << pressRelease;
+
+        QTest::newRow("chord with repeats")
+            << controlOptionV
+            << std::vector<Step>{{Step::down, 9, control | option},
+                                 {Step::down, 9, control | option},
+                                 {Step::down, 9, control | option},
+                                 {Step::up, 9, control | option}}
+            << pressRelease;
+        QTest::newRow("chord with shift is another shortcut")
+            << controlOptionV
+            << std::vector<Step>{{Step::down, 9, control | option | shift}, {Step::up, 9, control | option | shift}}
+            << QStringList();
+        QTest::newRow("control let go first")
+            << controlOptionV
+            << std::vector<Step>{{Step::down, 9, control | option},
+                                 {Step::changed, 59, option},
+                                 {Step::up, 9, option}}
+            << pressRelease;
+        QTest::newRow("other keys don't count")
+            << controlOptionV
+            << std::vector<Step>{{Step::down, 8, control | option}, {Step::up, 8, control | option}} << QStringList();
+        QTest::newRow("arrow ignores fn")
+            << Hotkey{123, control, QStringLiteral("←"), false}
+            << std::vector<Step>{{Step::down, 123, control | function}, {Step::up, 123, control | function}}
+            << pressRelease;
+        QTest::newRow("F5 needs fn when stored with it")
+            << Hotkey{96, function, QStringLiteral("F5"), false}
+            << std::vector<Step>{{Step::down, 96, 0}, {Step::up, 96, 0}, {Step::down, 96, function}, {Step::up, 96, function}}
+            << pressRelease;
+    }
+
+    void keyEventsBecomePressAndRelease()
+    {
+        QFETCH(Hotkey, hotkey);
+        QFETCH(std::vector<Step>, steps);
+        QFETCH(QStringList, fired);
+        Fixture f(hotkey);
+        QVERIFY(f.manager.start());
+        f.play(steps);
+        QCOMPARE(f.fired, fired);
+    }
+
+    void tapSwallowsOnlyCombinations()
+    {
+        Fixture modifier(rightOption);
+        QVERIFY(modifier.manager.start());
+        QVERIFY(!modifier.taps.liveTap()->request.swallowed);
+        QCOMPARE(modifier.taps.liveTap()->request.eventMask, keyEventsMask);
+
+        Fixture chord(controlOptionV);
+        QVERIFY(chord.manager.start());
+        QCOMPARE(chord.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord{9, control | option}));
+    }
+
+    void startIsProvenAndIdempotent()
+    {
+        LogCapture log;
+        Fixture f(controlOptionV);
+        f.taps.refuseCreation = true;
+        QVERIFY(!f.manager.start());
+        QVERIFY(log.contains(QStringLiteral("could not create event tap — Accessibility not yet effective")));
+
+        f.taps.refuseCreation = false;
+        f.taps.listedEvents = eventMaskBit(KeyEventType::flagsChanged);
+        QVERIFY(!f.manager.start());
+        QVERIFY(log.contains(QStringLiteral("hotkey event tap missing keyboard events — retrying permission activation")));
+        QCOMPARE(f.taps.liveCount(), 0);
+
+        f.taps.listedEvents = keyEventsMask;
+        QVERIFY(f.manager.start());
+        QVERIFY(f.manager.isActive());
+        QVERIFY(log.contains(QStringLiteral("hotkey installed — hold ") + controlOptionV.displayString()
+                             + QStringLiteral(" to dictate.")));
+        log.clear();
+        const int created = f.taps.createCalls;
+        QVERIFY(f.manager.start());
+        QCOMPARE(f.taps.createCalls, created);
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void lostGrabIsTakenAgainAndLostConnectionIsNotActive()
+    {
+        Fixture f(controlOptionV);
+        QVERIFY(f.manager.start());
+        f.taps.loseGrabs();
+        QVERIFY(f.manager.isActive());
+        f.play({{Step::down, 9, control | option}, {Step::up, 9, control | option}});
+        QCOMPARE(f.fired, (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+
+        f.taps.loseConnection();
+        QVERIFY(!f.manager.isActive());
+        QVERIFY(f.manager.start());
+        QVERIFY(f.manager.isActive());
+        QCOMPARE(f.taps.liveCount(), 1);
+    }
+
+    void pausedReportsAndSwallowsNothing()
+    {
+        Fixture f(controlOptionV);
+        QVERIFY(f.manager.start());
+        f.manager.setPaused(true);
+        QVERIFY(!f.taps.liveTap()->enabled);
+        QVERIFY(f.manager.isActive());
+        f.taps.liveTap()->callback({KeyEventType::keyDown, 9, control | option});
+        f.queue.runPending();
+        QVERIFY(f.fired.isEmpty());
+        f.manager.setPaused(false);
+        QVERIFY(f.taps.liveTap()->enabled);
+        f.play({{Step::down, 9, control | option}});
+        QCOMPARE(f.fired, QStringList{QStringLiteral("press")});
+    }
+
+    void heldStateIsForgotten()
+    {
+        Fixture f(rightOption);
+        QVERIFY(f.manager.start());
+        f.play({{Step::changed, 61, option | rightOptionSide}});
+        f.manager.forgetHeld();
+        f.play({{Step::changed, 61, 0}});
+        QCOMPARE(f.fired, QStringList{QStringLiteral("press")});
+
+        f.play({{Step::changed, 61, option | rightOptionSide}});
+        f.manager.stop();
+        QVERIFY(!f.manager.isActive());
+        QVERIFY(f.manager.start());
+        f.play({{Step::changed, 61, 0}});
+        QCOMPARE(f.fired, (QStringList{QStringLiteral("press"), QStringLiteral("press")}));
+    }
+
+    void newShortcutKeepsTheTap()
+    {
+        Fixture f(controlOptionV);
+        QVERIFY(f.manager.start());
+        const auto tap = f.taps.liveTap();
+        const Hotkey controlK{40, control, QStringLiteral("K"), false};
+        f.manager.setHotkey(controlK);
+        QCOMPARE(f.taps.liveTap(), tap);
+        QCOMPARE(tap->request.swallowed, std::optional<KeyChord>(KeyChord{40, control}));
+        f.play({{Step::down, 9, control | option}, {Step::down, 40, control}});
+        QCOMPARE(f.fired, QStringList{QStringLiteral("press")});
+    }
+
+    void callbacksDieWithTheManager()
+    {
+        FakeEventTaps taps;
+        ManualMainQueue queue;
+        QStringList fired;
+        auto manager = std::make_unique<HotkeyManager>(taps, queue, rightOption,
+                                                       [&] { fired << QStringLiteral("press"); }, nullptr);
+        QVERIFY(manager->start());
+        const auto tap = taps.liveTap();
+        tap->callback({KeyEventType::flagsChanged, 61, option | rightOptionSide});
+        manager.reset();
+        QVERIFY(tap->removed);
+        // An event that was already on its way when the tap went.
+        tap->callback({KeyEventType::flagsChanged, 61, 0});
+        queue.runPending();
+        QVERIFY(fired.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHotkeyManager)
+#include "TestHotkeyManager.moc"

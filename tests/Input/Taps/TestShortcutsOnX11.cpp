@@ -1,0 +1,268 @@
+#include "Input/EscapeMonitor.h"
+#include "Input/HotkeyManager.h"
+#include "Input/HotkeySetup.h"
+#include "Input/ModifierFlags.h"
+#include "Permissions/PermissionsManager.h"
+#include "Platform/Events/EventTapsX11.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Fakes/FakeAccessibilityPermission.h"
+#include "Fakes/FakeDesktopSettings.h"
+#include "Fakes/FakeMicrophonePermission.h"
+#include "support/FakeShortcutHost.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+const Hotkey rightOption = Hotkey::modifierOnly(61, ModifierFlag::option);
+const Hotkey controlOptionV{9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
+
+// The helper's text field, in another process: what it received.
+class EchoField
+{
+public:
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(qEnvironmentVariable("MIRVANE_KEY_ECHO_FIELD"), {});
+        if (!m_process.waitForStarted())
+            return false;
+        return waitForLine(QStringLiteral("ready"));
+    }
+    ~EchoField()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    // Reads lines until `line` arrives; the limit only stops a broken run.
+    bool waitForLine(const QString& line)
+    {
+        while (!m_lines.contains(line)) {
+            while (m_process.canReadLine())
+                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
+            if (m_lines.contains(line))
+                break;
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+        return true;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+} // namespace
+
+class TestShortcutsOnX11 : public QObject
+{
+    Q_OBJECT
+
+private:
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
+        XSync(m_display, False);
+    }
+    void tap(KeySym sym)
+    {
+        key(sym, true);
+        key(sym, false);
+    }
+    void chord(KeySym sym)
+    {
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        tap(sym);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+    }
+
+    // Whether some other client holds Ctrl+Alt on this keycode (this one's grab is refused).
+    bool chordIsTaken(int code)
+    {
+        static int refused = 0;
+        refused = 0;
+        XSync(m_display, False);
+        auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+            refused = error->error_code == BadAccess;
+            return 0;
+        });
+        XGrabKey(m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        if (!refused) {
+            XUngrabKey(m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display));
+            XSync(m_display, False);
+        }
+        return refused;
+    }
+
+    Display* m_display = nullptr;
+    EventTapsX11 m_taps;
+    std::unique_ptr<QtMainQueue> m_queue;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY(m_display);
+        QVERIFY(m_taps.isAvailable());
+        m_queue = std::make_unique<QtMainQueue>();
+    }
+
+    void cleanupTestCase() { XCloseDisplay(m_display); }
+
+    void holdingRightAltGivesOnePressAndOneRelease()
+    {
+        int presses = 0;
+        int releases = 0;
+        HotkeyManager manager(m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; });
+        QVERIFY(manager.start());
+        key(XK_Alt_R, true);
+        QTRY_COMPARE(presses, 1);
+        // Other keys while it is held, the other Alt included.
+        tap(XK_a);
+        key(XK_Alt_L, true);
+        key(XK_Alt_L, false);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(releases, 1);
+        QCOMPARE(presses, 1);
+    }
+
+    void chordIsSwallowed()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        int presses = 0;
+        int releases = 0;
+        HotkeyManager manager(m_taps, *m_queue, controlOptionV, [&] { ++presses; }, [&] { ++releases; });
+        QVERIFY(manager.start());
+
+        chord(XK_v);
+        QTRY_COMPARE(releases, 1);
+        QCOMPARE(presses, 1);
+        // The field's next key shows whether the chord got there before it.
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        QVERIFY2(!field.lines().contains(QStringLiteral("key V")), qPrintable(field.lines().join(u',')));
+
+        // With Shift it is another chord, which reaches the field.
+        key(XK_Shift_L, true);
+        chord(XK_v);
+        key(XK_Shift_L, false);
+        QVERIFY(field.waitForLine(QStringLiteral("key V")));
+        QCOMPARE(presses, 1);
+    }
+
+    void escPassesWhileDisarmedAndIsSwallowedWhileArmed()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        int cancels = 0;
+        EscapeMonitor monitor(m_taps, *m_queue, [&] { ++cancels; });
+        QVERIFY(monitor.start());
+
+        tap(XK_Escape);
+        QVERIFY(field.waitForLine(QStringLiteral("key Esc")));
+        QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 1);
+
+        monitor.setArmed(true);
+        tap(XK_Escape);
+        QTRY_COMPARE(cancels, 1);
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 1);
+
+        monitor.setArmed(false);
+        tap(XK_Escape);
+        tap(XK_z);
+        QVERIFY(field.waitForLine(QStringLiteral("key Z")));
+        QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 2);
+        QCOMPARE(cancels, 1);
+    }
+
+    void holdAndToggleModes()
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        FakeAccessibilityPermission accessibility;
+        accessibility.trusted = true;
+        FakeMicrophonePermission microphone;
+        FakeDesktopSettings settings;
+        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults, {});
+        FakeShortcutHost host;
+        HotkeySetup setup(host, permissions, m_taps, *m_queue, Clock::system(), defaults);
+        host.permissions = &permissions;
+        host.accessibility = &accessibility;
+        host.setup = &setup;
+        setup.setupHotkey();
+        QVERIFY(host.hotkeyReady);
+
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(host.calls, (QStringList{QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+
+        host.calls.clear();
+        host.talk = TalkMode::toggle;
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(host.calls, QStringList{QStringLiteral("start insert")});
+        QCOMPARE(host.state, DictationState::recording);
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(host.calls, (QStringList{QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        QCOMPARE(host.state, DictationState::idle);
+    }
+
+    void lostGrabIsTakenAgain()
+    {
+        int presses = 0;
+        HotkeyManager manager(m_taps, *m_queue, controlOptionV, [&] { ++presses; }, nullptr);
+        QVERIFY(manager.start());
+
+        // Another client moves "v" to a keycode of its own: the grab on the old one is lost.
+        const int oldCode = XKeysymToKeycode(m_display, XK_v);
+        int minCode = 0;
+        int maxCode = 0;
+        XDisplayKeycodes(m_display, &minCode, &maxCode);
+        int freeCode = 0;
+        for (int code = maxCode; code > minCode && freeCode == 0; --code) {
+            if (XkbKeycodeToKeysym(m_display, code, 0, 0) == NoSymbol)
+                freeCode = code;
+        }
+        QVERIFY(freeCode != 0);
+        KeySym noSymbol = NoSymbol;
+        KeySym v = XK_v;
+        XChangeKeyboardMapping(m_display, oldCode, 1, &noSymbol, 1);
+        XChangeKeyboardMapping(m_display, freeCode, 1, &v, 1);
+        XSync(m_display, False);
+
+        // Ready once no other client can take the chord on its new keycode.
+        QTRY_VERIFY(chordIsTaken(freeCode));
+        chord(XK_v);
+        QTRY_COMPARE(presses, 1);
+        QVERIFY(manager.isActive());
+
+        XChangeKeyboardMapping(m_display, freeCode, 1, &noSymbol, 1);
+        XChangeKeyboardMapping(m_display, oldCode, 1, &v, 1);
+        XSync(m_display, False);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShortcutsOnX11)
+#include "TestShortcutsOnX11.moc"
