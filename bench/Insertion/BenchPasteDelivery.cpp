@@ -108,10 +108,12 @@ int main(int argc, char** argv)
         ask(target, QStringLiteral("field Hello world|6"));
         QElapsedTimer timer;
         timer.start();
-        Task<InsertionOutcome> task = Task<InsertionOutcome>::start([&] { return inserter.insert(QStringLiteral("there ")); });
+        Task<InsertionOutcome> task
+            = Task<InsertionOutcome>::start([&] { return inserter.insert(QStringLiteral("there ")); });
         spinUntil([&] { return task.isFinished(); }, 30000);
         totals.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (task.wait() == InsertionOutcome::pasted && ask(target, QStringLiteral("text")) == QLatin1String("Hello there world"))
+        if (task.wait() == InsertionOutcome::pasted
+            && ask(target, QStringLiteral("text")) == QLatin1String("Hello there world"))
             ++delivered;
         // Let the restore run before the next round.
         spin(1800);
@@ -121,8 +123,8 @@ int main(int argc, char** argv)
 
     const double fixed = (ClipboardPasteInserter::keyDelay + ClipboardPasteInserter::verdictDelay) * 1000.0;
     std::printf("insert → verdict over %d rounds (%d delivered): median %.1f ms, p90 %.1f ms, max %.1f ms\n", rounds,
-                delivered, percentile(totals, 0.5), percentile(totals, 0.9), percentile(totals, 1.0));
+        delivered, percentile(totals, 0.5), percentile(totals, 0.9), percentile(totals, 1.0));
     std::printf("fixed waits %.0f ms; beyond them: median %.1f ms, p90 %.1f ms\n", fixed,
-                percentile(totals, 0.5) - fixed, percentile(totals, 0.9) - fixed);
+        percentile(totals, 0.5) - fixed, percentile(totals, 0.9) - fixed);
     return 0;
 }

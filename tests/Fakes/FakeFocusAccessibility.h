@@ -5,10 +5,10 @@
 #include <QHash>
 
 #include <deque>
-#include <map>
-#include <vector>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <vector>
 
 // Accessibility of made-up elements whose answers the test sets. Focus answers can be queued
 // (one per read, the last one stays); reads of an element's value can be observed.
@@ -28,15 +28,14 @@ public:
         AccessibilityResult<AccessibleElement> ancestor = unsupported<AccessibleElement>();
     };
 
-    template <typename T>
-    static AccessibilityResult<T> unsupported()
+    template <typename T> static AccessibilityResult<T> unsupported()
     {
         return AccessibilityResult<T>::failed(AccessibilityError::attributeUnsupported);
     }
 
     // A native text field holding `text` with the caret (or selection) at `selection`.
-    static Field textField(qint64 pid, const QString& text, TextRange selection,
-                           const QString& role = QStringLiteral("AXTextField"))
+    static Field textField(
+        qint64 pid, const QString& text, TextRange selection, const QString& role = QStringLiteral("AXTextField"))
     {
         Field field;
         field.pid = pid;
@@ -143,10 +142,7 @@ public:
     {
         return AccessibilityResult<qint64>::of(field(element).pid);
     }
-    AccessibilityResult<QString> role(const AccessibleElement& element, double) override
-    {
-        return field(element).role;
-    }
+    AccessibilityResult<QString> role(const AccessibleElement& element, double) override { return field(element).role; }
     AccessibilityResult<QString> subrole(const AccessibleElement& element, double) override
     {
         return field(element).subrole;

@@ -21,8 +21,7 @@ ClipboardPasteInserter::InsertError::InsertError(Code code)
 }
 
 ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier,
-                                               CorrectionProbe& probe, Pasteboard& pasteboard, PasteKeySender& keys,
-                                               MainQueue& mainQueue, Clock& clock)
+    CorrectionProbe& probe, Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, Clock& clock)
     : m_focus(focus)
     , m_verifier(verifier)
     , m_probe(probe)
@@ -56,26 +55,25 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
         tripwire = std::make_shared<PasteReadTripwire>(text, m_clock.now(), m_clock);
     // A password field's text must not end up in a clipboard manager's history.
     const bool secret = inspection.isSecureField();
-    const qint64 written = m_mainQueue.invoke([&] {
-        return tripwire ? pasteboard.promiseString(tripwire, secret) : pasteboard.setString(text, secret);
-    });
+    const qint64 written = m_mainQueue.invoke(
+        [&] { return tripwire ? pasteboard.promiseString(tripwire, secret) : pasteboard.setString(text, secret); });
 
     // The restore is armed as soon as the text is on the clipboard, so that a paste that
     // cannot be sent or a cancelled wait still gives the user's clipboard back. It runs when
     // the paste would have had its full time, and only if nobody has written since.
     const int characters = Text::graphemeCount(text);
     m_mainQueue.after(keyDelay + verdictDelay + restoreDelay,
-                      [&pasteboard, tripwire, appName = inspection.appName, bundleID = inspection.bundleID,
-                       characters, written, saved] {
-                          if (tripwire)
-                              tripwire->logVerdict(appName, bundleID, characters);
-                          if (pasteboard.changeCount() != written)
-                              return;
-                          if (saved)
-                              pasteboard.setString(*saved, false);
-                          else
-                              pasteboard.clearContents();
-                      });
+        [&pasteboard, tripwire, appName = inspection.appName, bundleID = inspection.bundleID, characters, written,
+            saved] {
+            if (tripwire)
+                tripwire->logVerdict(appName, bundleID, characters);
+            if (pasteboard.changeCount() != written)
+                return;
+            if (saved)
+                pasteboard.setString(*saved, false);
+            else
+                pasteboard.clearContents();
+        });
 
     if (!CurrentTask::sleep(keyDelay))
         throw CancelledError();
@@ -92,7 +90,7 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     if (inspection.unaimed && inspection.pid) {
         FocusInspector& focus = m_focus;
         Task<void>::start([&focus, pid = *inspection.pid, appName = inspection.appName,
-                           bundleID = inspection.bundleID] { focus.stillUnaimed(pid, appName, bundleID); });
+                              bundleID = inspection.bundleID] { focus.stillUnaimed(pid, appName, bundleID); });
     }
 
     const std::optional<bool> verdict = m_verifier.delivered(snapshot);

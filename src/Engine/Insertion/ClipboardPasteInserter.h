@@ -39,7 +39,7 @@ public:
     static constexpr double restoreDelay = 1.5;
 
     ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier, CorrectionProbe& probe,
-                           Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, Clock& clock);
+        Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, Clock& clock);
 
     // Blocks for about 0.2 s (more when the verifier looks twice); call it off the main thread.
     // Throws InsertError when the key events cannot be made, CancelledError when the calling

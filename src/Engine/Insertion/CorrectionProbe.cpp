@@ -296,6 +296,6 @@ void CorrectionProbe::runFinish(const Snapshot& snapshot, const QString& pasted)
     mlog(QStringLiteral("🔬 probe [%1|%2] target=%3 subrole=%4 before=%5 after=%6 anchor=%7 editable-ancestor=%8 "
                         "pasted=%9ch")
              .arg(snapshot.app, snapshot.bundleID, snapshot.target, snapshot.subrole, snapshot.before.summary(),
-                  after.summary(), anchorPart(verdict), ancestor, QString::number(Text::graphemeCount(pasted)))
-         + retryNote);
+                 after.summary(), anchorPart(verdict), ancestor, QString::number(Text::graphemeCount(pasted)))
+        + retryNote);
 }

@@ -44,8 +44,8 @@ bool FocusInspector::Inspection::isSecureField() const
     return subrole == secureSubrole;
 }
 
-FocusInspector::FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue,
-                               Clock& clock, FocusLedgers& ledgers)
+FocusInspector::FocusInspector(
+    FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock, FocusLedgers& ledgers)
     : m_accessibility(accessibility)
     , m_workspace(workspace)
     , m_mainQueue(mainQueue)
@@ -69,21 +69,35 @@ QString FocusInspector::targetName(Target target)
 
 bool FocusInspector::isEditableRole(const QString& role)
 {
-    static const QSet<QString> roles {QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"),
-                                      QStringLiteral("AXComboBox")};
+    static const QSet<QString> roles {
+        QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox")};
     return roles.contains(role);
 }
 
 bool FocusInspector::isNonTextRole(const QString& role)
 {
     static const QSet<QString> roles {
-        QStringLiteral("AXButton"),      QStringLiteral("AXCheckBox"),    QStringLiteral("AXRadioButton"),
-        QStringLiteral("AXPopUpButton"), QStringLiteral("AXMenuButton"),  QStringLiteral("AXSlider"),
-        QStringLiteral("AXIncrementor"), QStringLiteral("AXColorWell"),   QStringLiteral("AXDisclosureTriangle"),
-        QStringLiteral("AXImage"),       QStringLiteral("AXMenu"),        QStringLiteral("AXMenuBar"),
-        QStringLiteral("AXMenuItem"),    QStringLiteral("AXMenuBarItem"), QStringLiteral("AXOutline"),
-        QStringLiteral("AXBrowser"),     QStringLiteral("AXTabGroup"),    QStringLiteral("AXToolbar"),
-        QStringLiteral("AXWindow"),      QStringLiteral("AXSheet"),       QStringLiteral("AXDrawer"),
+        QStringLiteral("AXButton"),
+        QStringLiteral("AXCheckBox"),
+        QStringLiteral("AXRadioButton"),
+        QStringLiteral("AXPopUpButton"),
+        QStringLiteral("AXMenuButton"),
+        QStringLiteral("AXSlider"),
+        QStringLiteral("AXIncrementor"),
+        QStringLiteral("AXColorWell"),
+        QStringLiteral("AXDisclosureTriangle"),
+        QStringLiteral("AXImage"),
+        QStringLiteral("AXMenu"),
+        QStringLiteral("AXMenuBar"),
+        QStringLiteral("AXMenuItem"),
+        QStringLiteral("AXMenuBarItem"),
+        QStringLiteral("AXOutline"),
+        QStringLiteral("AXBrowser"),
+        QStringLiteral("AXTabGroup"),
+        QStringLiteral("AXToolbar"),
+        QStringLiteral("AXWindow"),
+        QStringLiteral("AXSheet"),
+        QStringLiteral("AXDrawer"),
     };
     return roles.contains(role);
 }

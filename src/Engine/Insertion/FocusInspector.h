@@ -47,7 +47,7 @@ public:
     static constexpr double messagingTimeout = 0.5;
 
     FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
-                   FocusLedgers& ledgers);
+        FocusLedgers& ledgers);
 
     static QString targetName(Target target);
     static bool isEditableRole(const QString& role);

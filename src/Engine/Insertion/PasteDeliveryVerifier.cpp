@@ -81,8 +81,8 @@ PasteDeliveryVerifier::Comparison PasteDeliveryVerifier::compare(const FieldStat
     return Comparison::cannotTell;
 }
 
-PasteDeliveryVerifier::Judgement PasteDeliveryVerifier::judgeUnchanged(const DomClasses& classes,
-                                                                       EditableAncestor ancestor)
+PasteDeliveryVerifier::Judgement PasteDeliveryVerifier::judgeUnchanged(
+    const DomClasses& classes, EditableAncestor ancestor)
 {
     if (classes.kind == DomClasses::Kind::web) {
         for (const QString& name : classes.names) {
@@ -92,8 +92,8 @@ PasteDeliveryVerifier::Judgement PasteDeliveryVerifier::judgeUnchanged(const Dom
     }
     if (ancestor == EditableAncestor::none)
         return {false,
-                QStringLiteral("not delivered — the engine reports no editable ancestor, so this leaf is inside no "
-                               "text field")};
+            QStringLiteral("not delivered — the engine reports no editable ancestor, so this leaf is inside no "
+                           "text field")};
     switch (classes.kind) {
     case DomClasses::Kind::native:
         return {false, QStringLiteral("not delivered")};
@@ -157,8 +157,8 @@ std::optional<bool> PasteDeliveryVerifier::stillFocused(const AccessibleElement&
     return *focused.value == element;
 }
 
-std::optional<PasteDeliveryVerifier::Snapshot>
-PasteDeliveryVerifier::capture(const FocusInspector::Inspection& inspection)
+std::optional<PasteDeliveryVerifier::Snapshot> PasteDeliveryVerifier::capture(
+    const FocusInspector::Inspection& inspection)
 {
     if (inspection.isSecureField() || !inspection.focused)
         return std::nullopt;
@@ -184,7 +184,7 @@ PasteDeliveryVerifier::capture(const FocusInspector::Inspection& inspection)
     }
     mlog(QStringLiteral("🔎 inert field [%1|%2] subrole=%3 value=%4 selection=%5 classes=%6")
              .arg(inspection.appName, inspection.bundleID, inspection.subrole.value_or(QStringLiteral("-")),
-                  state->valueLabel(), state->selectionLabel(), classes.label()));
+                 state->valueLabel(), state->selectionLabel(), classes.label()));
     return snapshot;
 }
 
@@ -226,6 +226,6 @@ std::optional<bool> PasteDeliveryVerifier::delivered(const std::optional<Snapsho
     const Judgement judgement = judgeUnchanged(classes, ancestor);
     mlog(QStringLiteral("🔎 unchanged after paste [%1|%2] value=%3→%4 selection=%5→%6 dom=%7 editable-ancestor=%8 → %9")
              .arg(snapshot->app, snapshot->bundleID, before.valueLabel(), second->valueLabel(), before.selectionLabel(),
-                  second->selectionLabel(), classes.label(), toString(ancestor), judgement.reason));
+                 second->selectionLabel(), classes.label(), toString(ancestor), judgement.reason));
     return judgement.verdict;
 }

@@ -7,8 +7,7 @@
 #include <optional>
 
 // One answer of an accessibility read: success with a value (or with none), or an error.
-template <typename T>
-struct AccessibilityResult
+template <typename T> struct AccessibilityResult
 {
     AccessibilityError error = AccessibilityError::success;
     std::optional<T> value;

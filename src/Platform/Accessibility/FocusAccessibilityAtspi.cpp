@@ -39,8 +39,7 @@ struct GObjectUnref
     }
 };
 
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 GPtr<AtspiAccessible> retained(AtspiAccessible* object)
 {
@@ -256,7 +255,7 @@ bool contains(AtspiAccessible* object, QPoint point)
     if (!rect)
         return false;
     const bool inside = point.x() >= rect->x && point.y() >= rect->y && point.x() < rect->x + rect->width
-                        && point.y() < rect->y + rect->height;
+        && point.y() < rect->y + rect->height;
     g_boxed_free(ATSPI_TYPE_RECT, rect);
     return inside;
 }
@@ -405,8 +404,7 @@ FocusAccessibilityAtspi::~FocusAccessibilityAtspi()
     m_tracker->link->worker = nullptr;
 }
 
-template <typename F>
-auto FocusAccessibilityAtspi::onWorker(double timeout, F fn) -> decltype(fn())
+template <typename F> auto FocusAccessibilityAtspi::onWorker(double timeout, F fn) -> decltype(fn())
 {
     auto job = [timeout, fn = std::move(fn)] {
         TimeoutScope scope(timeout);
@@ -623,8 +621,8 @@ AccessibilityResult<bool> FocusAccessibilityAtspi::isValueSettable(const Accessi
     });
 }
 
-AccessibilityResult<TextRange> FocusAccessibilityAtspi::selectedTextRange(const AccessibleElement& element,
-                                                                          double timeout)
+AccessibilityResult<TextRange> FocusAccessibilityAtspi::selectedTextRange(
+    const AccessibleElement& element, double timeout)
 {
     using Result = AccessibilityResult<TextRange>;
     AtspiAccessible* object = objectOf(element);
@@ -661,8 +659,8 @@ AccessibilityResult<TextRange> FocusAccessibilityAtspi::selectedTextRange(const 
     });
 }
 
-AccessibilityResult<qint64> FocusAccessibilityAtspi::numberOfCharacters(const AccessibleElement& element,
-                                                                        double timeout)
+AccessibilityResult<qint64> FocusAccessibilityAtspi::numberOfCharacters(
+    const AccessibleElement& element, double timeout)
 {
     using Result = AccessibilityResult<qint64>;
     AtspiAccessible* object = objectOf(element);
@@ -680,8 +678,7 @@ AccessibilityResult<qint64> FocusAccessibilityAtspi::numberOfCharacters(const Ac
     });
 }
 
-AccessibilityResult<QStringList> FocusAccessibilityAtspi::domClassList(const AccessibleElement& element,
-                                                                       double timeout)
+AccessibilityResult<QStringList> FocusAccessibilityAtspi::domClassList(const AccessibleElement& element, double timeout)
 {
     using Result = AccessibilityResult<QStringList>;
     AtspiAccessible* object = objectOf(element);
@@ -698,17 +695,16 @@ AccessibilityResult<QStringList> FocusAccessibilityAtspi::domClassList(const Acc
         // Browsers give their page's elements a "class" attribute; native toolkits never do.
         const auto* classes
             = attributes ? static_cast<const gchar*>(g_hash_table_lookup(attributes, "class")) : nullptr;
-        Result result = classes
-                            ? Result::of(QString::fromUtf8(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                            : Result::failed(AccessibilityError::attributeUnsupported);
+        Result result = classes ? Result::of(QString::fromUtf8(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                                : Result::failed(AccessibilityError::attributeUnsupported);
         if (attributes)
             g_hash_table_unref(attributes);
         return result;
     });
 }
 
-AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::editableAncestor(const AccessibleElement& element,
-                                                                                 double timeout)
+AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::editableAncestor(
+    const AccessibleElement& element, double timeout)
 {
     using Result = AccessibilityResult<AccessibleElement>;
     AtspiAccessible* object = objectOf(element);

@@ -40,8 +40,7 @@ public:
     struct Tracker;
 
 private:
-    template <typename F>
-    auto onWorker(double timeout, F fn) -> decltype(fn());
+    template <typename F> auto onWorker(double timeout, F fn) -> decltype(fn());
 
     AtspiWorker& m_worker;
     std::shared_ptr<Tracker> m_tracker;

@@ -21,8 +21,8 @@ namespace {
 
 constexpr qint64 appPid = 4242;
 // From the clipboard write to the restore.
-constexpr double restoreAfter = ClipboardPasteInserter::keyDelay + ClipboardPasteInserter::verdictDelay
-                                + ClipboardPasteInserter::restoreDelay;
+constexpr double restoreAfter
+    = ClipboardPasteInserter::keyDelay + ClipboardPasteInserter::verdictDelay + ClipboardPasteInserter::restoreDelay;
 
 class FakePasteKeySender final : public PasteKeySender
 {
@@ -184,8 +184,8 @@ private Q_SLOTS:
     {
         Fixture f;
         const AccessibleElement field = f.focusField(QString(), 0);
-        f.accessibility.update(field,
-                               [](auto& field) { field.subrole = AccessibilityResult<QString>::of(u"AXSecureTextField"_qs); });
+        f.accessibility.update(
+            field, [](auto& field) { field.subrole = AccessibilityResult<QString>::of(u"AXSecureTextField"_qs); });
         LogCapture log;
         QCOMPARE(f.insert(u"hunter2"_qs), InsertionOutcome::pasted);
         QVERIFY(f.pasteboard.lastWriteWasSecret());
@@ -217,7 +217,8 @@ private Q_SLOTS:
                              u"were taken by something"_qs));
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
         // The diagnostic reads this program's focus window on the main queue.
-        QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable [Editor|org.example.Editor]"_qs); }));
+        QVERIFY(f.mainQueue.runUntil(
+            [&] { return log.contains(u"🔎 blind paste unverifiable [Editor|org.example.Editor]"_qs); }));
     }
 
     // The restore is armed with the write: a paste that cannot be sent still gives the

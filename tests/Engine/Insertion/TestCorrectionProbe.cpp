@@ -55,16 +55,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("matches");
         QTest::newRow("insertion at the caret") << u"Hello world"_qs << u"Hello there world"_qs << u"there "_qs
                                                 << Anchor::held << std::optional<int>(6) << 1;
-        QTest::newRow("both ends of a repeat") << u"ab"_qs << u"abab"_qs << u"ab"_qs << Anchor::held
-                                               << std::optional<int>(0) << 2;
+        QTest::newRow("both ends of a repeat")
+            << u"ab"_qs << u"abab"_qs << u"ab"_qs << Anchor::held << std::optional<int>(0) << 2;
         QTest::newRow("selection replaced") << u"Hello big world"_qs << u"Hello small world"_qs << u"small"_qs
                                             << Anchor::held << std::optional<int>(6) << 1;
         QTest::newRow("found where the old text was too short")
             << u"x"_qs << u"y z"_qs << u"z"_qs << Anchor::found << std::optional<int>(2) << 1;
         QTest::newRow("unchanged") << u"abc"_qs << u"abc"_qs << u"x"_qs << Anchor::unchanged << std::optional<int>()
                                    << 0;
-        QTest::newRow("not in the new text") << u"abc"_qs << u"abcd"_qs << u"xy"_qs << Anchor::notFound
-                                             << std::optional<int>() << 0;
+        QTest::newRow("not in the new text")
+            << u"abc"_qs << u"abcd"_qs << u"xy"_qs << Anchor::notFound << std::optional<int>() << 0;
         QTest::newRow("only where it already was")
             << u"xab"_qs << u"zab"_qs << u"ab"_qs << Anchor::notFound << std::optional<int>() << 0;
         QTest::newRow("empty paste") << u"a"_qs << u"ab"_qs << QString() << Anchor::notFound << std::optional<int>()
@@ -145,8 +145,8 @@ private Q_SLOTS:
         LogCapture log;
         probe.finish(probe.begin(inspectionOf(std::nullopt)), u"hi"_qs);
         QCOMPARE(probeLine(log),
-                 u"mirvane: 🔬 probe [Editor|org.example.Editor] target=unknown subrole=- before=no-element(0.0ms) "
-                 u"after=no-element(0.0ms) anchor=noElement editable-ancestor=- pasted=2ch"_qs);
+            u"mirvane: 🔬 probe [Editor|org.example.Editor] target=unknown subrole=- before=no-element(0.0ms) "
+            u"after=no-element(0.0ms) anchor=noElement editable-ancestor=- pasted=2ch"_qs);
     }
 
     void secureFieldIsNeverRead()
@@ -160,9 +160,9 @@ private Q_SLOTS:
         LogCapture log;
         probe.finish(probe.begin(inspection), u"hi"_qs);
         QCOMPARE(probeLine(log),
-                 u"mirvane: 🔬 probe [Editor|org.example.Editor] target=editable subrole=AXSecureTextField "
-                 u"before=secure-field(0.0ms) after=secure-field(0.0ms) anchor=secure editable-ancestor=- "
-                 u"pasted=2ch"_qs);
+            u"mirvane: 🔬 probe [Editor|org.example.Editor] target=editable subrole=AXSecureTextField "
+            u"before=secure-field(0.0ms) after=secure-field(0.0ms) anchor=secure editable-ancestor=- "
+            u"pasted=2ch"_qs);
         QCOMPARE(accessibility.valueReads(), 0);
     }
 
@@ -185,9 +185,9 @@ private Q_SLOTS:
         LogCapture log;
         probe.finish(snapshot, u"there "_qs);
         QCOMPARE(probeLine(log),
-                 u"mirvane: 🔬 probe [Editor|org.example.Editor] target=editable subrole=- before=ok(11u16,0.0ms) "
-                 u"after=ok(17u16,0.0ms) anchor=held@6 editable-ancestor=unsupported pasted=6ch (was unchanged "
-                 u"before retry)"_qs);
+            u"mirvane: 🔬 probe [Editor|org.example.Editor] target=editable subrole=- before=ok(11u16,0.0ms) "
+            u"after=ok(17u16,0.0ms) anchor=held@6 editable-ancestor=unsupported pasted=6ch (was unchanged "
+            u"before retry)"_qs);
     }
 };
 

@@ -69,7 +69,8 @@ private Q_SLOTS:
         QTest::newRow("other role with a settable string") << element(u"AXWebArea"_qs, false, true) << Target::editable;
         QTest::newRow("other role with neither") << element(u"AXGroup"_qs, false, false) << Target::unknown;
         QTest::newRow("button with neither") << element(u"AXButton"_qs, false, false) << Target::noEditable;
-        QTest::newRow("settable number is no text") << element(u"AXSlider"_qs, false, false, true) << Target::noEditable;
+        QTest::newRow("settable number is no text")
+            << element(u"AXSlider"_qs, false, false, true) << Target::noEditable;
         QTest::newRow("no role") << element(std::nullopt, false, false) << Target::unknown;
     }
 
@@ -87,9 +88,9 @@ private Q_SLOTS:
         QCOMPARE(inspection.pid, std::optional<qint64>(appPid));
         QVERIFY(!inspection.unaimed);
         QVERIFY(f.ledgers.hasPublished(appPid));
-        QCOMPARE(log.lines(), QStringList {QStringLiteral("mirvane: 🔎 focus [Editor] err=0 role=%1 subrole=nil → %2 (0ms)")
-                                               .arg(field.role.value.value_or(u"nil"_qs),
-                                                    FocusInspector::targetName(target))});
+        QCOMPARE(log.lines(),
+            QStringList {QStringLiteral("mirvane: 🔎 focus [Editor] err=0 role=%1 subrole=nil → %2 (0ms)")
+                             .arg(field.role.value.value_or(u"nil"_qs), FocusInspector::targetName(target))});
     }
 
     void noFrontmostApplication()
@@ -117,14 +118,14 @@ private Q_SLOTS:
         QVERIFY(inspection.unaimed);
         QCOMPARE(f.accessibility.wakeAttempts(), 1);
         QCOMPARE(log.lines(),
-                 (QStringList {
-                     u"mirvane: 🔎 wake AX tree [Editor] — AXManualAccessibility refused (err=-25205); focus stays "
-                     u"unknown here"_qs,
-                     u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
-                     u"mirvane: 🔎 no focused element in [Editor] — its AX tree cannot be woken "
-                     u"(AXManualAccessibility refused)"_qs,
-                     u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
-                 }));
+            (QStringList {
+                u"mirvane: 🔎 wake AX tree [Editor] — AXManualAccessibility refused (err=-25205); focus stays "
+                u"unknown here"_qs,
+                u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
+                u"mirvane: 🔎 no focused element in [Editor] — its AX tree cannot be woken "
+                u"(AXManualAccessibility refused)"_qs,
+                u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
+            }));
     }
 
     void acceptedWakeFindsTheFieldOnTheSecondPoll()
@@ -141,16 +142,16 @@ private Q_SLOTS:
         QVERIFY(!inspection.unaimed);
         QVERIFY(f.ledgers.hasPublished(appPid));
         QCOMPARE(log.lines().value(0), u"mirvane: 🔎 woke AX tree [Editor] — focused element appeared after 200ms"_qs);
-        QCOMPARE(log.lines().value(1),
-                 u"mirvane: 🔎 focus [Editor] err=0 role=AXTextField subrole=nil → editable (0ms)"_qs);
+        QCOMPARE(
+            log.lines().value(1), u"mirvane: 🔎 focus [Editor] err=0 role=AXTextField subrole=nil → editable (0ms)"_qs);
     }
 
     void unansweredFocusIsUnknownButNotUnaimed()
     {
         Fixture f;
         f.workspace.setFrontmost(editor());
-        f.accessibility.setFocused(appPid,
-                                   {AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete)});
+        f.accessibility.setFocused(
+            appPid, {AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete)});
         const FocusInspector::Inspection inspection = f.inspector.inspectFocused();
         QCOMPARE(inspection.target, Target::unknown);
         QVERIFY(!inspection.unaimed);
@@ -165,10 +166,11 @@ private Q_SLOTS:
                                          << u"mirvane: 🔎 unaimed paste [Editor|org.example.Editor] — still no focused "
                                             u"element 0ms after Ctrl+V, from a tree that has answered before "
                                             u"(diagnostic only — no card is raised for this)"_qs;
-        QTest::newRow("never answered") << false
-                                        << u"mirvane: 🔎 blind paste unverifiable [Editor|org.example.Editor] — still no "
-                                           u"focused element 0ms after Ctrl+V, but this app has never published one; "
-                                           u"silence is blindness, not an answer"_qs;
+        QTest::newRow("never answered")
+            << false
+            << u"mirvane: 🔎 blind paste unverifiable [Editor|org.example.Editor] — still no "
+               u"focused element 0ms after Ctrl+V, but this app has never published one; "
+               u"silence is blindness, not an answer"_qs;
     }
 
     void stillUnaimedTellsSilenceFromBlindness()
@@ -181,8 +183,8 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs), publishedBefore);
         QCOMPARE(log.lines(),
-                 (QStringList {u"mirvane: 🔎 aim [Editor] system-wide-focus=none(err=-25212) mirvane-key-window=none"_qs,
-                               line}));
+            (QStringList {
+                u"mirvane: 🔎 aim [Editor] system-wide-focus=none(err=-25212) mirvane-key-window=none"_qs, line}));
     }
 
     void ownWindowsHaveNoEditableField()

@@ -52,14 +52,14 @@ private Q_SLOTS:
         const auto changed = Verifier::Comparison::changed;
         const auto unchanged = Verifier::Comparison::unchanged;
         const auto cannotTell = Verifier::Comparison::cannotTell;
-        QTest::newRow("value gained text") << state(u"Hello"_qs, TextRange {5, 0})
-                                           << state(u"Hello there"_qs, TextRange {5, 0}) << changed;
+        QTest::newRow("value gained text")
+            << state(u"Hello"_qs, TextRange {5, 0}) << state(u"Hello there"_qs, TextRange {5, 0}) << changed;
         QTest::newRow("caret moved, value unreadable")
             << state(std::nullopt, TextRange {5, 0}) << state(std::nullopt, TextRange {17, 0}) << changed;
-        QTest::newRow("same value and caret") << state(u"Hi"_qs, TextRange {2, 0}) << state(u"Hi"_qs, TextRange {2, 0})
-                                              << unchanged;
-        QTest::newRow("same value, selection gone") << state(u"Hi"_qs, TextRange {0, 2}) << state(u"Hi"_qs, std::nullopt)
-                                                    << unchanged;
+        QTest::newRow("same value and caret")
+            << state(u"Hi"_qs, TextRange {2, 0}) << state(u"Hi"_qs, TextRange {2, 0}) << unchanged;
+        QTest::newRow("same value, selection gone")
+            << state(u"Hi"_qs, TextRange {0, 2}) << state(u"Hi"_qs, std::nullopt) << unchanged;
         QTest::newRow("canonically equal values")
             << state(u"caf\u00e9"_qs, std::nullopt) << state(u"cafe\u0301"_qs, std::nullopt) << unchanged;
         QTest::newRow("value unreadable after, no selection")
@@ -141,8 +141,8 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(verifier.delivered(verifier.capture(inspectionOf(field))), std::optional<bool>(false));
         QCOMPARE(log.lines(),
-                 QStringList {u"mirvane: 🔎 unchanged after paste [Editor|org.example.Editor] value=5u16→5u16 "
-                              u"selection={5,0}→{5,0} dom=native editable-ancestor=unsupported → not delivered"_qs});
+            QStringList {u"mirvane: 🔎 unchanged after paste [Editor|org.example.Editor] value=5u16→5u16 "
+                         u"selection={5,0}→{5,0} dom=native editable-ancestor=unsupported → not delivered"_qs});
     }
 
     void unchangedButFocusMovedCannotTell()
@@ -218,8 +218,8 @@ private Q_SLOTS:
         LogCapture log;
         QVERIFY(verifier.capture(inspectionOf(accessibility.add(field))));
         QCOMPARE(log.lines(),
-                 QStringList {u"mirvane: 🔎 inert field [Editor|org.example.Editor] subrole=- value=empty "
-                              u"selection={0,0} classes=web[ql-editor,focus]"_qs});
+            QStringList {u"mirvane: 🔎 inert field [Editor|org.example.Editor] subrole=- value=empty "
+                         u"selection={0,0} classes=web[ql-editor,focus]"_qs});
     }
 };
 

@@ -146,12 +146,12 @@ private Q_SLOTS:
         QVERIFY(m_injector->isAvailable());
         m_keys = std::make_unique<InjectedPasteKeySender>(*m_injector);
         m_ledgers = std::make_unique<FocusLedgers>();
-        m_focus = std::make_unique<FocusInspector>(*m_accessibility, *m_workspace, *m_mainQueue, Clock::system(),
-                                                   *m_ledgers);
+        m_focus = std::make_unique<FocusInspector>(
+            *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
         m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility);
         m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), false);
-        m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys,
-                                                              *m_mainQueue, Clock::system());
+        m_inserter = std::make_unique<ClipboardPasteInserter>(
+            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, Clock::system());
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

@@ -40,16 +40,16 @@ private Q_SLOTS:
         PasteReadTripwire unread(QStringLiteral("abc"), clock.now(), clock);
         unread.logVerdict(QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), 3);
         QCOMPARE(log.lines().value(0),
-                 QStringLiteral("mirvane: 📎 clipboard never read [Editor|org.example.Editor] — nothing asked for the "
-                                "3 characters we put there"));
+            QStringLiteral("mirvane: 📎 clipboard never read [Editor|org.example.Editor] — nothing asked for the "
+                           "3 characters we put there"));
 
         PasteReadTripwire read(QStringLiteral("abc"), clock.now(), clock);
         clock.advance(0.04);
         read.provideText();
         read.logVerdict(QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), 3);
         QCOMPARE(log.lines().value(1),
-                 QStringLiteral("mirvane: 📎 clipboard read 40ms after Ctrl+V [Editor|org.example.Editor] — 3 "
-                                "characters were taken by something"));
+            QStringLiteral("mirvane: 📎 clipboard read 40ms after Ctrl+V [Editor|org.example.Editor] — 3 "
+                           "characters were taken by something"));
     }
 };
 

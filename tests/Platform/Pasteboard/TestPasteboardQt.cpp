@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(written, before + 1);
         // The X server's notice of our own ownership must not count as another change.
         QCOMPARE(xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
-                 QStringLiteral("one"));
+            QStringLiteral("one"));
         QCOMPARE(pasteboard.changeCount(), written);
         QCOMPARE(pasteboard.string(), std::optional<QString>(QStringLiteral("one")));
         pasteboard.clearContents();
@@ -59,8 +59,9 @@ private Q_SLOTS:
         PasteboardQt pasteboard;
         const qint64 written = pasteboard.setString(QStringLiteral("ours"), false);
         QProcess writer;
-        writer.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"),
-                                               QStringLiteral("clipboard"), QStringLiteral("-loops"), QStringLiteral("1")});
+        writer.start(QStringLiteral("xclip"),
+            {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-loops"),
+                QStringLiteral("1")});
         QVERIFY(writer.waitForStarted());
         writer.write("theirs");
         writer.closeWriteChannel();
@@ -75,15 +76,15 @@ private Q_SLOTS:
         auto provider = std::make_shared<CountingProvider>();
         pasteboard.promiseString(provider, true);
         const QString targets = xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                       QStringLiteral("-t"), QStringLiteral("TARGETS")});
+            QStringLiteral("-t"), QStringLiteral("TARGETS")});
         QVERIFY(targets.contains(PasswordManagerHint::mimeType()));
         QCOMPARE(provider->requests.load(), 0);
         QCOMPARE(xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
-                 QStringLiteral("promised text"));
+            QStringLiteral("promised text"));
         QVERIFY(provider->requests.load() >= 1);
         QCOMPARE(xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                        QStringLiteral("-t"), PasswordManagerHint::mimeType()}),
-                 QStringLiteral("secret"));
+                     QStringLiteral("-t"), PasswordManagerHint::mimeType()}),
+            QStringLiteral("secret"));
     }
 };
 
