@@ -1,6 +1,7 @@
 // A small window for the paste tests, run as a separate program: a line edit and a push
 // button, driven by one command per line on standard input, each answered by one line.
 //   field <text>|<caret>   put text and caret into the line edit and focus it
+//   readonly <text>|<caret> the same, but the line edit ignores pastes
 //   password               an empty password line edit, focused
 //   button                 focus the push button
 //   text                   the line edit's text
@@ -65,14 +66,16 @@ int main(int argc, char** argv)
             pending.remove(0, end + 1);
             const QString command = line.section(QLatin1Char(' '), 0, 0);
             const QString argument = line.section(QLatin1Char(' '), 1);
-            if (command == QLatin1String("field")) {
+            if (command == QLatin1String("field") || command == QLatin1String("readonly")) {
                 field->setEchoMode(QLineEdit::Normal);
+                field->setReadOnly(command == QLatin1String("readonly"));
                 field->setText(argument.section(QLatin1Char('|'), 0, 0));
                 field->setCursorPosition(argument.section(QLatin1Char('|'), 1).toInt());
                 field->setFocus();
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("password")) {
                 field->setEchoMode(QLineEdit::Password);
+                field->setReadOnly(false);
                 field->clear();
                 field->setFocus();
                 answer(QStringLiteral("ok"));

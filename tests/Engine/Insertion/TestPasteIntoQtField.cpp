@@ -207,6 +207,17 @@ private Q_SLOTS:
         QCOMPARE(ask(QStringLiteral("clipboard")), QStringLiteral("newer"));
     }
 
+    void fieldThatIgnoresThePasteIsUnchanged()
+    {
+        QVERIFY(copyFromTarget(QStringLiteral("earlier5")));
+        QCOMPARE(ask(QStringLiteral("readonly Hello world|6")), QStringLiteral("ok"));
+        const int firedBefore = m_mainQueue->fired();
+        QCOMPARE(insert(QStringLiteral("there ")), InsertionOutcome::targetUnchanged);
+        QCOMPARE(ask(QStringLiteral("text")), QStringLiteral("Hello world"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mainQueue->fired(), firedBefore + 1, 10000);
+        QCOMPARE(ask(QStringLiteral("clipboard")), QStringLiteral("earlier5"));
+    }
+
     void editableFieldUnderAPoint()
     {
         const auto point = [this](const QString& widget) {
