@@ -24,7 +24,7 @@ QString quoted(const QString& text)
 
 } // namespace
 
-int run(QTextStream& out, const Clock& clock, const PresetChecks& presetChecks)
+int run(QTextStream& out, const Clock& clock, const ModelChecks& modelChecks)
 {
     int failures = 0;
     for (const Case& c : cases()) {
@@ -56,9 +56,7 @@ int run(QTextStream& out, const Clock& clock, const PresetChecks& presetChecks)
             passed ? "" : " — BACKTRACKING");
     }
 
-    CheckCounts presets;
-    if (presetChecks)
-        presets = presetChecks(out);
+    const PresetChecks::Counts presets = modelChecks(out);
 
     const int total = int(cases().size() + pathological().size()) + presets.checked;
     failures += presets.failures;

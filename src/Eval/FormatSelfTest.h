@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Personalization/FormattingStyle.h"
+#include "Eval/PresetChecks.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,14 +32,8 @@ struct LongInput
     QString input;
 };
 
-struct CheckCounts
-{
-    int checked = 0;
-    int failures = 0;
-};
-
 // Prints one line per check and returns the counts.
-using PresetChecks = std::function<CheckCounts(QTextStream& out)>;
+using ModelChecks = std::function<PresetChecks::Counts(QTextStream& out)>;
 
 const std::vector<Case>& cases();
 const std::vector<LongInput>& pathological();
@@ -48,7 +43,7 @@ const FormattingStyle& codeLike();
 
 // Prints the report to standard output; 0 when everything passed, else 1.
 int run();
-// The same against any stream and clock; preset checks run last when given.
-int run(QTextStream& out, const Clock& clock, const PresetChecks& presetChecks = {});
+// The same against any stream and clock; the preset and catalog checks run last.
+int run(QTextStream& out, const Clock& clock, const ModelChecks& modelChecks = PresetChecks::run);
 
 } // namespace FormatSelfTest

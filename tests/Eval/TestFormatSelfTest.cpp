@@ -47,7 +47,7 @@ private Q_SLOTS:
                 qWarning().noquote() << line;
         }
         QCOMPARE(FormatSelfTest::cases().size(), size_t(152));
-        QCOMPARE(lines.last(), QStringLiteral("▸ 158/158 pass"));
+        QCOMPARE(lines.last(), QStringLiteral("▸ 173/173 pass"));
         QCOMPARE(status, 0);
     }
 
@@ -58,7 +58,7 @@ private Q_SLOTS:
         SteppingClock slow(0.5);
         const int status = FormatSelfTest::run(out, slow, [](QTextStream& stream) {
             stream << "✗ a preset check\n";
-            return FormatSelfTest::CheckCounts {2, 1};
+            return PresetChecks::Counts {2, 1};
         });
         QCOMPARE(status, 1);
         const QStringList lines = report.split('\n', Qt::SkipEmptyParts);
