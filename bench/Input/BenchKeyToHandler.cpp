@@ -27,18 +27,21 @@ void report(const char* name, std::vector<double> samples)
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double q) { return samples[static_cast<size_t>(q * (samples.size() - 1))]; };
     std::printf("%-28s n=%zu  median %.3f ms  p90 %.3f ms  p99 %.3f ms  max %.3f ms\n", name, samples.size(), at(0.5),
-                at(0.9), at(0.99), samples.back());
+        at(0.9), at(0.99), samples.back());
 }
 
 std::vector<double> measure(Display* display, QtMainQueue& queue, EventTapsX11& taps, const Hotkey& hotkey,
-                            const std::vector<KeySym>& modifiers, KeySym key, int rounds)
+    const std::vector<KeySym>& modifiers, KeySym key, int rounds)
 {
     QEventLoop loop;
     Clock::time_point handled;
-    HotkeyManager manager(taps, queue, hotkey, [&] {
-        handled = Clock::now();
-        loop.quit();
-    }, nullptr);
+    HotkeyManager manager(
+        taps, queue, hotkey,
+        [&] {
+            handled = Clock::now();
+            loop.quit();
+        },
+        nullptr);
     if (!manager.start())
         return {};
     const auto send = [&](KeySym sym, bool down) {
@@ -74,12 +77,12 @@ int main(int argc, char** argv)
     }
     QtMainQueue queue;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 500;
-    report("Right Alt alone (raw)", measure(display, queue, taps, Hotkey::modifierOnly(61, ModifierFlag::option), {},
-                                            XK_Alt_R, rounds));
+    report("Right Alt alone (raw)",
+        measure(display, queue, taps, Hotkey::modifierOnly(61, ModifierFlag::option), {}, XK_Alt_R, rounds));
     report("Ctrl+Alt+V (grab)",
-           measure(display, queue, taps,
-                   Hotkey{9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false},
-                   {XK_Control_L, XK_Alt_L}, XK_v, rounds));
+        measure(display, queue, taps,
+            Hotkey {9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false},
+            {XK_Control_L, XK_Alt_L}, XK_v, rounds));
     XCloseDisplay(display);
     return 0;
 }

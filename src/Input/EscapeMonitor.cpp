@@ -115,14 +115,15 @@ bool EscapeMonitor::start()
     s.stopLocked();
     const quint64 generation = s.tapGeneration;
     std::weak_ptr<State> weak = m_state;
-    const EventTapRequest request{eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp),
-                                  KeyChord{escapeKeyCode, 0}, s.wantsEsc()};
+    const EventTapRequest request {eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp),
+        KeyChord {escapeKeyCode, 0}, s.wantsEsc()};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())
             self->handle(generation, event, self);
     });
     if (!s.tap) {
-        mlog(QStringLiteral("could not create the Esc tap — Accessibility not yet effective. (The HUD's ✕ still cancels.)"));
+        mlog(QStringLiteral(
+            "could not create the Esc tap — Accessibility not yet effective. (The HUD's ✕ still cancels.)"));
         return false;
     }
     mlog(QStringLiteral("Esc-to-cancel installed."));

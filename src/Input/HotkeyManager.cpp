@@ -16,7 +16,7 @@ std::optional<KeyChord> chordOf(const Hotkey& hotkey)
 {
     if (hotkey.isModifierOnly)
         return std::nullopt;
-    return KeyChord{hotkey.keyCode, hotkey.modifierFlagsRaw & Hotkey::significantMask(hotkey.keyCode)};
+    return KeyChord {hotkey.keyCode, hotkey.modifierFlagsRaw & Hotkey::significantMask(hotkey.keyCode)};
 }
 
 } // namespace
@@ -41,7 +41,7 @@ struct HotkeyManager::State
     bool paused = false;
 
     State(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-          std::function<void()> onRelease)
+        std::function<void()> onRelease)
         : taps(taps)
         , mainQueue(mainQueue)
         , onPress(std::move(onPress))
@@ -134,7 +134,7 @@ struct HotkeyManager::State
 };
 
 HotkeyManager::HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-                             std::function<void()> onRelease)
+    std::function<void()> onRelease)
     : m_state(std::make_shared<State>(taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease)))
 {
 }
@@ -160,13 +160,14 @@ bool HotkeyManager::start()
 
     const quint64 generation = s.tapGeneration;
     std::weak_ptr<State> weak = m_state;
-    EventTapRequest request{keyEventsMask, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly};
+    EventTapRequest request {keyEventsMask, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())
             self->handle(generation, event, self);
     });
     if (!s.tap) {
-        mlog(QStringLiteral("could not create event tap — Accessibility not yet effective. (The mic button still works.)"));
+        mlog(QStringLiteral(
+            "could not create event tap — Accessibility not yet effective. (The mic button still works.)"));
         return false;
     }
 

@@ -15,7 +15,7 @@ class HotkeyManager
 {
 public:
     HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-                  std::function<void()> onRelease);
+        std::function<void()> onRelease);
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;

@@ -22,13 +22,13 @@ QString boolText(bool value)
 bool isCommandV(const Hotkey& hotkey)
 {
     return !hotkey.isModifierOnly && hotkey.keyCode == 9
-           && (hotkey.modifierFlagsRaw & Hotkey::significantMask(9)) == ModifierFlag::command;
+        && (hotkey.modifierFlagsRaw & Hotkey::significantMask(9)) == ModifierFlag::command;
 }
 
 } // namespace
 
 HotkeySetup::HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, EventTaps& taps, MainQueue& mainQueue,
-                         Clock& clock, UserDefaults& defaults)
+    Clock& clock, UserDefaults& defaults)
     : m_host(host)
     , m_permissions(permissions)
     , m_taps(taps)
@@ -82,16 +82,14 @@ void HotkeySetup::setupHotkey()
                 action();
         };
     };
-    m_talk = std::make_unique<HotkeyManager>(
-        m_taps, m_mainQueue, talk,
+    m_talk = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, talk,
         guarded([this] { handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
         guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }));
-    m_captureNotes = std::make_unique<HotkeyManager>(
-        m_taps, m_mainQueue, captureNotes,
+    m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes,
         guarded([this] { handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble()); }),
         guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }));
-    m_pasteLast = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, pasteLast,
-                                                  guarded([this] { m_host.repasteLastTranscript(); }), nullptr);
+    m_pasteLast = std::make_unique<HotkeyManager>(
+        m_taps, m_mainQueue, pasteLast, guarded([this] { m_host.repasteLastTranscript(); }), nullptr);
     m_escape = std::make_unique<EscapeMonitor>(m_taps, m_mainQueue, guarded([this] { m_host.cancelDictation(); }));
 
     m_host.publishHotkeys(talk, captureNotes, pasteLast);
@@ -174,9 +172,10 @@ void HotkeySetup::updatePermissionRecovery()
 {
     const bool granted = m_permissions.accessibilityGranted;
     const bool tapsReady = m_talk && m_talk->isActive() && m_captureNotes->isActive() && m_pasteLast->isActive()
-                           && m_escape && m_escape->isInstalled();
+        && m_escape && m_escape->isInstalled();
     const bool secureInput = m_taps.isSecureInputEnabled();
-    const ShortcutRecoveryPolicy::Outcome outcome = m_policy.evaluate(granted, tapsReady, secureInput, m_clock.uptime());
+    const ShortcutRecoveryPolicy::Outcome outcome
+        = m_policy.evaluate(granted, tapsReady, secureInput, m_clock.uptime());
 
     std::optional<ShortcutRecovery> card;
     if (outcome == ShortcutRecoveryPolicy::Outcome::secureInput) {
@@ -191,8 +190,8 @@ void HotkeySetup::updatePermissionRecovery()
     }
 
     mlog(QStringLiteral("permissions refreshed — accessibility=%1 mic=%2 tapsReady=%3 outcome=%4 card=%5")
-             .arg(boolText(granted), boolText(m_permissions.microphoneGranted), boolText(tapsReady),
-                  toString(outcome), toString(card)));
+             .arg(boolText(granted), boolText(m_permissions.microphoneGranted), boolText(tapsReady), toString(outcome),
+                 toString(card)));
 
     m_host.setShortcutRecovery(card);
     m_host.setHotkeyReady(outcome == ShortcutRecoveryPolicy::Outcome::ready);

@@ -30,7 +30,7 @@ public:
     static constexpr double installSuppression = 0.12;
 
     HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, EventTaps& taps, MainQueue& mainQueue,
-                Clock& clock, UserDefaults& defaults);
+        Clock& clock, UserDefaults& defaults);
     ~HotkeySetup();
     HotkeySetup(const HotkeySetup&) = delete;
     HotkeySetup& operator=(const HotkeySetup&) = delete;

@@ -1,7 +1,7 @@
 #include "Input/ShortcutRecoveryPolicy.h"
 
-ShortcutRecoveryPolicy::Outcome ShortcutRecoveryPolicy::evaluate(bool accessibilityGranted, bool tapsReady,
-                                                                 bool secureInputEnabled, double now)
+ShortcutRecoveryPolicy::Outcome ShortcutRecoveryPolicy::evaluate(
+    bool accessibilityGranted, bool tapsReady, bool secureInputEnabled, double now)
 {
     if (!accessibilityGranted || tapsReady || secureInputEnabled) {
         retryStartedAt.reset();

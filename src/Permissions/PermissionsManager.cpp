@@ -3,6 +3,7 @@
 #include "Permissions/DesktopSettings.h"
 #include "Platform/Accessibility/AccessibilityPermission.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -28,15 +29,13 @@ constexpr double recheckDelays[] = {0.15, 0.5, 2.0};
 } // namespace
 
 PermissionsManager::PermissionsManager(AccessibilityPermission& accessibility, MicrophonePermission& microphone,
-                                       DesktopSettings& settings, MainQueue& mainQueue, Clock& clock,
-                                       UserDefaults& defaults, std::function<QString()> installLocation)
+    DesktopSettings& settings, MainQueue& mainQueue, Clock& clock, UserDefaults& defaults)
     : m_accessibility(accessibility)
     , m_microphone(microphone)
     , m_settings(settings)
     , m_mainQueue(mainQueue)
     , m_clock(clock)
     , m_defaults(defaults)
-    , m_installLocation(std::move(installLocation))
     , m_alive(std::make_shared<bool>(true))
 {
 }
@@ -138,7 +137,7 @@ void PermissionsManager::requestMicrophone(std::function<void(bool)> completion)
     const MicrophoneAuthorization status = m_microphone.status();
     mlog(QStringLiteral("🎤 mic request — pre-status=%1 location=%2")
              .arg(static_cast<int>(status))
-             .arg(m_installLocation ? m_installLocation() : QStringLiteral("other")));
+             .arg(toString(currentInstallLocation())));
     switch (status) {
     case MicrophoneAuthorization::notDetermined: {
         m_microphoneCompletions.push_back(completion);

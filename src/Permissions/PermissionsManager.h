@@ -42,8 +42,7 @@ public:
     static constexpr double minimumChangeInterval = 1.0;
 
     PermissionsManager(AccessibilityPermission& accessibility, MicrophonePermission& microphone,
-                       DesktopSettings& settings, MainQueue& mainQueue, Clock& clock, UserDefaults& defaults,
-                       std::function<QString()> installLocation);
+        DesktopSettings& settings, MainQueue& mainQueue, Clock& clock, UserDefaults& defaults);
     ~PermissionsManager();
     PermissionsManager(const PermissionsManager&) = delete;
     PermissionsManager& operator=(const PermissionsManager&) = delete;
@@ -79,7 +78,6 @@ private:
     MainQueue& m_mainQueue;
     Clock& m_clock;
     UserDefaults& m_defaults;
-    std::function<QString()> m_installLocation;
     // Cleared when the manager goes away; queued work checks it.
     std::shared_ptr<bool> m_alive;
 

@@ -56,7 +56,8 @@ public:
         for (const auto& tap : std::vector(m_taps)) {
             if (tap->removed || !tap->valid)
                 continue;
-            if (event.type == KeyEventType::tapDisabled || (tap->enabled && (tap->request.eventMask & eventMaskBit(event.type))))
+            if (event.type == KeyEventType::tapDisabled
+                || (tap->enabled && (tap->request.eventMask & eventMaskBit(event.type))))
                 tap->callback(event);
         }
     }

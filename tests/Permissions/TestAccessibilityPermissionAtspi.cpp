@@ -26,9 +26,8 @@ public Q_SLOTS:
 QDBusMessage statusChanged()
 {
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(AccessibilityPermissionAtspi::busPath),
-                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
-    QVariantMap changed{{QStringLiteral("IsEnabled"), true}};
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    QVariantMap changed {{QStringLiteral("IsEnabled"), true}};
     signal << QString::fromLatin1(AccessibilityPermissionAtspi::statusInterface) << changed << QStringList();
     return signal;
 }
@@ -48,9 +47,8 @@ private Q_SLOTS:
     {
         // A private bus, so that the test can own the accessibility bus's name itself.
         m_bus.start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                     QStringLiteral("--address=unix:tmpdir=%1").arg(QDir::tempPath()),
-                     QStringLiteral("--print-address=1")});
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                QStringLiteral("--address=unix:tmpdir=%1").arg(QDir::tempPath()), QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted());
         while (!m_bus.canReadLine())
             QVERIFY(m_bus.waitForReadyRead(10000));
@@ -78,8 +76,8 @@ private Q_SLOTS:
         permission.observeChanges([&] { ++changes; });
         SignalCounter counter;
         QVERIFY(observer.connect(QString(), QString::fromLatin1(AccessibilityPermissionAtspi::busPath),
-                                 QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-                                 &counter, SLOT(arrived(QDBusMessage))));
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"), &counter,
+            SLOT(arrived(QDBusMessage))));
         // Both connections' match rules are in place once this round trip returns.
         observer.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
 

@@ -1,4 +1,5 @@
 #include "Permissions/PermissionsManager.h"
+#include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -18,14 +19,14 @@ using Phase = PermissionsManager::AccessibilityChangePhase;
 struct Fixture
 {
     QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    UserDefaults defaults {dir.filePath(QStringLiteral("defaults.json"))};
     ManualMainQueue queue;
     ManualClock clock;
     FakeAccessibilityPermission accessibility;
     FakeMicrophonePermission microphone;
     FakeDesktopSettings settings;
-    std::unique_ptr<PermissionsManager> manager = std::make_unique<PermissionsManager>(
-        accessibility, microphone, settings, queue, clock, defaults, [] { return QStringLiteral("other"); });
+    std::unique_ptr<PermissionsManager> manager
+        = std::make_unique<PermissionsManager>(accessibility, microphone, settings, queue, clock, defaults);
     std::vector<Phase> phases;
 
     void observe()
@@ -52,12 +53,12 @@ private Q_SLOTS:
         Fixture f;
         f.observe();
         f.accessibility.announce();
-        QCOMPARE(f.phases, std::vector<Phase>{Phase::broadcast()});
+        QCOMPARE(f.phases, std::vector<Phase> {Phase::broadcast()});
         QVERIFY(log.contains(QStringLiteral("🔔 accessibility changed (AXIsProcessTrusted at the instant=false)")));
         f.accessibility.trusted = true;
         f.advance(2.0);
-        QCOMPARE(f.phases, (std::vector<Phase>{Phase::broadcast(), Phase::recheck(0.15), Phase::recheck(0.5),
-                                               Phase::recheck(2.0)}));
+        QCOMPARE(f.phases,
+            (std::vector<Phase> {Phase::broadcast(), Phase::recheck(0.15), Phase::recheck(0.5), Phase::recheck(2.0)}));
         QVERIFY(log.contains(QStringLiteral("🔔 recheck +0.15s — AXIsProcessTrusted=true")));
         QVERIFY(log.contains(QStringLiteral("🔔 recheck +2.0s — AXIsProcessTrusted=true")));
     }
@@ -74,8 +75,9 @@ private Q_SLOTS:
         f.accessibility.announce();
         f.advance(0.75);
         f.advance(2.0);
-        QCOMPARE(f.phases, (std::vector<Phase>{Phase::broadcast(), Phase::recheck(0.15), Phase::broadcast(),
-                                               Phase::recheck(0.15), Phase::recheck(0.5), Phase::recheck(2.0)}));
+        QCOMPARE(f.phases,
+            (std::vector<Phase> {Phase::broadcast(), Phase::recheck(0.15), Phase::broadcast(), Phase::recheck(0.15),
+                Phase::recheck(0.5), Phase::recheck(2.0)}));
     }
 
     void burstOfChangesCountsOncePerInterval()
@@ -105,7 +107,7 @@ private Q_SLOTS:
 
         f.manager->requestAccessibility();
         QCOMPARE(f.accessibility.prompts, 1);
-        QCOMPARE(f.settings.opened, QStringList{QStringLiteral("Privacy_Accessibility")});
+        QCOMPARE(f.settings.opened, QStringList {QStringLiteral("Privacy_Accessibility")});
 
         f.accessibility.trusted = true;
         f.manager->requestAccessibility();
@@ -135,11 +137,12 @@ private Q_SLOTS:
         f.manager->requestMicrophone([&](bool granted) { answers << (granted ? 2 : 20); });
         QCOMPARE(f.microphone.pending.size(), size_t(1));
         QVERIFY(f.manager->microphoneRequestInFlight());
-        QVERIFY(log.contains(QStringLiteral("🎤 mic request — pre-status=0 location=other")));
+        QVERIFY(log.contains(
+            QStringLiteral("🎤 mic request — pre-status=0 location=") + toString(currentInstallLocation())));
         f.microphone.answer(true);
         QVERIFY(answers.isEmpty()); // answered on the main queue
         f.queue.runPending();
-        QCOMPARE(answers, (QList<int>{1, 2}));
+        QCOMPARE(answers, (QList<int> {1, 2}));
         QVERIFY(f.manager->microphoneGranted);
         QVERIFY(!f.manager->microphoneRequestInFlight());
         QVERIFY(log.contains(QStringLiteral("🎤 mic requestAccess → granted=true post-status=3")));
@@ -154,7 +157,7 @@ private Q_SLOTS:
         f.manager.reset();
         f.microphone.answer(false);
         f.queue.runPending();
-        QCOMPARE(answers, QList<int>{10});
+        QCOMPARE(answers, QList<int> {10});
     }
 
     void microphoneAlreadyDecided()
@@ -173,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(called);
         QVERIFY(!f.manager->microphoneGranted);
         QVERIFY(f.microphone.pending.empty());
-        QCOMPARE(f.settings.opened, QStringList{QStringLiteral("Privacy_Microphone")});
+        QCOMPARE(f.settings.opened, QStringList {QStringLiteral("Privacy_Microphone")});
     }
 };
 

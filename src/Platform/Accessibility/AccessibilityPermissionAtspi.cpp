@@ -24,8 +24,8 @@ bool AccessibilityPermissionAtspi::isTrusted() const
 {
     if (!m_bus.isConnected() || !m_taps.isAvailable())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(busService), QString::fromLatin1(busPath),
-                                                       propertiesInterface, QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(busService), QString::fromLatin1(busPath), propertiesInterface, QStringLiteral("Get"));
     call << QString::fromLatin1(statusInterface) << QStringLiteral("IsEnabled");
     const QDBusReply<QDBusVariant> reply = m_bus.call(call, QDBus::Block, 2000);
     return reply.isValid() && reply.value().variant().toBool();
@@ -33,8 +33,8 @@ bool AccessibilityPermissionAtspi::isTrusted() const
 
 void AccessibilityPermissionAtspi::prompt()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(busService), QString::fromLatin1(busPath),
-                                                       propertiesInterface, QStringLiteral("Set"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(busService), QString::fromLatin1(busPath), propertiesInterface, QStringLiteral("Set"));
     call << QString::fromLatin1(statusInterface) << QStringLiteral("IsEnabled")
          << QVariant::fromValue(QDBusVariant(true));
     m_bus.call(call, QDBus::NoBlock);
@@ -47,8 +47,7 @@ void AccessibilityPermissionAtspi::observeChanges(std::function<void()> handler)
         return;
     // QtDBus has no function-pointer form for bus signals.
     m_connected = m_bus.connect(QString::fromLatin1(busService), QString::fromLatin1(busPath), propertiesInterface,
-                                QStringLiteral("PropertiesChanged"), this,
-                                SLOT(propertiesChanged(QDBusMessage)));
+        QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QDBusMessage)));
 }
 
 void AccessibilityPermissionAtspi::propertiesChanged(const QDBusMessage& message)

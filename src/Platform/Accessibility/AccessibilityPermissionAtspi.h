@@ -16,8 +16,8 @@ class AccessibilityPermissionAtspi final : public QObject, public AccessibilityP
     Q_OBJECT
 
 public:
-    explicit AccessibilityPermissionAtspi(EventTaps& taps, QDBusConnection bus = QDBusConnection::sessionBus(),
-                                          QObject* parent = nullptr);
+    explicit AccessibilityPermissionAtspi(
+        EventTaps& taps, QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
     static constexpr const char* busService = "org.a11y.Bus";
     static constexpr const char* busPath = "/org/a11y/bus";

@@ -46,7 +46,7 @@ struct EventTapThread::Private
     std::mutex mutex;
     Display* display = nullptr;
     // Set by the display's I/O error exit handler: the connection is gone.
-    std::atomic<bool> connectionLost{false};
+    std::atomic<bool> connectionLost {false};
     // Counts connections; a tap belongs to the one it was installed on.
     quint64 generation = 0;
     int xiOpcode = 0;
@@ -57,8 +57,8 @@ struct EventTapThread::Private
     std::map<quint64, std::shared_ptr<TapRecord>> taps;
     quint64 nextId = 1;
     int wake[2] = {-1, -1};
-    std::atomic<bool> stopping{false};
-    std::binary_semaphore started{0};
+    std::atomic<bool> stopping {false};
+    std::binary_semaphore started {0};
     std::thread thread;
 
     bool connected() const { return display && !connectionLost; }
@@ -137,8 +137,7 @@ public:
     bool isEnabled() const override
     {
         std::lock_guard lock(d->mutex);
-        return d->isCurrent(*m_tap) && m_tap->enabled
-               && (!m_tap->request.swallowed || m_tap->grabbedKeycode != 0);
+        return d->isCurrent(*m_tap) && m_tap->enabled && (!m_tap->request.swallowed || m_tap->grabbedKeycode != 0);
     }
 
     void setEnabled(bool enabled) override
@@ -209,7 +208,7 @@ bool EventTapThread::Private::ensureConnection()
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    XIEventMask mask {XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
     XSync(dpy, False);
 
@@ -321,7 +320,7 @@ unsigned EventTapThread::Private::modifiersFor(quint64 flags) const
 std::vector<unsigned> EventTapThread::Private::lockVariants() const
 {
     // Caps Lock and Num Lock change the state a chord arrives with; grab it under each.
-    std::vector<unsigned> variants{0, LockMask};
+    std::vector<unsigned> variants {0, LockMask};
     if (numLockMask != 0 && numLockMask != LockMask) {
         variants.push_back(numLockMask);
         variants.push_back(numLockMask | LockMask);
@@ -371,8 +370,7 @@ void EventTapThread::Private::ungrab(TapRecord& tap)
 
 void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
 {
-    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode
-        && XGetEventData(display, &event.xcookie)) {
+    if (event.type == GenericEvent && event.xcookie.extension == xiOpcode && XGetEventData(display, &event.xcookie)) {
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
         const bool down = event.xcookie.evtype == XI_RawKeyPress;
         if (down || event.xcookie.evtype == XI_RawKeyRelease) {
@@ -382,7 +380,7 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
                     heldModifiers[raw->detail] = *key;
                 else
                     heldModifiers.erase(raw->detail);
-                const KeyEvent changed{KeyEventType::flagsChanged, key->keyCode, trackedFlags()};
+                const KeyEvent changed {KeyEventType::flagsChanged, key->keyCode, trackedFlags()};
                 for (const auto& [id, tap] : taps) {
                     if (isCurrent(*tap) && tap->enabled
                         && (tap->request.eventMask & eventMaskBit(KeyEventType::flagsChanged)))
@@ -403,9 +401,8 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
                 && (tap->request.eventMask & eventMaskBit(type)))
                 // X11 has no Fn state: a chord that needs Fn is taken as pressed with it.
                 out.emplace_back(tap->callback,
-                                 KeyEvent{type, tap->request.swallowed->keyCode,
-                                          flagsFor(event.xkey.state)
-                                              | (tap->request.swallowed->flags & KeyTable::functionFlag)});
+                    KeyEvent {type, tap->request.swallowed->keyCode,
+                        flagsFor(event.xkey.state) | (tap->request.swallowed->flags & KeyTable::functionFlag)});
         }
         return;
     }
@@ -428,12 +425,11 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
                 continue;
             const auto sym = KeyTable::keysym(tap->request.swallowed->keyCode);
             const int code = sym ? XKeysymToKeycode(display, *sym) : 0;
-            if (code == tap->grabbedKeycode
-                && modifiersFor(tap->request.swallowed->flags) == tap->grabbedModifiers)
+            if (code == tap->grabbedKeycode && modifiersFor(tap->request.swallowed->flags) == tap->grabbedModifiers)
                 continue;
             ungrab(*tap);
             tap->enabled = false;
-            out.emplace_back(tap->callback, KeyEvent{KeyEventType::tapDisabled, 0, 0});
+            out.emplace_back(tap->callback, KeyEvent {KeyEventType::tapDisabled, 0, 0});
         }
     }
 }
@@ -453,8 +449,7 @@ void EventTapThread::Private::run()
         poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
         if (fds[0].revents & POLLIN) {
             char buffer[64];
-            while (read(wake[0], buffer, sizeof buffer) > 0) {
-            }
+            while (read(wake[0], buffer, sizeof buffer) > 0) { }
         }
 
         std::vector<Dispatch> out;
@@ -469,7 +464,7 @@ void EventTapThread::Private::run()
                 // The server went away or dropped us: every tap of that connection is disabled.
                 for (const auto& [id, tap] : taps) {
                     if (tap->generation == generation && tap->enabled)
-                        out.emplace_back(tap->callback, KeyEvent{KeyEventType::tapDisabled, 0, 0});
+                        out.emplace_back(tap->callback, KeyEvent {KeyEventType::tapDisabled, 0, 0});
                 }
                 dropConnection();
             }

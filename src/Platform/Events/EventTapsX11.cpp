@@ -17,7 +17,7 @@ bool EventTapsX11::isAvailable() const
     int major = 2;
     int minor = 2;
     bool available = XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
-                     && XIQueryVersion(display, &major, &minor) == Success && (major > 2 || minor >= 1);
+        && XIQueryVersion(display, &major, &minor) == Success && (major > 2 || minor >= 1);
     int testMajor = 0;
     int testMinor = 0;
     available = available && XTestQueryExtension(display, &event, &error, &testMajor, &testMinor);
@@ -40,8 +40,8 @@ bool EventTapsX11::isSecureInputEnabled() const
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
-                                     GrabModeAsync, CurrentTime);
+    const int status
+        = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (status == GrabSuccess)
         XUngrabKeyboard(display, CurrentTime);
     XCloseDisplay(display);

@@ -18,9 +18,8 @@ constexpr quint64 eventMaskBit(KeyEventType type)
     return quint64(1) << static_cast<quint32>(type);
 }
 
-inline constexpr quint64 keyEventsMask = eventMaskBit(KeyEventType::keyDown)
-                                         | eventMaskBit(KeyEventType::keyUp)
-                                         | eventMaskBit(KeyEventType::flagsChanged);
+inline constexpr quint64 keyEventsMask = eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp)
+    | eventMaskBit(KeyEventType::flagsChanged);
 
 // One keyboard event in the stored form: the virtual key code and the event flags (generic and
 // side-specific modifier bits, see KeyTable).

@@ -27,16 +27,16 @@ constexpr quint64 shift = ModifierFlag::shift;
 struct Fixture
 {
     QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    UserDefaults defaults {dir.filePath(QStringLiteral("defaults.json"))};
     ManualMainQueue queue;
     ManualClock clock;
     FakeEventTaps taps;
     FakeAccessibilityPermission accessibility;
     FakeMicrophonePermission microphone;
     FakeDesktopSettings settings;
-    PermissionsManager permissions{accessibility, microphone, settings, queue, clock, defaults, {}};
+    PermissionsManager permissions {accessibility, microphone, settings, queue, clock, defaults};
     FakeShortcutHost host;
-    HotkeySetup setup{host, permissions, taps, queue, clock, defaults};
+    HotkeySetup setup {host, permissions, taps, queue, clock, defaults};
 
     Fixture()
     {
@@ -56,13 +56,13 @@ struct Fixture
     bool allInstalled() const
     {
         return setup.talkHotkeyManager()->isActive() && setup.captureNotesHotkeyManager()->isActive()
-               && setup.pasteLastHotkeyManager()->isActive() && setup.escapeMonitor()->isInstalled();
+            && setup.pasteLastHotkeyManager()->isActive() && setup.escapeMonitor()->isInstalled();
     }
 };
 
 const Hotkey rightOption = Hotkey::modifierOnly(61, option);
 const Hotkey leftOption = Hotkey::modifierOnly(58, option);
-const Hotkey controlOptionV{9, control | option, QStringLiteral("V"), false};
+const Hotkey controlOptionV {9, control | option, QStringLiteral("V"), false};
 
 } // namespace
 
@@ -82,17 +82,17 @@ private Q_SLOTS:
         QTest::addColumn<Hotkey>("settledCaptureNotes");
         QTest::addColumn<Hotkey>("settledPasteLast");
         QTest::addColumn<bool>("saved");
-        const Hotkey superV{9, command, QStringLiteral("V"), false};
-        const Hotkey superShiftV{9, command | shift, QStringLiteral("V"), false};
-        const Hotkey rightOptionK{40, option, QStringLiteral("K"), false};
+        const Hotkey superV {9, command, QStringLiteral("V"), false};
+        const Hotkey superShiftV {9, command | shift, QStringLiteral("V"), false};
+        const Hotkey rightOptionK {40, option, QStringLiteral("K"), false};
 
         QTest::newRow("defaults") << rightOption << std::optional<Hotkey>() << std::optional<Hotkey>() << leftOption
                                   << controlOptionV << false;
         QTest::newRow("capture notes on the talk modifier")
             << rightOption << std::optional(rightOption) << std::optional<Hotkey>() << leftOption << controlOptionV
             << true;
-        QTest::newRow("paste last is super+v") << rightOption << std::optional<Hotkey>() << std::optional(superV)
-                                               << leftOption << controlOptionV << true;
+        QTest::newRow("paste last is super+v")
+            << rightOption << std::optional<Hotkey>() << std::optional(superV) << leftOption << controlOptionV << true;
         QTest::newRow("super+shift+v is kept") << rightOption << std::optional<Hotkey>() << std::optional(superShiftV)
                                                << leftOption << superShiftV << false;
         QTest::newRow("paste last reset although talk holds it")
@@ -122,7 +122,7 @@ private Q_SLOTS:
             pasteLast->save(Hotkey::Slot::pasteLast, f.defaults);
 
         f.setup.setupHotkey();
-        QCOMPARE(f.host.published, (std::vector<Hotkey>{talk, settledCaptureNotes, settledPasteLast}));
+        QCOMPARE(f.host.published, (std::vector<Hotkey> {talk, settledCaptureNotes, settledPasteLast}));
         QCOMPARE(Hotkey::load(Hotkey::Slot::talk, f.defaults), talk);
         if (saved) {
             QCOMPARE(Hotkey::load(Hotkey::Slot::captureNotes, f.defaults), settledCaptureNotes);
@@ -140,20 +140,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("press");
         QTest::addColumn<QStringList>("calls");
         const QStringList none;
-        QTest::newRow("hold press starts") << TalkMode::hold << DictationState::idle << true
-                                           << QStringList{QStringLiteral("start bubble")};
+        QTest::newRow("hold press starts")
+            << TalkMode::hold << DictationState::idle << true << QStringList {QStringLiteral("start bubble")};
         QTest::newRow("hold press while transcribing is left to the coordinator")
-            << TalkMode::hold << DictationState::transcribing << true << QStringList{QStringLiteral("start bubble")};
-        QTest::newRow("hold release stops") << TalkMode::hold << DictationState::recording << false
-                                            << QStringList{QStringLiteral("stop bubble")};
+            << TalkMode::hold << DictationState::transcribing << true << QStringList {QStringLiteral("start bubble")};
+        QTest::newRow("hold release stops")
+            << TalkMode::hold << DictationState::recording << false << QStringList {QStringLiteral("stop bubble")};
         QTest::newRow("toggle press starts when idle")
-            << TalkMode::toggle << DictationState::idle << true << QStringList{QStringLiteral("start bubble")};
+            << TalkMode::toggle << DictationState::idle << true << QStringList {QStringLiteral("start bubble")};
         QTest::newRow("toggle press stops when recording")
-            << TalkMode::toggle << DictationState::recording << true << QStringList{QStringLiteral("stop bubble")};
-        QTest::newRow("toggle press while transcribing") << TalkMode::toggle << DictationState::transcribing << true
-                                                         << none;
-        QTest::newRow("toggle press while warming up") << TalkMode::toggle << DictationState::warmingUp << true
-                                                       << none;
+            << TalkMode::toggle << DictationState::recording << true << QStringList {QStringLiteral("stop bubble")};
+        QTest::newRow("toggle press while transcribing")
+            << TalkMode::toggle << DictationState::transcribing << true << none;
+        QTest::newRow("toggle press while warming up") << TalkMode::toggle << DictationState::warmingUp << true << none;
         QTest::newRow("toggle release") << TalkMode::toggle << DictationState::recording << false << none;
     }
 
@@ -190,8 +189,8 @@ private Q_SLOTS:
         f.taps.down(9, control | option);
         f.taps.up(9, control | option);
         f.queue.runPending();
-        QCOMPARE(f.host.calls, (QStringList{QStringLiteral("start insert"), QStringLiteral("stop insert"),
-                                            QStringLiteral("repaste")}));
+        QCOMPARE(f.host.calls,
+            (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert"), QStringLiteral("repaste")}));
         f.setup.setRecording(true);
         f.taps.down(53, 0);
         f.queue.runPending();
@@ -231,8 +230,8 @@ private Q_SLOTS:
         f.accessibility.trusted = false;
         f.host.finishedLaunch = true;
         f.setup.setupHotkey();
-        QVERIFY(log.contains(QStringLiteral(
-            "AXIsProcessTrusted() said false but the event tap installed — trusting the tap")));
+        QVERIFY(log.contains(
+            QStringLiteral("AXIsProcessTrusted() said false but the event tap installed — trusting the tap")));
         QVERIFY(f.permissions.accessibilityGranted);
         QCOMPARE(f.host.modelAccessibilityGranted, std::optional<bool>(true));
         QVERIFY(f.host.hotkeyReady);
@@ -319,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(f.taps.liveCount(), 4);
         // The Esc tap comes back armed, since a dictation is recording.
         QVERIFY(f.taps.liveTap()->enabled);
-        QCOMPARE(f.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord{53, 0}));
+        QCOMPARE(f.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0}));
     }
 };
 

@@ -17,7 +17,7 @@ private:
         FakeEventTaps taps;
         ManualMainQueue queue;
         int cancels = 0;
-        EscapeMonitor monitor{taps, queue, [this] { ++cancels; }};
+        EscapeMonitor monitor {taps, queue, [this] { ++cancels; }};
 
         std::shared_ptr<FakeEventTaps::TapState> tap() const { return taps.liveTap(); }
         void key(KeyEventType type, quint64 flags = 0)
@@ -34,7 +34,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.monitor.start());
         QVERIFY(log.contains(QStringLiteral("Esc-to-cancel installed.")));
-        QCOMPARE(f.tap()->request.swallowed, std::optional<KeyChord>(KeyChord{53, 0}));
+        QCOMPARE(f.tap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0}));
         QVERIFY(!f.tap()->enabled);
         QVERIFY(f.monitor.isInstalled());
 
@@ -109,7 +109,8 @@ private Q_SLOTS:
         Fixture f;
         f.taps.refuseCreation = true;
         QVERIFY(!f.monitor.start());
-        QVERIFY(log.contains(QStringLiteral("could not create the Esc tap — Accessibility not yet effective. (The HUD's ✕ still cancels.)")));
+        QVERIFY(log.contains(QStringLiteral(
+            "could not create the Esc tap — Accessibility not yet effective. (The HUD's ✕ still cancels.)")));
         f.taps.refuseCreation = false;
         f.monitor.setArmed(true);
         QVERIFY(f.monitor.start());

@@ -17,7 +17,7 @@ constexpr quint64 rightOptionSide = 0x40;
 constexpr quint64 leftOptionSide = 0x20;
 
 const Hotkey rightOption = Hotkey::modifierOnly(61, option);
-const Hotkey controlOptionV{9, control | option, QStringLiteral("V"), false};
+const Hotkey controlOptionV {9, control | option, QStringLiteral("V"), false};
 
 struct Step
 {
@@ -44,8 +44,9 @@ private:
         HotkeyManager manager;
 
         explicit Fixture(const Hotkey& hotkey)
-            : manager(taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
-                      [this] { fired << QStringLiteral("release"); })
+            : manager(
+                taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
+                [this] { fired << QStringLiteral("release"); })
         {
         }
 
@@ -69,62 +70,56 @@ private Q_SLOTS:
         QTest::addColumn<Hotkey>("hotkey");
         QTest::addColumn<std::vector<Step>>("steps");
         QTest::addColumn<QStringList>("fired");
-        const QStringList pressRelease{QStringLiteral("press"), QStringLiteral("release")};
+        const QStringList pressRelease {QStringLiteral("press"), QStringLiteral("release")};
 
         QTest::newRow("right alt held and let go")
-            << rightOption
-            << std::vector<Step>{{Step::changed, 61, option | rightOptionSide}, {Step::changed, 61, 0}} << pressRelease;
+            << rightOption << std::vector<Step> {{Step::changed, 61, option | rightOptionSide}, {Step::changed, 61, 0}}
+            << pressRelease;
         QTest::newRow("right alt while left alt is down")
             << rightOption
-            << std::vector<Step>{{Step::changed, 58, option | leftOptionSide},
-                                 {Step::changed, 61, option | leftOptionSide | rightOptionSide},
-                                 {Step::changed, 61, option | leftOptionSide},
-                                 {Step::changed, 58, 0}}
+            << std::vector<Step> {{Step::changed, 58, option | leftOptionSide},
+                   {Step::changed, 61, option | leftOptionSide | rightOptionSide},
+                   {Step::changed, 61, option | leftOptionSide}, {Step::changed, 58, 0}}
             << pressRelease;
         QTest::newRow("left alt is not right alt")
-            << rightOption
-            << std::vector<Step>{{Step::changed, 58, option | leftOptionSide}, {Step::changed, 58, 0}} << QStringList();
+            << rightOption << std::vector<Step> {{Step::changed, 58, option | leftOptionSide}, {Step::changed, 58, 0}}
+            << QStringList();
         QTest::newRow("letters typed while held")
             << rightOption
-            << std::vector<Step>{{Step::changed, 61, option | rightOptionSide},
-                                 {Step::down, 0, option | rightOptionSide},
-                                 {Step::up, 0, option | rightOptionSide},
-                                 {Step::changed, 61, 0}}
+            << std::vector<Step> {{Step::changed, 61, option | rightOptionSide},
+                   {Step::down, 0, option | rightOptionSide}, {Step::up, 0, option | rightOptionSide},
+                   {Step::changed, 61, 0}}
             << pressRelease;
         QTest::newRow("events without side bits use the generic bit")
-            << rightOption << std::vector<Step>{{Step::changed, 61, option}, {Step::changed, 61, 0}} << pressRelease;
+            << rightOption << std::vector<Step> {{Step::changed, 61, option}, {Step::changed, 61, 0}} << pressRelease;
         QTest::newRow("fn alone") << Hotkey::modifierOnly(63, function)
-                                  << std::vector<Step>{{Step::changed, 63, function}, {Step::changed, 63, 0}}
+                                  << std::vector<Step> {{Step::changed, 63, function}, {Step::changed, 63, 0}}
                                   << pressRelease;
 
         QTest::newRow("chord with repeats")
             << controlOptionV
-            << std::vector<Step>{{Step::down, 9, control | option},
-                                 {Step::down, 9, control | option},
-                                 {Step::down, 9, control | option},
-                                 {Step::up, 9, control | option}}
+            << std::vector<Step> {{Step::down, 9, control | option}, {Step::down, 9, control | option},
+                   {Step::down, 9, control | option}, {Step::up, 9, control | option}}
             << pressRelease;
         QTest::newRow("chord with shift is another shortcut")
             << controlOptionV
-            << std::vector<Step>{{Step::down, 9, control | option | shift}, {Step::up, 9, control | option | shift}}
+            << std::vector<Step> {{Step::down, 9, control | option | shift}, {Step::up, 9, control | option | shift}}
             << QStringList();
         QTest::newRow("control let go first")
             << controlOptionV
-            << std::vector<Step>{{Step::down, 9, control | option},
-                                 {Step::changed, 59, option},
-                                 {Step::up, 9, option}}
+            << std::vector<Step> {{Step::down, 9, control | option}, {Step::changed, 59, option}, {Step::up, 9, option}}
             << pressRelease;
         QTest::newRow("other keys don't count")
-            << controlOptionV
-            << std::vector<Step>{{Step::down, 8, control | option}, {Step::up, 8, control | option}} << QStringList();
+            << controlOptionV << std::vector<Step> {{Step::down, 8, control | option}, {Step::up, 8, control | option}}
+            << QStringList();
         QTest::newRow("arrow ignores fn")
-            << Hotkey{123, control, QStringLiteral("←"), false}
-            << std::vector<Step>{{Step::down, 123, control | function}, {Step::up, 123, control | function}}
+            << Hotkey {123, control, QStringLiteral("←"), false}
+            << std::vector<Step> {{Step::down, 123, control | function}, {Step::up, 123, control | function}}
             << pressRelease;
-        QTest::newRow("F5 needs fn when stored with it")
-            << Hotkey{96, function, QStringLiteral("F5"), false}
-            << std::vector<Step>{{Step::down, 96, 0}, {Step::up, 96, 0}, {Step::down, 96, function}, {Step::up, 96, function}}
-            << pressRelease;
+        QTest::newRow("F5 needs fn when stored with it") << Hotkey {96, function, QStringLiteral("F5"), false}
+                                                         << std::vector<Step> {{Step::down, 96, 0}, {Step::up, 96, 0},
+                                                                {Step::down, 96, function}, {Step::up, 96, function}}
+                                                         << pressRelease;
     }
 
     void keyEventsBecomePressAndRelease()
@@ -147,7 +142,7 @@ private Q_SLOTS:
 
         Fixture chord(controlOptionV);
         QVERIFY(chord.manager.start());
-        QCOMPARE(chord.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord{9, control | option}));
+        QCOMPARE(chord.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord {9, control | option}));
     }
 
     void startIsProvenAndIdempotent()
@@ -161,14 +156,15 @@ private Q_SLOTS:
         f.taps.refuseCreation = false;
         f.taps.listedEvents = eventMaskBit(KeyEventType::flagsChanged);
         QVERIFY(!f.manager.start());
-        QVERIFY(log.contains(QStringLiteral("hotkey event tap missing keyboard events — retrying permission activation")));
+        QVERIFY(
+            log.contains(QStringLiteral("hotkey event tap missing keyboard events — retrying permission activation")));
         QCOMPARE(f.taps.liveCount(), 0);
 
         f.taps.listedEvents = keyEventsMask;
         QVERIFY(f.manager.start());
         QVERIFY(f.manager.isActive());
         QVERIFY(log.contains(QStringLiteral("hotkey installed — hold ") + controlOptionV.displayString()
-                             + QStringLiteral(" to dictate.")));
+            + QStringLiteral(" to dictate.")));
         log.clear();
         const int created = f.taps.createCalls;
         QVERIFY(f.manager.start());
@@ -183,7 +179,7 @@ private Q_SLOTS:
         f.taps.loseGrabs();
         QVERIFY(f.manager.isActive());
         f.play({{Step::down, 9, control | option}, {Step::up, 9, control | option}});
-        QCOMPARE(f.fired, (QStringList{QStringLiteral("press"), QStringLiteral("release")}));
+        QCOMPARE(f.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
 
         f.taps.loseConnection();
         QVERIFY(!f.manager.isActive());
@@ -205,7 +201,7 @@ private Q_SLOTS:
         f.manager.setPaused(false);
         QVERIFY(f.taps.liveTap()->enabled);
         f.play({{Step::down, 9, control | option}});
-        QCOMPARE(f.fired, QStringList{QStringLiteral("press")});
+        QCOMPARE(f.fired, QStringList {QStringLiteral("press")});
     }
 
     void heldStateIsForgotten()
@@ -215,14 +211,14 @@ private Q_SLOTS:
         f.play({{Step::changed, 61, option | rightOptionSide}});
         f.manager.forgetHeld();
         f.play({{Step::changed, 61, 0}});
-        QCOMPARE(f.fired, QStringList{QStringLiteral("press")});
+        QCOMPARE(f.fired, QStringList {QStringLiteral("press")});
 
         f.play({{Step::changed, 61, option | rightOptionSide}});
         f.manager.stop();
         QVERIFY(!f.manager.isActive());
         QVERIFY(f.manager.start());
         f.play({{Step::changed, 61, 0}});
-        QCOMPARE(f.fired, (QStringList{QStringLiteral("press"), QStringLiteral("press")}));
+        QCOMPARE(f.fired, (QStringList {QStringLiteral("press"), QStringLiteral("press")}));
     }
 
     void newShortcutKeepsTheTap()
@@ -230,12 +226,12 @@ private Q_SLOTS:
         Fixture f(controlOptionV);
         QVERIFY(f.manager.start());
         const auto tap = f.taps.liveTap();
-        const Hotkey controlK{40, control, QStringLiteral("K"), false};
+        const Hotkey controlK {40, control, QStringLiteral("K"), false};
         f.manager.setHotkey(controlK);
         QCOMPARE(f.taps.liveTap(), tap);
-        QCOMPARE(tap->request.swallowed, std::optional<KeyChord>(KeyChord{40, control}));
+        QCOMPARE(tap->request.swallowed, std::optional<KeyChord>(KeyChord {40, control}));
         f.play({{Step::down, 9, control | option}, {Step::down, 40, control}});
-        QCOMPARE(f.fired, QStringList{QStringLiteral("press")});
+        QCOMPARE(f.fired, QStringList {QStringLiteral("press")});
     }
 
     void callbacksDieWithTheManager()
@@ -243,8 +239,8 @@ private Q_SLOTS:
         FakeEventTaps taps;
         ManualMainQueue queue;
         QStringList fired;
-        auto manager = std::make_unique<HotkeyManager>(taps, queue, rightOption,
-                                                       [&] { fired << QStringLiteral("press"); }, nullptr);
+        auto manager = std::make_unique<HotkeyManager>(
+            taps, queue, rightOption, [&] { fired << QStringLiteral("press"); }, nullptr);
         QVERIFY(manager->start());
         const auto tap = taps.liveTap();
         tap->callback({KeyEventType::flagsChanged, 61, option | rightOptionSide});

@@ -25,7 +25,7 @@
 namespace {
 
 const Hotkey rightOption = Hotkey::modifierOnly(61, ModifierFlag::option);
-const Hotkey controlOptionV{9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
+const Hotkey controlOptionV {9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
 
 // The helper's text field, in another process: what it received.
 class EchoField
@@ -101,8 +101,8 @@ private:
             refused = error->error_code == BadAccess;
             return 0;
         });
-        XGrabKey(m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync,
-                 GrabModeAsync);
+        XGrabKey(
+            m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
         XSetErrorHandler(previous);
         if (!refused) {
@@ -131,7 +131,8 @@ private Q_SLOTS:
     {
         int presses = 0;
         int releases = 0;
-        HotkeyManager manager(m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; });
+        HotkeyManager manager(
+            m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; });
         QVERIFY(manager.start());
         key(XK_Alt_R, true);
         QTRY_COMPARE(presses, 1);
@@ -150,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(field.start());
         int presses = 0;
         int releases = 0;
-        HotkeyManager manager(m_taps, *m_queue, controlOptionV, [&] { ++presses; }, [&] { ++releases; });
+        HotkeyManager manager(
+            m_taps, *m_queue, controlOptionV, [&] { ++presses; }, [&] { ++releases; });
         QVERIFY(manager.start());
 
         chord(XK_v);
@@ -204,7 +206,7 @@ private Q_SLOTS:
         accessibility.trusted = true;
         FakeMicrophonePermission microphone;
         FakeDesktopSettings settings;
-        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults, {});
+        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults);
         FakeShortcutHost host;
         HotkeySetup setup(host, permissions, m_taps, *m_queue, Clock::system(), defaults);
         host.permissions = &permissions;
@@ -215,24 +217,25 @@ private Q_SLOTS:
 
         key(XK_Alt_R, true);
         key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, (QStringList{QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
 
         host.calls.clear();
         host.talk = TalkMode::toggle;
         key(XK_Alt_R, true);
         key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, QStringList{QStringLiteral("start insert")});
+        QTRY_COMPARE(host.calls, QStringList {QStringLiteral("start insert")});
         QCOMPARE(host.state, DictationState::recording);
         key(XK_Alt_R, true);
         key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, (QStringList{QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
         QCOMPARE(host.state, DictationState::idle);
     }
 
     void lostGrabIsTakenAgain()
     {
         int presses = 0;
-        HotkeyManager manager(m_taps, *m_queue, controlOptionV, [&] { ++presses; }, nullptr);
+        HotkeyManager manager(
+            m_taps, *m_queue, controlOptionV, [&] { ++presses; }, nullptr);
         QVERIFY(manager.start());
 
         // Another client moves "v" to a keycode of its own: the grab on the old one is lost.

@@ -51,7 +51,7 @@ private:
 };
 
 constexpr quint64 keyDownUp = eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp);
-const KeyChord controlOptionV{9, KeyTable::controlFlag | KeyTable::optionFlag};
+const KeyChord controlOptionV {9, KeyTable::controlFlag | KeyTable::optionFlag};
 
 } // namespace
 
@@ -99,8 +99,8 @@ private Q_SLOTS:
         const auto events = recorder->waitFor(4);
         QCOMPARE(events.size(), size_t(4));
         const qint64 codes[] = {58, 61, 61, 58};
-        const quint64 flags[] = {KeyTable::optionFlag | 0x20, KeyTable::optionFlag | 0x60,
-                                 KeyTable::optionFlag | 0x20, 0};
+        const quint64 flags[]
+            = {KeyTable::optionFlag | 0x20, KeyTable::optionFlag | 0x60, KeyTable::optionFlag | 0x20, 0};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(events[i].type, KeyEventType::flagsChanged);
             QCOMPARE(events[i].keyCode, codes[i]);
@@ -140,8 +140,8 @@ private Q_SLOTS:
     void chordHeldByAnotherClientIsNotListed()
     {
         const int v = XKeysymToKeycode(m_display, XK_v);
-        XGrabKey(m_display, v, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync,
-                 GrabModeAsync);
+        XGrabKey(
+            m_display, v, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
         XSync(m_display, False);
         auto recorder = Recorder::make();
         auto tap = m_taps.create({keyEventsMask, controlOptionV}, recorder->callback());
@@ -208,9 +208,9 @@ private Q_SLOTS:
     void keyboardGrabOfAnotherClientIsSecureInput()
     {
         QVERIFY(!m_taps.isSecureInputEnabled());
-        QCOMPARE(XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync,
-                               CurrentTime),
-                 GrabSuccess);
+        QCOMPARE(
+            XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+            GrabSuccess);
         XSync(m_display, False);
         QVERIFY(m_taps.isSecureInputEnabled());
         XUngrabKeyboard(m_display, CurrentTime);

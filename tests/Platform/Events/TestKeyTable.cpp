@@ -61,10 +61,9 @@ private Q_SLOTS:
 
     void modifierKeysymsToHold()
     {
-        const auto syms = KeyTable::modifierKeysyms(KeyTable::commandFlag | KeyTable::shiftFlag
-                                                    | KeyTable::controlFlag | KeyTable::optionFlag
-                                                    | KeyTable::functionFlag);
-        QCOMPARE(syms, (std::vector<quint32>{0xffe3, 0xffe9, 0xffe1, 0xffeb}));
+        const auto syms = KeyTable::modifierKeysyms(KeyTable::commandFlag | KeyTable::shiftFlag | KeyTable::controlFlag
+            | KeyTable::optionFlag | KeyTable::functionFlag);
+        QCOMPARE(syms, (std::vector<quint32> {0xffe3, 0xffe9, 0xffe1, 0xffeb}));
         QVERIFY(KeyTable::modifierKeysyms(KeyTable::functionFlag).empty());
     }
 };
