@@ -1,0 +1,321 @@
+#include "Engine/Insertion/FocusInspector.h"
+
+#include "Engine/Insertion/FocusLedgers.h"
+#include "Platform/Accessibility/FocusAccessibility.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/MainQueue.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Windows/Workspace.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSet>
+#include <QWindow>
+
+#include <cmath>
+
+#include <unistd.h>
+
+namespace {
+
+const QString secureSubrole = QStringLiteral("AXSecureTextField");
+
+QString orNil(const std::optional<QString>& text)
+{
+    return text ? *text : QStringLiteral("nil");
+}
+
+// The name of a running program by its process id, "?" when it cannot be told.
+QString processName(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    return name.isEmpty() ? QStringLiteral("?") : name;
+}
+
+} // namespace
+
+bool FocusInspector::Inspection::isSecureField() const
+{
+    return subrole == secureSubrole;
+}
+
+FocusInspector::FocusInspector(
+    FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock, FocusLedgers& ledgers)
+    : m_accessibility(accessibility)
+    , m_workspace(workspace)
+    , m_mainQueue(mainQueue)
+    , m_clock(clock)
+    , m_ledgers(ledgers)
+{
+}
+
+QString FocusInspector::targetName(Target target)
+{
+    switch (target) {
+    case Target::editable:
+        return QStringLiteral("editable");
+    case Target::noEditable:
+        return QStringLiteral("noEditable");
+    case Target::unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+bool FocusInspector::isEditableRole(const QString& role)
+{
+    static const QSet<QString> roles {
+        QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox")};
+    return roles.contains(role);
+}
+
+bool FocusInspector::isNonTextRole(const QString& role)
+{
+    static const QSet<QString> roles {
+        QStringLiteral("AXButton"),
+        QStringLiteral("AXCheckBox"),
+        QStringLiteral("AXRadioButton"),
+        QStringLiteral("AXPopUpButton"),
+        QStringLiteral("AXMenuButton"),
+        QStringLiteral("AXSlider"),
+        QStringLiteral("AXIncrementor"),
+        QStringLiteral("AXColorWell"),
+        QStringLiteral("AXDisclosureTriangle"),
+        QStringLiteral("AXImage"),
+        QStringLiteral("AXMenu"),
+        QStringLiteral("AXMenuBar"),
+        QStringLiteral("AXMenuItem"),
+        QStringLiteral("AXMenuBarItem"),
+        QStringLiteral("AXOutline"),
+        QStringLiteral("AXBrowser"),
+        QStringLiteral("AXTabGroup"),
+        QStringLiteral("AXToolbar"),
+        QStringLiteral("AXWindow"),
+        QStringLiteral("AXSheet"),
+        QStringLiteral("AXDrawer"),
+    };
+    return roles.contains(role);
+}
+
+int FocusInspector::millisecondsSince(double start) const
+{
+    return static_cast<int>(std::floor((m_clock.uptime() - start) * 1000.0));
+}
+
+FocusInspector::Inspection FocusInspector::inspectFocused()
+{
+    const double start = m_clock.uptime();
+    const auto read = [this] { return m_workspace.frontmostApplication(); };
+    const std::optional<ApplicationInfo> app = m_mainQueue.isMainThread() ? read() : m_mainQueue.invoke(read);
+
+    Inspection inspection;
+    if (!app)
+        return inspection;
+    inspection.appName = app->name.value_or(QStringLiteral("?"));
+    inspection.bundleID = app->desktopId.value_or(QStringLiteral("?"));
+    // A window of a program on another machine has no process to ask.
+    if (!app->pid)
+        return inspection;
+    const qint64 pid = *app->pid;
+    inspection.pid = pid;
+
+    const auto logFocus = [&](AccessibilityError error, const std::optional<QString>& role,
+                              const std::optional<QString>& subrole, Target target) {
+        mlog(QStringLiteral("🔎 focus [%1] err=%2 role=%3 subrole=%4 → %5 (%6ms)")
+                 .arg(inspection.appName)
+                 .arg(errorCode(error))
+                 .arg(orNil(role), orNil(subrole), targetName(target))
+                 .arg(millisecondsSince(start)));
+    };
+
+    AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
+    std::optional<AccessibleElement> element;
+    if (focused.hasValue() && focused.value->isValid()) {
+        element = focused.value;
+    } else if (focused.error == AccessibilityError::noValue) {
+        const Found woken = wakeAccessibilityTree(pid, inspection.appName);
+        if (woken.error == AccessibilityError::success && woken.element) {
+            element = woken.element;
+        } else {
+            logFocus(woken.error, std::nullopt, std::nullopt, Target::unknown);
+            inspection.unaimed = woken.error == AccessibilityError::noValue;
+            return inspection;
+        }
+    } else {
+        logFocus(focused.error, std::nullopt, std::nullopt, Target::unknown);
+        return inspection;
+    }
+
+    m_ledgers.recordPublished(pid);
+    const std::optional<QString> role = copyRole(*element);
+    inspection.target = classify(*element, role);
+    const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, messagingTimeout);
+    if (subrole.hasValue())
+        inspection.subrole = subrole.value;
+    inspection.focused = element;
+    logFocus(AccessibilityError::success, role, inspection.subrole, inspection.target);
+    return inspection;
+}
+
+std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element)
+{
+    AccessibilityResult<QString> role = m_accessibility.role(element, messagingTimeout);
+    return role.hasValue() ? role.value : std::nullopt;
+}
+
+bool FocusInspector::isStringValuedSettable(const AccessibleElement& element)
+{
+    const AccessibilityResult<bool> settable = m_accessibility.isValueSettable(element, messagingTimeout);
+    if (!settable.hasValue() || !*settable.value)
+        return false;
+    return m_accessibility.value(element, messagingTimeout).hasValue();
+}
+
+FocusInspector::Target FocusInspector::classify(const AccessibleElement& element, const std::optional<QString>& role)
+{
+    if (role && isEditableRole(*role))
+        return Target::editable;
+    if (m_accessibility.selectedTextRange(element, messagingTimeout).hasValue())
+        return Target::editable;
+    if (isStringValuedSettable(element))
+        return Target::editable;
+    if (!role)
+        return Target::unknown;
+    if (isNonTextRole(*role))
+        return Target::noEditable;
+    return Target::unknown;
+}
+
+FocusInspector::Found FocusInspector::wakeAccessibilityTree(qint64 pid, const QString& appName)
+{
+    if (const std::optional<bool> honoured = m_ledgers.wakeHonoured(pid)) {
+        if (*honoured)
+            mlog(QStringLiteral("🔎 no focused element in [%1] — its AX tree is awake and still reports nothing focused")
+                     .arg(appName));
+        else
+            mlog(QStringLiteral("🔎 no focused element in [%1] — its AX tree cannot be woken (AXManualAccessibility "
+                                "refused)")
+                     .arg(appName));
+        return {AccessibilityError::noValue, std::nullopt};
+    }
+
+    const AccessibilityError wake = m_accessibility.wakeApplication(pid, messagingTimeout);
+    m_ledgers.recordWake(pid, wake == AccessibilityError::success);
+    if (wake != AccessibilityError::success) {
+        mlog(QStringLiteral("🔎 wake AX tree [%1] — AXManualAccessibility refused (err=%2); focus stays unknown here")
+                 .arg(appName)
+                 .arg(errorCode(wake)));
+        return {AccessibilityError::noValue, std::nullopt};
+    }
+
+    AccessibilityError last = AccessibilityError::success;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        CurrentTask::sleep(0.1);
+        AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
+        last = focused.error;
+        if (focused.hasValue() && focused.value->isValid()) {
+            mlog(QStringLiteral("🔎 woke AX tree [%1] — focused element appeared after %2ms")
+                     .arg(appName)
+                     .arg(attempt * 100));
+            return {AccessibilityError::success, focused.value};
+        }
+    }
+    mlog(QStringLiteral("🔎 woke AX tree [%1] — accepted, but still no focused element 300ms later (err=%2)")
+             .arg(appName)
+             .arg(errorCode(last)));
+    return {last, std::nullopt};
+}
+
+bool FocusInspector::hasEditableField(QPoint devicePoint)
+{
+    AccessibilityResult<AccessibleElement> found = m_accessibility.elementAtPoint(devicePoint, messagingTimeout);
+    if (!found.hasValue() || !found.value->isValid())
+        return false;
+    const AccessibilityResult<qint64> pid = m_accessibility.processId(*found.value, messagingTimeout);
+    if (pid.hasValue() && *pid.value == qint64(getpid()))
+        return false;
+    return classify(*found.value, copyRole(*found.value)) == Target::editable;
+}
+
+QPoint FocusInspector::devicePoint(QPoint logicalPoint)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return logicalPoint;
+    QScreen* screen = QGuiApplication::screenAt(logicalPoint);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return logicalPoint;
+    // Qt keeps each screen's origin in device pixels and scales only the distance from it.
+    const QPoint origin = screen->geometry().topLeft();
+    const qreal ratio = screen->devicePixelRatio();
+    const QPointF offset = QPointF(logicalPoint - origin) * ratio;
+    return origin + offset.toPoint();
+}
+
+bool FocusInspector::stillUnaimed(qint64 pid, const QString& appName, const QString& bundleID)
+{
+    logAim(pid, appName);
+    const double start = m_clock.uptime();
+    for (int look = 0; look < 2; ++look) {
+        if (look == 1)
+            CurrentTask::sleep(0.3);
+        AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
+        const bool found = focused.hasValue() && focused.value->isValid();
+        if (found || (focused.error != AccessibilityError::success && focused.error != AccessibilityError::noValue)) {
+            if (found)
+                m_ledgers.recordPublished(pid);
+            mlog(QStringLiteral("🔎 aim recovered [%1] — a focused element appeared %2ms after Ctrl+V (err=%3); the "
+                                "tree was late, not empty")
+                     .arg(appName)
+                     .arg(millisecondsSince(start))
+                     .arg(errorCode(focused.error)));
+            return false;
+        }
+    }
+    if (m_ledgers.hasPublished(pid)) {
+        mlog(QStringLiteral("🔎 unaimed paste [%1|%2] — still no focused element %3ms after Ctrl+V, from a tree that "
+                            "has answered before (diagnostic only — no card is raised for this)")
+                 .arg(appName, bundleID)
+                 .arg(millisecondsSince(start)));
+        return true;
+    }
+    mlog(QStringLiteral("🔎 blind paste unverifiable [%1|%2] — still no focused element %3ms after Ctrl+V, but this "
+                        "app has never published one; silence is blindness, not an answer")
+             .arg(appName, bundleID)
+             .arg(millisecondsSince(start)));
+    return false;
+}
+
+void FocusInspector::logAim(qint64 pid, const QString& appName)
+{
+    AccessibilityResult<AccessibleElement> focused = m_accessibility.systemFocusedElement(messagingTimeout);
+    QString answer;
+    if (!focused.hasValue() || !focused.value->isValid()) {
+        answer = QStringLiteral("none(err=%1)").arg(errorCode(focused.error));
+    } else {
+        const AccessibilityResult<qint64> owner = m_accessibility.processId(*focused.value, messagingTimeout);
+        if (!owner.hasValue())
+            answer = QStringLiteral("unattributable");
+        else if (*owner.value == pid)
+            answer = QStringLiteral("same-app");
+        else if (*owner.value == qint64(getpid()))
+            answer = QStringLiteral("mirvane(!)");
+        else
+            answer = QStringLiteral("other(%1,%2)").arg(processName(*owner.value)).arg(*owner.value);
+    }
+
+    const auto keyWindow = [] {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return QStringLiteral("none");
+        QWindow* window = QGuiApplication::focusWindow();
+        return window ? QString::fromLatin1(window->metaObject()->className()) : QStringLiteral("none");
+    };
+    const QString window = m_mainQueue.isMainThread() ? keyWindow() : m_mainQueue.invoke(keyWindow);
+    mlog(QStringLiteral("🔎 aim [%1] system-wide-focus=%2 mirvane-key-window=%3").arg(appName, answer, window));
+}

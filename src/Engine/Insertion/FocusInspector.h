@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Platform/Accessibility/AccessibilityError.h"
+#include "Platform/Accessibility/AccessibleElement.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+class Clock;
+class FocusAccessibility;
+class FocusLedgers;
+class MainQueue;
+class Workspace;
+
+// Which element has keyboard focus in the frontmost application, and whether it takes text.
+// Every paste starts with its answer; the notes bubble asks it about the element under a point.
+class FocusInspector
+{
+public:
+    // NOTE: the case names appear in log lines.
+    enum class Target {
+        editable,
+        noEditable,
+        unknown,
+    };
+
+    struct Inspection
+    {
+        Target target = Target::unknown;
+        // The focused element, when one was obtained.
+        std::optional<AccessibleElement> focused;
+        // The frontmost application's name and desktop-entry id, "?" when it has none.
+        QString appName = QStringLiteral("?");
+        QString bundleID = QStringLiteral("?");
+        std::optional<QString> subrole;
+        // Absent when no application is in front.
+        std::optional<qint64> pid;
+        // The application reports no focused element at all, even after the wake.
+        bool unaimed = false;
+
+        // A password field: never read, and its text is kept out of clipboard histories.
+        bool isSecureField() const;
+    };
+
+    static constexpr double messagingTimeout = 0.5;
+
+    FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
+        FocusLedgers& ledgers);
+
+    static QString targetName(Target target);
+    static bool isEditableRole(const QString& role);
+    static bool isNonTextRole(const QString& role);
+
+    // Reads the frontmost application on the main thread and asks accessibility about its
+    // focused element. Blocks; call it off the main thread.
+    Inspection inspectFocused();
+
+    // Whether an editable field lies under a point given in the display's device pixels; this
+    // program's own windows never count. Blocks for at most the accessibility time-out.
+    bool hasEditableField(QPoint devicePoint);
+    // A point in Qt's logical pixels as the display's device pixels, which accessibility uses.
+    // Needs the QGuiApplication.
+    static QPoint devicePoint(QPoint logicalPoint);
+
+    // The diagnostic after a paste into an application that reported no focused element:
+    // looks twice more (300 ms apart) and logs what it finds. True when the application has
+    // published a focused element before in this run but still shows none. Blocks.
+    bool stillUnaimed(qint64 pid, const QString& appName, const QString& bundleID);
+
+private:
+    struct Found
+    {
+        AccessibilityError error = AccessibilityError::success;
+        std::optional<AccessibleElement> element;
+    };
+
+    Target classify(const AccessibleElement& element, const std::optional<QString>& role);
+    std::optional<QString> copyRole(const AccessibleElement& element);
+    bool isStringValuedSettable(const AccessibleElement& element);
+    Found wakeAccessibilityTree(qint64 pid, const QString& appName);
+    void logAim(qint64 pid, const QString& appName);
+    int millisecondsSince(double start) const;
+
+    FocusAccessibility& m_accessibility;
+    Workspace& m_workspace;
+    MainQueue& m_mainQueue;
+    Clock& m_clock;
+    FocusLedgers& m_ledgers;
+};

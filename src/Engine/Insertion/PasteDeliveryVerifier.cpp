@@ -1,0 +1,231 @@
+#include "Engine/Insertion/PasteDeliveryVerifier.h"
+
+#include "Platform/Accessibility/FocusAccessibility.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/Text.h"
+
+namespace {
+
+constexpr double timeout = FocusInspector::messagingTimeout;
+
+bool valuesDiffer(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a && b && !Text::equalNfc(*a, *b);
+}
+
+} // namespace
+
+QString PasteDeliveryVerifier::FieldState::valueLabel() const
+{
+    if (!value)
+        return QStringLiteral("unreadable");
+    if (value->isEmpty())
+        return QStringLiteral("empty");
+    return QStringLiteral("%1u16").arg(value->size());
+}
+
+QString PasteDeliveryVerifier::FieldState::selectionLabel() const
+{
+    if (!selection)
+        return QStringLiteral("none");
+    return QStringLiteral("{%1,%2}").arg(selection->location).arg(selection->length);
+}
+
+QString PasteDeliveryVerifier::DomClasses::label() const
+{
+    switch (kind) {
+    case Kind::native:
+        return QStringLiteral("native");
+    case Kind::unanswered:
+        return QStringLiteral("unanswered");
+    case Kind::web:
+        break;
+    }
+    return QStringLiteral("web[%1]").arg(names.mid(0, 8).join(QLatin1Char(',')));
+}
+
+QString PasteDeliveryVerifier::toString(EditableAncestor ancestor)
+{
+    switch (ancestor) {
+    case EditableAncestor::yes:
+        return QStringLiteral("yes");
+    case EditableAncestor::none:
+        return QStringLiteral("none");
+    case EditableAncestor::unsupported:
+        return QStringLiteral("unsupported");
+    case EditableAncestor::timedOut:
+        break;
+    }
+    return QStringLiteral("timed-out");
+}
+
+bool PasteDeliveryVerifier::isProxyInputClass(const QString& name)
+{
+    return name == QLatin1String("xterm-helper-textarea");
+}
+
+bool PasteDeliveryVerifier::isNonInputHostClass(const QString& name)
+{
+    return name == QLatin1String("zarozid-top-scrim-host");
+}
+
+PasteDeliveryVerifier::Comparison PasteDeliveryVerifier::compare(const FieldState& before, const FieldState& after)
+{
+    if (valuesDiffer(before.value, after.value))
+        return Comparison::changed;
+    if (before.selection && after.selection)
+        return *before.selection == *after.selection ? Comparison::unchanged : Comparison::changed;
+    if (before.value && after.value)
+        return Comparison::unchanged;
+    return Comparison::cannotTell;
+}
+
+PasteDeliveryVerifier::Judgement PasteDeliveryVerifier::judgeUnchanged(
+    const DomClasses& classes, EditableAncestor ancestor)
+{
+    if (classes.kind == DomClasses::Kind::web) {
+        for (const QString& name : classes.names) {
+            if (isNonInputHostClass(name))
+                return {false, QStringLiteral("not delivered — .%1 is an overlay, not a text input").arg(name)};
+        }
+    }
+    if (ancestor == EditableAncestor::none)
+        return {false,
+            QStringLiteral("not delivered — the engine reports no editable ancestor, so this leaf is inside no "
+                           "text field")};
+    switch (classes.kind) {
+    case DomClasses::Kind::native:
+        return {false, QStringLiteral("not delivered")};
+    case DomClasses::Kind::unanswered:
+        return {std::nullopt, QStringLiteral("unverifiable — the element stopped answering")};
+    case DomClasses::Kind::web:
+        break;
+    }
+    return {std::nullopt, QStringLiteral("unverifiable — a page's AX mirror can lag the paste")};
+}
+
+PasteDeliveryVerifier::PasteDeliveryVerifier(FocusAccessibility& accessibility)
+    : m_accessibility(accessibility)
+{
+}
+
+std::optional<PasteDeliveryVerifier::FieldState> PasteDeliveryVerifier::read(const AccessibleElement& element)
+{
+    FieldState state;
+    AccessibilityResult<QString> value = m_accessibility.value(element, timeout);
+    if (value.hasValue() && value.value->size() <= valueLengthCap)
+        state.value = std::move(value.value);
+    AccessibilityResult<TextRange> selection = m_accessibility.selectedTextRange(element, timeout);
+    if (selection.hasValue())
+        state.selection = selection.value;
+    if (!state.value && !state.selection)
+        return std::nullopt;
+    return state;
+}
+
+PasteDeliveryVerifier::DomClasses PasteDeliveryVerifier::domClasses(const AccessibleElement& element)
+{
+    AccessibilityResult<QStringList> classes = m_accessibility.domClassList(element, timeout);
+    if (classes.error == AccessibilityError::cannotComplete)
+        return {DomClasses::Kind::unanswered, {}};
+    if (!classes.succeeded())
+        return {DomClasses::Kind::native, {}};
+    return {DomClasses::Kind::web, classes.value.value_or(QStringList())};
+}
+
+PasteDeliveryVerifier::EditableAncestor PasteDeliveryVerifier::editableAncestor(const AccessibleElement& element)
+{
+    const AccessibilityResult<AccessibleElement> ancestor = m_accessibility.editableAncestor(element, timeout);
+    switch (ancestor.error) {
+    case AccessibilityError::success:
+        return ancestor.value && ancestor.value->isValid() ? EditableAncestor::yes : EditableAncestor::none;
+    case AccessibilityError::noValue:
+        return EditableAncestor::none;
+    case AccessibilityError::cannotComplete:
+        return EditableAncestor::timedOut;
+    default:
+        return EditableAncestor::unsupported;
+    }
+}
+
+std::optional<bool> PasteDeliveryVerifier::stillFocused(const AccessibleElement& element)
+{
+    const AccessibilityResult<AccessibleElement> focused = m_accessibility.systemFocusedElement(timeout);
+    if (!focused.hasValue() || !focused.value->isValid())
+        return std::nullopt;
+    return *focused.value == element;
+}
+
+std::optional<PasteDeliveryVerifier::Snapshot> PasteDeliveryVerifier::capture(
+    const FocusInspector::Inspection& inspection)
+{
+    if (inspection.isSecureField() || !inspection.focused)
+        return std::nullopt;
+    const std::optional<FieldState> state = read(*inspection.focused);
+    if (!state)
+        return std::nullopt;
+    Snapshot snapshot {*inspection.focused, state->value, state->selection, inspection.appName, inspection.bundleID};
+    if (state->value && !state->value->isEmpty())
+        return snapshot;
+    if (state->selection && *state->selection != TextRange {0, 0})
+        return snapshot;
+
+    const DomClasses classes = domClasses(*inspection.focused);
+    if (classes.kind == DomClasses::Kind::web) {
+        for (const QString& name : classes.names) {
+            if (isProxyInputClass(name)) {
+                mlog(QStringLiteral("🔎 verify declined [%1] .%2 is a proxy input — it never holds the paste, so it "
+                                    "cannot disprove one")
+                         .arg(inspection.appName, name));
+                return std::nullopt;
+            }
+        }
+    }
+    mlog(QStringLiteral("🔎 inert field [%1|%2] subrole=%3 value=%4 selection=%5 classes=%6")
+             .arg(inspection.appName, inspection.bundleID, inspection.subrole.value_or(QStringLiteral("-")),
+                 state->valueLabel(), state->selectionLabel(), classes.label()));
+    return snapshot;
+}
+
+std::optional<bool> PasteDeliveryVerifier::delivered(const std::optional<Snapshot>& snapshot)
+{
+    if (!snapshot)
+        return std::nullopt;
+    const FieldState before = snapshot->state();
+
+    const std::optional<FieldState> first = read(snapshot->focused);
+    if (!first)
+        return std::nullopt;
+    switch (compare(before, *first)) {
+    case Comparison::changed:
+        return true;
+    case Comparison::cannotTell:
+        return std::nullopt;
+    case Comparison::unchanged:
+        break;
+    }
+
+    CurrentTask::sleep(secondLookDelay);
+    const std::optional<FieldState> second = read(snapshot->focused);
+    if (!second)
+        return std::nullopt;
+    switch (compare(before, *second)) {
+    case Comparison::changed:
+        return true;
+    case Comparison::cannotTell:
+        return std::nullopt;
+    case Comparison::unchanged:
+        break;
+    }
+
+    if (stillFocused(snapshot->focused) != true)
+        return std::nullopt;
+    const DomClasses classes = domClasses(snapshot->focused);
+    const EditableAncestor ancestor = editableAncestor(snapshot->focused);
+    const Judgement judgement = judgeUnchanged(classes, ancestor);
+    mlog(QStringLiteral("🔎 unchanged after paste [%1|%2] value=%3→%4 selection=%5→%6 dom=%7 editable-ancestor=%8 → %9")
+             .arg(snapshot->app, snapshot->bundleID, before.valueLabel(), second->valueLabel(), before.selectionLabel(),
+                 second->selectionLabel(), classes.label(), toString(ancestor), judgement.reason));
+    return judgement.verdict;
+}

@@ -1,0 +1,738 @@
+#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
+
+#include "Platform/Accessibility/AtspiWorker.h"
+
+#include <QHash>
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include <atspi/atspi.h>
+
+namespace {
+
+// libatspi's own defaults, put back after every read.
+constexpr int libraryTimeoutMs = 800;
+constexpr int libraryStartupTimeMs = 15000;
+// Bounds of the walks through another program's tree.
+constexpr int maxSearchedNodes = 5000;
+constexpr int maxDepth = 128;
+
+struct GErrorHolder
+{
+    GError* error = nullptr;
+    ~GErrorHolder()
+    {
+        if (error)
+            g_error_free(error);
+    }
+    GError** out() { return &error; }
+};
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+
+template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+GPtr<AtspiAccessible> retained(AtspiAccessible* object)
+{
+    return GPtr<AtspiAccessible>(object ? static_cast<AtspiAccessible*>(g_object_ref(object)) : nullptr);
+}
+
+// libatspi reports every D-Bus failure under one code; the message tells them apart.
+AccessibilityError errorOf(const GError* error)
+{
+    if (!error)
+        return AccessibilityError::success;
+    const QString message = QString::fromUtf8(error->message ? error->message : "").toLower();
+    if (message.contains(QLatin1String("did not receive a reply")) || message.contains(QLatin1String("timeout"))
+        || message.contains(QLatin1String("timed out")) || message.contains(QLatin1String("noreply")))
+        return AccessibilityError::cannotComplete;
+    if (message.contains(QLatin1String("unknown object")) || message.contains(QLatin1String("no longer exists"))
+        || message.contains(QLatin1String("not provided by any")) || message.contains(QLatin1String("disconnected"))
+        || message.contains(QLatin1String("does not exist")))
+        return AccessibilityError::invalidElement;
+    if (message.contains(QLatin1String("unknown method")) || message.contains(QLatin1String("no such interface"))
+        || message.contains(QLatin1String("unknown interface")) || message.contains(QLatin1String("unknown property")))
+        return AccessibilityError::attributeUnsupported;
+    return AccessibilityError::failure;
+}
+
+// NOTE: libatspi's time-out is process-wide; only the worker thread ever sets it.
+class TimeoutScope
+{
+public:
+    explicit TimeoutScope(double seconds)
+    {
+        const int ms = std::max(1, int(seconds * 1000.0));
+        atspi_set_timeout(ms, ms);
+    }
+    ~TimeoutScope() { atspi_set_timeout(libraryTimeoutMs, libraryStartupTimeMs); }
+    TimeoutScope(const TimeoutScope&) = delete;
+    TimeoutScope& operator=(const TimeoutScope&) = delete;
+};
+
+// A state read, with the error of the read.
+struct States
+{
+    GPtr<AtspiStateSet> set;
+    AccessibilityError error = AccessibilityError::success;
+
+    bool has(AtspiStateType state) const { return set && atspi_state_set_contains(set.get(), state); }
+};
+
+States statesOf(AtspiAccessible* object)
+{
+    // The state set comes back without an error even when the object is gone; the role read
+    // before it tells.
+    GErrorHolder failure;
+    atspi_accessible_get_role(object, failure.out());
+    if (failure.error)
+        return {nullptr, errorOf(failure.error)};
+    return {GPtr<AtspiStateSet>(atspi_accessible_get_state_set(object)), AccessibilityError::success};
+}
+
+bool isDocument(AtspiRole role)
+{
+    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
+}
+
+QString roleName(AtspiRole role, const States& states)
+{
+    switch (role) {
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        return QStringLiteral("AXTextField");
+    case ATSPI_ROLE_TEXT:
+        return states.has(ATSPI_STATE_MULTI_LINE) ? QStringLiteral("AXTextArea") : QStringLiteral("AXTextField");
+    case ATSPI_ROLE_PARAGRAPH:
+        return QStringLiteral("AXTextArea");
+    case ATSPI_ROLE_COMBO_BOX:
+        return QStringLiteral("AXComboBox");
+    case ATSPI_ROLE_PUSH_BUTTON:
+        return QStringLiteral("AXButton");
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+    case ATSPI_ROLE_CHECK_BOX:
+        return QStringLiteral("AXCheckBox");
+    case ATSPI_ROLE_RADIO_BUTTON:
+    case ATSPI_ROLE_PAGE_TAB:
+        return QStringLiteral("AXRadioButton");
+    case ATSPI_ROLE_PUSH_BUTTON_MENU:
+        return QStringLiteral("AXMenuButton");
+    case ATSPI_ROLE_SLIDER:
+    case ATSPI_ROLE_SCROLL_BAR:
+        return QStringLiteral("AXSlider");
+    case ATSPI_ROLE_SPIN_BUTTON:
+        return QStringLiteral("AXIncrementor");
+    case ATSPI_ROLE_COLOR_CHOOSER:
+        return QStringLiteral("AXColorWell");
+    case ATSPI_ROLE_IMAGE:
+    case ATSPI_ROLE_ICON:
+        return QStringLiteral("AXImage");
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_POPUP_MENU:
+        return QStringLiteral("AXMenu");
+    case ATSPI_ROLE_MENU_BAR:
+        return QStringLiteral("AXMenuBar");
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+    case ATSPI_ROLE_TEAROFF_MENU_ITEM:
+        return QStringLiteral("AXMenuItem");
+    case ATSPI_ROLE_TREE:
+    case ATSPI_ROLE_TREE_TABLE:
+        return QStringLiteral("AXOutline");
+    case ATSPI_ROLE_PAGE_TAB_LIST:
+        return QStringLiteral("AXTabGroup");
+    case ATSPI_ROLE_TOOL_BAR:
+        return QStringLiteral("AXToolbar");
+    case ATSPI_ROLE_FRAME:
+    case ATSPI_ROLE_WINDOW:
+    case ATSPI_ROLE_DIALOG:
+        return QStringLiteral("AXWindow");
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+        return QStringLiteral("AXList");
+    case ATSPI_ROLE_TABLE:
+        return QStringLiteral("AXTable");
+    case ATSPI_ROLE_DOCUMENT_WEB:
+        return QStringLiteral("AXWebArea");
+    case ATSPI_ROLE_LINK:
+        return QStringLiteral("AXLink");
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+        return QStringLiteral("AXStaticText");
+    case ATSPI_ROLE_TERMINAL:
+        return QStringLiteral("AXTerminal");
+    default:
+        break;
+    }
+    // Roles without a counterpart keep their AT-SPI name, written the same way ("AXDocumentText").
+    gchar* name = atspi_role_get_name(role);
+    QString written = QStringLiteral("AX");
+    for (const QString& word : QString::fromUtf8(name ? name : "unknown").split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        written += word.left(1).toUpper() + word.mid(1);
+    g_free(name);
+    return written;
+}
+
+GPtr<AtspiAccessible> applicationWithPid(qint64 pid)
+{
+    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return nullptr;
+    GErrorHolder failure;
+    const gint count = atspi_accessible_get_child_count(desktop.get(), failure.out());
+    for (gint i = 0; i < count; ++i) {
+        GErrorHolder childFailure;
+        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, childFailure.out()));
+        if (!app)
+            continue;
+        GErrorHolder pidFailure;
+        const guint appPid = atspi_accessible_get_process_id(app.get(), pidFailure.out());
+        if (!pidFailure.error && qint64(appPid) == pid)
+            return app;
+    }
+    return nullptr;
+}
+
+// The focused element below `root` (breadth first, active windows first). noValue when none.
+AccessibilityResult<GPtr<AtspiAccessible>> searchFocused(AtspiAccessible* root)
+{
+    GErrorHolder countFailure;
+    const gint windows = atspi_accessible_get_child_count(root, countFailure.out());
+    if (countFailure.error)
+        return {errorOf(countFailure.error), std::nullopt};
+
+    std::deque<GPtr<AtspiAccessible>> queue;
+    for (gint i = 0; i < windows; ++i) {
+        GErrorHolder childFailure;
+        GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(root, i, childFailure.out()));
+        if (!window)
+            continue;
+        if (statesOf(window.get()).has(ATSPI_STATE_ACTIVE))
+            queue.push_front(std::move(window));
+        else
+            queue.push_back(std::move(window));
+    }
+    int visited = 0;
+    while (!queue.empty() && visited++ < maxSearchedNodes) {
+        GPtr<AtspiAccessible> node = std::move(queue.front());
+        queue.pop_front();
+        const States states = statesOf(node.get());
+        if (states.has(ATSPI_STATE_FOCUSED))
+            return {AccessibilityError::success, std::move(node)};
+        // Views that manage their descendants may hold millions of rows; their focused row is
+        // announced by events instead.
+        if (!states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_MANAGES_DESCENDANTS))
+            continue;
+        GErrorHolder childCountFailure;
+        const gint count = atspi_accessible_get_child_count(node.get(), childCountFailure.out());
+        for (gint i = 0; i < count; ++i) {
+            GErrorHolder childFailure;
+            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), i, childFailure.out()));
+            if (child)
+                queue.push_back(std::move(child));
+        }
+    }
+    return {AccessibilityError::noValue, std::nullopt};
+}
+
+bool contains(AtspiAccessible* object, QPoint point)
+{
+    GPtr<AtspiComponent> component(atspi_accessible_get_component_iface(object));
+    if (!component)
+        return false;
+    GErrorHolder failure;
+    AtspiRect* rect = atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, failure.out());
+    if (!rect)
+        return false;
+    const bool inside = point.x() >= rect->x && point.y() >= rect->y && point.x() < rect->x + rect->width
+        && point.y() < rect->y + rect->height;
+    g_boxed_free(ATSPI_TYPE_RECT, rect);
+    return inside;
+}
+
+} // namespace
+
+// Knows the worker while it exists, so that element handles can give their reference back on
+// the thread that owns the library.
+struct WorkerLink
+{
+    std::mutex mutex;
+    AtspiWorker* worker = nullptr;
+
+    void release(AtspiAccessible* object)
+    {
+        std::lock_guard lock(mutex);
+        // After the worker has gone the process is ending; the reference is left to it.
+        if (!worker)
+            return;
+        if (worker->isCurrent())
+            g_object_unref(object);
+        else
+            worker->post([object] { g_object_unref(object); });
+    }
+};
+
+namespace {
+
+class AtspiHandle final : public AccessibleElement::Handle
+{
+public:
+    AtspiHandle(GPtr<AtspiAccessible> object, std::shared_ptr<WorkerLink> link)
+        : m_object(object.release())
+        , m_link(std::move(link))
+    {
+    }
+    ~AtspiHandle() override { m_link->release(m_object); }
+
+    // libatspi keeps one object per element while it is referenced, so identity is equality.
+    bool sameElement(const Handle& other) const override
+    {
+        const auto* atspi = dynamic_cast<const AtspiHandle*>(&other);
+        return atspi && atspi->m_object == m_object;
+    }
+
+    AtspiAccessible* object() const { return m_object; }
+
+private:
+    AtspiAccessible* m_object;
+    std::shared_ptr<WorkerLink> m_link;
+};
+
+AtspiAccessible* objectOf(const AccessibleElement& element)
+{
+    const auto* handle = dynamic_cast<const AtspiHandle*>(element.handle());
+    return handle ? handle->object() : nullptr;
+}
+
+} // namespace
+
+// The focus events' record, touched only on the worker thread.
+struct FocusAccessibilityAtspi::Tracker
+{
+    std::shared_ptr<WorkerLink> link = std::make_shared<WorkerLink>();
+    AtspiEventListener* listener = nullptr;
+    GPtr<AtspiAccessible> lastFocused;
+    QHash<qint64, AtspiAccessible*> focusedByPid;
+
+    ~Tracker()
+    {
+        for (AtspiAccessible* object : std::as_const(focusedByPid))
+            g_object_unref(object);
+    }
+
+    void remember(AtspiAccessible* source)
+    {
+        lastFocused = retained(source);
+        GErrorHolder failure;
+        const guint pid = atspi_accessible_get_process_id(source, failure.out());
+        if (failure.error)
+            return;
+        AtspiAccessible*& slot = focusedByPid[qint64(pid)];
+        if (slot)
+            g_object_unref(slot);
+        slot = static_cast<AtspiAccessible*>(g_object_ref(source));
+    }
+
+    static void onFocus(AtspiEvent* event, void* data)
+    {
+        if (event->source && event->detail1 == 1)
+            static_cast<Tracker*>(data)->remember(event->source);
+        g_boxed_free(ATSPI_TYPE_EVENT, event);
+    }
+
+    // The remembered element when it still has the focus.
+    static GPtr<AtspiAccessible> stillFocused(AtspiAccessible* object)
+    {
+        if (object && statesOf(object).has(ATSPI_STATE_FOCUSED))
+            return retained(object);
+        return nullptr;
+    }
+
+    AccessibleElement element(GPtr<AtspiAccessible> object) const
+    {
+        return AccessibleElement(std::make_shared<AtspiHandle>(std::move(object), link));
+    }
+};
+
+FocusAccessibilityAtspi::FocusAccessibilityAtspi(AtspiWorker& worker)
+    : m_worker(worker)
+    , m_tracker(std::make_shared<Tracker>())
+{
+    m_tracker->link->worker = &worker;
+    if (!m_worker.isAvailable())
+        return;
+    Tracker* tracker = m_tracker.get();
+    m_worker
+        .submit([tracker] {
+            tracker->listener = atspi_event_listener_new(&Tracker::onFocus, tracker, nullptr);
+            GErrorHolder failure;
+            atspi_event_listener_register(tracker->listener, "object:state-changed:focused", failure.out());
+        })
+        .get();
+}
+
+FocusAccessibilityAtspi::~FocusAccessibilityAtspi()
+{
+    if (m_worker.isAvailable()) {
+        std::shared_ptr<Tracker> tracker = m_tracker;
+        m_worker
+            .submit([tracker] {
+                if (tracker->listener) {
+                    GErrorHolder failure;
+                    atspi_event_listener_deregister(tracker->listener, "object:state-changed:focused", failure.out());
+                    g_object_unref(tracker->listener);
+                    tracker->listener = nullptr;
+                }
+                tracker->lastFocused.reset();
+                for (AtspiAccessible* object : std::as_const(tracker->focusedByPid))
+                    g_object_unref(object);
+                tracker->focusedByPid.clear();
+            })
+            .get();
+    }
+    std::lock_guard lock(m_tracker->link->mutex);
+    m_tracker->link->worker = nullptr;
+}
+
+template <typename F> auto FocusAccessibilityAtspi::onWorker(double timeout, F fn) -> decltype(fn())
+{
+    auto job = [timeout, fn = std::move(fn)] {
+        TimeoutScope scope(timeout);
+        return fn();
+    };
+    if (m_worker.isCurrent())
+        return job();
+    return m_worker.submit(std::move(job)).get();
+}
+
+bool FocusAccessibilityAtspi::isAvailable() const
+{
+    return m_worker.isAvailable();
+}
+
+AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::focusedElement(qint64 pid, double timeout)
+{
+    using Result = AccessibilityResult<AccessibleElement>;
+    if (!m_worker.isAvailable())
+        return Result::failed(AccessibilityError::apiDisabled);
+    Tracker* tracker = m_tracker.get();
+    return onWorker(timeout, [tracker, pid]() -> Result {
+        if (GPtr<AtspiAccessible> focused = Tracker::stillFocused(tracker->focusedByPid.value(pid)))
+            return Result::of(tracker->element(std::move(focused)));
+        GPtr<AtspiAccessible> app = applicationWithPid(pid);
+        if (!app)
+            return Result::failed(AccessibilityError::noValue);
+        AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get());
+        if (!found.hasValue())
+            return Result::failed(found.error);
+        return Result::of(tracker->element(std::move(*found.value)));
+    });
+}
+
+AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedElement(double timeout)
+{
+    using Result = AccessibilityResult<AccessibleElement>;
+    if (!m_worker.isAvailable())
+        return Result::failed(AccessibilityError::apiDisabled);
+    Tracker* tracker = m_tracker.get();
+    return onWorker(timeout, [tracker]() -> Result {
+        if (GPtr<AtspiAccessible> focused = Tracker::stillFocused(tracker->lastFocused.get()))
+            return Result::of(tracker->element(std::move(focused)));
+        // Without an event: the application whose window is active.
+        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+        GErrorHolder failure;
+        const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
+        for (gint i = 0; i < apps; ++i) {
+            GErrorHolder appFailure;
+            GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
+            if (!app)
+                continue;
+            GErrorHolder countFailure;
+            const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
+            for (gint w = 0; w < windows; ++w) {
+                GErrorHolder windowFailure;
+                GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
+                if (!window || !statesOf(window.get()).has(ATSPI_STATE_ACTIVE))
+                    continue;
+                AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get());
+                if (found.hasValue())
+                    return Result::of(tracker->element(std::move(*found.value)));
+                return Result::failed(found.error);
+            }
+        }
+        return Result::failed(AccessibilityError::noValue);
+    });
+}
+
+AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::elementAtPoint(QPoint point, double timeout)
+{
+    using Result = AccessibilityResult<AccessibleElement>;
+    if (!m_worker.isAvailable())
+        return Result::failed(AccessibilityError::apiDisabled);
+    Tracker* tracker = m_tracker.get();
+    return onWorker(timeout, [tracker, point]() -> Result {
+        // AT-SPI does not know how windows are stacked: the active window wins, else the first
+        // showing one under the point.
+        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+        GErrorHolder failure;
+        const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
+        GPtr<AtspiAccessible> chosen;
+        for (gint i = 0; i < apps; ++i) {
+            GErrorHolder appFailure;
+            GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
+            if (!app)
+                continue;
+            GErrorHolder countFailure;
+            const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
+            for (gint w = 0; w < windows; ++w) {
+                GErrorHolder windowFailure;
+                GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
+                if (!window)
+                    continue;
+                const States states = statesOf(window.get());
+                if (!states.has(ATSPI_STATE_SHOWING) || !contains(window.get(), point))
+                    continue;
+                if (states.has(ATSPI_STATE_ACTIVE)) {
+                    chosen = std::move(window);
+                    break;
+                }
+                if (!chosen)
+                    chosen = std::move(window);
+            }
+        }
+        if (!chosen)
+            return Result::failed(AccessibilityError::noValue);
+        for (int depth = 0; depth < maxDepth; ++depth) {
+            GPtr<AtspiComponent> component(atspi_accessible_get_component_iface(chosen.get()));
+            if (!component)
+                break;
+            GErrorHolder childFailure;
+            GPtr<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+                component.get(), point.x(), point.y(), ATSPI_COORD_TYPE_SCREEN, childFailure.out()));
+            if (!child || child.get() == chosen.get())
+                break;
+            chosen = std::move(child);
+        }
+        return Result::of(tracker->element(std::move(chosen)));
+    });
+}
+
+AccessibilityError FocusAccessibilityAtspi::wakeApplication(qint64, double)
+{
+    return AccessibilityError::attributeUnsupported;
+}
+
+AccessibilityResult<qint64> FocusAccessibilityAtspi::processId(const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<qint64>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GErrorHolder failure;
+        const guint pid = atspi_accessible_get_process_id(object, failure.out());
+        if (failure.error)
+            return Result::failed(errorOf(failure.error));
+        return Result::of(qint64(pid));
+    });
+}
+
+AccessibilityResult<QString> FocusAccessibilityAtspi::role(const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<QString>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GErrorHolder failure;
+        const AtspiRole role = atspi_accessible_get_role(object, failure.out());
+        if (failure.error)
+            return Result::failed(errorOf(failure.error));
+        return Result::of(roleName(role, statesOf(object)));
+    });
+}
+
+AccessibilityResult<QString> FocusAccessibilityAtspi::subrole(const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<QString>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GErrorHolder failure;
+        const AtspiRole role = atspi_accessible_get_role(object, failure.out());
+        if (failure.error)
+            return Result::failed(errorOf(failure.error));
+        if (role == ATSPI_ROLE_PASSWORD_TEXT)
+            return Result::of(QStringLiteral("AXSecureTextField"));
+        return Result::failed(AccessibilityError::noValue);
+    });
+}
+
+AccessibilityResult<QString> FocusAccessibilityAtspi::value(const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<QString>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
+        if (!text) {
+            GPtr<AtspiValue> number(atspi_accessible_get_value_iface(object));
+            return number ? Result {} : Result::failed(AccessibilityError::attributeUnsupported);
+        }
+        GErrorHolder countFailure;
+        const gint count = atspi_text_get_character_count(text.get(), countFailure.out());
+        if (countFailure.error)
+            return Result::failed(errorOf(countFailure.error));
+        GErrorHolder failure;
+        gchar* content = atspi_text_get_text(text.get(), 0, count, failure.out());
+        if (failure.error) {
+            g_free(content);
+            return Result::failed(errorOf(failure.error));
+        }
+        QString value = QString::fromUtf8(content ? content : "");
+        g_free(content);
+        return Result::of(std::move(value));
+    });
+}
+
+AccessibilityResult<bool> FocusAccessibilityAtspi::isValueSettable(const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<bool>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        const States states = statesOf(object);
+        if (states.error != AccessibilityError::success)
+            return Result::failed(states.error);
+        return Result::of(states.has(ATSPI_STATE_EDITABLE));
+    });
+}
+
+AccessibilityResult<TextRange> FocusAccessibilityAtspi::selectedTextRange(
+    const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<TextRange>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
+        if (!text)
+            return Result::failed(AccessibilityError::attributeUnsupported);
+        GErrorHolder countFailure;
+        const gint selections = atspi_text_get_n_selections(text.get(), countFailure.out());
+        if (countFailure.error)
+            return Result::failed(errorOf(countFailure.error));
+        if (selections > 0) {
+            GErrorHolder failure;
+            AtspiRange* range = atspi_text_get_selection(text.get(), 0, failure.out());
+            if (failure.error || !range) {
+                if (range)
+                    g_boxed_free(ATSPI_TYPE_RANGE, range);
+                return Result::failed(errorOf(failure.error));
+            }
+            const TextRange selected {range->start_offset, range->end_offset - range->start_offset};
+            g_boxed_free(ATSPI_TYPE_RANGE, range);
+            return Result::of(selected);
+        }
+        GErrorHolder caretFailure;
+        const gint caret = atspi_text_get_caret_offset(text.get(), caretFailure.out());
+        if (caretFailure.error)
+            return Result::failed(errorOf(caretFailure.error));
+        // Text that only shows (a label) has no caret.
+        if (caret < 0)
+            return Result::failed(AccessibilityError::noValue);
+        return Result::of(TextRange {caret, 0});
+    });
+}
+
+AccessibilityResult<qint64> FocusAccessibilityAtspi::numberOfCharacters(
+    const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<qint64>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GPtr<AtspiText> text(atspi_accessible_get_text_iface(object));
+        if (!text)
+            return Result::failed(AccessibilityError::attributeUnsupported);
+        GErrorHolder failure;
+        const gint count = atspi_text_get_character_count(text.get(), failure.out());
+        if (failure.error)
+            return Result::failed(errorOf(failure.error));
+        return Result::of(qint64(count));
+    });
+}
+
+AccessibilityResult<QStringList> FocusAccessibilityAtspi::domClassList(const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<QStringList>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    return onWorker(timeout, [object]() -> Result {
+        GErrorHolder failure;
+        GHashTable* attributes = atspi_accessible_get_attributes(object, failure.out());
+        if (failure.error) {
+            if (attributes)
+                g_hash_table_unref(attributes);
+            return Result::failed(errorOf(failure.error));
+        }
+        // Browsers give their page's elements a "class" attribute; native toolkits never do.
+        const auto* classes
+            = attributes ? static_cast<const gchar*>(g_hash_table_lookup(attributes, "class")) : nullptr;
+        Result result = classes ? Result::of(QString::fromUtf8(classes).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                                : Result::failed(AccessibilityError::attributeUnsupported);
+        if (attributes)
+            g_hash_table_unref(attributes);
+        return result;
+    });
+}
+
+AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::editableAncestor(
+    const AccessibleElement& element, double timeout)
+{
+    using Result = AccessibilityResult<AccessibleElement>;
+    AtspiAccessible* object = objectOf(element);
+    if (!object)
+        return Result::failed(AccessibilityError::illegalArgument);
+    Tracker* tracker = m_tracker.get();
+    return onWorker(timeout, [tracker, object]() -> Result {
+        // Only a web page's elements answer: the nearest editable one from the element up to
+        // its document.
+        GPtr<AtspiAccessible> editable;
+        GPtr<AtspiAccessible> node = retained(object);
+        for (int depth = 0; node && depth < maxDepth; ++depth) {
+            GErrorHolder roleFailure;
+            const AtspiRole role = atspi_accessible_get_role(node.get(), roleFailure.out());
+            if (roleFailure.error)
+                return Result::failed(errorOf(roleFailure.error));
+            if (!editable && statesOf(node.get()).has(ATSPI_STATE_EDITABLE))
+                editable = retained(node.get());
+            if (isDocument(role)) {
+                if (!editable)
+                    return Result::failed(AccessibilityError::noValue);
+                return Result::of(tracker->element(std::move(editable)));
+            }
+            if (role == ATSPI_ROLE_APPLICATION)
+                break;
+            GErrorHolder parentFailure;
+            node.reset(atspi_accessible_get_parent(node.get(), parentFailure.out()));
+        }
+        return Result::failed(AccessibilityError::attributeUnsupported);
+    });
+}

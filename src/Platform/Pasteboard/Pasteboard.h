@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Fulfils a promise of plain text on the clipboard.
+class PasteboardTextProvider
+{
+public:
+    virtual ~PasteboardTextProvider() = default;
+
+    // The text, each time a reader asks for it. Called on the main thread.
+    virtual QString provideText() = 0;
+};
+
+// The desktop's clipboard for plain text, with a change count of its own.
+// NOTE: main thread only; the clipboard owner answers readers from the main thread's event loop.
+class Pasteboard
+{
+public:
+    virtual ~Pasteboard() = default;
+
+    // Whether there is a clipboard at all (a display to own it on).
+    virtual bool isAvailable() const = 0;
+    // Grows at every change of the clipboard's content, by this program or by another one.
+    virtual qint64 changeCount() const = 0;
+    // The plain text on the clipboard; absent when it holds none.
+    virtual std::optional<QString> string() = 0;
+    // Replaces the whole content with `text` and returns the change count that the write gave.
+    // A `secret` text carries the hint that tells clipboard managers to keep no history of it.
+    virtual qint64 setString(const QString& text, bool secret) = 0;
+    // Replaces the whole content with a promise of plain text: nothing is produced until a reader
+    // asks, and then `provider` gives the text. Returns the change count that the write gave.
+    virtual qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) = 0;
+    // Empties the clipboard.
+    virtual void clearContents() = 0;
+};

@@ -1,0 +1,78 @@
+#include "Platform/Pasteboard/PasteboardQt.h"
+
+#include "Platform/Pasteboard/PasswordManagerHint.h"
+#include "Platform/Pasteboard/PromisedTextMimeData.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+QClipboard* clipboard()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+}
+
+} // namespace
+
+PasteboardQt::PasteboardQt()
+{
+    if (QClipboard* board = clipboard()) {
+        QObject::connect(board, &QClipboard::changed, &m_context, [this](QClipboard::Mode mode) {
+            if (mode == QClipboard::Clipboard)
+                ++m_changeCount;
+        });
+    }
+}
+
+PasteboardQt::~PasteboardQt() = default;
+
+bool PasteboardQt::isAvailable() const
+{
+    return clipboard() != nullptr;
+}
+
+qint64 PasteboardQt::changeCount() const
+{
+    return m_changeCount.load();
+}
+
+std::optional<QString> PasteboardQt::string()
+{
+    QClipboard* board = clipboard();
+    if (!board)
+        return std::nullopt;
+    const QMimeData* data = board->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+qint64 PasteboardQt::setString(const QString& text, bool secret)
+{
+    QClipboard* board = clipboard();
+    if (!board)
+        return m_changeCount.load();
+    auto* data = new QMimeData;
+    data->setText(text);
+    if (secret)
+        data->setData(PasswordManagerHint::mimeType(), PasswordManagerHint::secret());
+    board->setMimeData(data, QClipboard::Clipboard);
+    return m_changeCount.load();
+}
+
+qint64 PasteboardQt::promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret)
+{
+    QClipboard* board = clipboard();
+    if (!board)
+        return m_changeCount.load();
+    board->setMimeData(new PromisedTextMimeData(std::move(provider), secret), QClipboard::Clipboard);
+    return m_changeCount.load();
+}
+
+void PasteboardQt::clearContents()
+{
+    if (QClipboard* board = clipboard())
+        board->clear(QClipboard::Clipboard);
+}

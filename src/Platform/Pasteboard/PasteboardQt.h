@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/Pasteboard/Pasteboard.h"
+
+#include <QObject>
+
+#include <atomic>
+
+// The X11 CLIPBOARD selection through QClipboard. The change count follows the clipboard's
+// change signal, which Qt raises for our own writes at once and for other programs' writes
+// when the X server reports the new owner.
+// NOTE: construct and use it on the main thread, after the QGuiApplication.
+class PasteboardQt final : public Pasteboard
+{
+public:
+    PasteboardQt();
+    ~PasteboardQt() override;
+    PasteboardQt(const PasteboardQt&) = delete;
+    PasteboardQt& operator=(const PasteboardQt&) = delete;
+
+    bool isAvailable() const override;
+    qint64 changeCount() const override;
+    std::optional<QString> string() override;
+    qint64 setString(const QString& text, bool secret) override;
+    qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) override;
+    void clearContents() override;
+
+private:
+    QObject m_context;
+    std::atomic<qint64> m_changeCount = 0;
+};

@@ -1,0 +1,104 @@
+// A small window for the paste tests, run as a separate program: a line edit and a push
+// button, driven by one command per line on standard input, each answered by one line.
+//   field <text>|<caret>   put text and caret into the line edit and focus it
+//   readonly <text>|<caret> the same, but the line edit ignores pastes
+//   password               an empty password line edit, focused
+//   button                 focus the push button
+//   text                   the line edit's text
+//   copy <text>            put text on the clipboard
+//   clipboard              the clipboard's plain text
+//   formats                the clipboard's formats, joined by ","
+//   where field|button     the widget's centre on the screen, in device pixels: "x y"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+void answer(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Paste target"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    field->setObjectName(QStringLiteral("field"));
+    auto* button = new QPushButton(QStringLiteral("Button"), &window);
+    button->setObjectName(QStringLiteral("button"));
+    layout->addWidget(field);
+    layout->addWidget(button);
+    window.resize(400, 120);
+    window.show();
+    window.activateWindow();
+    window.raise();
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t count = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, count);
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            const QString command = line.section(QLatin1Char(' '), 0, 0);
+            const QString argument = line.section(QLatin1Char(' '), 1);
+            if (command == QLatin1String("field") || command == QLatin1String("readonly")) {
+                field->setEchoMode(QLineEdit::Normal);
+                field->setReadOnly(command == QLatin1String("readonly"));
+                field->setText(argument.section(QLatin1Char('|'), 0, 0));
+                field->setCursorPosition(argument.section(QLatin1Char('|'), 1).toInt());
+                field->setFocus();
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("password")) {
+                field->setEchoMode(QLineEdit::Password);
+                field->setReadOnly(false);
+                field->clear();
+                field->setFocus();
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("button")) {
+                button->setFocus();
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("text")) {
+                answer(field->text());
+            } else if (command == QLatin1String("copy")) {
+                QGuiApplication::clipboard()->setText(argument);
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("clipboard")) {
+                answer(QGuiApplication::clipboard()->text());
+            } else if (command == QLatin1String("where")) {
+                QWidget* widget = argument == QLatin1String("button") ? static_cast<QWidget*>(button) : field;
+                const QPoint centre = widget->mapToGlobal(widget->rect().center()) * widget->devicePixelRatioF();
+                answer(QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y()));
+            } else if (command == QLatin1String("formats")) {
+                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+                answer(data ? data->formats().join(QLatin1Char(',')) : QString());
+            }
+        }
+    });
+    answer(QStringLiteral("ready"));
+    return app.exec();
+}

@@ -1,0 +1,203 @@
+#include "Engine/Insertion/FocusInspector.h"
+#include "Engine/Insertion/FocusLedgers.h"
+#include "Fakes/FakeFocusAccessibility.h"
+#include "Fakes/FakeWorkspace.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/ManualMainQueue.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+using Target = FocusInspector::Target;
+using Field = FakeFocusAccessibility::Field;
+
+Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(Field)
+
+namespace {
+
+constexpr qint64 appPid = 4242;
+
+ApplicationInfo editor()
+{
+    return {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), appPid};
+}
+
+Field element(std::optional<QString> role, bool selection, bool settableString, bool settableNumber = false)
+{
+    Field field;
+    field.pid = appPid;
+    if (role)
+        field.role = AccessibilityResult<QString>::of(*role);
+    if (selection)
+        field.selection = AccessibilityResult<TextRange>::of({0, 0});
+    if (settableString || settableNumber)
+        field.settable = AccessibilityResult<bool>::of(true);
+    if (settableString)
+        field.value = AccessibilityResult<QString>::of(QStringLiteral("text"));
+    if (settableNumber)
+        field.value = AccessibilityResult<QString> {};
+    return field;
+}
+
+} // namespace
+
+class TestFocusInspector : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        FakeFocusAccessibility accessibility;
+        FakeWorkspace workspace;
+        ManualMainQueue mainQueue;
+        ManualClock clock;
+        FocusLedgers ledgers;
+        FocusInspector inspector {accessibility, workspace, mainQueue, clock, ledgers};
+    };
+
+private Q_SLOTS:
+    void classification_data()
+    {
+        QTest::addColumn<Field>("field");
+        QTest::addColumn<Target>("target");
+        QTest::newRow("text field without a selection") << element(u"AXTextField"_qs, false, false) << Target::editable;
+        QTest::newRow("other role answering a selection") << element(u"AXGroup"_qs, true, false) << Target::editable;
+        QTest::newRow("other role with a settable string") << element(u"AXWebArea"_qs, false, true) << Target::editable;
+        QTest::newRow("other role with neither") << element(u"AXGroup"_qs, false, false) << Target::unknown;
+        QTest::newRow("button with neither") << element(u"AXButton"_qs, false, false) << Target::noEditable;
+        QTest::newRow("settable number is no text")
+            << element(u"AXSlider"_qs, false, false, true) << Target::noEditable;
+        QTest::newRow("no role") << element(std::nullopt, false, false) << Target::unknown;
+    }
+
+    void classification()
+    {
+        QFETCH(Field, field);
+        QFETCH(Target, target);
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        f.accessibility.setFocused(appPid, f.accessibility.add(field));
+        LogCapture log;
+        const FocusInspector::Inspection inspection = f.inspector.inspectFocused();
+        QCOMPARE(inspection.target, target);
+        QVERIFY(inspection.focused);
+        QCOMPARE(inspection.pid, std::optional<qint64>(appPid));
+        QVERIFY(!inspection.unaimed);
+        QVERIFY(f.ledgers.hasPublished(appPid));
+        QCOMPARE(log.lines(),
+            QStringList {QStringLiteral("mirvane: 🔎 focus [Editor] err=0 role=%1 subrole=nil → %2 (0ms)")
+                             .arg(field.role.value.value_or(u"nil"_qs), FocusInspector::targetName(target))});
+    }
+
+    void noFrontmostApplication()
+    {
+        Fixture f;
+        LogCapture log;
+        const FocusInspector::Inspection inspection = f.inspector.inspectFocused();
+        QCOMPARE(inspection.target, Target::unknown);
+        QCOMPARE(inspection.appName, u"?"_qs);
+        QCOMPARE(inspection.bundleID, u"?"_qs);
+        QCOMPARE(inspection.pid, std::nullopt);
+        QVERIFY(!inspection.unaimed);
+        QVERIFY(log.lines().isEmpty());
+    }
+
+    void refusedWakeIsTriedOnce()
+    {
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        LogCapture log;
+        FocusInspector::Inspection inspection = f.inspector.inspectFocused();
+        QCOMPARE(inspection.target, Target::unknown);
+        QVERIFY(inspection.unaimed);
+        inspection = f.inspector.inspectFocused();
+        QVERIFY(inspection.unaimed);
+        QCOMPARE(f.accessibility.wakeAttempts(), 1);
+        QCOMPARE(log.lines(),
+            (QStringList {
+                u"mirvane: 🔎 wake AX tree [Editor] — AXManualAccessibility refused (err=-25205); focus stays "
+                u"unknown here"_qs,
+                u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
+                u"mirvane: 🔎 no focused element in [Editor] — its AX tree cannot be woken "
+                u"(AXManualAccessibility refused)"_qs,
+                u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
+            }));
+    }
+
+    void acceptedWakeFindsTheFieldOnTheSecondPoll()
+    {
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        f.accessibility.setWakeAnswer(AccessibilityError::success);
+        const AccessibleElement field = f.accessibility.add(FakeFocusAccessibility::textField(appPid, u"a"_qs, {1, 0}));
+        const auto none = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
+        f.accessibility.setFocused(appPid, {none, none, AccessibilityResult<AccessibleElement>::of(field)});
+        LogCapture log;
+        const FocusInspector::Inspection inspection = f.inspector.inspectFocused();
+        QCOMPARE(inspection.target, Target::editable);
+        QVERIFY(!inspection.unaimed);
+        QVERIFY(f.ledgers.hasPublished(appPid));
+        QCOMPARE(log.lines().value(0), u"mirvane: 🔎 woke AX tree [Editor] — focused element appeared after 200ms"_qs);
+        QCOMPARE(
+            log.lines().value(1), u"mirvane: 🔎 focus [Editor] err=0 role=AXTextField subrole=nil → editable (0ms)"_qs);
+    }
+
+    void unansweredFocusIsUnknownButNotUnaimed()
+    {
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        f.accessibility.setFocused(
+            appPid, {AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete)});
+        const FocusInspector::Inspection inspection = f.inspector.inspectFocused();
+        QCOMPARE(inspection.target, Target::unknown);
+        QVERIFY(!inspection.unaimed);
+        QCOMPARE(f.accessibility.wakeAttempts(), 0);
+    }
+
+    void stillUnaimedTellsSilenceFromBlindness_data()
+    {
+        QTest::addColumn<bool>("publishedBefore");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("answered before") << true
+                                         << u"mirvane: 🔎 unaimed paste [Editor|org.example.Editor] — still no focused "
+                                            u"element 0ms after Ctrl+V, from a tree that has answered before "
+                                            u"(diagnostic only — no card is raised for this)"_qs;
+        QTest::newRow("never answered")
+            << false
+            << u"mirvane: 🔎 blind paste unverifiable [Editor|org.example.Editor] — still no "
+               u"focused element 0ms after Ctrl+V, but this app has never published one; "
+               u"silence is blindness, not an answer"_qs;
+    }
+
+    void stillUnaimedTellsSilenceFromBlindness()
+    {
+        QFETCH(bool, publishedBefore);
+        QFETCH(QString, line);
+        Fixture f;
+        if (publishedBefore)
+            f.ledgers.recordPublished(appPid);
+        LogCapture log;
+        QCOMPARE(f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs), publishedBefore);
+        QCOMPARE(log.lines(),
+            (QStringList {
+                u"mirvane: 🔎 aim [Editor] system-wide-focus=none(err=-25212) mirvane-key-window=none"_qs, line}));
+    }
+
+    void ownWindowsHaveNoEditableField()
+    {
+        Fixture f;
+        const AccessibleElement own = f.accessibility.add(FakeFocusAccessibility::textField(getpid(), u"a"_qs, {0, 0}));
+        f.accessibility.setElementAtPoint(AccessibilityResult<AccessibleElement>::of(own));
+        QVERIFY(!f.inspector.hasEditableField({10, 10}));
+        const AccessibleElement other = f.accessibility.add(FakeFocusAccessibility::textField(appPid, u"a"_qs, {0, 0}));
+        f.accessibility.setElementAtPoint(AccessibilityResult<AccessibleElement>::of(other));
+        QVERIFY(f.inspector.hasEditableField({10, 10}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFocusInspector)
+#include "TestFocusInspector.moc"

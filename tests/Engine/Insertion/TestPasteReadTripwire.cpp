@@ -1,0 +1,57 @@
+#include "Engine/Insertion/PasteReadTripwire.h"
+#include "Fakes/ManualClock.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QTest>
+
+class TestPasteReadTripwire : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstReadIsRemembered_data()
+    {
+        QTest::addColumn<double>("firstReadAfter");
+        QTest::addColumn<qint64>("delayMs");
+        QTest::newRow("40 ms after arming") << 0.040 << qint64(40);
+        QTest::newRow("at the arming time") << 0.0 << qint64(0);
+        QTest::newRow("fractions are truncated") << 0.0459 << qint64(45);
+    }
+
+    void firstReadIsRemembered()
+    {
+        QFETCH(double, firstReadAfter);
+        QFETCH(qint64, delayMs);
+        ManualClock clock;
+        PasteReadTripwire tripwire(QStringLiteral("Hello there"), clock.now(), clock);
+        QCOMPARE(tripwire.readDelayMs(), std::nullopt);
+
+        clock.advance(firstReadAfter);
+        QCOMPARE(tripwire.provideText(), QStringLiteral("Hello there"));
+        clock.advance(0.5);
+        QCOMPARE(tripwire.provideText(), QStringLiteral("Hello there"));
+        QCOMPARE(tripwire.readDelayMs(), std::optional<qint64>(delayMs));
+    }
+
+    void verdictLines()
+    {
+        ManualClock clock;
+        LogCapture log;
+        PasteReadTripwire unread(QStringLiteral("abc"), clock.now(), clock);
+        unread.logVerdict(QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), 3);
+        QCOMPARE(log.lines().value(0),
+            QStringLiteral("mirvane: 📎 clipboard never read [Editor|org.example.Editor] — nothing asked for the "
+                           "3 characters we put there"));
+
+        PasteReadTripwire read(QStringLiteral("abc"), clock.now(), clock);
+        clock.advance(0.04);
+        read.provideText();
+        read.logVerdict(QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), 3);
+        QCOMPARE(log.lines().value(1),
+            QStringLiteral("mirvane: 📎 clipboard read 40ms after Ctrl+V [Editor|org.example.Editor] — 3 "
+                           "characters were taken by something"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasteReadTripwire)
+#include "TestPasteReadTripwire.moc"

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "Platform/Accessibility/FocusAccessibility.h"
+
+#include <QHash>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// Accessibility of made-up elements whose answers the test sets. Focus answers can be queued
+// (one per read, the last one stays); reads of an element's value can be observed.
+class FakeFocusAccessibility final : public FocusAccessibility
+{
+public:
+    struct Field
+    {
+        qint64 pid = 0;
+        AccessibilityResult<QString> role = unsupported<QString>();
+        AccessibilityResult<QString> subrole = AccessibilityResult<QString>::failed(AccessibilityError::noValue);
+        AccessibilityResult<QString> value = unsupported<QString>();
+        AccessibilityResult<bool> settable = AccessibilityResult<bool>::of(false);
+        AccessibilityResult<TextRange> selection = unsupported<TextRange>();
+        AccessibilityResult<qint64> characters = unsupported<qint64>();
+        AccessibilityResult<QStringList> classes = unsupported<QStringList>();
+        AccessibilityResult<AccessibleElement> ancestor = unsupported<AccessibleElement>();
+    };
+
+    template <typename T> static AccessibilityResult<T> unsupported()
+    {
+        return AccessibilityResult<T>::failed(AccessibilityError::attributeUnsupported);
+    }
+
+    // A native text field holding `text` with the caret (or selection) at `selection`.
+    static Field textField(
+        qint64 pid, const QString& text, TextRange selection, const QString& role = QStringLiteral("AXTextField"))
+    {
+        Field field;
+        field.pid = pid;
+        field.role = AccessibilityResult<QString>::of(role);
+        field.value = AccessibilityResult<QString>::of(text);
+        field.settable = AccessibilityResult<bool>::of(true);
+        field.selection = AccessibilityResult<TextRange>::of(selection);
+        field.characters = AccessibilityResult<qint64>::of(text.size());
+        return field;
+    }
+
+    AccessibleElement add(Field field)
+    {
+        std::lock_guard lock(m_mutex);
+        const int id = ++m_lastId;
+        m_fields.insert(id, std::move(field));
+        return AccessibleElement(std::make_shared<FakeHandle>(id));
+    }
+    void update(const AccessibleElement& element, const std::function<void(Field&)>& change)
+    {
+        std::lock_guard lock(m_mutex);
+        change(m_fields[idOf(element)]);
+    }
+    Field field(const AccessibleElement& element) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_fields.value(idOf(element));
+    }
+
+    void setFocused(qint64 pid, std::vector<AccessibilityResult<AccessibleElement>> answers)
+    {
+        std::lock_guard lock(m_mutex);
+        m_focused[pid] = std::deque(answers.begin(), answers.end());
+    }
+    void setFocused(qint64 pid, const AccessibleElement& element)
+    {
+        setFocused(pid, {AccessibilityResult<AccessibleElement>::of(element)});
+    }
+    void setSystemFocused(AccessibilityResult<AccessibleElement> answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_systemFocused = std::move(answer);
+    }
+    void setElementAtPoint(AccessibilityResult<AccessibleElement> answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_atPoint = std::move(answer);
+    }
+    void setWakeAnswer(AccessibilityError answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_wakeAnswer = answer;
+    }
+    // Called (without the lock) before each read of an element's value, with its number.
+    void onValueRead(std::function<void(const AccessibleElement&, int)> hook)
+    {
+        std::lock_guard lock(m_mutex);
+        m_onValueRead = std::move(hook);
+    }
+
+    int wakeAttempts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_wakeAttempts;
+    }
+    int valueReads() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_valueReads;
+    }
+
+    bool isAvailable() const override { return true; }
+
+    AccessibilityResult<AccessibleElement> focusedElement(qint64 pid, double) override
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_focused.find(pid);
+        if (found == m_focused.end() || found->second.empty())
+            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
+        if (found->second.size() == 1)
+            return found->second.front();
+        const AccessibilityResult<AccessibleElement> answer(std::move(found->second.front()));
+        found->second.pop_front();
+        return answer;
+    }
+    AccessibilityResult<AccessibleElement> systemFocusedElement(double) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_systemFocused;
+    }
+    AccessibilityResult<AccessibleElement> elementAtPoint(QPoint, double) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_atPoint;
+    }
+    AccessibilityError wakeApplication(qint64, double) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_wakeAttempts;
+        return m_wakeAnswer;
+    }
+
+    AccessibilityResult<qint64> processId(const AccessibleElement& element, double) override
+    {
+        return AccessibilityResult<qint64>::of(field(element).pid);
+    }
+    AccessibilityResult<QString> role(const AccessibleElement& element, double) override { return field(element).role; }
+    AccessibilityResult<QString> subrole(const AccessibleElement& element, double) override
+    {
+        return field(element).subrole;
+    }
+    AccessibilityResult<QString> value(const AccessibleElement& element, double) override
+    {
+        std::function<void(const AccessibleElement&, int)> hook;
+        int number = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            number = ++m_valueReads;
+            hook = m_onValueRead;
+        }
+        if (hook)
+            hook(element, number);
+        return field(element).value;
+    }
+    AccessibilityResult<bool> isValueSettable(const AccessibleElement& element, double) override
+    {
+        return field(element).settable;
+    }
+    AccessibilityResult<TextRange> selectedTextRange(const AccessibleElement& element, double) override
+    {
+        return field(element).selection;
+    }
+    AccessibilityResult<qint64> numberOfCharacters(const AccessibleElement& element, double) override
+    {
+        return field(element).characters;
+    }
+    AccessibilityResult<QStringList> domClassList(const AccessibleElement& element, double) override
+    {
+        return field(element).classes;
+    }
+    AccessibilityResult<AccessibleElement> editableAncestor(const AccessibleElement& element, double) override
+    {
+        return field(element).ancestor;
+    }
+
+private:
+    class FakeHandle final : public AccessibleElement::Handle
+    {
+    public:
+        explicit FakeHandle(int id)
+            : id(id)
+        {
+        }
+        bool sameElement(const Handle& other) const override
+        {
+            const auto* fake = dynamic_cast<const FakeHandle*>(&other);
+            return fake && fake->id == id;
+        }
+        const int id;
+    };
+
+    static int idOf(const AccessibleElement& element)
+    {
+        const auto* handle = dynamic_cast<const FakeHandle*>(element.handle());
+        return handle ? handle->id : 0;
+    }
+
+    mutable std::mutex m_mutex;
+    int m_lastId = 0;
+    QHash<int, Field> m_fields;
+    std::map<qint64, std::deque<AccessibilityResult<AccessibleElement>>> m_focused;
+    AccessibilityResult<AccessibleElement> m_systemFocused
+        = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
+    AccessibilityResult<AccessibleElement> m_atPoint
+        = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
+    AccessibilityError m_wakeAnswer = AccessibilityError::attributeUnsupported;
+    std::function<void(const AccessibleElement&, int)> m_onValueRead;
+    int m_wakeAttempts = 0;
+    int m_valueReads = 0;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Platform/Pasteboard/Pasteboard.h"
+
+#include <mutex>
+
+// A clipboard in memory. Records whether the last write was a promise and carried the
+// secret hint; another program's write is simulated with otherProgramWrites.
+class FakePasteboard final : public Pasteboard
+{
+public:
+    bool isAvailable() const override { return true; }
+    qint64 changeCount() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_changeCount;
+    }
+    std::optional<QString> string() override
+    {
+        std::shared_ptr<PasteboardTextProvider> provider;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_provider)
+                return m_text;
+            provider = m_provider;
+        }
+        return provider->provideText();
+    }
+    qint64 setString(const QString& text, bool secret) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_text = text;
+        m_provider.reset();
+        m_secret = secret;
+        m_promised = false;
+        return ++m_changeCount;
+    }
+    qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_text.reset();
+        m_provider = std::move(provider);
+        m_secret = secret;
+        m_promised = true;
+        return ++m_changeCount;
+    }
+    void clearContents() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_text.reset();
+        m_provider.reset();
+        m_secret = false;
+        m_promised = false;
+        ++m_changeCount;
+    }
+
+    void otherProgramWrites(const QString& text) { setString(text, false); }
+    bool lastWriteWasSecret() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_secret;
+    }
+    bool holdsPromise() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_promised;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    qint64 m_changeCount = 0;
+    std::optional<QString> m_text;
+    std::shared_ptr<PasteboardTextProvider> m_provider;
+    bool m_secret = false;
+    bool m_promised = false;
+};
