@@ -49,6 +49,14 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("It's"), QStringLiteral("3"), QStringLiteral("o'clock"), QStringLiteral("ok")}));
     }
 
+    void alphanumericsIncludeMarksAndAllNumbers()
+    {
+        for (char32_t codePoint : {U'a', U'\u0416', U'\u0301', U'7', U'\u00bd', U'\u0663'})
+            QVERIFY2(Text::isAlphanumeric(codePoint), qPrintable(QString::number(codePoint, 16)));
+        for (char32_t codePoint : {U' ', U'-', U'\'', U'_', U'\uf8ff', U'$'})
+            QVERIFY2(!Text::isAlphanumeric(codePoint), qPrintable(QString::number(codePoint, 16)));
+    }
+
     void regexReplacementIsLiteral()
     {
         const Regex regex(QStringLiteral("(?<!\\p{L})(cat)(?!\\p{L})"), Regex::CaseInsensitive);

@@ -223,6 +223,12 @@ bool isLetterOrDigit(char32_t codePoint)
     return u_isalnum(static_cast<UChar32>(codePoint));
 }
 
+bool isAlphanumeric(char32_t codePoint)
+{
+    constexpr uint32_t categories = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & categories) != 0;
+}
+
 bool isPunctuation(char32_t codePoint)
 {
     return u_ispunct(static_cast<UChar32>(codePoint));

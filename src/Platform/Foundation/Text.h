@@ -42,6 +42,8 @@ QStringList words(const QString& text);
 bool isLetter(char32_t codePoint);
 bool isDigit(char32_t codePoint);
 bool isLetterOrDigit(char32_t codePoint);
+// Letters, marks and numbers of any script (general categories L*, M* and N*).
+bool isAlphanumeric(char32_t codePoint);
 bool isPunctuation(char32_t codePoint);
 
 } // namespace Text

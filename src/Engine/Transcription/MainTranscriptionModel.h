@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The engine that transcribes dictations. NOTE: the raw values are what MIRVANE_MAIN_MODEL
+// names.
+enum class MainTranscriptionModel {
+    parakeet,
+    whisper,
+};
+
+QString toString(MainTranscriptionModel model);
+std::optional<MainTranscriptionModel> mainTranscriptionModelFromString(const QString& text);
+
+// Read at every call: exactly "whisper" chooses Whisper; anything else, or no variable, Parakeet.
+MainTranscriptionModel currentMainTranscriptionModel();

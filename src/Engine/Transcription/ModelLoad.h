@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Platform/Foundation/Task.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// One model load shared by every caller: a caller that finds the model loaded gets it at once,
+// one that finds a load running waits for that same load, a failed load is forgotten so that
+// the next caller starts again, and a loaded model is kept.
+template <typename Model>
+class ModelLoad
+{
+public:
+    using Loader = std::function<std::shared_ptr<Model>()>;
+
+    explicit ModelLoad(Loader loader)
+        : m_loader(std::move(loader))
+    {
+    }
+
+    // Blocking. The model, or the error of the load this caller waited for.
+    std::shared_ptr<Model> get()
+    {
+        Task<std::shared_ptr<Model>> task;
+        bool ownLoad = false;
+        {
+            // NOTE: the look at both fields and the start of a new load are one step, so that
+            // a caller arriving during a load waits for that same load.
+            std::lock_guard lock(m_mutex);
+            if (m_model)
+                return m_model;
+            if (!m_task.isValid()) {
+                m_task = Task<std::shared_ptr<Model>>::start(m_loader);
+                ownLoad = true;
+            }
+            task = m_task;
+        }
+        // Only the caller that started the load records its outcome.
+        if (!ownLoad)
+            return task.wait();
+        try {
+            std::shared_ptr<Model> model = task.wait();
+            std::lock_guard lock(m_mutex);
+            m_model = model;
+            return model;
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_task = {};
+            throw;
+        }
+    }
+
+    bool isLoaded() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_model != nullptr;
+    }
+
+private:
+    Loader m_loader;
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Model> m_model;
+    Task<std::shared_ptr<Model>> m_task;
+};

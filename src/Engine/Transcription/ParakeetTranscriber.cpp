@@ -1,0 +1,248 @@
+#include "Engine/Transcription/ParakeetTranscriber.h"
+
+#include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/TranscriptBooster.h"
+#include "Engine/Transcription/TranscriptRechecker.h"
+#include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/Text.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+namespace {
+
+constexpr double kLeadInSeconds = 0.4;
+
+const QSet<QString>& hintStopwords()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* word :
+             {"a",    "an",   "and",   "are",  "as",    "at",   "be",   "been",  "but",   "by",    "can",   "could",
+              "did",  "do",   "does",  "for",  "from",  "get",  "go",   "going", "got",   "had",   "has",   "have",
+              "he",   "her",  "him",   "his",  "how",   "i",    "if",   "in",    "is",    "it",    "its",   "just",
+              "like", "me",   "my",    "no",   "not",   "now",  "of",   "on",    "one",   "or",    "our",   "out",
+              "said", "say",  "she",   "so",   "some",  "than", "that", "the",   "their", "them",  "then",  "there",
+              "these", "they", "this", "to",   "up",    "us",   "was",  "we",    "were",  "what",  "when",  "where",
+              "which", "who", "why",   "will", "with",  "would", "yes", "you",   "your"})
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    return words;
+}
+
+// Everything that is not a letter, mark or number comes off both ends.
+QString trimmedWordEdges(const QString& text)
+{
+    const QList<uint> codePoints = text.toUcs4();
+    qsizetype first = 0;
+    qsizetype last = codePoints.size();
+    while (first < last && !Text::isAlphanumeric(codePoints[first]))
+        ++first;
+    while (last > first && !Text::isAlphanumeric(codePoints[last - 1]))
+        --last;
+    const QList<uint> kept = codePoints.mid(first, last - first);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size());
+}
+
+int wholeMilliseconds(const QElapsedTimer& timer)
+{
+    return int(timer.nsecsElapsed() / 1000000);
+}
+
+void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
+{
+    const QString head = QStringLiteral("🎚️ sentence confidence ") + ConfidenceWord::pct(sentence);
+    if (words.empty()) {
+        mlog(head + QStringLiteral(" (no token timings)"));
+        return;
+    }
+    QStringList low;
+    for (const ConfidenceWord& word : words) {
+        if (word.isLowConfidence())
+            low.append(word.text + QLatin1Char(' ') + ConfidenceWord::pct(word.confidence));
+    }
+    if (!low.isEmpty()) {
+        mlog(head + QStringLiteral(" — %1 low [<%2]: ").arg(low.size()).arg(ConfidenceWord::pct(ConfidenceWord::lowConfidenceThreshold()))
+             + low.join(QStringLiteral(", ")));
+        return;
+    }
+    const ConfidenceWord* weakest = &words.front();
+    for (const ConfidenceWord& word : words) {
+        if (word.confidence < weakest->confidence)
+            weakest = &word;
+    }
+    mlog(head + QStringLiteral(" — weakest: ") + weakest->text + QLatin1Char(' ') + ConfidenceWord::pct(weakest->confidence));
+}
+
+} // namespace
+
+// What the transcriber's tasks share with it: a prewarm may still be loading when its
+// transcriber goes away.
+struct ParakeetTranscriber::Shared
+{
+    Shared(SpeechEngine& engine, CustomVocabularyStore& store, std::unique_ptr<TranscriptBooster> booster,
+           std::unique_ptr<TranscriptRechecker> secondEar)
+        : store(store)
+        , booster(std::move(booster))
+        , secondEar(std::move(secondEar))
+        , manager([&engine] { return load(engine); })
+    {
+    }
+
+    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
+    {
+        const Version version = modelVersion();
+        mlog(QStringLiteral("downloading/loading Parakeet %1 model (first run may take a while)…").arg(toString(version)));
+        const QString folder = engine.downloadModel(modelName(version));
+        // The engine decides where the model runs: every compute unit is offered.
+        std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, modelName(version), ComputeUnits::all);
+        mlog(QStringLiteral("Parakeet model ready."));
+        return recognizer;
+    }
+
+    CustomVocabularyStore& store;
+    std::shared_ptr<TranscriptBooster> booster;
+    std::shared_ptr<TranscriptRechecker> secondEar;
+    ModelLoad<SpeechRecognizer> manager;
+};
+
+ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
+                                         std::unique_ptr<TranscriptBooster> booster,
+                                         std::unique_ptr<TranscriptRechecker> secondEar)
+    : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar)))
+{
+}
+
+ParakeetTranscriber::~ParakeetTranscriber() = default;
+
+ParakeetTranscriber::Version ParakeetTranscriber::modelVersion()
+{
+    const auto text = Environment::text("MIRVANE_PARAKEET_VERSION");
+    return text && text->toLower() == QLatin1String("v3") ? Version::v3 : Version::v2;
+}
+
+QString ParakeetTranscriber::toString(Version version)
+{
+    return version == Version::v3 ? QStringLiteral("v3") : QStringLiteral("v2");
+}
+
+QString ParakeetTranscriber::modelName(Version version)
+{
+    return QStringLiteral("parakeet-tdt-0.6b-") + toString(version);
+}
+
+std::vector<ConfidenceWord> ParakeetTranscriber::confidenceWords(const std::vector<TokenTiming>& tokens)
+{
+    std::vector<ConfidenceWord> words;
+    for (const TokenTiming& token : tokens) {
+        const QString text = Text::trimmedSpacesAndTabs(token.token);
+        if (text.isEmpty())
+            continue;
+        if (token.token.startsWith(QLatin1Char(' ')) || words.empty()) {
+            words.push_back(ConfidenceWord {text, token.confidence, token.startTime, token.endTime});
+            continue;
+        }
+        ConfidenceWord& word = words.back();
+        word.text += text;
+        // A confidence that is not smaller (not a number, say) leaves the word's own.
+        if (token.confidence < word.confidence)
+            word.confidence = token.confidence;
+        word.end = token.endTime;
+    }
+    return words;
+}
+
+QStringList ParakeetTranscriber::survivingLowConfidenceWords(const std::vector<ConfidenceWord>& words,
+                                                             const QString& finalText)
+{
+    const QString heard = Text::lowercased(finalText);
+    QSet<QString> taken;
+    QStringList hints;
+    for (const ConfidenceWord& word : words) {
+        if (!word.isLowConfidence())
+            continue;
+        const QString trimmed = trimmedWordEdges(word.text);
+        if (trimmed.isEmpty())
+            continue;
+        const QString lower = Text::lowercased(trimmed);
+        // A word the booster or the second ear replaced is no longer a hint.
+        if (!heard.contains(lower) || hintStopwords().contains(lower) || taken.contains(lower))
+            continue;
+        taken.insert(lower);
+        hints.append(trimmed);
+    }
+    return hints;
+}
+
+ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSamples& samples, double sampleRate)
+{
+    if (samples.empty())
+        return Stages {};
+    AudioSamples padded(static_cast<size_t>(sampleRate * kLeadInSeconds), 0.0f);
+    padded.insert(padded.end(), samples.begin(), samples.end());
+
+    const std::shared_ptr<SpeechRecognizer> recognizer = m_shared->manager.get();
+    QElapsedTimer timer;
+    timer.start();
+    const Recognition recognition = recognizer->decode(padded, QStringLiteral("en"));
+    const int decodeMs = wholeMilliseconds(timer);
+    const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
+    const std::vector<ConfidenceWord> words = confidenceWords(tokens);
+    logConfidence(recognition.confidence, words);
+
+    timer.restart();
+    QString boosted = recognition.text;
+    if (m_shared->booster && !m_shared->store.snapshot().isEmpty() && !tokens.empty())
+        boosted = m_shared->booster->boost(recognition.text, tokens, padded, words);
+    const int boostMs = wholeMilliseconds(timer);
+
+    timer.restart();
+    const QString finalText
+        = m_shared->secondEar ? m_shared->secondEar->rescue(recognition.text, boosted, words, padded) : boosted;
+    const int secondEarMs = wholeMilliseconds(timer);
+    mlog(QStringLiteral("⏱ stage times — parakeet %1ms · boost %2ms · second-ear %3ms").arg(decodeMs).arg(boostMs).arg(secondEarMs));
+
+    return Stages {recognition.text, boosted, finalText, survivingLowConfidenceWords(words, finalText),
+                   recognition.confidence, words};
+}
+
+QString ParakeetTranscriber::transcribe(const AudioSamples& samples, double sampleRate)
+{
+    return transcribeHinted(samples, sampleRate).text;
+}
+
+TranscriptionResult ParakeetTranscriber::transcribeHinted(const AudioSamples& samples, double sampleRate)
+{
+    Stages stages = transcribeStages(samples, sampleRate);
+    return TranscriptionResult {Text::trimmedWhitespaceAndNewlines(stages.finalText), stages.lowConfidenceWords,
+                                stages.sentenceConfidence};
+}
+
+void ParakeetTranscriber::prewarm()
+{
+    Task<void>::start([shared = m_shared] {
+        try {
+            shared->manager.get();
+        } catch (...) {
+            // The next dictation tries the load again.
+        }
+        if (shared->booster)
+            shared->booster->prewarm();
+        if (shared->secondEar)
+            shared->secondEar->prewarmIfEnabled();
+    });
+}
+
+void ParakeetTranscriber::warmUpPrimary()
+{
+    m_shared->manager.get();
+}
+
+bool ParakeetTranscriber::isWarm() const
+{
+    return m_shared->manager.isLoaded();
+}

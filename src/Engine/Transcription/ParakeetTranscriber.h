@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Engine/Transcriber.h"
+#include "Engine/Transcription/ConfidenceWord.h"
+#include "Engine/Transcription/TranscriptBooster.h"
+#include "Engine/Transcription/TranscriptRechecker.h"
+#include "Platform/Speech/SpeechEngine.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CustomVocabularyStore;
+
+// The primary recognizer: one decode of the recording behind 0.4 s of silence, confidence words
+// from the engine's token timings, the custom-word booster, the second ear, and the hints (the
+// low-confidence words that survived both) for the formatter. The model loads once.
+class ParakeetTranscriber final : public Transcriber
+{
+public:
+    enum class Version {
+        v2,
+        v3,
+    };
+
+    // The texts of one pass; the evaluation command scores all three.
+    struct Stages
+    {
+        QString raw;
+        // Equal to raw when the booster was skipped.
+        QString boosted;
+        // After the second ear; not trimmed.
+        QString finalText;
+        QStringList lowConfidenceWords;
+        // Absent only for empty input.
+        std::optional<float> sentenceConfidence;
+        std::vector<ConfidenceWord> words;
+
+        bool operator==(const Stages&) const = default;
+    };
+
+    // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
+    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
+                        std::unique_ptr<TranscriptBooster> booster = nullptr,
+                        std::unique_ptr<TranscriptRechecker> secondEar = nullptr);
+    ~ParakeetTranscriber() override;
+    ParakeetTranscriber(const ParakeetTranscriber&) = delete;
+    ParakeetTranscriber& operator=(const ParakeetTranscriber&) = delete;
+
+    // Blocking, on a worker. Throws the load's or the decode's error.
+    Stages transcribeStages(const AudioSamples& samples, double sampleRate);
+
+    QString transcribe(const AudioSamples& samples, double sampleRate) override;
+    TranscriptionResult transcribeHinted(const AudioSamples& samples, double sampleRate) override;
+    void prewarm() override;
+    void warmUpPrimary() override;
+    bool isWarm() const override;
+
+    // MIRVANE_PARAKEET_VERSION, read whenever a load starts: "v3" in any letter case is
+    // version 3; anything else, or nothing, version 2.
+    static Version modelVersion();
+    static QString toString(Version version);
+    // The engine's name of the model of that version.
+    static QString modelName(Version version);
+
+    // Words from token timings: a token whose text starts with a space begins a word, any other
+    // extends the word before it (its confidence the lowest of its tokens).
+    static std::vector<ConfidenceWord> confidenceWords(const std::vector<TokenTiming>& tokens);
+    // The low-confidence words still in the final text, edge punctuation trimmed, without
+    // common words, each once.
+    static QStringList survivingLowConfidenceWords(const std::vector<ConfidenceWord>& words,
+                                                   const QString& finalText);
+
+private:
+    struct Shared;
+
+    std::shared_ptr<Shared> m_shared;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Engine/DictationMode.h"
+#include "Engine/Transcriber.h"
+
+#include <memory>
+
+class CloudTranscription;
+
+// The transcriber the dictation coordinator holds. On device it hands every call to the
+// primary (the switchable transcriber). In fast mode, which the application never enters, it
+// lets the cloud rescue the local result: when the local engine fails, when it is still busy
+// after a deadline (then both race), and when its sentence confidence is low.
+class RescueTranscriber final : public Transcriber
+{
+public:
+    // NOTE: the application passes no mode: it always runs on device.
+    RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
+                      DictationMode mode = DictationMode::onDevice);
+    ~RescueTranscriber() override;
+
+    QString transcribe(const AudioSamples& samples, double sampleRate) override;
+    TranscriptionResult transcribeHinted(const AudioSamples& samples, double sampleRate) override;
+    void prewarm() override;
+    void warmUpPrimary() override;
+    bool isWarm() const override;
+
+    // Fast mode: a sentence confidence below this asks the cloud for a second opinion
+    // (MIRVANE_RESCUE_CONFIDENCE, else 0.6; read once).
+    static float confidenceThreshold();
+    // Fast mode: seconds the local engine may run before the cloud joins the race
+    // (MIRVANE_RESCUE_DEADLINE, else 2.5; read once).
+    static double hedgeDeadline();
+
+private:
+    TranscriptionResult transcribeFast(const AudioSamples& samples, double sampleRate);
+
+    std::shared_ptr<Transcriber> m_primary;
+    std::shared_ptr<CloudTranscription> m_cloud;
+    DictationMode m_mode;
+};

@@ -1,0 +1,40 @@
+#include "Engine/Transcription/SwitchableTranscriber.h"
+
+#include "Engine/Transcription/MainTranscriptionModel.h"
+
+SwitchableTranscriber::SwitchableTranscriber(std::unique_ptr<Transcriber> parakeet,
+                                             std::unique_ptr<Transcriber> whisper)
+    : m_parakeet(std::move(parakeet))
+    , m_whisper(std::move(whisper))
+{
+}
+
+Transcriber& SwitchableTranscriber::chosen() const
+{
+    return currentMainTranscriptionModel() == MainTranscriptionModel::whisper ? *m_whisper : *m_parakeet;
+}
+
+QString SwitchableTranscriber::transcribe(const AudioSamples& samples, double sampleRate)
+{
+    return chosen().transcribe(samples, sampleRate);
+}
+
+TranscriptionResult SwitchableTranscriber::transcribeHinted(const AudioSamples& samples, double sampleRate)
+{
+    return chosen().transcribeHinted(samples, sampleRate);
+}
+
+void SwitchableTranscriber::prewarm()
+{
+    chosen().prewarm();
+}
+
+void SwitchableTranscriber::warmUpPrimary()
+{
+    chosen().warmUpPrimary();
+}
+
+bool SwitchableTranscriber::isWarm() const
+{
+    return chosen().isWarm();
+}

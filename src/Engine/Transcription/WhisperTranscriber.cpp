@@ -1,0 +1,85 @@
+#include "Engine/Transcription/WhisperTranscriber.h"
+
+#include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/WhisperModelStore.h"
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Speech/SpeechEngine.h"
+
+namespace {
+
+const QString kLanguage = QStringLiteral("en");
+
+} // namespace
+
+// What the transcriber's tasks share with it: a prewarm may still be loading when its
+// transcriber goes away.
+struct WhisperTranscriber::Shared
+{
+    explicit Shared(SpeechEngine& engine)
+        : whisper([&engine] { return load(engine); })
+    {
+    }
+
+    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
+    {
+        mlog(QStringLiteral("downloading/loading Whisper model '%1' (first run pulls ~600M)…").arg(modelName()));
+        const QString folder = engine.downloadModel(modelName(), WhisperModelStore::downloadBase());
+        std::shared_ptr<SpeechRecognizer> recognizer
+            = engine.loadRecognizer(folder, modelName(), ComputeUnits::cpuAndGpu);
+        try {
+            recognizer->decode(std::vector<float>(16000, 0.0f), kLanguage);
+        } catch (...) {
+            // The warm-up only primes the model; its outcome does not matter.
+        }
+        mlog(QStringLiteral("Whisper model ready."));
+        return recognizer;
+    }
+
+    ModelLoad<SpeechRecognizer> whisper;
+};
+
+WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine)
+    : m_shared(std::make_shared<Shared>(engine))
+{
+}
+
+WhisperTranscriber::~WhisperTranscriber() = default;
+
+QString WhisperTranscriber::modelName()
+{
+    static const QString name
+        = Environment::text("MIRVANE_WHISPER_MODEL").value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo"));
+    return name;
+}
+
+QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)
+{
+    if (samples.empty())
+        return {};
+    const std::shared_ptr<SpeechRecognizer> whisper = m_shared->whisper.get();
+    return Text::trimmedWhitespaceAndNewlines(whisper->decode(samples, kLanguage).text);
+}
+
+void WhisperTranscriber::prewarm()
+{
+    Task<void>::start([shared = m_shared] {
+        try {
+            shared->whisper.get();
+        } catch (...) {
+            // The next call tries the load again.
+        }
+    });
+}
+
+void WhisperTranscriber::warmUpPrimary()
+{
+    m_shared->whisper.get();
+}
+
+bool WhisperTranscriber::isWarm() const
+{
+    return m_shared->whisper.isLoaded();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Engine/Transcriber.h"
+
+#include <memory>
+
+class SpeechEngine;
+
+// The alternative recognizer, chosen with MIRVANE_MAIN_MODEL=whisper: the plain transcript of
+// the Whisper model named by MIRVANE_WHISPER_MODEL, without hints or confidence. The model
+// loads once, into the Whisper model folder.
+class WhisperTranscriber final : public Transcriber
+{
+public:
+    explicit WhisperTranscriber(SpeechEngine& engine);
+    ~WhisperTranscriber() override;
+    WhisperTranscriber(const WhisperTranscriber&) = delete;
+    WhisperTranscriber& operator=(const WhisperTranscriber&) = delete;
+
+    // The samples must already be 16 kHz mono; the sample rate is not used.
+    QString transcribe(const AudioSamples& samples, double sampleRate) override;
+    void prewarm() override;
+    void warmUpPrimary() override;
+    bool isWarm() const override;
+
+    // MIRVANE_WHISPER_MODEL when set (any text, passed on as it is), else
+    // "distil-whisper_distil-large-v3_turbo". Read once.
+    static QString modelName();
+
+private:
+    struct Shared;
+
+    std::shared_ptr<Shared> m_shared;
+};

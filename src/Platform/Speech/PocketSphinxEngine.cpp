@@ -1,0 +1,252 @@
+#include "Platform/Speech/PocketSphinxEngine.h"
+
+#include "Platform/Foundation/FileTree.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Speech/SpeechProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <cmn.h>
+#include <feat.h>
+#include <pocketsphinx.h>
+
+namespace {
+
+const QString kAcousticModel = QStringLiteral("en-us");
+const QString kLanguageModel = QStringLiteral("en-us.lm.bin");
+const QString kDictionary = QStringLiteral("cmudict-en-us.dict");
+
+// About 0.5 s of audio between two looks at the cancellation flag.
+constexpr size_t kChunkSamples = 8000;
+
+// Two fetches of the same model (the transcriber and a second engine user) must not copy into
+// the same staging folder at once.
+std::mutex downloadMutex;
+
+QString scientific(double value)
+{
+    return QString::number(value, 'e', 0);
+}
+
+// Entries of the pronunciation dictionary by base word; a word's id is the line of its first
+// pronunciation.
+std::unordered_map<std::string, int> readDictionaryIds(const QString& path)
+{
+    std::unordered_map<std::string, int> ids;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ids;
+    const QByteArray bytes = file.readAll();
+    ids.reserve(static_cast<size_t>(bytes.count('\n')) + 1);
+    int line = 0;
+    qsizetype position = 0;
+    while (position < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', position);
+        if (end < 0)
+            end = bytes.size();
+        qsizetype wordEnd = position;
+        while (wordEnd < end && bytes[wordEnd] != ' ' && bytes[wordEnd] != '\t' && bytes[wordEnd] != '(')
+            ++wordEnd;
+        if (wordEnd > position)
+            ids.try_emplace(std::string(bytes.constData() + position, static_cast<size_t>(wordEnd - position)), line);
+        ++line;
+        position = end + 1;
+    }
+    return ids;
+}
+
+// "<s>", "</s>", "<sil>" and noise words such as "[NOISE]" are not words of the transcript.
+bool isFiller(const char* word)
+{
+    return word[0] == '<' || word[0] == '[' || word[0] == '+';
+}
+
+// "read(2)" is the second pronunciation of "read".
+std::string baseWord(const char* word)
+{
+    std::string text(word);
+    const size_t open = text.find('(');
+    if (open != std::string::npos && open > 0 && text.back() == ')')
+        text.erase(open);
+    return text;
+}
+
+class PocketSphinxRecognizer final : public SpeechRecognizer
+{
+public:
+    PocketSphinxRecognizer(ps_decoder_t* decoder, std::unordered_map<std::string, int> dictionaryIds)
+        : m_decoder(decoder)
+        , m_dictionaryIds(std::move(dictionaryIds))
+        , m_frameRate(cmd_ln_int32_r(ps_get_config(decoder), "-frate"))
+    {
+        cmn_t* cmn = ps_get_feat(m_decoder)->cmn_struct;
+        m_initialCepstralMean.resize(static_cast<size_t>(cmn->veclen));
+        cmn_live_get(cmn, m_initialCepstralMean.data());
+    }
+
+    ~PocketSphinxRecognizer() override { ps_free(m_decoder); }
+
+    Recognition decode(std::span<const float> samples, const QString& language) override
+    {
+        if (language != QLatin1String("en"))
+            throw SpeechEngineError(QStringLiteral("the speech model does not know the language “%1”").arg(language));
+        std::vector<int16> pcm(samples.size());
+        std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) {
+            return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
+        });
+
+        // NOTE: one PocketSphinx decoder is not thread-safe; every decode holds it alone.
+        std::lock_guard lock(m_mutex);
+        // The decoder adapts its cepstral mean to the audio it hears; starting every decode from
+        // the model's own mean keeps one dictation's result independent of the one before.
+        cmn_live_set(ps_get_feat(m_decoder)->cmn_struct, m_initialCepstralMean.data());
+        // A new stream restarts the frame count, so word times count from this decode's audio.
+        if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0)
+            throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
+        for (size_t offset = 0; offset < pcm.size(); offset += kChunkSamples) {
+            if (CurrentTask::isCancelled()) {
+                ps_end_utt(m_decoder);
+                throw CancelledError();
+            }
+            const size_t count = std::min(kChunkSamples, pcm.size() - offset);
+            if (ps_process_raw(m_decoder, pcm.data() + offset, count, FALSE, FALSE) < 0) {
+                ps_end_utt(m_decoder);
+                throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
+            }
+        }
+        if (ps_end_utt(m_decoder) < 0)
+            throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
+        return collect();
+    }
+
+private:
+    Recognition collect()
+    {
+        logmath_t* logmath = ps_get_logmath(m_decoder);
+        std::vector<TokenTiming> tokens;
+        QStringList words;
+        double posteriorSum = 0.0;
+        for (ps_seg_t* segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
+            const char* word = ps_seg_word(segment);
+            if (isFiller(word))
+                continue;
+            int startFrame = 0;
+            int endFrame = 0;
+            ps_seg_frames(segment, &startFrame, &endFrame);
+            int32 acoustic = 0;
+            int32 language = 0;
+            int32 backoff = 0;
+            const int32 logPosterior = ps_seg_prob(segment, &acoustic, &language, &backoff);
+            // Lattice posteriors come out a little above 1 now and then.
+            const double posterior = std::clamp(logmath_exp(logmath, logPosterior), 0.0, 1.0);
+            const std::string base = baseWord(word);
+            const auto id = m_dictionaryIds.find(base);
+            const QString text = QString::fromStdString(base);
+            words.append(text);
+            posteriorSum += posterior;
+            tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
+                                          double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate,
+                                          float(posterior)});
+        }
+        Recognition recognition;
+        recognition.text = words.join(QLatin1Char(' '));
+        // ps_get_prob gives no usable utterance confidence (it is near zero for any real
+        // utterance), so the utterance's confidence is its mean word posterior: 0 for no words.
+        recognition.confidence = tokens.empty() ? 0.0f : float(posteriorSum / double(tokens.size()));
+        recognition.tokenTimings = std::move(tokens);
+        return recognition;
+    }
+
+    ps_decoder_t* m_decoder;
+    std::unordered_map<std::string, int> m_dictionaryIds;
+    int m_frameRate;
+    std::vector<mfcc_t> m_initialCepstralMean;
+    std::mutex m_mutex;
+};
+
+SpeechProfile profileFor(const QString& modelName)
+{
+    const auto profile = SpeechProfile::forModel(modelName);
+    if (!profile)
+        throw SpeechEngineError(QStringLiteral("unknown speech model “%1”").arg(modelName));
+    return *profile;
+}
+
+} // namespace
+
+PocketSphinxEngine::PocketSphinxEngine(QString sourceFolder)
+    : m_sourceFolder(std::move(sourceFolder))
+{
+}
+
+QString PocketSphinxEngine::defaultSourceFolder()
+{
+    return QStringLiteral("/usr/share/pocketsphinx/model/en-us");
+}
+
+QString PocketSphinxEngine::downloadModel(const QString& modelName, const QString& downloadBase)
+{
+    const SpeechProfile profile = profileFor(modelName);
+    const QString base = downloadBase.isEmpty() ? cacheRoot() : downloadBase;
+    const QString target = base + QLatin1Char('/') + profile.modelFolder;
+    std::lock_guard lock(downloadMutex);
+    if (QFileInfo::exists(target))
+        return target;
+    if (!QDir().mkpath(base))
+        throw SpeechEngineError(QStringLiteral("couldn't create the model cache “%1”").arg(base));
+    const QString staging = base + QStringLiteral("/.download-") + profile.modelFolder;
+    FileTree::remove(staging);
+    QString error;
+    if (!FileTree::copy(m_sourceFolder, staging, &error) || !QDir().rename(staging, target)) {
+        FileTree::remove(staging);
+        throw SpeechEngineError(QStringLiteral("couldn't fetch the speech model “%1”: %2")
+                                    .arg(modelName, error.isEmpty() ? QStringLiteral("rename failed") : error));
+    }
+    mlog(QStringLiteral("speech engine: fetched model '%1' from %2").arg(profile.modelFolder, m_sourceFolder));
+    return target;
+}
+
+std::shared_ptr<SpeechRecognizer> PocketSphinxEngine::loadRecognizer(const QString& modelFolder,
+                                                                     const QString& modelName, ComputeUnits units)
+{
+    const SpeechProfile profile = profileFor(modelName);
+    const QString acoustic = modelFolder + QLatin1Char('/') + kAcousticModel;
+    const QString language = modelFolder + QLatin1Char('/') + kLanguageModel;
+    const QString dictionary = modelFolder + QLatin1Char('/') + kDictionary;
+    if (!QFileInfo(acoustic).isDir() || !QFileInfo(language).isFile() || !QFileInfo(dictionary).isFile())
+        throw SpeechEngineError(QStringLiteral("no usable speech model in “%1”").arg(modelFolder));
+    mlog(QStringLiteral("speech engine: profile '%1' for '%2'; compute units %3 accepted, decoding on the CPU")
+             .arg(profile.name, modelName, toString(units)));
+
+    const QByteArray arguments[] = {
+        "-hmm", QFile::encodeName(acoustic), "-lm", QFile::encodeName(language),
+        "-dict", QFile::encodeName(dictionary), "-logfn", "/dev/null",
+        // Kept silence keeps the word times true to the audio (the transcriber's lead-in
+        // included).
+        "-remove_silence", "no",
+        "-beam", scientific(profile.beam).toLatin1(), "-wbeam", scientific(profile.wordBeam).toLatin1(),
+        "-pbeam", scientific(profile.phoneBeam).toLatin1(), "-fwdflat", profile.flatPass ? "yes" : "no",
+        "-maxhmmpf", QByteArray::number(profile.maxActiveHmms),
+        // Word posteriors come from the lattice of the best-path pass.
+        "-bestpath", "yes"};
+    std::vector<char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), FALSE);
+    if (!config)
+        throw SpeechEngineError(QStringLiteral("the speech engine refused the profile '%1'").arg(profile.name));
+    ps_decoder_t* decoder = ps_init(config);
+    cmd_ln_free_r(config);
+    if (!decoder)
+        throw SpeechEngineError(QStringLiteral("couldn't load the speech model in “%1”").arg(modelFolder));
+    return std::make_shared<PocketSphinxRecognizer>(decoder, readDictionaryIds(dictionary));
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Platform/Foundation/Error.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Where the engine may run a model. PocketSphinx runs on the CPU whatever is chosen; the choice
+// is accepted and logged so that callers keep one configuration for every engine.
+enum class ComputeUnits {
+    cpuOnly,
+    cpuAndGpu,
+    cpuAndNeuralEngine,
+    all,
+};
+
+QString toString(ComputeUnits units);
+
+// One recognized token with its place in the audio. The PocketSphinx engine gives one token per
+// word; its text starts with a space, the mark of a new word.
+struct TokenTiming
+{
+    QString token;
+    // The word's entry in the model's pronunciation dictionary (-1 when it has none).
+    int tokenId = -1;
+    // Seconds from the first sample handed to the decoder.
+    double startTime = 0.0;
+    double endTime = 0.0;
+    // 0…1.
+    float confidence = 0.0f;
+
+    bool operator==(const TokenTiming&) const = default;
+};
+
+// What one decode returns.
+struct Recognition
+{
+    QString text;
+    // 0…1.
+    float confidence = 0.0f;
+    std::optional<std::vector<TokenTiming>> tokenTimings;
+};
+
+class SpeechEngineError : public MirvaneError
+{
+public:
+    using MirvaneError::MirvaneError;
+};
+
+// A loaded model ready to decode. Decodes are serialized inside; each starts from a fresh
+// decoder state, so one decode never sees another's audio.
+class SpeechRecognizer
+{
+public:
+    virtual ~SpeechRecognizer() = default;
+
+    // Decodes 16 kHz mono samples in one call. Stops between chunks of about 0.5 s of audio
+    // when the current task is cancelled (throws CancelledError); throws SpeechEngineError when
+    // the engine fails. `language` is a two-letter code; the shipped model knows only "en".
+    virtual Recognition decode(std::span<const float> samples, const QString& language) = 0;
+};
+
+// The speech engine: its own model cache, and recognizers over the models in it. Model names
+// ("parakeet-tdt-0.6b-v2", the Whisper model names) select engine profiles (SpeechProfile).
+class SpeechEngine
+{
+public:
+    virtual ~SpeechEngine() = default;
+
+    // The folder of the engine's own model cache: $XDG_DATA_HOME/mirvane/speech-engine/Models.
+    // Not created here: a download creates it.
+    static QString cacheRoot();
+
+    // Makes sure the model that `modelName` needs is in `downloadBase` (the engine's cache when
+    // empty) and returns its folder. A model already there is used as it is; only a missing one
+    // is fetched from the engine's source, through a staging folder so that a half-copied
+    // model never appears under its final name. Throws SpeechEngineError for an unknown name
+    // or a failed fetch.
+    virtual QString downloadModel(const QString& modelName, const QString& downloadBase = {}) = 0;
+
+    // Loads the model in `modelFolder` with the profile of `modelName`. Throws
+    // SpeechEngineError when the folder does not hold a usable model.
+    virtual std::shared_ptr<SpeechRecognizer> loadRecognizer(const QString& modelFolder, const QString& modelName,
+                                                             ComputeUnits units)
+        = 0;
+};

@@ -1,0 +1,344 @@
+#include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/TranscriptBooster.h"
+#include "Engine/Transcription/TranscriptRechecker.h"
+#include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Fakes/FakeSpeechEngine.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+class FakeBooster final : public TranscriptBooster
+{
+public:
+    void prewarm() override { ++prewarmCalls; }
+
+    QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
+                  const std::vector<ConfidenceWord>& words) override
+    {
+        ++boostCalls;
+        seenTranscript = transcript;
+        seenTokens = tokenTimings;
+        seenSampleCount = samples.size();
+        seenWords = words;
+        return answer.isNull() ? transcript : answer;
+    }
+
+    QString answer;
+    std::atomic<int> prewarmCalls = 0;
+    std::atomic<int> boostCalls = 0;
+    QString seenTranscript;
+    std::vector<TokenTiming> seenTokens;
+    size_t seenSampleCount = 0;
+    std::vector<ConfidenceWord> seenWords;
+};
+
+class FakeSecondEar final : public TranscriptRechecker
+{
+public:
+    void prewarmIfEnabled() override { ++prewarmCalls; }
+
+    QString rescue(const QString& raw, const QString& current, const std::vector<ConfidenceWord>&,
+                   const AudioSamples& samples) override
+    {
+        ++rescueCalls;
+        seenRaw = raw;
+        seenCurrent = current;
+        seenSampleCount = samples.size();
+        return answer.isNull() ? current : answer;
+    }
+
+    QString answer;
+    std::atomic<int> prewarmCalls = 0;
+    std::atomic<int> rescueCalls = 0;
+    QString seenRaw;
+    QString seenCurrent;
+    size_t seenSampleCount = 0;
+};
+
+TokenTiming token(const QString& text, float confidence, double start, double end)
+{
+    return TokenTiming {text, 7, start, end, confidence};
+}
+
+ConfidenceWord word(const QString& text, float confidence)
+{
+    return ConfidenceWord {text, confidence, 0.0, 0.0};
+}
+
+using Words = std::vector<ConfidenceWord>;
+using Tokens = std::vector<TokenTiming>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Words)
+Q_DECLARE_METATYPE(Tokens)
+
+class TestParakeetTranscriber : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("MIRVANE_PARAKEET_VERSION");
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
+        // A new installation starts with one seeded custom word.
+        m_store = std::make_unique<CustomVocabularyStore>(*m_defaults);
+        QVERIFY(!m_store->snapshot().isEmpty());
+        m_engine = std::make_unique<FakeSpeechEngine>();
+        auto booster = std::make_unique<FakeBooster>();
+        auto secondEar = std::make_unique<FakeSecondEar>();
+        m_booster = booster.get();
+        m_secondEar = secondEar.get();
+        m_transcriber
+            = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, std::move(booster), std::move(secondEar));
+    }
+
+    void cleanup()
+    {
+        m_transcriber.reset();
+        m_store.reset();
+        m_defaults.reset();
+    }
+
+    void emptyInputLoadsNothing()
+    {
+        LogCapture log;
+        QCOMPARE(m_transcriber->transcribeStages({}, 16000), ParakeetTranscriber::Stages {});
+        QCOMPARE(m_engine->downloadCalls.load(), 0);
+        QCOMPARE(m_booster->boostCalls.load() + m_secondEar->rescueCalls.load(), 0);
+        QVERIFY(log.lines().isEmpty());
+        QVERIFY(!m_transcriber->isWarm());
+    }
+
+    void onePassRunsEveryStage()
+    {
+        m_engine->recognizer->result = Recognition {
+            QStringLiteral("hello world"), 0.7f,
+            Tokens {token(QStringLiteral(" hel"), 0.9f, 0.5, 0.6), token(QStringLiteral("lo"), 0.5f, 0.6, 0.7),
+                    token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
+        m_booster->answer = QStringLiteral("hello World");
+        m_secondEar->answer = QStringLiteral("  hello Wörld \n");
+        const AudioSamples samples(16000, 0.25f);
+        LogCapture log;
+        const ParakeetTranscriber::Stages stages = m_transcriber->transcribeStages(samples, 16000);
+
+        // 0.4 s of silence goes in front; the recording follows unchanged.
+        const std::vector<float>& decoded = m_engine->recognizer->decodedSamples;
+        QCOMPARE(decoded.size(), size_t(22400));
+        QVERIFY(std::all_of(decoded.begin(), decoded.begin() + 6400, [](float s) { return s == 0.0f; }));
+        QVERIFY(std::all_of(decoded.begin() + 6400, decoded.end(), [](float s) { return s == 0.25f; }));
+        QCOMPARE(m_engine->recognizer->languages, QStringList({QStringLiteral("en")}));
+
+        QCOMPARE(stages.raw, QStringLiteral("hello world"));
+        QCOMPARE(stages.boosted, QStringLiteral("hello World"));
+        QCOMPARE(stages.finalText, QStringLiteral("  hello Wörld \n"));
+        QCOMPARE(stages.sentenceConfidence, std::optional(0.7f));
+        QCOMPARE(stages.words, (Words {ConfidenceWord {QStringLiteral("hello"), 0.5f, 0.5, 0.7},
+                                       ConfidenceWord {QStringLiteral("world"), 0.8f, 0.8, 1.1}}));
+        // "hello" is low but still in the final text.
+        QCOMPARE(stages.lowConfidenceWords, QStringList({QStringLiteral("hello")}));
+
+        QCOMPARE(m_booster->seenTranscript, QStringLiteral("hello world"));
+        QCOMPARE(m_booster->seenTokens.size(), size_t(3));
+        QCOMPARE(m_booster->seenSampleCount, size_t(22400));
+        QCOMPARE(m_booster->seenWords, stages.words);
+        QCOMPARE(m_secondEar->seenRaw, QStringLiteral("hello world"));
+        QCOMPARE(m_secondEar->seenCurrent, QStringLiteral("hello World"));
+        QCOMPARE(m_secondEar->seenSampleCount, size_t(22400));
+
+        QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence 70% — 1 low [<65%]: hello 50%")));
+        static const QRegularExpression stageTimes(
+            QStringLiteral("^mirvane: ⏱ stage times — parakeet \\d+ms · boost \\d+ms · second-ear \\d+ms$"));
+        QCOMPARE(log.lines().filter(stageTimes).size(), 1);
+
+        const TranscriptionResult result = m_transcriber->transcribeHinted(samples, 16000);
+        QCOMPARE(result, (TranscriptionResult {QStringLiteral("hello Wörld"), {QStringLiteral("hello")}, 0.7f}));
+        QCOMPARE(m_engine->downloads.size(), 1);
+        QCOMPARE(m_engine->loads, QStringList({QStringLiteral("/models/parakeet-tdt-0.6b-v2|parakeet-tdt-0.6b-v2|all")}));
+        QVERIFY(m_transcriber->isWarm());
+    }
+
+    void theBoosterNeedsCustomWordsAndTimings()
+    {
+        m_engine->recognizer->result = Recognition {QStringLiteral("hi"), 0.9f, Tokens {token(QStringLiteral(" hi"), 0.9f, 0.4, 0.6)}};
+        m_booster->answer = QStringLiteral("boosted");
+        for (const CustomWord& custom : m_store->snapshot())
+            m_store->remove(custom.id);
+        ParakeetTranscriber::Stages stages = m_transcriber->transcribeStages({0.1f}, 16000);
+        QCOMPARE(stages.boosted, stages.raw);
+        QCOMPARE(m_booster->boostCalls.load(), 0);
+
+        // Words again, but no token timings: no words, no booster, still the second ear.
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        m_engine->recognizer->result = Recognition {QStringLiteral("hi"), 0.9f, std::nullopt};
+        LogCapture log;
+        stages = m_transcriber->transcribeStages({0.1f}, 16000);
+        QCOMPARE(stages.boosted, QStringLiteral("hi"));
+        QVERIFY(stages.words.empty());
+        QCOMPARE(m_booster->boostCalls.load(), 0);
+        QCOMPARE(m_secondEar->rescueCalls.load(), 2);
+        QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence 90% (no token timings)")));
+    }
+
+    void wordsFromTokens_data()
+    {
+        QTest::addColumn<Tokens>("tokens");
+        QTest::addColumn<Words>("words");
+        QTest::newRow("pieces join")
+            << Tokens {token(QStringLiteral(" hel"), 0.9f, 0.5, 0.6), token(QStringLiteral("lo"), 0.4f, 0.6, 0.7),
+                       token(QStringLiteral(" world"), 0.8f, 0.8, 1.0)}
+            << Words {ConfidenceWord {QStringLiteral("hello"), 0.4f, 0.5, 0.7},
+                      ConfidenceWord {QStringLiteral("world"), 0.8f, 0.8, 1.0}};
+        QTest::newRow("first without a space; spaces only dropped")
+            << Tokens {token(QStringLiteral("ab"), 0.3f, 0.1, 0.2), token(QStringLiteral(" \t "), 0.1f, 0.2, 0.3),
+                       token(QStringLiteral("cd"), 0.6f, 0.3, 0.4)}
+            << Words {ConfidenceWord {QStringLiteral("abcd"), 0.3f, 0.1, 0.4}};
+        QTest::newRow("not a number keeps the word's own")
+            << Tokens {token(QStringLiteral(" ok"), 0.7f, 0.1, 0.2), token(QStringLiteral("ay"), std::nanf(""), 0.2, 0.3)}
+            << Words {ConfidenceWord {QStringLiteral("okay"), 0.7f, 0.1, 0.3}};
+        QTest::newRow("a newline is kept, a leading tab is no new word")
+            << Tokens {token(QStringLiteral(" a"), 0.5f, 0.1, 0.2), token(QStringLiteral("\tb\n"), 0.5f, 0.2, 0.3)}
+            << Words {ConfidenceWord {QStringLiteral("ab\n"), 0.5f, 0.1, 0.3}};
+        QTest::newRow("none") << Tokens {} << Words {};
+    }
+
+    void wordsFromTokens()
+    {
+        QFETCH(Tokens, tokens);
+        QFETCH(Words, words);
+        QCOMPARE(ParakeetTranscriber::confidenceWords(tokens), words);
+    }
+
+    void hints_data()
+    {
+        QTest::addColumn<Words>("words");
+        QTest::addColumn<QString>("finalText");
+        QTest::addColumn<QStringList>("hints");
+        QTest::newRow("stop word") << Words {word(QStringLiteral("The"), 0.2f)} << QStringLiteral("The end")
+                                   << QStringList();
+        QTest::newRow("once, own case") << Words {word(QStringLiteral("Paris"), 0.2f), word(QStringLiteral("paris"), 0.1f)}
+                                        << QStringLiteral("Paris and paris") << QStringList {QStringLiteral("Paris")};
+        QTest::newRow("edges trimmed") << Words {word(QStringLiteral("(Paris),"), 0.2f)} << QStringLiteral("in (Paris),")
+                                       << QStringList {QStringLiteral("Paris")};
+        QTest::newRow("punctuation only") << Words {word(QStringLiteral("…!"), 0.2f)} << QStringLiteral("…!")
+                                          << QStringList();
+        QTest::newRow("replaced") << Words {word(QStringLiteral("Pairs"), 0.2f)} << QStringLiteral("Paris")
+                                  << QStringList();
+        QTest::newRow("inside a longer word") << Words {word(QStringLiteral("Par"), 0.2f)}
+                                              << QStringLiteral("Paris") << QStringList {QStringLiteral("Par")};
+        QTest::newRow("at the threshold") << Words {word(QStringLiteral("Lyon"), 0.65f)} << QStringLiteral("Lyon")
+                                          << QStringList();
+        QTest::newRow("just below") << Words {word(QStringLiteral("Lyon"), 0.6499f)} << QStringLiteral("lyon")
+                                    << QStringList {QStringLiteral("Lyon")};
+    }
+
+    void hints()
+    {
+        QFETCH(Words, words);
+        QFETCH(QString, finalText);
+        QFETCH(QStringList, hints);
+        QCOMPARE(ParakeetTranscriber::survivingLowConfidenceWords(words, finalText), hints);
+    }
+
+    void theConfidenceLineNamesTheWeakestWord()
+    {
+        m_engine->recognizer->result
+            = Recognition {QStringLiteral("good day"), 0.876f,
+                           Tokens {token(QStringLiteral(" good"), 0.9f, 0.4, 0.6), token(QStringLiteral(" day"), 0.7f, 0.6, 0.9)}};
+        LogCapture log;
+        m_transcriber->transcribeStages({0.1f}, 16000);
+        QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence 88% — weakest: day 70%")));
+    }
+
+    void twoFirstPassesShareOneLoad()
+    {
+        Gate gate;
+        m_engine->downloadGate = &gate;
+        auto pass = [this] { return m_transcriber->transcribeStages({0.1f}, 16000); };
+        Task<ParakeetTranscriber::Stages> first = Task<ParakeetTranscriber::Stages>::start(pass);
+        Task<ParakeetTranscriber::Stages> second = Task<ParakeetTranscriber::Stages>::start(pass);
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->downloadCalls.load(), 1, 60000);
+        QVERIFY(!m_transcriber->isWarm());
+        gate.open();
+        first.wait();
+        second.wait();
+        QCOMPARE(m_engine->downloadCalls.load(), 1);
+        QCOMPARE(m_engine->loads.size(), 1);
+    }
+
+    void aFailedLoadIsTriedAgain()
+    {
+        m_engine->downloadError = QStringLiteral("no model");
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, m_transcriber->transcribeStages({0.1f}, 16000));
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, m_transcriber->warmUpPrimary());
+        QVERIFY(!m_transcriber->isWarm());
+        m_engine->downloadError.clear();
+        m_transcriber->warmUpPrimary();
+        QVERIFY(m_transcriber->isWarm());
+        QCOMPARE(m_engine->downloadCalls.load(), 3);
+    }
+
+    void prewarmRunsEveryStageEvenWhenTheLoadFails()
+    {
+        m_engine->downloadError = QStringLiteral("no model");
+        m_transcriber->prewarm();
+        QTRY_COMPARE_WITH_TIMEOUT(m_secondEar->prewarmCalls.load(), 1, 60000);
+        QCOMPARE(m_booster->prewarmCalls.load(), 1);
+        QVERIFY(!m_transcriber->isWarm());
+
+        m_engine->downloadError.clear();
+        m_transcriber->prewarm();
+        QTRY_COMPARE_WITH_TIMEOUT(m_secondEar->prewarmCalls.load(), 2, 60000);
+        QVERIFY(m_transcriber->isWarm());
+        QCOMPARE(m_engine->downloadCalls.load(), 2);
+    }
+
+    void theVersionComesFromTheEnvironmentAtEachLoad_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("variable");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("absent") << std::optional<QByteArray>() << QStringLiteral("v2");
+        QTest::newRow("v3") << std::optional<QByteArray>("v3") << QStringLiteral("v3");
+        QTest::newRow("upper case") << std::optional<QByteArray>("V3") << QStringLiteral("v3");
+        QTest::newRow("v4") << std::optional<QByteArray>("v4") << QStringLiteral("v2");
+        QTest::newRow("padded") << std::optional<QByteArray>(" v3") << QStringLiteral("v2");
+    }
+
+    void theVersionComesFromTheEnvironmentAtEachLoad()
+    {
+        QFETCH(std::optional<QByteArray>, variable);
+        QFETCH(QString, version);
+        if (variable)
+            qputenv("MIRVANE_PARAKEET_VERSION", *variable);
+        LogCapture log;
+        m_transcriber->warmUpPrimary();
+        QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));
+        QCOMPARE(m_engine->downloadBases, QStringList({QString()}));
+        QCOMPARE(log.lines(),
+                 QStringList({QStringLiteral("mirvane: downloading/loading Parakeet %1 model (first run may take a while)…")
+                                  .arg(version),
+                              QStringLiteral("mirvane: Parakeet model ready.")}));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<CustomVocabularyStore> m_store;
+    std::unique_ptr<FakeSpeechEngine> m_engine;
+    FakeBooster* m_booster = nullptr;
+    FakeSecondEar* m_secondEar = nullptr;
+    std::unique_ptr<ParakeetTranscriber> m_transcriber;
+};
+
+QTEST_GUILESS_MAIN(TestParakeetTranscriber)
+#include "TestParakeetTranscriber.moc"

@@ -1,0 +1,210 @@
+#include "Engine/Transcription/CloudRescueClient.h"
+#include "Engine/Transcription/RescueTranscriber.h"
+#include "Engine/Transcription/ScriptedTranscriber.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+
+#include <QTest>
+
+namespace {
+
+const AudioSamples kAudio(16000, 0.1f);
+
+struct Fixture
+{
+    explicit Fixture(DictationMode mode)
+    {
+        auto ownedPrimary = std::make_unique<ScriptedTranscriber>();
+        auto ownedCloud = std::make_unique<ScriptedCloud>();
+        primary = ownedPrimary.get();
+        cloud = ownedCloud.get();
+        rescue = std::make_unique<RescueTranscriber>(std::move(ownedPrimary), std::move(ownedCloud), mode);
+    }
+
+    ScriptedTranscriber* primary;
+    ScriptedCloud* cloud;
+    std::unique_ptr<RescueTranscriber> rescue;
+};
+
+const TranscriptionResult kLocal {QStringLiteral("local text"), {QStringLiteral("Paris")}, 0.59f};
+
+} // namespace
+
+class TestRescueTranscriber : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onDeviceForwardsEverything()
+    {
+        Fixture f(DictationMode::onDevice);
+        f.primary->result = kLocal;
+        f.cloud->text = QStringLiteral("cloud text");
+        QCOMPARE(f.rescue->transcribeHinted(kAudio, 16000), kLocal);
+        QCOMPARE(f.rescue->transcribe(kAudio, 16000), kLocal.text);
+
+        f.primary->error = QStringLiteral("decoder broke");
+        try {
+            f.rescue->transcribeHinted(kAudio, 16000);
+            QFAIL("the error was swallowed");
+        } catch (const ScriptedError& error) {
+            QCOMPARE(error.description(), QStringLiteral("decoder broke"));
+        }
+        QCOMPARE(f.cloud->calls.load(), 0);
+
+        QVERIFY(!f.rescue->isWarm());
+        f.primary->warm = true;
+        QVERIFY(f.rescue->isWarm());
+        f.rescue->prewarm();
+        QCOMPARE(f.primary->prewarmCalls.load(), 1);
+        f.primary->warmUpError = QStringLiteral("no model");
+        QVERIFY_THROWS_EXCEPTION(ScriptedError, f.rescue->warmUpPrimary());
+        QCOMPARE(f.primary->warmUpCalls.load(), 1);
+    }
+
+    void fastModeAsksTheCloudAboutShakyResults_data()
+    {
+        QTest::addColumn<std::optional<float>>("confidence");
+        QTest::addColumn<QString>("localText");
+        QTest::addColumn<QString>("cloudText");
+        QTest::addColumn<QString>("cloudError");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("cloudCalls");
+        const QString local = kLocal.text;
+        const QString cloud = QStringLiteral("cloud text");
+        QTest::newRow("low, cloud answers") << std::optional(0.59f) << local << cloud << QString() << cloud << 1;
+        QTest::newRow("low, cloud empty") << std::optional(0.59f) << local << QString() << QString() << local << 1;
+        QTest::newRow("low, cloud fails") << std::optional(0.59f) << local << cloud << QStringLiteral("x") << local << 1;
+        QTest::newRow("at the threshold") << std::optional(0.6f) << local << cloud << QString() << local << 0;
+        QTest::newRow("no confidence") << std::optional<float>() << local << cloud << QString() << local << 0;
+        QTest::newRow("empty local text") << std::optional(0.1f) << QString() << cloud << QString() << QString() << 0;
+    }
+
+    void fastModeAsksTheCloudAboutShakyResults()
+    {
+        QFETCH(std::optional<float>, confidence);
+        QFETCH(QString, localText);
+        QFETCH(QString, cloudText);
+        QFETCH(QString, cloudError);
+        QFETCH(QString, expected);
+        QFETCH(int, cloudCalls);
+        Fixture f(DictationMode::fast);
+        f.primary->result = TranscriptionResult {localText, kLocal.lowConfidenceWords, confidence};
+        f.cloud->text = cloudText;
+        f.cloud->error = cloudError;
+        LogCapture log;
+        const TranscriptionResult result = f.rescue->transcribeHinted(kAudio, 16000);
+        QCOMPARE(result.text, expected);
+        QCOMPARE(f.cloud->calls.load(), cloudCalls);
+        if (expected == cloudText && cloudCalls) {
+            QCOMPARE(result, (TranscriptionResult {cloudText, {}, std::nullopt}));
+        } else {
+            QCOMPARE(result.sentenceConfidence, confidence);
+            QCOMPARE(result.lowConfidenceWords, kLocal.lowConfidenceWords);
+        }
+        QCOMPARE(log.contains(QStringLiteral(
+                     "mirvane: 🛟 sentence confidence 59% below 60% — asking cloud for a second opinion")),
+                 cloudCalls == 1);
+    }
+
+    void fastModeRescuesALocalFailure()
+    {
+        Fixture f(DictationMode::fast);
+        f.primary->error = QStringLiteral("decoder broke");
+        f.cloud->text = QStringLiteral("cloud text");
+        LogCapture log;
+        QCOMPARE(f.rescue->transcribeHinted(kAudio, 16000), (TranscriptionResult {f.cloud->text, {}, std::nullopt}));
+        QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 local transcriber failed (decoder broke) — trying cloud rescue")));
+
+        for (const QString& cloudError : {QString(), QStringLiteral("offline")}) {
+            f.cloud->text.clear();
+            f.cloud->error = cloudError;
+            try {
+                f.rescue->transcribeHinted(kAudio, 16000);
+                QFAIL("a failure became a result");
+            } catch (const ScriptedError& error) {
+                QCOMPARE(error.description(), QStringLiteral("decoder broke"));
+            }
+        }
+    }
+
+    // The local engine is held past the deadline (1.5 s, from the test's environment).
+    void fastModeRacesASlowLocalEngine()
+    {
+        Fixture f(DictationMode::fast);
+        Gate gate;
+        f.primary->gate = &gate;
+        f.primary->result = kLocal;
+        f.cloud->text = QStringLiteral("cloud text");
+        LogCapture log;
+        QCOMPARE(f.rescue->transcribeHinted(kAudio, 16000), (TranscriptionResult {f.cloud->text, {}, std::nullopt}));
+        QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 local transcriber past 1.5s — racing cloud rescue")));
+        QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 cloud rescue finished first")));
+        gate.open();
+    }
+
+    void fastModeRaceFallsBackToTheLocalEngine()
+    {
+        Fixture f(DictationMode::fast);
+        Gate gate;
+        f.primary->gate = &gate;
+        f.primary->result = kLocal;
+        f.cloud->error = QStringLiteral("offline");
+        Task<TranscriptionResult> pass
+            = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
+        QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
+        gate.open();
+        // The local result comes back whole: no confidence check after the race.
+        QCOMPARE(pass.wait(), kLocal);
+    }
+
+    void fastModeRaceWithTwoFailuresThrowsTheLocalError()
+    {
+        Fixture f(DictationMode::fast);
+        Gate gate;
+        f.primary->gate = &gate;
+        f.primary->error = QStringLiteral("decoder broke");
+        f.cloud->error = QStringLiteral("offline");
+        Task<TranscriptionResult> pass
+            = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
+        QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
+        gate.open();
+        try {
+            pass.wait();
+            QFAIL("a failure became a result");
+        } catch (const ScriptedError& error) {
+            QCOMPARE(error.description(), QStringLiteral("decoder broke"));
+        }
+    }
+
+    void aCancelledRaceProducesNoText()
+    {
+        Fixture f(DictationMode::fast);
+        Gate gate;
+        f.primary->gate = &gate;
+        std::stop_source stop;
+        stop.request_stop();
+        {
+            CurrentTask::Scope scope(stop.get_token());
+            try {
+                f.rescue->transcribeHinted(kAudio, 16000);
+                QFAIL("a cancelled race gave a result");
+            } catch (const CloudRescueClient::RescueError& error) {
+                QCOMPARE(error.description(), QStringLiteral("no transcriber produced text"));
+            }
+        }
+        gate.open();
+    }
+
+    void settingsComeFromTheEnvironment()
+    {
+        QCOMPARE(RescueTranscriber::hedgeDeadline(), qEnvironmentVariableIsSet("MIRVANE_RESCUE_DEADLINE")
+                         && qEnvironmentVariable("MIRVANE_RESCUE_DEADLINE") == QLatin1String("1.5")
+                     ? 1.5
+                     : 2.5);
+        QCOMPARE(RescueTranscriber::confidenceThreshold(), 0.6f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRescueTranscriber)
+#include "TestRescueTranscriber.moc"

@@ -1,0 +1,68 @@
+#include "Engine/Transcription/MainTranscriptionModel.h"
+#include "Engine/Transcription/ScriptedTranscriber.h"
+#include "Engine/Transcription/SwitchableTranscriber.h"
+
+#include <QTest>
+
+class TestSwitchableTranscriber : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { qunsetenv("MIRVANE_MAIN_MODEL"); }
+
+    void everyCallGoesToTheNamedEngine_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("variable");
+        QTest::addColumn<bool>("whisper");
+        QTest::newRow("absent") << std::optional<QByteArray>() << false;
+        QTest::newRow("empty") << std::optional<QByteArray>("") << false;
+        QTest::newRow("parakeet") << std::optional<QByteArray>("parakeet") << false;
+        QTest::newRow("capital W") << std::optional<QByteArray>("Whisper") << false;
+        QTest::newRow("padded") << std::optional<QByteArray>(" whisper") << false;
+        QTest::newRow("whisper") << std::optional<QByteArray>("whisper") << true;
+    }
+
+    void everyCallGoesToTheNamedEngine()
+    {
+        QFETCH(std::optional<QByteArray>, variable);
+        QFETCH(bool, whisper);
+        if (variable)
+            qputenv("MIRVANE_MAIN_MODEL", *variable);
+        auto parakeet = std::make_unique<ScriptedTranscriber>();
+        auto whisperEngine = std::make_unique<ScriptedTranscriber>();
+        parakeet->result.text = QStringLiteral("from parakeet");
+        whisperEngine->result.text = QStringLiteral("from whisper");
+        parakeet->warm = true;
+        ScriptedTranscriber& chosen = whisper ? *whisperEngine : *parakeet;
+        ScriptedTranscriber& other = whisper ? *parakeet : *whisperEngine;
+        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisperEngine));
+
+        QCOMPARE(toString(currentMainTranscriptionModel()), whisper ? QStringLiteral("whisper") : QStringLiteral("parakeet"));
+        QCOMPARE(switchable.transcribeHinted({0.1f}, 16000).text, chosen.result.text);
+        switchable.prewarm();
+        switchable.warmUpPrimary();
+        // Whisper is not warm just because the Parakeet model is.
+        QCOMPARE(switchable.isWarm(), !whisper);
+        QCOMPARE(chosen.transcribeCalls.load(), 1);
+        QCOMPARE(chosen.prewarmCalls.load(), 1);
+        QCOMPARE(chosen.warmUpCalls.load(), 1);
+        QCOMPARE(other.transcribeCalls.load() + other.prewarmCalls.load() + other.warmUpCalls.load(), 0);
+    }
+
+    void theChoiceIsReadAtEveryCall()
+    {
+        auto parakeet = std::make_unique<ScriptedTranscriber>();
+        auto whisper = std::make_unique<ScriptedTranscriber>();
+        whisper->warmUpError = QStringLiteral("no whisper model");
+        ScriptedTranscriber& whisperEngine = *whisper;
+        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisper));
+        switchable.warmUpPrimary();
+        qputenv("MIRVANE_MAIN_MODEL", "whisper");
+        QVERIFY_THROWS_EXCEPTION(ScriptedError, switchable.warmUpPrimary());
+        QCOMPARE(whisperEngine.warmUpCalls.load(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSwitchableTranscriber)
+#include "TestSwitchableTranscriber.moc"

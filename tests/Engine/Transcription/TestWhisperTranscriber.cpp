@@ -1,0 +1,74 @@
+#include "Engine/Transcription/WhisperModelStore.h"
+#include "Engine/Transcription/WhisperTranscriber.h"
+#include "Fakes/FakeSpeechEngine.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QTest>
+
+class TestWhisperTranscriber : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void emptyInputLoadsNothing()
+    {
+        FakeSpeechEngine engine;
+        WhisperTranscriber whisper(engine);
+        QCOMPARE(whisper.transcribeHinted({}, 16000), TranscriptionResult {});
+        QCOMPARE(engine.downloadCalls.load(), 0);
+    }
+
+    void loadsOnceIntoTheWhisperFolderAndWarmsUp()
+    {
+        FakeSpeechEngine engine;
+        engine.recognizer->result.text = QStringLiteral(" Hello world. \n");
+        engine.recognizer->result.confidence = 0.4f;
+        WhisperTranscriber whisper(engine);
+        QVERIFY(!whisper.isWarm());
+        LogCapture log;
+        QCOMPARE(whisper.transcribeHinted(AudioSamples(800, 0.1f), 16000),
+                 (TranscriptionResult {QStringLiteral("Hello world."), {}, std::nullopt}));
+        QVERIFY(whisper.isWarm());
+        const QString name = WhisperTranscriber::modelName();
+        QCOMPARE(engine.downloads, QStringList({name}));
+        QCOMPARE(engine.downloadBases, QStringList({WhisperModelStore::downloadBase()}));
+        QCOMPARE(engine.loads, QStringList({QStringLiteral("/models/%1|%1|cpuAndGPU").arg(name)}));
+        QCOMPARE(log.lines(),
+                 QStringList({QStringLiteral("mirvane: downloading/loading Whisper model '%1' (first run pulls ~600M)…")
+                                  .arg(name),
+                              QStringLiteral("mirvane: Whisper model ready.")}));
+        // The warm-up decoded one second of silence; the pass got the samples as they were.
+        QCOMPARE(engine.recognizer->languages.size(), 2);
+        QCOMPARE(engine.recognizer->decodedSamples, std::vector<float>(800, 0.1f));
+
+        whisper.transcribe(AudioSamples(800, 0.1f), 16000);
+        QCOMPARE(engine.downloadCalls.load(), 1);
+    }
+
+    void aFailedLoadIsTriedAgainAndAFailedWarmUpIsNot()
+    {
+        FakeSpeechEngine engine;
+        engine.downloadError = QStringLiteral("offline");
+        WhisperTranscriber whisper(engine);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, whisper.warmUpPrimary());
+        QVERIFY(!whisper.isWarm());
+        engine.downloadError.clear();
+        // A warm-up decode that fails still leaves a loaded model.
+        engine.recognizer->error = QStringLiteral("decoder broke");
+        whisper.warmUpPrimary();
+        QVERIFY(whisper.isWarm());
+        QCOMPARE(engine.downloadCalls.load(), 2);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, whisper.transcribe({0.1f}, 16000));
+    }
+
+    void theModelNameComesFromTheEnvironment()
+    {
+        const auto variable = qEnvironmentVariableIsSet("MIRVANE_WHISPER_MODEL")
+            ? std::optional(qEnvironmentVariable("MIRVANE_WHISPER_MODEL"))
+            : std::nullopt;
+        QCOMPARE(WhisperTranscriber::modelName(), variable.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperTranscriber)
+#include "TestWhisperTranscriber.moc"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Platform/Speech/SpeechEngine.h"
+#include "support/Gate.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+
+// A recognizer that answers with what the test wrote and keeps what it was given.
+class FakeRecognizer final : public SpeechRecognizer
+{
+public:
+    Recognition decode(std::span<const float> samples, const QString& language) override
+    {
+        std::lock_guard lock(mutex);
+        decodedSamples.assign(samples.begin(), samples.end());
+        languages.append(language);
+        if (!error.isEmpty())
+            throw SpeechEngineError(error);
+        return result;
+    }
+
+    std::mutex mutex;
+    Recognition result;
+    QString error;
+    std::vector<float> decodedSamples;
+    QStringList languages;
+};
+
+// An engine whose downloads and loads the test scripts: they can be held at a gate or fail,
+// and every call is recorded.
+class FakeSpeechEngine final : public SpeechEngine
+{
+public:
+    QString downloadModel(const QString& modelName, const QString& downloadBase) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            downloads.append(modelName);
+            downloadBases.append(downloadBase);
+        }
+        ++downloadCalls;
+        if (downloadGate)
+            downloadGate->pass();
+        std::lock_guard lock(mutex);
+        if (!downloadError.isEmpty())
+            throw SpeechEngineError(downloadError);
+        return QStringLiteral("/models/") + modelName;
+    }
+
+    std::shared_ptr<SpeechRecognizer> loadRecognizer(const QString& modelFolder, const QString& modelName,
+                                                     ComputeUnits units) override
+    {
+        std::lock_guard lock(mutex);
+        loads.append(modelFolder + QLatin1Char('|') + modelName + QLatin1Char('|') + toString(units));
+        return recognizer;
+    }
+
+    std::mutex mutex;
+    std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
+    QString downloadError;
+    Gate* downloadGate = nullptr;
+    std::atomic<int> downloadCalls = 0;
+    QStringList downloads;
+    QStringList downloadBases;
+    QStringList loads;
+};

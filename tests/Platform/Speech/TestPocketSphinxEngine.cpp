@@ -1,0 +1,182 @@
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/SpeechProfile.h"
+#include "support/SpeechRecordings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr const char* kParakeetV2 = "parakeet-tdt-0.6b-v2";
+
+std::vector<float> withLeadIn(const std::vector<float>& samples)
+{
+    std::vector<float> padded(6400, 0.0f);
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    return padded;
+}
+
+} // namespace
+
+class TestPocketSphinxEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
+        PocketSphinxEngine engine;
+        m_folder = engine.downloadModel(QString::fromLatin1(kParakeetV2));
+        m_recognizer = engine.loadRecognizer(m_folder, QString::fromLatin1(kParakeetV2), ComputeUnits::cpuAndGpu);
+    }
+
+    void fetchesAModelOnlyWhenTheCacheLacksIt()
+    {
+        QCOMPARE(m_folder, SpeechEngine::cacheRoot() + QStringLiteral("/pocketsphinx-en-us"));
+        QVERIFY(QFileInfo(m_folder + QStringLiteral("/en-us/mdef")).isFile());
+
+        // A marker proves that the second call used the cached folder instead of copying again.
+        QFile marker(m_folder + QStringLiteral("/marker"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        LogCapture log;
+        PocketSphinxEngine engine;
+        QCOMPARE(engine.downloadModel(QStringLiteral("parakeet-tdt-0.6b-v3")), m_folder);
+        QVERIFY(marker.exists());
+        QVERIFY(log.lines().isEmpty());
+        QVERIFY(marker.remove());
+    }
+
+    void aFailedFetchLeavesNothingBehind()
+    {
+        QTemporaryDir source;
+        QTemporaryDir base;
+        QVERIFY(QDir(source.path()).mkdir(QStringLiteral("en-us")));
+        // A link to nothing cannot be copied: the fetch fails half-way.
+        QVERIFY(QFile::link(QStringLiteral("/nonexistent/mirvane"), source.path() + QStringLiteral("/en-us.lm.bin")));
+        PocketSphinxEngine engine(source.path());
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, engine.downloadModel(QString::fromLatin1(kParakeetV2), base.path()));
+        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, engine.downloadModel(QStringLiteral("whisper-huge"), base.path()));
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError,
+                                 engine.loadRecognizer(base.path(), QString::fromLatin1(kParakeetV2), ComputeUnits::all));
+    }
+
+    void modelNamesSelectProfiles_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("parakeet v2") << QString::fromLatin1(kParakeetV2) << QStringLiteral("standard");
+        QTest::newRow("parakeet v3") << QStringLiteral("parakeet-tdt-0.6b-v3") << QStringLiteral("wide");
+        QTest::newRow("whisper default") << QStringLiteral("distil-whisper_distil-large-v3_turbo")
+                                         << QStringLiteral("wide");
+        QTest::newRow("whisper tiny") << QStringLiteral("openai_whisper-tiny") << QStringLiteral("quick");
+        QTest::newRow("whisper small") << QStringLiteral("openai_whisper-small.en") << QStringLiteral("standard");
+        QTest::newRow("unknown") << QStringLiteral("Parakeet-tdt-0.6b-v2") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+
+    void modelNamesSelectProfiles()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, profile);
+        const auto selected = SpeechProfile::forModel(model);
+        QCOMPARE(selected ? selected->name : QString(), profile);
+    }
+
+    // The recordings are read speech from LibriVox; the decoder's error rate on them is about
+    // 30%, so the bound catches a broken decode without demanding more than the model gives.
+    void transcribesTheRecordingsCloseToTheirReferences()
+    {
+        int referenceWords = 0;
+        double errors = 0;
+        for (const auto& recording : SpeechRecordings::librivox()) {
+            const std::vector<float> samples = withLeadIn(SpeechRecordings::readSamples(recording.path));
+            QVERIFY(samples.size() > 6400);
+            const Recognition result = m_recognizer->decode(samples, QStringLiteral("en"));
+            const int words = int(recording.reference.split(QLatin1Char(' ')).size());
+            errors += SpeechRecordings::wordErrorRate(recording.reference, result.text) * words;
+            referenceWords += words;
+
+            QVERIFY(result.tokenTimings.has_value());
+            const auto& tokens = *result.tokenTimings;
+            QStringList tokenWords;
+            double previousEnd = 0.0;
+            double posteriorSum = 0.0;
+            for (const TokenTiming& token : tokens) {
+                QVERIFY2(token.token.startsWith(QLatin1Char(' ')), qPrintable(token.token));
+                QVERIFY2(!token.token.contains(QLatin1Char('(')) && !token.token.contains(QLatin1Char('<')),
+                         qPrintable(token.token));
+                QVERIFY(token.tokenId >= 0);
+                // Nothing is heard in the 0.4 s of silence put before the speech.
+                QVERIFY2(token.startTime >= 0.4, qPrintable(QString::number(token.startTime)));
+                QVERIFY(token.startTime >= previousEnd - 1e-9);
+                QVERIFY(token.endTime > token.startTime);
+                QVERIFY(token.confidence >= 0.0f && token.confidence <= 1.0f);
+                previousEnd = token.endTime;
+                posteriorSum += token.confidence;
+                tokenWords.append(token.token.mid(1));
+            }
+            QCOMPARE(tokenWords.join(QLatin1Char(' ')), result.text);
+            QVERIFY(previousEnd <= double(samples.size()) / 16000.0 + 1e-9);
+            QVERIFY(!tokens.empty());
+            QCOMPARE(result.confidence, float(posteriorSum / double(tokens.size())));
+        }
+        const double rate = errors / referenceWords;
+        QVERIFY2(rate < 0.45, qPrintable(QStringLiteral("word error rate %1").arg(rate)));
+    }
+
+    void decodesStartAfresh()
+    {
+        const auto recording = SpeechRecordings::librivox().at(1);
+        const std::vector<float> samples = withLeadIn(SpeechRecordings::readSamples(recording.path));
+        const Recognition first = m_recognizer->decode(samples, QStringLiteral("en"));
+        const Recognition second = m_recognizer->decode(samples, QStringLiteral("en"));
+        QCOMPARE(second.text, first.text);
+        QCOMPARE(*second.tokenTimings, *first.tokenTimings);
+    }
+
+    void silenceAndLoudnessAreHandled()
+    {
+        const Recognition silence = m_recognizer->decode(std::vector<float>(16000, 0.0f), QStringLiteral("en"));
+        QCOMPARE(silence.text, QString());
+        QCOMPARE(silence.confidence, 0.0f);
+        QVERIFY(silence.tokenTimings && silence.tokenTimings->empty());
+
+        // Samples beyond ±1 are clamped, not wrapped around.
+        std::vector<float> loud = withLeadIn(SpeechRecordings::readSamples(SpeechRecordings::librivox().at(1).path));
+        for (float& sample : loud)
+            sample *= 40.0f;
+        const Recognition clipped = m_recognizer->decode(loud, QStringLiteral("en"));
+        QVERIFY(clipped.tokenTimings && std::all_of(clipped.tokenTimings->begin(), clipped.tokenTimings->end(),
+                                                    [](const TokenTiming& t) { return t.confidence <= 1.0f; }));
+    }
+
+    void refusesOtherLanguagesAndStopsWhenCancelled()
+    {
+        const std::vector<float> samples = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(0).path);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, m_recognizer->decode(samples, QStringLiteral("de")));
+
+        std::stop_source stop;
+        stop.request_stop();
+        {
+            CurrentTask::Scope scope(stop.get_token());
+            QVERIFY_THROWS_EXCEPTION(CancelledError, m_recognizer->decode(samples, QStringLiteral("en")));
+        }
+        // The decoder is usable again after a cancelled decode.
+        QVERIFY(!m_recognizer->decode(samples, QStringLiteral("en")).text.isEmpty());
+    }
+
+private:
+    QString m_folder;
+    std::shared_ptr<SpeechRecognizer> m_recognizer;
+};
+
+QTEST_GUILESS_MAIN(TestPocketSphinxEngine)
+#include "TestPocketSphinxEngine.moc"

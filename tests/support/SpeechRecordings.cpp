@@ -1,0 +1,76 @@
+#include "support/SpeechRecordings.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <sndfile.h>
+
+namespace SpeechRecordings {
+
+namespace {
+
+const QString kFolder = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
+
+QStringList wordsOf(const QString& text)
+{
+    return text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+std::vector<Recording> librivox()
+{
+    std::vector<Recording> recordings;
+    QFile file(kFolder + QStringLiteral("/transcription"));
+    if (!file.open(QIODevice::ReadOnly))
+        return recordings;
+    // "<s> words </s> (file-id)"
+    static const QRegularExpression line(QStringLiteral("^<s> (.*) </s> \\((.*)\\)$"));
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const auto match = line.match(QString::fromUtf8(raw).trimmed());
+        if (match.hasMatch())
+            recordings.push_back({kFolder + QLatin1Char('/') + match.captured(2) + QStringLiteral(".wav"),
+                                  match.captured(1)});
+    }
+    return recordings;
+}
+
+std::vector<float> readSamples(const QString& path)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> samples;
+    if (info.channels == 1 && info.samplerate == 16000) {
+        samples.resize(static_cast<size_t>(info.frames));
+        samples.resize(static_cast<size_t>(sf_readf_float(file, samples.data(), info.frames)));
+    }
+    sf_close(file);
+    return samples;
+}
+
+double wordErrorRate(const QString& reference, const QString& hypothesis)
+{
+    const QStringList expected = wordsOf(reference);
+    const QStringList heard = wordsOf(hypothesis);
+    if (expected.isEmpty())
+        return heard.isEmpty() ? 0.0 : 1.0;
+    std::vector<int> previous(heard.size() + 1);
+    std::vector<int> current(heard.size() + 1);
+    for (qsizetype j = 0; j <= heard.size(); ++j)
+        previous[j] = int(j);
+    for (qsizetype i = 1; i <= expected.size(); ++i) {
+        current[0] = int(i);
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const int substitution = previous[j - 1] + (expected[i - 1] == heard[j - 1] ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+        }
+        std::swap(previous, current);
+    }
+    return double(previous[heard.size()]) / double(expected.size());
+}
+
+} // namespace SpeechRecordings

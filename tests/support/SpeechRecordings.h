@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The LibriVox recordings of Debian's pocketsphinx-testdata with their reference texts, and the
+// word error rate that real-engine tests bound.
+namespace SpeechRecordings {
+
+struct Recording
+{
+    QString path;
+    // Lower-case words, without the sentence marks.
+    QString reference;
+};
+
+// The five recordings (16 kHz mono), in the order of the package's file list.
+std::vector<Recording> librivox();
+// Samples of a 16 kHz mono WAV file as floats in -1…1; empty when it cannot be read.
+std::vector<float> readSamples(const QString& path);
+// Word-level edit distance divided by the number of reference words.
+double wordErrorRate(const QString& reference, const QString& hypothesis);
+
+} // namespace SpeechRecordings
