@@ -17,6 +17,7 @@ private Q_SLOTS:
         QTest::newRow("combining accent") << QStringLiteral("e\u0301te\u0301") << 3 << QStringLiteral("e\u0301t");
         QTest::newRow("family emoji") << QStringLiteral("👨‍👩‍👧x") << 2 << QStringLiteral("👨‍👩‍👧x");
         QTest::newRow("flag") << QStringLiteral("🇩🇪🇫🇷") << 2 << QStringLiteral("🇩🇪🇫🇷");
+        QTest::newRow("carriage return and line feed") << QStringLiteral("\r\n\r\r\n") << 3 << QStringLiteral("\r\n\r");
         QTest::newRow("empty") << QString() << 0 << QString();
     }
 
@@ -49,12 +50,14 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("It's"), QStringLiteral("3"), QStringLiteral("o'clock"), QStringLiteral("ok")}));
     }
 
-    void alphanumericsIncludeMarksAndAllNumbers()
+    void alphanumericsAndNumbers()
     {
         for (char32_t codePoint : {U'a', U'\u0416', U'\u0301', U'7', U'\u00bd', U'\u0663'})
             QVERIFY2(Text::isAlphanumeric(codePoint), qPrintable(QString::number(codePoint, 16)));
         for (char32_t codePoint : {U' ', U'-', U'\'', U'_', U'\uf8ff', U'$'})
             QVERIFY2(!Text::isAlphanumeric(codePoint), qPrintable(QString::number(codePoint, 16)));
+        QVERIFY(Text::isNumber(U'\u00bd') && Text::isNumber(U'\u216b') && Text::isNumber(U'\u0663'));
+        QVERIFY(!Text::isNumber(U'a') && !Text::isNumber(U'\u0301'));
     }
 
     void regexReplacementIsLiteral()

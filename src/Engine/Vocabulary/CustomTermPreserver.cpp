@@ -1,6 +1,7 @@
 #include "Engine/Vocabulary/CustomTermPreserver.h"
 
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Engine/Vocabulary/WholeWordPattern.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Regex.h"
 #include "Platform/Foundation/Text.h"
@@ -47,23 +48,21 @@ CustomTermPreserver::Protected CustomTermPreserver::protect(const QString& text)
     Protected result { text, {} };
     const std::vector<QString> spellings = usableSpellings(m_store.snapshot());
 
-    // Ranges of the markers placed so far, in the current text. A spelling that matches inside
-    // one (a spelling of digits matches a marker's number) would destroy it.
-    std::vector<std::pair<int, int>> markers;
-    const auto insideMarker = [&markers](const Regex::Match& match) {
-        return std::any_of(markers.begin(), markers.end(), [&match](const std::pair<int, int>& range) {
-            return match.start() < range.second && range.first < match.end();
+    // The markers placed so far, in the current text. A spelling that matches inside one (a
+    // spelling of digits matches a marker's number) would destroy it.
+    std::vector<WholeWordPattern::Range> markers;
+    const auto insideMarker = [&markers](const WholeWordPattern::Range& match) {
+        return std::any_of(markers.begin(), markers.end(), [&match](const WholeWordPattern::Range& placed) {
+            return match.start < placed.end && placed.start < match.end;
         });
     };
 
     int counter = 0;
     for (const QString& spelling : spellings) {
-        const Regex regex(
-            QStringLiteral("(?<![\\p{L}\\p{N}])") + Regex::escaped(spelling) + QStringLiteral("(?![\\p{L}\\p{N}])"),
-            Regex::CaseInsensitive);
-        if (!regex.isValid())
+        const std::optional<WholeWordPattern> pattern = WholeWordPattern::compile(Regex::escaped(spelling));
+        if (!pattern)
             continue;
-        const std::vector<Regex::Match> matches = regex.allMatches(result.masked);
+        const std::vector<WholeWordPattern::Range> matches = pattern->matches(result.masked);
         // From the last match back, so the earlier positions stay valid; the last occurrence
         // therefore gets the smallest number.
         for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
@@ -71,15 +70,15 @@ CustomTermPreserver::Protected CustomTermPreserver::protect(const QString& text)
                 continue;
             const QString placed = marker(counter++);
             result.map.insert(placed, spelling);
-            const int shift = int(placed.size()) - match->length();
-            for (std::pair<int, int>& range : markers) {
-                if (range.first >= match->end()) {
-                    range.first += shift;
-                    range.second += shift;
+            const int shift = int(placed.size()) - (match->end - match->start);
+            for (WholeWordPattern::Range& range : markers) {
+                if (range.start >= match->end) {
+                    range.start += shift;
+                    range.end += shift;
                 }
             }
-            result.masked.replace(match->start(), match->length(), placed);
-            markers.emplace_back(match->start(), match->start() + int(placed.size()));
+            result.masked.replace(match->start, match->end - match->start, placed);
+            markers.push_back({ match->start, match->start + int(placed.size()) });
         }
     }
     return result;

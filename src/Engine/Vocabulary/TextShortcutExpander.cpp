@@ -28,14 +28,14 @@ QString apply(const QString& text, const QList<TextShortcut>& shortcuts)
 
     QString current = text;
     for (const Candidate& candidate : candidates) {
-        const std::optional<Regex> regex = boundaryRegex(candidate.shortcut->spoken);
-        if (regex)
-            current = regex->replaceAll(current, candidate.shortcut->replacement);
+        const std::optional<WholeWordPattern> pattern = boundaryRegex(candidate.shortcut->spoken);
+        if (pattern)
+            current = pattern->replaceAll(current, candidate.shortcut->replacement);
     }
     return current;
 }
 
-std::optional<Regex> boundaryRegex(const QString& phrase)
+std::optional<WholeWordPattern> boundaryRegex(const QString& phrase)
 {
     const QStringList pieces = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (pieces.isEmpty())
@@ -43,12 +43,7 @@ std::optional<Regex> boundaryRegex(const QString& phrase)
     QStringList escaped;
     for (const QString& piece : pieces)
         escaped.append(Regex::escaped(piece));
-    Regex regex(QStringLiteral("(?<![\\p{L}\\p{N}])") + escaped.join(QStringLiteral("\\s+"))
-            + QStringLiteral("(?![\\p{L}\\p{N}])"),
-        Regex::CaseInsensitive);
-    if (!regex.isValid())
-        return std::nullopt;
-    return regex;
+    return WholeWordPattern::compile(escaped.join(QStringLiteral("\\s+")));
 }
 
 } // namespace TextShortcutExpander

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "Engine/Vocabulary/TextShortcut.h"
+#include "Engine/Vocabulary/WholeWordPattern.h"
 
 #include <QList>
 #include <QString>
-
-class Regex;
 
 // Puts each shortcut's replacement where its phrase was said. Pure; safe on any thread.
 namespace TextShortcutExpander {
@@ -15,7 +14,8 @@ namespace TextShortcutExpander {
 // words; replacements are inserted literally, in their stored case.
 QString apply(const QString& text, const QList<TextShortcut>& shortcuts);
 
-// The case-insensitive pattern for a phrase; absent when the phrase has no words.
-std::optional<Regex> boundaryRegex(const QString& phrase);
+// The case-insensitive whole-word pattern for a phrase, any white space between its words;
+// absent when the phrase has no words.
+std::optional<WholeWordPattern> boundaryRegex(const QString& phrase);
 
 } // namespace TextShortcutExpander

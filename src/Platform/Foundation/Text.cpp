@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -19,15 +20,29 @@ QString fromIcu(const icu::UnicodeString& text)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+// Creating a break iterator costs far more than running it, so each thread keeps one of each
+// kind. Null when ICU cannot make one.
+icu::BreakIterator* breakIterator(bool wordBreaks)
+{
+    thread_local std::unique_ptr<icu::BreakIterator> characters;
+    thread_local std::unique_ptr<icu::BreakIterator> words;
+    std::unique_ptr<icu::BreakIterator>& iterator = wordBreaks ? words : characters;
+    if (!iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator.reset(wordBreaks ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
+                                  : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            iterator.reset();
+    }
+    return iterator.get();
+}
+
 // Offsets (in UTF-16 units) of every boundary, from 0 to the length.
 std::vector<int> boundaries(const QString& text, bool wordBreaks)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> iterator(
-        wordBreaks ? icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status)
-                   : icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    icu::BreakIterator* iterator = breakIterator(wordBreaks);
     std::vector<int> result;
-    if (U_FAILURE(status) || !iterator) {
+    if (!iterator) {
         for (int i = 0; i <= text.size(); ++i)
             result.push_back(i);
         return result;
@@ -36,6 +51,9 @@ std::vector<int> boundaries(const QString& text, bool wordBreaks)
     iterator->setText(icuText);
     for (int32_t position = iterator->first(); position != icu::BreakIterator::DONE; position = iterator->next())
         result.push_back(position);
+    // NOTE: the iterator keeps a reference to its text; never leave it pointing at a local.
+    static const icu::UnicodeString nothing;
+    iterator->setText(nothing);
     return result;
 }
 
@@ -67,6 +85,9 @@ int graphemeCount(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    // Below U+0300 nothing combines, except a line feed after a carriage return.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; }))
+        return int(text.size() - text.count(QStringLiteral("\r\n")));
     return static_cast<int>(boundaries(text, false).size()) - 1;
 }
 
@@ -216,6 +237,11 @@ bool isLetter(char32_t codePoint)
 bool isDigit(char32_t codePoint)
 {
     return u_isdigit(static_cast<UChar32>(codePoint));
+}
+
+bool isNumber(char32_t codePoint)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & U_GC_N_MASK) != 0;
 }
 
 bool isLetterOrDigit(char32_t codePoint)

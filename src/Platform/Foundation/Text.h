@@ -41,6 +41,8 @@ QStringList words(const QString& text);
 
 bool isLetter(char32_t codePoint);
 bool isDigit(char32_t codePoint);
+// Numbers of every kind (general categories N*: digits, letter numbers such as Ⅻ, ½).
+bool isNumber(char32_t codePoint);
 bool isLetterOrDigit(char32_t codePoint);
 // Letters, marks and numbers of any script (general categories L*, M* and N*).
 bool isAlphanumeric(char32_t codePoint);

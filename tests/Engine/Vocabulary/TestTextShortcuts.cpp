@@ -55,6 +55,10 @@ private Q_SLOTS:
                                     << "_by the way";
         QTest::newRow("inside words and numbers") << btw << "btws abtw btw2 ébtw"
                                                   << "btws abtw btw2 ébtw";
+        QTest::newRow("letters beyond the basic plane") << btw << "𝐀btw btw𝐀 🙂btw"
+                                                        << "𝐀btw btw𝐀 🙂by the way";
+        QTest::newRow("a refused match does not hide the next") << Pairs { { "ab ab", "X" } } << "xab ab ab"
+                                                                << "xab X";
         const Pairs newLine { { "new line", "\n" } };
         QTest::newRow("single space") << newLine << "a new line b"
                                       << "a \n b";
