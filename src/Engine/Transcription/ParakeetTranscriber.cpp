@@ -1,8 +1,10 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 
 #include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/TranscriptRechecker.h"
+#include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/Log.h"
@@ -114,6 +116,12 @@ ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyS
                                          std::unique_ptr<TranscriptBooster> booster,
                                          std::unique_ptr<TranscriptRechecker> secondEar)
     : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar)))
+{
+}
+
+ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults)
+    : ParakeetTranscriber(engine, store, std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
+                          std::make_unique<SecondEarTranscriber>(engine, defaults))
 {
 }
 
