@@ -106,8 +106,10 @@ struct SecondEarTranscriber::State
             = bytes ? QString::fromUtf8(*bytes).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList {};
         if (pieces.size() != 2 || pieces[0] != buildVersion)
             return 0;
+        // Strictly a decimal integer: a line end after it makes it unreadable.
+        static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
         bool ok = false;
-        const int count = pieces[1].toInt(&ok, 10);
+        const int count = integer.match(pieces[1]).hasMatch() ? pieces[1].toInt(&ok, 10) : 0;
         return ok ? count : 0;
     }
 
