@@ -204,7 +204,8 @@ std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(std::span<const float
     if (!m_decoder->run(pcm))
         throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
     for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
-        const qsizetype index = phrases.indexOf(QByteArray(ps_seg_word(segment)));
+        // The keyphrase search writes its phrases with a trailing space.
+        const qsizetype index = phrases.indexOf(QByteArray(ps_seg_word(segment)).trimmed());
         if (index < 0)
             continue;
         int startFrame = 0;
