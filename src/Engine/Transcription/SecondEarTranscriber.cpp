@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -228,7 +229,10 @@ struct SecondEarTranscriber::State
 SecondEarTranscriber::SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, QString folder,
                                            QString buildVersion)
     : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion)))
+    , m_quitWatch(std::make_unique<QObject>())
 {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_quitWatch.get(), [this] { shutdown(); });
 }
 
 SecondEarTranscriber::~SecondEarTranscriber()

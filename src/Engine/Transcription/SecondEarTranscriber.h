@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QObject;
 class UserDefaults;
 
 // A second opinion on the words the first pass was unsure of: another engine profile ("the
@@ -53,8 +54,8 @@ public:
     void warmUpFully();
     // Starts the background load unless the breaker tripped, the model is loaded or loading.
     void startLoad();
-    // Removes the in-flight marker and creates no new one: called when the application quits
-    // normally, also while a pass runs.
+    // Removes the in-flight marker and creates no new one: an orderly quit, also one during a
+    // pass, is no crash. Runs by itself when the application is about to quit.
     void shutdown();
 
     // This build's strike count, computed once per instance (the application makes one).
@@ -76,4 +77,5 @@ private:
     struct State;
 
     std::shared_ptr<State> m_state;
+    std::unique_ptr<QObject> m_quitWatch;
 };

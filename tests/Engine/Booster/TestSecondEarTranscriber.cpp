@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -288,7 +289,9 @@ private Q_SLOTS:
             Task<QString> pass = Task<QString>::start([&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
             entered.pass();
             QVERIFY(QFile::exists(ear.inflightPath()));
-            ear.shutdown();
+            // The application's event loop ends.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
             QVERIFY(!QFile::exists(ear.inflightPath()));
             release.open();
             pass.wait();
