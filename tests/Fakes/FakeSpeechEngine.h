@@ -50,8 +50,8 @@ public:
         return QStringLiteral("/models/") + modelName;
     }
 
-    std::shared_ptr<SpeechRecognizer> loadRecognizer(const QString& modelFolder, const QString& modelName,
-                                                     ComputeUnits units) override
+    std::shared_ptr<SpeechRecognizer> loadRecognizer(
+        const QString& modelFolder, const QString& modelName, ComputeUnits units) override
     {
         std::lock_guard lock(mutex);
         loads.append(modelFolder + QLatin1Char('|') + modelName + QLatin1Char('|') + toString(units));

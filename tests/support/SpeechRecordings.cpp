@@ -31,8 +31,8 @@ std::vector<Recording> librivox()
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const auto match = line.match(QString::fromUtf8(raw).trimmed());
         if (match.hasMatch())
-            recordings.push_back({kFolder + QLatin1Char('/') + match.captured(2) + QStringLiteral(".wav"),
-                                  match.captured(1)});
+            recordings.push_back(
+                {kFolder + QLatin1Char('/') + match.captured(2) + QStringLiteral(".wav"), match.captured(1)});
     }
     return recordings;
 }

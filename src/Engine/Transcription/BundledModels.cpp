@@ -14,8 +14,8 @@ namespace {
 
 // The copy is made under a staging name and moved last, so the engine never finds a
 // half-copied model under the name it looks for.
-bool copyThroughStaging(const QString& source, const QString& cacheRoot, const QString& staging,
-                        const QString& target, QString* error)
+bool copyThroughStaging(
+    const QString& source, const QString& cacheRoot, const QString& staging, const QString& target, QString* error)
 {
     if (!QDir().mkpath(cacheRoot)) {
         *error = QStringLiteral("couldn't create the folder “%1”").arg(cacheRoot);
@@ -55,7 +55,8 @@ void seedCacheIfNeeded()
             mlog(QStringLiteral("📦 seeded bundled model '%1' → cache (offline-ready)").arg(name));
         } else {
             FileTree::remove(staging);
-            mlog(QStringLiteral("⚠︎ couldn't seed bundled model '%1': %2 — will download on demand").arg(name, error));
+            mlog(QStringLiteral("⚠︎ couldn't seed bundled model '%1': %2 — will download on demand")
+                     .arg(name, error));
         }
     }
 }

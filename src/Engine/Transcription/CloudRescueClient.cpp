@@ -34,8 +34,8 @@ std::optional<Reply> decodeReply(const QByteArray& body)
         return std::nullopt;
     const QJsonObject object = document.object();
     Reply reply;
-    for (const auto& [key, field] : {std::pair {QStringLiteral("text"), &reply.text},
-                                     std::pair {QStringLiteral("error"), &reply.error}}) {
+    for (const auto& [key, field] :
+        {std::pair {QStringLiteral("text"), &reply.text}, std::pair {QStringLiteral("error"), &reply.error}}) {
         const QJsonValue value = object.value(key);
         if (value.isString())
             *field = value.toString();
@@ -45,19 +45,10 @@ std::optional<Reply> decodeReply(const QByteArray& body)
     return reply;
 }
 
-QUrl endpoint(const QUrl& baseUrl, const QString& path)
-{
-    QUrl url = baseUrl;
-    QString basePath = url.path();
-    if (!basePath.endsWith(QLatin1Char('/')))
-        basePath += QLatin1Char('/');
-    url.setPath(basePath + path);
-    return url;
-}
-
 } // namespace
 
-CloudRescueClient::CloudRescueClient(AccessTokenSource& account, Config config, const HttpClient& http)
+CloudRescueClient::CloudRescueClient(
+    AccessTokenSource& account, SupabaseAccountBackend::Config config, const HttpClient& http)
     : m_account(account)
     , m_config(std::move(config))
     , m_http(http)
@@ -100,11 +91,10 @@ QString CloudRescueClient::transcribe(const AudioSamples& samples, double sample
 
     HttpRequest request;
     request.method = "POST";
-    request.url = endpoint(m_config.baseUrl, QStringLiteral("functions/v1/transcribe"));
+    request.url = m_config.endpoint(QStringLiteral("functions/v1/transcribe"));
     request.timeoutSeconds = kTimeoutSeconds;
-    request.headers = {{"apikey", m_config.apiKey.toUtf8()},
-                       {"Authorization", "Bearer " + token.toUtf8()},
-                       {"Content-Type", "audio/wav"}};
+    request.headers = {{"apikey", m_config.apiKey.toUtf8()}, {"Authorization", "Bearer " + token.toUtf8()},
+        {"Content-Type", "audio/wav"}};
     request.body = wav;
     QElapsedTimer elapsed;
     elapsed.start();

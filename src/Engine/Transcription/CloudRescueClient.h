@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Backend/SupabaseAccountBackend.h"
 #include "Engine/Transcription/CloudTranscription.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Http/HttpClient.h"
 
 #include <QByteArray>
-#include <QUrl>
 
 class AccessTokenSource;
 
@@ -14,13 +14,6 @@ class AccessTokenSource;
 class CloudRescueClient final : public CloudTranscription
 {
 public:
-    // The backend's address and client API key.
-    struct Config
-    {
-        QUrl baseUrl;
-        QString apiKey;
-    };
-
     // A refusal of the service, or a recording it must not be sent; description() is the message.
     class RescueError : public MirvaneError
     {
@@ -39,7 +32,8 @@ public:
     static constexpr qsizetype kMaximumFileBytes = 20 * 1024 * 1024;
     static constexpr double kTimeoutSeconds = 12.0;
 
-    CloudRescueClient(AccessTokenSource& account, Config config, const HttpClient& http);
+    // Of the backend's configuration only the base URL and the client API key are used.
+    CloudRescueClient(AccessTokenSource& account, SupabaseAccountBackend::Config config, const HttpClient& http);
 
     // Blocking, on a worker; the calling task's cancellation cancels the request.
     QString transcribe(const AudioSamples& samples, double sampleRate) override;
@@ -49,6 +43,6 @@ public:
 
 private:
     AccessTokenSource& m_account;
-    Config m_config;
+    SupabaseAccountBackend::Config m_config;
     const HttpClient& m_http;
 };

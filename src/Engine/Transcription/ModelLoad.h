@@ -9,8 +9,7 @@
 // One model load shared by every caller: a caller that finds the model loaded gets it at once,
 // one that finds a load running waits for that same load, a failed load is forgotten so that
 // the next caller starts again, and a loaded model is kept.
-template <typename Model>
-class ModelLoad
+template <typename Model> class ModelLoad
 {
 public:
     using Loader = std::function<std::shared_ptr<Model>()>;

@@ -22,14 +22,12 @@ const QSet<QString>& hintStopwords()
 {
     static const QSet<QString> words = [] {
         QSet<QString> set;
-        for (const char* word :
-             {"a",    "an",   "and",   "are",  "as",    "at",   "be",   "been",  "but",   "by",    "can",   "could",
-              "did",  "do",   "does",  "for",  "from",  "get",  "go",   "going", "got",   "had",   "has",   "have",
-              "he",   "her",  "him",   "his",  "how",   "i",    "if",   "in",    "is",    "it",    "its",   "just",
-              "like", "me",   "my",    "no",   "not",   "now",  "of",   "on",    "one",   "or",    "our",   "out",
-              "said", "say",  "she",   "so",   "some",  "than", "that", "the",   "their", "them",  "then",  "there",
-              "these", "they", "this", "to",   "up",    "us",   "was",  "we",    "were",  "what",  "when",  "where",
-              "which", "who", "why",   "will", "with",  "would", "yes", "you",   "your"})
+        for (const char* word : {"a", "an", "and", "are", "as", "at", "be", "been", "but", "by", "can", "could", "did",
+                 "do", "does", "for", "from", "get", "go", "going", "got", "had", "has", "have", "he", "her", "him",
+                 "his", "how", "i", "if", "in", "is", "it", "its", "just", "like", "me", "my", "no", "not", "now", "of",
+                 "on", "one", "or", "our", "out", "said", "say", "she", "so", "some", "than", "that", "the", "their",
+                 "them", "then", "there", "these", "they", "this", "to", "up", "us", "was", "we", "were", "what",
+                 "when", "where", "which", "who", "why", "will", "with", "would", "yes", "you", "your"})
             set.insert(QString::fromLatin1(word));
         return set;
     }();
@@ -68,8 +66,11 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
             low.append(word.text + QLatin1Char(' ') + ConfidenceWord::pct(word.confidence));
     }
     if (!low.isEmpty()) {
-        mlog(head + QStringLiteral(" — %1 low [<%2]: ").arg(low.size()).arg(ConfidenceWord::pct(ConfidenceWord::lowConfidenceThreshold()))
-             + low.join(QStringLiteral(", ")));
+        mlog(head
+            + QStringLiteral(" — %1 low [<%2]: ")
+                  .arg(low.size())
+                  .arg(ConfidenceWord::pct(ConfidenceWord::lowConfidenceThreshold()))
+            + low.join(QStringLiteral(", ")));
         return;
     }
     const ConfidenceWord* weakest = &words.front();
@@ -77,7 +78,8 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
         if (word.confidence < weakest->confidence)
             weakest = &word;
     }
-    mlog(head + QStringLiteral(" — weakest: ") + weakest->text + QLatin1Char(' ') + ConfidenceWord::pct(weakest->confidence));
+    mlog(head + QStringLiteral(" — weakest: ") + weakest->text + QLatin1Char(' ')
+        + ConfidenceWord::pct(weakest->confidence));
 }
 
 } // namespace
@@ -87,7 +89,7 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
 struct ParakeetTranscriber::Shared
 {
     Shared(SpeechEngine& engine, CustomVocabularyStore& store, std::unique_ptr<TranscriptBooster> booster,
-           std::unique_ptr<TranscriptRechecker> secondEar)
+        std::unique_ptr<TranscriptRechecker> secondEar)
         : store(store)
         , booster(std::move(booster))
         , secondEar(std::move(secondEar))
@@ -98,10 +100,12 @@ struct ParakeetTranscriber::Shared
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
     {
         const Version version = modelVersion();
-        mlog(QStringLiteral("downloading/loading Parakeet %1 model (first run may take a while)…").arg(toString(version)));
+        mlog(QStringLiteral("downloading/loading Parakeet %1 model (first run may take a while)…")
+                 .arg(toString(version)));
         const QString folder = engine.downloadModel(modelName(version));
         // The engine decides where the model runs: every compute unit is offered.
-        std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, modelName(version), ComputeUnits::all);
+        std::shared_ptr<SpeechRecognizer> recognizer
+            = engine.loadRecognizer(folder, modelName(version), ComputeUnits::all);
         mlog(QStringLiteral("Parakeet model ready."));
         return recognizer;
     }
@@ -113,8 +117,7 @@ struct ParakeetTranscriber::Shared
 };
 
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
-                                         std::unique_ptr<TranscriptBooster> booster,
-                                         std::unique_ptr<TranscriptRechecker> secondEar)
+    std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar)
     : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar)))
 {
 }
@@ -164,8 +167,8 @@ std::vector<ConfidenceWord> ParakeetTranscriber::confidenceWords(const std::vect
     return words;
 }
 
-QStringList ParakeetTranscriber::survivingLowConfidenceWords(const std::vector<ConfidenceWord>& words,
-                                                             const QString& finalText)
+QStringList ParakeetTranscriber::survivingLowConfidenceWords(
+    const std::vector<ConfidenceWord>& words, const QString& finalText)
 {
     const QString heard = Text::lowercased(finalText);
     QSet<QString> taken;
@@ -212,10 +215,13 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     const QString finalText
         = m_shared->secondEar ? m_shared->secondEar->rescue(recognition.text, boosted, words, padded) : boosted;
     const int secondEarMs = wholeMilliseconds(timer);
-    mlog(QStringLiteral("⏱ stage times — parakeet %1ms · boost %2ms · second-ear %3ms").arg(decodeMs).arg(boostMs).arg(secondEarMs));
+    mlog(QStringLiteral("⏱ stage times — parakeet %1ms · boost %2ms · second-ear %3ms")
+             .arg(decodeMs)
+             .arg(boostMs)
+             .arg(secondEarMs));
 
     return Stages {recognition.text, boosted, finalText, survivingLowConfidenceWords(words, finalText),
-                   recognition.confidence, words};
+        recognition.confidence, words};
 }
 
 QString ParakeetTranscriber::transcribe(const AudioSamples& samples, double sampleRate)
@@ -226,8 +232,8 @@ QString ParakeetTranscriber::transcribe(const AudioSamples& samples, double samp
 TranscriptionResult ParakeetTranscriber::transcribeHinted(const AudioSamples& samples, double sampleRate)
 {
     Stages stages = transcribeStages(samples, sampleRate);
-    return TranscriptionResult {Text::trimmedWhitespaceAndNewlines(stages.finalText), stages.lowConfidenceWords,
-                                stages.sentenceConfidence};
+    return TranscriptionResult {
+        Text::trimmedWhitespaceAndNewlines(stages.finalText), stages.lowConfidenceWords, stages.sentenceConfidence};
 }
 
 void ParakeetTranscriber::prewarm()

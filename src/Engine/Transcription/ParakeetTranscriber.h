@@ -44,8 +44,7 @@ public:
 
     // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
-                        std::unique_ptr<TranscriptBooster> booster = nullptr,
-                        std::unique_ptr<TranscriptRechecker> secondEar = nullptr);
+        std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr);
     // With the engine's booster and second ear.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults);
     ~ParakeetTranscriber() override;
@@ -73,8 +72,7 @@ public:
     static std::vector<ConfidenceWord> confidenceWords(const std::vector<TokenTiming>& tokens);
     // The low-confidence words still in the final text, edge punctuation trimmed, without
     // common words, each once.
-    static QStringList survivingLowConfidenceWords(const std::vector<ConfidenceWord>& words,
-                                                   const QString& finalText);
+    static QStringList survivingLowConfidenceWords(const std::vector<ConfidenceWord>& words, const QString& finalText);
 
 private:
     struct Shared;

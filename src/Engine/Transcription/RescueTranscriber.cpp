@@ -14,15 +14,13 @@
 namespace {
 
 // What a finished task reported: its value or its error.
-template <typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <typename T>
-Outcome<T> outcomeOf(const Task<T>& task)
+template <typename T> Outcome<T> outcomeOf(const Task<T>& task)
 {
     try {
         return {task.wait(), nullptr};
@@ -33,8 +31,7 @@ Outcome<T> outcomeOf(const Task<T>& task)
 
 // Reports of watcher tasks, read in the order they arrived. Unbounded, so a watcher never
 // waits for the reader; a report nobody reads is dropped with the stream.
-template <typename Report>
-class ReportStream
+template <typename Report> class ReportStream
 {
 public:
     void push(Report report)
@@ -52,8 +49,8 @@ public:
         std::unique_lock lock(m_mutex);
         const auto ready = [this] { return !m_reports.empty(); };
         const std::stop_token stop = CurrentTask::stopToken();
-        const bool arrived = deadline ? m_condition.wait_until(lock, stop, *deadline, ready)
-                                      : m_condition.wait(lock, stop, ready);
+        const bool arrived
+            = deadline ? m_condition.wait_until(lock, stop, *deadline, ready) : m_condition.wait(lock, stop, ready);
         if (!arrived)
             return std::nullopt;
         std::optional<Report> report(std::in_place, std::move(m_reports.front()));
@@ -72,8 +69,7 @@ using CloudOutcome = Outcome<QString>;
 // One report of the race, in the order the two tasks ended.
 using Finisher = std::variant<LocalOutcome, CloudOutcome>;
 
-template <typename T, typename Report>
-void watch(Task<T> task, std::shared_ptr<ReportStream<Report>> stream)
+template <typename T, typename Report> void watch(Task<T> task, std::shared_ptr<ReportStream<Report>> stream)
 {
     Task<void>::start([task, stream] { stream->push(Report(outcomeOf(task))); });
 }
@@ -98,8 +94,8 @@ TranscriptionResult cloudResult(const QString& text)
 
 } // namespace
 
-RescueTranscriber::RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
-                                     DictationMode mode)
+RescueTranscriber::RescueTranscriber(
+    std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud, DictationMode mode)
     : m_primary(std::move(primary))
     , m_cloud(std::move(cloud))
     , m_mode(mode)
@@ -165,13 +161,14 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
 
     const auto deadlineStream = std::make_shared<ReportStream<LocalOutcome>>();
     watch(local, deadlineStream);
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::nanoseconds(static_cast<long long>(hedgeDeadline() * 1e9));
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<long long>(hedgeDeadline() * 1e9));
     const std::optional<LocalOutcome> finished = deadlineStream->next(deadline);
 
     if (finished && finished->value) {
         const TranscriptionResult& result = *finished->value;
-        if (!result.sentenceConfidence || !(*result.sentenceConfidence < confidenceThreshold()) || result.text.isEmpty())
+        if (!result.sentenceConfidence || !(*result.sentenceConfidence < confidenceThreshold())
+            || result.text.isEmpty())
             return result;
         mlog(QStringLiteral("🛟 sentence confidence %1% below %2% — asking cloud for a second opinion")
                  .arg(std::lround(*result.sentenceConfidence * 100.0f))
@@ -185,7 +182,8 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
     }
 
     if (finished) {
-        mlog(QStringLiteral("🛟 local transcriber failed (%1) — trying cloud rescue").arg(describe(finished->error)));
+        mlog(QStringLiteral("🛟 local transcriber failed (%1) — trying cloud rescue")
+                 .arg(describe(finished->error)));
         try {
             const QString text = askCloud();
             if (!text.isEmpty())

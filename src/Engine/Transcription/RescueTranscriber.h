@@ -16,7 +16,7 @@ class RescueTranscriber final : public Transcriber
 public:
     // NOTE: the application passes no mode: it always runs on device.
     RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
-                      DictationMode mode = DictationMode::onDevice);
+        DictationMode mode = DictationMode::onDevice);
     ~RescueTranscriber() override;
 
     QString transcribe(const AudioSamples& samples, double sampleRate) override;

@@ -2,8 +2,8 @@
 
 #include "Engine/Transcription/MainTranscriptionModel.h"
 
-SwitchableTranscriber::SwitchableTranscriber(std::unique_ptr<Transcriber> parakeet,
-                                             std::unique_ptr<Transcriber> whisper)
+SwitchableTranscriber::SwitchableTranscriber(
+    std::unique_ptr<Transcriber> parakeet, std::unique_ptr<Transcriber> whisper)
     : m_parakeet(std::move(parakeet))
     , m_whisper(std::move(whisper))
 {

@@ -20,6 +20,6 @@ public:
     // The transcript with the accepted replacements, or the transcript itself. Never fails.
     // `samples` are what the decode ran on, lead-in included.
     virtual QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-                          const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
+        const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
         = 0;
 };

@@ -19,6 +19,6 @@ public:
     // The final text: `current` (the booster's text) with shaky words replaced, or `current`
     // itself. Never fails. `samples` are what the decode ran on, lead-in included.
     virtual QString rescue(const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words,
-                           const AudioSamples& samples)
+        const AudioSamples& samples)
         = 0;
 };

@@ -100,9 +100,8 @@ public:
         if (language != QLatin1String("en"))
             throw SpeechEngineError(QStringLiteral("the speech model does not know the language “%1”").arg(language));
         std::vector<int16> pcm(samples.size());
-        std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) {
-            return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
-        });
+        std::transform(samples.begin(), samples.end(), pcm.begin(),
+            [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
 
         // NOTE: one PocketSphinx decoder is not thread-safe; every decode holds it alone.
         std::lock_guard lock(m_mutex);
@@ -154,8 +153,7 @@ private:
             words.append(text);
             posteriorSum += posterior;
             tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
-                                          double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate,
-                                          float(posterior)});
+                double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate, float(posterior)});
         }
         Recognition recognition;
         recognition.text = words.join(QLatin1Char(' '));
@@ -215,8 +213,8 @@ QString PocketSphinxEngine::downloadModel(const QString& modelName, const QStrin
     return target;
 }
 
-std::shared_ptr<SpeechRecognizer> PocketSphinxEngine::loadRecognizer(const QString& modelFolder,
-                                                                     const QString& modelName, ComputeUnits units)
+std::shared_ptr<SpeechRecognizer> PocketSphinxEngine::loadRecognizer(
+    const QString& modelFolder, const QString& modelName, ComputeUnits units)
 {
     const SpeechProfile profile = profileFor(modelName);
     const QString acoustic = modelFolder + QLatin1Char('/') + kAcousticModel;
@@ -227,15 +225,13 @@ std::shared_ptr<SpeechRecognizer> PocketSphinxEngine::loadRecognizer(const QStri
     mlog(QStringLiteral("speech engine: profile '%1' for '%2'; compute units %3 accepted, decoding on the CPU")
              .arg(profile.name, modelName, toString(units)));
 
-    const QByteArray arguments[] = {
-        "-hmm", QFile::encodeName(acoustic), "-lm", QFile::encodeName(language),
-        "-dict", QFile::encodeName(dictionary), "-logfn", "/dev/null",
+    const QByteArray arguments[] = {"-hmm", QFile::encodeName(acoustic), "-lm", QFile::encodeName(language), "-dict",
+        QFile::encodeName(dictionary), "-logfn", "/dev/null",
         // Kept silence keeps the word times true to the audio (the transcriber's lead-in
         // included).
-        "-remove_silence", "no",
-        "-beam", scientific(profile.beam).toLatin1(), "-wbeam", scientific(profile.wordBeam).toLatin1(),
-        "-pbeam", scientific(profile.phoneBeam).toLatin1(), "-fwdflat", profile.flatPass ? "yes" : "no",
-        "-maxhmmpf", QByteArray::number(profile.maxActiveHmms),
+        "-remove_silence", "no", "-beam", scientific(profile.beam).toLatin1(), "-wbeam",
+        scientific(profile.wordBeam).toLatin1(), "-pbeam", scientific(profile.phoneBeam).toLatin1(), "-fwdflat",
+        profile.flatPass ? "yes" : "no", "-maxhmmpf", QByteArray::number(profile.maxActiveHmms),
         // Word posteriors come from the lattice of the best-path pass.
         "-bestpath", "yes"};
     std::vector<char*> argv;

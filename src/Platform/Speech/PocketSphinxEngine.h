@@ -14,8 +14,8 @@ public:
     static QString defaultSourceFolder();
 
     QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;
-    std::shared_ptr<SpeechRecognizer> loadRecognizer(const QString& modelFolder, const QString& modelName,
-                                                     ComputeUnits units) override;
+    std::shared_ptr<SpeechRecognizer> loadRecognizer(
+        const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
 
 private:
     QString m_sourceFolder;

@@ -84,7 +84,7 @@ public:
 
     // Loads the model in `modelFolder` with the profile of `modelName`. Throws
     // SpeechEngineError when the folder does not hold a usable model.
-    virtual std::shared_ptr<SpeechRecognizer> loadRecognizer(const QString& modelFolder, const QString& modelName,
-                                                             ComputeUnits units)
+    virtual std::shared_ptr<SpeechRecognizer> loadRecognizer(
+        const QString& modelFolder, const QString& modelName, ComputeUnits units)
         = 0;
 };

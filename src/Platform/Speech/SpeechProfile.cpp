@@ -6,6 +6,7 @@ namespace {
 
 const QString kModelFolder = QStringLiteral("pocketsphinx-en-us");
 
+// No flat-lexicon pass and narrow beams: about a third of the standard cost.
 SpeechProfile quick()
 {
     return SpeechProfile {QStringLiteral("quick"), kModelFolder, 1e-40, 1e-24, 1e-40, false, 10000};
@@ -18,9 +19,10 @@ SpeechProfile standard()
     return SpeechProfile {QStringLiteral("standard"), kModelFolder, 1e-48, 7e-29, 1e-48, true, 30000};
 }
 
+// Wider beams and more active HMMs: fewer search errors on hard audio, at a higher cost.
 SpeechProfile wide()
 {
-    return SpeechProfile {QStringLiteral("wide"), kModelFolder, 1e-64, 1e-40, 1e-64, true, -1};
+    return SpeechProfile {QStringLiteral("wide"), kModelFolder, 1e-56, 1e-36, 1e-56, true, 50000};
 }
 
 struct Entry

@@ -84,7 +84,7 @@ private Q_SLOTS:
         BundledModels::seedCacheIfNeeded();
         QCOMPARE(cacheEntries(), QStringList({QStringLiteral("x")}));
         QCOMPARE(QDir(SpeechEngine::cacheRoot() + QStringLiteral("/x")).entryList(QDir::Files),
-                 QStringList({QStringLiteral("a.txt")}));
+            QStringList({QStringLiteral("a.txt")}));
     }
 
     void aFailedCopyAffectsOnlyItsModel()
@@ -105,9 +105,9 @@ private Q_SLOTS:
         const QStringList failures = log.lines().filter(QStringLiteral("⚠︎"));
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures[0].startsWith(QStringLiteral("mirvane: ⚠︎ couldn't seed bundled model 'bad': "))
-                     && failures[0].contains(QStringLiteral("broken"))
-                     && failures[0].endsWith(QStringLiteral(" — will download on demand")),
-                 qPrintable(failures[0]));
+                && failures[0].contains(QStringLiteral("broken"))
+                && failures[0].endsWith(QStringLiteral(" — will download on demand")),
+            qPrintable(failures[0]));
     }
 
     void aCacheThatCannotBeCreatedIsReported()

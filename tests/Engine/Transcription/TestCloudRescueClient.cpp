@@ -33,6 +33,11 @@ public:
     bool signedOut = false;
 };
 
+SupabaseAccountBackend::Config config(const QUrl& baseUrl, const QString& apiKey)
+{
+    return SupabaseAccountBackend::Config {baseUrl, apiKey, QUrl(QStringLiteral("https://example.org/login"))};
+}
+
 quint32 field32(const QByteArray& wav, int offset)
 {
     return qFromLittleEndian<quint32>(wav.constData() + offset);
@@ -79,7 +84,7 @@ private Q_SLOTS:
             return TestHttpServer::Response {200, "{\"text\":\"  hello there \\n\",\"extra\":1}"};
         });
         FakeAccount account;
-        CloudRescueClient client(account, {server.baseUrl(), QStringLiteral("client-key")}, m_http);
+        CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("client-key")), m_http);
         LogCapture log;
         QCOMPARE(client.transcribe(AudioSamples(8000, 0.1f), 16000), QStringLiteral("hello there"));
 
@@ -92,8 +97,9 @@ private Q_SLOTS:
         QCOMPARE(requests[0].header("Content-Type"), QByteArray("audio/wav"));
         QCOMPARE(requests[0].body, CloudRescueClient::wav16BitMono(AudioSamples(8000, 0.1f), 16000));
         QCOMPARE(log.lines().size(), 1);
-        QVERIFY2(log.lines()[0].startsWith(QStringLiteral("mirvane: 🛟 cloud transcription 0.5s audio → 15 chars in ")),
-                 qPrintable(log.lines()[0]));
+        QVERIFY2(
+            log.lines()[0].startsWith(QStringLiteral("mirvane: 🛟 cloud transcription 0.5s audio → 15 chars in ")),
+            qPrintable(log.lines()[0]));
         QVERIFY(log.lines()[0].endsWith(QLatin1Char('s')));
     }
 
@@ -101,7 +107,7 @@ private Q_SLOTS:
     {
         TestHttpServer server([](const TestHttpServer::Request&) { return TestHttpServer::Response {}; });
         FakeAccount account;
-        CloudRescueClient client(account, {server.baseUrl(), QStringLiteral("key")}, m_http);
+        CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         QCOMPARE(client.transcribe({}, 16000), QString());
         QCOMPARE(account.calls, 0);
 
@@ -112,10 +118,11 @@ private Q_SLOTS:
 
     void refusesFilesOverTheLimit()
     {
-        TestHttpServer server(
-            [](const TestHttpServer::Request&) { return TestHttpServer::Response {200, "{\"text\":\"ok\"}"}; });
+        TestHttpServer server([](const TestHttpServer::Request&) {
+            return TestHttpServer::Response {200, "{\"text\":\"ok\"}"};
+        });
         FakeAccount account;
-        CloudRescueClient client(account, {server.baseUrl(), QStringLiteral("key")}, m_http);
+        CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         const size_t largest = (CloudRescueClient::kMaximumFileBytes - 44) / 2;
         QCOMPARE(client.transcribe(AudioSamples(largest, 0.0f), 16000), QStringLiteral("ok"));
         QCOMPARE(server.requests().size(), 1);
@@ -152,10 +159,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
-        TestHttpServer server(
-            [&](const TestHttpServer::Request&) { return TestHttpServer::Response {status, body}; });
+        TestHttpServer server([&](const TestHttpServer::Request&) { return TestHttpServer::Response {status, body}; });
         FakeAccount account;
-        CloudRescueClient client(account, {server.baseUrl(), QStringLiteral("key")}, m_http);
+        CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         try {
             client.transcribe(AudioSamples(1600, 0.0f), 16000);
             QFAIL("the answer was taken as a transcript");
@@ -172,7 +178,7 @@ private Q_SLOTS:
             closed = server.baseUrl();
         }
         FakeAccount account;
-        CloudRescueClient client(account, {closed, QStringLiteral("key")}, m_http);
+        CloudRescueClient client(account, config(closed, QStringLiteral("key")), m_http);
         QVERIFY_THROWS_EXCEPTION(CloudRescueClient::TransportError, client.transcribe(AudioSamples(100, 0.0f), 16000));
     }
 

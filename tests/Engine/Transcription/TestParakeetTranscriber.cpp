@@ -21,7 +21,7 @@ public:
     void prewarm() override { ++prewarmCalls; }
 
     QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
-                  const std::vector<ConfidenceWord>& words) override
+        const std::vector<ConfidenceWord>& words) override
     {
         ++boostCalls;
         seenTranscript = transcript;
@@ -46,7 +46,7 @@ public:
     void prewarmIfEnabled() override { ++prewarmCalls; }
 
     QString rescue(const QString& raw, const QString& current, const std::vector<ConfidenceWord>&,
-                   const AudioSamples& samples) override
+        const AudioSamples& samples) override
     {
         ++rescueCalls;
         seenRaw = raw;
@@ -122,10 +122,9 @@ private Q_SLOTS:
 
     void onePassRunsEveryStage()
     {
-        m_engine->recognizer->result = Recognition {
-            QStringLiteral("hello world"), 0.7f,
+        m_engine->recognizer->result = Recognition {QStringLiteral("hello world"), 0.7f,
             Tokens {token(QStringLiteral(" hel"), 0.9f, 0.5, 0.6), token(QStringLiteral("lo"), 0.5f, 0.6, 0.7),
-                    token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
+                token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
         m_booster->answer = QStringLiteral("hello World");
         m_secondEar->answer = QStringLiteral("  hello Wörld \n");
         const AudioSamples samples(16000, 0.25f);
@@ -143,8 +142,9 @@ private Q_SLOTS:
         QCOMPARE(stages.boosted, QStringLiteral("hello World"));
         QCOMPARE(stages.finalText, QStringLiteral("  hello Wörld \n"));
         QCOMPARE(stages.sentenceConfidence, std::optional(0.7f));
-        QCOMPARE(stages.words, (Words {ConfidenceWord {QStringLiteral("hello"), 0.5f, 0.5, 0.7},
-                                       ConfidenceWord {QStringLiteral("world"), 0.8f, 0.8, 1.1}}));
+        QCOMPARE(stages.words,
+            (Words {ConfidenceWord {QStringLiteral("hello"), 0.5f, 0.5, 0.7},
+                ConfidenceWord {QStringLiteral("world"), 0.8f, 0.8, 1.1}}));
         // "hello" is low but still in the final text.
         QCOMPARE(stages.lowConfidenceWords, QStringList({QStringLiteral("hello")}));
 
@@ -164,13 +164,15 @@ private Q_SLOTS:
         const TranscriptionResult result = m_transcriber->transcribeHinted(samples, 16000);
         QCOMPARE(result, (TranscriptionResult {QStringLiteral("hello Wörld"), {QStringLiteral("hello")}, 0.7f}));
         QCOMPARE(m_engine->downloads.size(), 1);
-        QCOMPARE(m_engine->loads, QStringList({QStringLiteral("/models/parakeet-tdt-0.6b-v2|parakeet-tdt-0.6b-v2|all")}));
+        QCOMPARE(
+            m_engine->loads, QStringList({QStringLiteral("/models/parakeet-tdt-0.6b-v2|parakeet-tdt-0.6b-v2|all")}));
         QVERIFY(m_transcriber->isWarm());
     }
 
     void theBoosterNeedsCustomWordsAndTimings()
     {
-        m_engine->recognizer->result = Recognition {QStringLiteral("hi"), 0.9f, Tokens {token(QStringLiteral(" hi"), 0.9f, 0.4, 0.6)}};
+        m_engine->recognizer->result
+            = Recognition {QStringLiteral("hi"), 0.9f, Tokens {token(QStringLiteral(" hi"), 0.9f, 0.4, 0.6)}};
         m_booster->answer = QStringLiteral("boosted");
         for (const CustomWord& custom : m_store->snapshot())
             m_store->remove(custom.id);
@@ -194,17 +196,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<Tokens>("tokens");
         QTest::addColumn<Words>("words");
-        QTest::newRow("pieces join")
-            << Tokens {token(QStringLiteral(" hel"), 0.9f, 0.5, 0.6), token(QStringLiteral("lo"), 0.4f, 0.6, 0.7),
-                       token(QStringLiteral(" world"), 0.8f, 0.8, 1.0)}
-            << Words {ConfidenceWord {QStringLiteral("hello"), 0.4f, 0.5, 0.7},
-                      ConfidenceWord {QStringLiteral("world"), 0.8f, 0.8, 1.0}};
+        QTest::newRow("pieces join") << Tokens {token(QStringLiteral(" hel"), 0.9f, 0.5, 0.6),
+            token(QStringLiteral("lo"), 0.4f, 0.6, 0.7), token(QStringLiteral(" world"), 0.8f, 0.8, 1.0)}
+                                     << Words {ConfidenceWord {QStringLiteral("hello"), 0.4f, 0.5, 0.7},
+                                            ConfidenceWord {QStringLiteral("world"), 0.8f, 0.8, 1.0}};
         QTest::newRow("first without a space; spaces only dropped")
             << Tokens {token(QStringLiteral("ab"), 0.3f, 0.1, 0.2), token(QStringLiteral(" \t "), 0.1f, 0.2, 0.3),
-                       token(QStringLiteral("cd"), 0.6f, 0.3, 0.4)}
+                   token(QStringLiteral("cd"), 0.6f, 0.3, 0.4)}
             << Words {ConfidenceWord {QStringLiteral("abcd"), 0.3f, 0.1, 0.4}};
         QTest::newRow("not a number keeps the word's own")
-            << Tokens {token(QStringLiteral(" ok"), 0.7f, 0.1, 0.2), token(QStringLiteral("ay"), std::nanf(""), 0.2, 0.3)}
+            << Tokens {token(QStringLiteral(" ok"), 0.7f, 0.1, 0.2),
+                   token(QStringLiteral("ay"), std::nanf(""), 0.2, 0.3)}
             << Words {ConfidenceWord {QStringLiteral("okay"), 0.7f, 0.1, 0.3}};
         QTest::newRow("a newline is kept, a leading tab is no new word")
             << Tokens {token(QStringLiteral(" a"), 0.5f, 0.1, 0.2), token(QStringLiteral("\tb\n"), 0.5f, 0.2, 0.3)}
@@ -226,18 +228,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("hints");
         QTest::newRow("stop word") << Words {word(QStringLiteral("The"), 0.2f)} << QStringLiteral("The end")
                                    << QStringList();
-        QTest::newRow("once, own case") << Words {word(QStringLiteral("Paris"), 0.2f), word(QStringLiteral("paris"), 0.1f)}
+        QTest::newRow("once, own case") << Words {word(QStringLiteral("Paris"), 0.2f),
+            word(QStringLiteral("paris"), 0.1f)}
                                         << QStringLiteral("Paris and paris") << QStringList {QStringLiteral("Paris")};
-        QTest::newRow("edges trimmed") << Words {word(QStringLiteral("(Paris),"), 0.2f)} << QStringLiteral("in (Paris),")
-                                       << QStringList {QStringLiteral("Paris")};
-        QTest::newRow("punctuation only") << Words {word(QStringLiteral("…!"), 0.2f)} << QStringLiteral("…!")
-                                          << QStringList();
+        QTest::newRow("edges trimmed") << Words {word(QStringLiteral("(Paris),"), 0.2f)}
+                                       << QStringLiteral("in (Paris),") << QStringList {QStringLiteral("Paris")};
+        QTest::newRow("punctuation only")
+            << Words {word(QStringLiteral("…!"), 0.2f)} << QStringLiteral("…!") << QStringList();
         QTest::newRow("replaced") << Words {word(QStringLiteral("Pairs"), 0.2f)} << QStringLiteral("Paris")
                                   << QStringList();
-        QTest::newRow("inside a longer word") << Words {word(QStringLiteral("Par"), 0.2f)}
-                                              << QStringLiteral("Paris") << QStringList {QStringLiteral("Par")};
-        QTest::newRow("at the threshold") << Words {word(QStringLiteral("Lyon"), 0.65f)} << QStringLiteral("Lyon")
-                                          << QStringList();
+        QTest::newRow("inside a longer word") << Words {word(QStringLiteral("Par"), 0.2f)} << QStringLiteral("Paris")
+                                              << QStringList {QStringLiteral("Par")};
+        QTest::newRow("at the threshold")
+            << Words {word(QStringLiteral("Lyon"), 0.65f)} << QStringLiteral("Lyon") << QStringList();
         QTest::newRow("just below") << Words {word(QStringLiteral("Lyon"), 0.6499f)} << QStringLiteral("lyon")
                                     << QStringList {QStringLiteral("Lyon")};
     }
@@ -252,9 +255,8 @@ private Q_SLOTS:
 
     void theConfidenceLineNamesTheWeakestWord()
     {
-        m_engine->recognizer->result
-            = Recognition {QStringLiteral("good day"), 0.876f,
-                           Tokens {token(QStringLiteral(" good"), 0.9f, 0.4, 0.6), token(QStringLiteral(" day"), 0.7f, 0.6, 0.9)}};
+        m_engine->recognizer->result = Recognition {QStringLiteral("good day"), 0.876f,
+            Tokens {token(QStringLiteral(" good"), 0.9f, 0.4, 0.6), token(QStringLiteral(" day"), 0.7f, 0.6, 0.9)}};
         LogCapture log;
         m_transcriber->transcribeStages({0.1f}, 16000);
         QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence 88% — weakest: day 70%")));
@@ -325,9 +327,9 @@ private Q_SLOTS:
         QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));
         QCOMPARE(m_engine->downloadBases, QStringList({QString()}));
         QCOMPARE(log.lines(),
-                 QStringList({QStringLiteral("mirvane: downloading/loading Parakeet %1 model (first run may take a while)…")
-                                  .arg(version),
-                              QStringLiteral("mirvane: Parakeet model ready.")}));
+            QStringList({QStringLiteral("mirvane: downloading/loading Parakeet %1 model (first run may take a while)…")
+                             .arg(version),
+                QStringLiteral("mirvane: Parakeet model ready.")}));
     }
 
 private:

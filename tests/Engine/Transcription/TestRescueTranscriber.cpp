@@ -74,7 +74,8 @@ private Q_SLOTS:
         const QString cloud = QStringLiteral("cloud text");
         QTest::newRow("low, cloud answers") << std::optional(0.59f) << local << cloud << QString() << cloud << 1;
         QTest::newRow("low, cloud empty") << std::optional(0.59f) << local << QString() << QString() << local << 1;
-        QTest::newRow("low, cloud fails") << std::optional(0.59f) << local << cloud << QStringLiteral("x") << local << 1;
+        QTest::newRow("low, cloud fails")
+            << std::optional(0.59f) << local << cloud << QStringLiteral("x") << local << 1;
         QTest::newRow("at the threshold") << std::optional(0.6f) << local << cloud << QString() << local << 0;
         QTest::newRow("no confidence") << std::optional<float>() << local << cloud << QString() << local << 0;
         QTest::newRow("empty local text") << std::optional(0.1f) << QString() << cloud << QString() << QString() << 0;
@@ -104,7 +105,7 @@ private Q_SLOTS:
         }
         QCOMPARE(log.contains(QStringLiteral(
                      "mirvane: 🛟 sentence confidence 59% below 60% — asking cloud for a second opinion")),
-                 cloudCalls == 1);
+            cloudCalls == 1);
     }
 
     void fastModeRescuesALocalFailure()
@@ -114,7 +115,8 @@ private Q_SLOTS:
         f.cloud->text = QStringLiteral("cloud text");
         LogCapture log;
         QCOMPARE(f.rescue->transcribeHinted(kAudio, 16000), (TranscriptionResult {f.cloud->text, {}, std::nullopt}));
-        QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 local transcriber failed (decoder broke) — trying cloud rescue")));
+        QVERIFY(log.contains(
+            QStringLiteral("mirvane: 🛟 local transcriber failed (decoder broke) — trying cloud rescue")));
 
         for (const QString& cloudError : {QString(), QStringLiteral("offline")}) {
             f.cloud->text.clear();
@@ -198,10 +200,11 @@ private Q_SLOTS:
 
     void settingsComeFromTheEnvironment()
     {
-        QCOMPARE(RescueTranscriber::hedgeDeadline(), qEnvironmentVariableIsSet("MIRVANE_RESCUE_DEADLINE")
-                         && qEnvironmentVariable("MIRVANE_RESCUE_DEADLINE") == QLatin1String("1.5")
-                     ? 1.5
-                     : 2.5);
+        QCOMPARE(RescueTranscriber::hedgeDeadline(),
+            qEnvironmentVariableIsSet("MIRVANE_RESCUE_DEADLINE")
+                    && qEnvironmentVariable("MIRVANE_RESCUE_DEADLINE") == QLatin1String("1.5")
+                ? 1.5
+                : 2.5);
         QCOMPARE(RescueTranscriber::confidenceThreshold(), 0.6f);
     }
 };

@@ -38,7 +38,8 @@ private Q_SLOTS:
         ScriptedTranscriber& other = whisper ? *parakeet : *whisperEngine;
         SwitchableTranscriber switchable(std::move(parakeet), std::move(whisperEngine));
 
-        QCOMPARE(toString(currentMainTranscriptionModel()), whisper ? QStringLiteral("whisper") : QStringLiteral("parakeet"));
+        QCOMPARE(toString(currentMainTranscriptionModel()),
+            whisper ? QStringLiteral("whisper") : QStringLiteral("parakeet"));
         QCOMPARE(switchable.transcribeHinted({0.1f}, 16000).text, chosen.result.text);
         switchable.prewarm();
         switchable.warmUpPrimary();

@@ -27,16 +27,16 @@ private Q_SLOTS:
         QVERIFY(!whisper.isWarm());
         LogCapture log;
         QCOMPARE(whisper.transcribeHinted(AudioSamples(800, 0.1f), 16000),
-                 (TranscriptionResult {QStringLiteral("Hello world."), {}, std::nullopt}));
+            (TranscriptionResult {QStringLiteral("Hello world."), {}, std::nullopt}));
         QVERIFY(whisper.isWarm());
         const QString name = WhisperTranscriber::modelName();
         QCOMPARE(engine.downloads, QStringList({name}));
         QCOMPARE(engine.downloadBases, QStringList({WhisperModelStore::downloadBase()}));
         QCOMPARE(engine.loads, QStringList({QStringLiteral("/models/%1|%1|cpuAndGPU").arg(name)}));
         QCOMPARE(log.lines(),
-                 QStringList({QStringLiteral("mirvane: downloading/loading Whisper model '%1' (first run pulls ~600M)…")
-                                  .arg(name),
-                              QStringLiteral("mirvane: Whisper model ready.")}));
+            QStringList(
+                {QStringLiteral("mirvane: downloading/loading Whisper model '%1' (first run pulls ~600M)…").arg(name),
+                    QStringLiteral("mirvane: Whisper model ready.")}));
         // The warm-up decoded one second of silence; the pass got the samples as they were.
         QCOMPARE(engine.recognizer->languages.size(), 2);
         QCOMPARE(engine.recognizer->decodedSamples, std::vector<float>(800, 0.1f));
@@ -66,7 +66,8 @@ private Q_SLOTS:
         const auto variable = qEnvironmentVariableIsSet("MIRVANE_WHISPER_MODEL")
             ? std::optional(qEnvironmentVariable("MIRVANE_WHISPER_MODEL"))
             : std::nullopt;
-        QCOMPARE(WhisperTranscriber::modelName(), variable.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")));
+        QCOMPARE(
+            WhisperTranscriber::modelName(), variable.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")));
     }
 };
 

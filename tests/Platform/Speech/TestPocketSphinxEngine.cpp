@@ -60,12 +60,13 @@ private Q_SLOTS:
         // A link to nothing cannot be copied: the fetch fails half-way.
         QVERIFY(QFile::link(QStringLiteral("/nonexistent/mirvane"), source.path() + QStringLiteral("/en-us.lm.bin")));
         PocketSphinxEngine engine(source.path());
-        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, engine.downloadModel(QString::fromLatin1(kParakeetV2), base.path()));
+        QVERIFY_THROWS_EXCEPTION(
+            SpeechEngineError, engine.downloadModel(QString::fromLatin1(kParakeetV2), base.path()));
         QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 
         QVERIFY_THROWS_EXCEPTION(SpeechEngineError, engine.downloadModel(QStringLiteral("whisper-huge"), base.path()));
-        QVERIFY_THROWS_EXCEPTION(SpeechEngineError,
-                                 engine.loadRecognizer(base.path(), QString::fromLatin1(kParakeetV2), ComputeUnits::all));
+        QVERIFY_THROWS_EXCEPTION(
+            SpeechEngineError, engine.loadRecognizer(base.path(), QString::fromLatin1(kParakeetV2), ComputeUnits::all));
     }
 
     void modelNamesSelectProfiles_data()
@@ -112,7 +113,7 @@ private Q_SLOTS:
             for (const TokenTiming& token : tokens) {
                 QVERIFY2(token.token.startsWith(QLatin1Char(' ')), qPrintable(token.token));
                 QVERIFY2(!token.token.contains(QLatin1Char('(')) && !token.token.contains(QLatin1Char('<')),
-                         qPrintable(token.token));
+                    qPrintable(token.token));
                 QVERIFY(token.tokenId >= 0);
                 // Nothing is heard in the 0.4 s of silence put before the speech.
                 QVERIFY2(token.startTime >= 0.4, qPrintable(QString::number(token.startTime)));
@@ -154,8 +155,9 @@ private Q_SLOTS:
         for (float& sample : loud)
             sample *= 40.0f;
         const Recognition clipped = m_recognizer->decode(loud, QStringLiteral("en"));
-        QVERIFY(clipped.tokenTimings && std::all_of(clipped.tokenTimings->begin(), clipped.tokenTimings->end(),
-                                                    [](const TokenTiming& t) { return t.confidence <= 1.0f; }));
+        QVERIFY(clipped.tokenTimings
+            && std::all_of(clipped.tokenTimings->begin(), clipped.tokenTimings->end(),
+                [](const TokenTiming& t) { return t.confidence <= 1.0f; }));
     }
 
     void refusesOtherLanguagesAndStopsWhenCancelled()
