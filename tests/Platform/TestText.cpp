@@ -40,6 +40,13 @@ private Q_SLOTS:
                  (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     }
 
+    void emojiProperties()
+    {
+        QVERIFY(Text::isEmojiPresentation(U'😀'));
+        QVERIFY(Text::isEmoji(U'©') && !Text::isEmojiPresentation(U'©'));
+        QVERIFY(Text::isEmoji(U'#') && !Text::isEmoji(U'a'));
+    }
+
     void caseAndNormalization()
     {
         QVERIFY(Text::equalNfc(QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301")));

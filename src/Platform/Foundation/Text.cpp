@@ -260,4 +260,14 @@ bool isPunctuation(char32_t codePoint)
     return u_ispunct(static_cast<UChar32>(codePoint));
 }
 
+bool isEmoji(char32_t codePoint)
+{
+    return u_hasBinaryProperty(UChar32(codePoint), UCHAR_EMOJI);
+}
+
+bool isEmojiPresentation(char32_t codePoint)
+{
+    return u_hasBinaryProperty(UChar32(codePoint), UCHAR_EMOJI_PRESENTATION);
+}
+
 } // namespace Text

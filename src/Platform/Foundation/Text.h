@@ -47,5 +47,8 @@ bool isLetterOrDigit(char32_t codePoint);
 // Letters, marks and numbers of any script (general categories L*, M* and N*).
 bool isAlphanumeric(char32_t codePoint);
 bool isPunctuation(char32_t codePoint);
+// The Unicode Emoji and Emoji_Presentation properties.
+bool isEmoji(char32_t codePoint);
+bool isEmojiPresentation(char32_t codePoint);
 
 } // namespace Text

@@ -1,0 +1,285 @@
+#include "Engine/Formatting/ITN/SpokenNumberFolding.h"
+
+#include "Engine/Formatting/WordPieces.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace SpokenNumberFolding {
+
+namespace {
+
+const QHash<QString, int64_t>& units()
+{
+    static const QHash<QString, int64_t> table {{"zero", 0}, {"one", 1}, {"two", 2}, {"three", 3}, {"four", 4},
+        {"five", 5}, {"six", 6}, {"seven", 7}, {"eight", 8}, {"nine", 9}, {"ten", 10}, {"eleven", 11}, {"twelve", 12},
+        {"thirteen", 13}, {"fourteen", 14}, {"fifteen", 15}, {"sixteen", 16}, {"seventeen", 17}, {"eighteen", 18},
+        {"nineteen", 19}};
+    return table;
+}
+
+const QHash<QString, int64_t>& tens()
+{
+    static const QHash<QString, int64_t> table {{"twenty", 20}, {"thirty", 30}, {"forty", 40}, {"fifty", 50},
+        {"sixty", 60}, {"seventy", 70}, {"eighty", 80}, {"ninety", 90}};
+    return table;
+}
+
+const QHash<QString, int64_t>& magnitudes()
+{
+    static const QHash<QString, int64_t> table {
+        {"thousand", 1000}, {"lakh", 100000}, {"lakhs", 100000}, {"crore", 10000000}, {"crores", 10000000}};
+    return table;
+}
+
+const QHash<QString, QString>& digitWords()
+{
+    static const QHash<QString, QString> table {{"zero", "0"}, {"one", "1"}, {"two", "2"}, {"three", "3"},
+        {"four", "4"}, {"five", "5"}, {"six", "6"}, {"seven", "7"}, {"eight", "8"}, {"nine", "9"}};
+    return table;
+}
+
+bool isSpokenZero(const QString& word)
+{
+    return word == QLatin1String("oh") || word == QLatin1String("o");
+}
+
+const QString kHundred = QStringLiteral("hundred");
+const QString kAnd = QStringLiteral("and");
+
+bool isNumberWord(const QString& word)
+{
+    return units().contains(word) || tens().contains(word) || magnitudes().contains(word) || word == kHundred;
+}
+
+struct Token
+{
+    WordPiece piece;
+    QString core; // lower case
+    QStringList numberWords;
+};
+
+std::vector<Token> tokens(const QString& line)
+{
+    std::vector<Token> result;
+    for (const QString& text : WordPieces::splitAtSpaces(line)) {
+        Token token;
+        token.piece = WordPieces::cut(text, WordPieces::isAlphanumeric, WordPieces::isAlphanumeric);
+        token.core = token.piece.core.toLower();
+        token.numberWords = token.core.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+        result.push_back(std::move(token));
+    }
+    return result;
+}
+
+bool allNumberWords(const Token& token)
+{
+    if (token.numberWords.isEmpty())
+        return false;
+    for (const QString& word : token.numberWords) {
+        if (!isNumberWord(word))
+            return false;
+    }
+    return true;
+}
+
+bool continuesAmount(const Token& token)
+{
+    return !token.numberWords.isEmpty()
+        && (magnitudes().contains(token.numberWords.first()) || token.numberWords.first() == kHundred);
+}
+
+std::optional<int64_t> parseAmount(const QStringList& words)
+{
+    int64_t total = 0;
+    int64_t current = 0;
+    int64_t previousMagnitude = INT64_MAX;
+    bool sawNumber = false;
+    for (const QString& word : words) {
+        if (auto unit = units().find(word); unit != units().end()) {
+            if (__builtin_add_overflow(current, unit.value(), &current))
+                return std::nullopt;
+            sawNumber = true;
+        } else if (auto ten = tens().find(word); ten != tens().end()) {
+            if (__builtin_add_overflow(current, ten.value(), &current))
+                return std::nullopt;
+            sawNumber = true;
+        } else if (word == kHundred) {
+            if (__builtin_mul_overflow(current > 1 ? current : 1, int64_t(100), &current))
+                return std::nullopt;
+            sawNumber = true;
+        } else if (auto magnitude = magnitudes().find(word); magnitude != magnitudes().end()) {
+            const int64_t m = magnitude.value();
+            if (m >= previousMagnitude)
+                return std::nullopt;
+            int64_t part = m;
+            if (current != 0 && __builtin_mul_overflow(current, m, &part))
+                return std::nullopt;
+            if (__builtin_add_overflow(total, part, &total))
+                return std::nullopt;
+            current = 0;
+            previousMagnitude = m;
+            sawNumber = true;
+        } else if (word != kAnd) {
+            return std::nullopt;
+        }
+    }
+    int64_t amount = 0;
+    if (!sawNumber || __builtin_add_overflow(total, current, &amount))
+        return std::nullopt;
+    return amount;
+}
+
+QString grouped(int64_t value)
+{
+    const QString digits = QString::number(value);
+    if (value < 10000)
+        return digits;
+    QString result;
+    const int length = int(digits.size());
+    for (int k = 0; k < length; ++k) {
+        if (k > 0 && (length - k) % 3 == 0)
+            result += QLatin1Char(',');
+        result += digits.at(k);
+    }
+    return result;
+}
+
+bool canStartAmount(const Token& token)
+{
+    if (token.core == kAnd || !allNumberWords(token))
+        return false;
+    const QString& first = token.numberWords.first();
+    return units().contains(first) || tens().contains(first) || first == kHundred;
+}
+
+bool touchesDecimalPoint(size_t start, size_t end, const std::vector<Token>& tokens)
+{
+    static const QString kPoint = QStringLiteral("point");
+    if (start > 0 && tokens[start - 1].core == kPoint && tokens[start - 1].piece.trailing.isEmpty()
+        && tokens[start].piece.leading.isEmpty())
+        return true;
+    return end + 1 < tokens.size() && tokens[end + 1].core == kPoint && tokens[end + 1].piece.leading.isEmpty()
+        && tokens[end].piece.trailing.isEmpty();
+}
+
+} // namespace
+
+bool isUnitWord(const QString& word)
+{
+    return units().contains(word);
+}
+
+bool isTensWord(const QString& word)
+{
+    return tens().contains(word);
+}
+
+QString foldMagnitudes(const QString& line)
+{
+    const std::vector<Token> all = tokens(line);
+    const bool hasMagnitude
+        = std::any_of(all.begin(), all.end(), [](const Token& t) { return magnitudes().contains(t.core); });
+    if (!hasMagnitude)
+        return line;
+
+    QStringList output;
+    size_t i = 0;
+    while (i < all.size()) {
+        if (!canStartAmount(all[i])) {
+            output << all[i].piece.text;
+            ++i;
+            continue;
+        }
+        size_t last = i;
+        for (size_t next = i + 1; next < all.size() && next - i <= 23; ++next) {
+            if (!all[last].piece.trailing.isEmpty() || !all[next].piece.leading.isEmpty())
+                break;
+            if (all[next].core != kAnd && !allNumberWords(all[next]))
+                break;
+            last = next;
+        }
+        while (last > i && all[last].core == kAnd)
+            --last;
+
+        bool folded = false;
+        for (size_t end = last + 1; end-- > i;) {
+            // An amount never ends on "and": "fifty thousand and sixty thousand" is two.
+            if (all[end].core == kAnd)
+                continue;
+            if (end < last && continuesAmount(all[end + 1]))
+                continue;
+            QStringList words;
+            for (size_t k = i; k <= end; ++k)
+                words << (all[k].core == kAnd ? QStringList {kAnd} : all[k].numberWords);
+            if (std::none_of(words.begin(), words.end(), [](const QString& w) { return magnitudes().contains(w); }))
+                continue;
+            const std::optional<int64_t> value = parseAmount(words);
+            if (!value)
+                continue;
+            QString figure = grouped(*value);
+            size_t consumed = end;
+            if (end + 1 < all.size() && all[end].piece.trailing.isEmpty() && all[end + 1].piece.leading.isEmpty()
+                && (all[end + 1].core == QLatin1String("dollar") || all[end + 1].core == QLatin1String("dollars"))) {
+                figure = QLatin1Char('$') + figure;
+                consumed = end + 1;
+            }
+            output << all[i].piece.leading + figure + all[consumed].piece.trailing;
+            i = consumed + 1;
+            folded = true;
+            break;
+        }
+        if (!folded) {
+            output << all[i].piece.text;
+            ++i;
+        }
+    }
+    return output.join(QLatin1Char(' '));
+}
+
+QString foldDigitRuns(const QString& line)
+{
+    const std::vector<Token> all = tokens(line);
+    const bool hasDigit
+        = std::any_of(all.begin(), all.end(), [](const Token& t) { return digitWords().contains(t.core); });
+    if (!hasDigit)
+        return line;
+
+    QStringList output;
+    size_t i = 0;
+    while (i < all.size()) {
+        if (all[i].core.contains(QLatin1Char('-')) || !digitWords().contains(all[i].core)) {
+            output << all[i].piece.text;
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        for (size_t next = i + 1; next < all.size(); ++next) {
+            if (!all[end].piece.trailing.isEmpty() || !all[next].piece.leading.isEmpty())
+                break;
+            if (all[next].core.contains(QLatin1Char('-'))
+                || (!digitWords().contains(all[next].core) && !isSpokenZero(all[next].core)))
+                break;
+            end = next;
+        }
+        const size_t count = end - i + 1;
+        const bool leftToLibrary
+            = count == 1 || (count == 3 && isSpokenZero(all[i + 1].core)) || touchesDecimalPoint(i, end, all);
+        if (leftToLibrary) {
+            for (size_t k = i; k <= end; ++k)
+                output << all[k].piece.text;
+        } else {
+            QString digits;
+            for (size_t k = i; k <= end; ++k)
+                digits += isSpokenZero(all[k].core) ? QStringLiteral("0") : digitWords().value(all[k].core);
+            output << all[i].piece.leading + digits + all[end].piece.trailing;
+        }
+        i = end + 1;
+    }
+    return output.join(QLatin1Char(' '));
+}
+
+} // namespace SpokenNumberFolding

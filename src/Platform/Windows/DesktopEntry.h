@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The parts of an installed .desktop file that tell which windows belong to it.
+struct DesktopEntry
+{
+    // The desktop-file id: its path below an applications folder, '/' written as '-', without
+    // ".desktop".
+    QString id;
+    // Name, localized for the current locale when the entry has a translation.
+    QString name;
+    QString startupWmClass;
+    // The program of TryExec, else of Exec, resolved to an absolute path when it can be found.
+    QString executable;
+    // Hidden=true: the entry is deleted and counts as not installed.
+    bool hidden = false;
+
+    // Reads the [Desktop Entry] group of a file. Absent when the file is unreadable or is not
+    // an application entry.
+    static std::optional<DesktopEntry> read(const QString& path, const QString& id);
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Platform/Windows/DesktopEntryIndex.h"
+#include "Platform/Windows/Workspace.h"
+
+#include <memory>
+#include <mutex>
+
+// The workspace of an X11 session (Wayland sessions through XWayland): the active window from
+// _NET_ACTIVE_WINDOW, else the input focus; its program from _GTK_APPLICATION_ID, WM_CLASS and
+// _NET_WM_PID, matched against the installed desktop entries. Has its own X connection, used
+// under a lock, so any thread may ask.
+class WorkspaceX11 final : public Workspace
+{
+public:
+    // Connects to $DISPLAY; without a display the workspace is unavailable and has no
+    // frontmost application.
+    WorkspaceX11();
+    explicit WorkspaceX11(QStringList applicationDirs);
+    ~WorkspaceX11() override;
+    WorkspaceX11(const WorkspaceX11&) = delete;
+    WorkspaceX11& operator=(const WorkspaceX11&) = delete;
+
+    bool isAvailable() const override;
+    std::optional<ApplicationInfo> frontmostApplication() override;
+    bool isApplicationInstalled(const QString& desktopId) override;
+
+    // The facts of the active window, absent when no window is active.
+    std::optional<WindowFacts> activeWindowFacts();
+
+private:
+    struct Connection;
+
+    std::mutex m_mutex;
+    std::unique_ptr<Connection> m_connection;
+    DesktopEntryIndex m_entries;
+};

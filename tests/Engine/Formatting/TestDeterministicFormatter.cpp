@@ -1,0 +1,124 @@
+#include "Engine/Formatting/DeterministicFormatter.h"
+#include "Engine/Personalization/FormattingStyle.h"
+
+#include <QTest>
+
+namespace {
+
+// Styles by name, each the standard style with one or two switches changed.
+FormattingStyle style(const QString& name)
+{
+    FormattingStyle s = FormattingStyle::standard();
+    for (const QString& part : name.split('+', Qt::SkipEmptyParts)) {
+        if (part == "commands")
+            s.spokenCommands = true;
+        else if (part == "keepFillers")
+            s.removeFillers = false;
+        else if (part == "noEmoji")
+            s.keepEmoji = false;
+        else if (part == "lowercase")
+            s.capitalization = FormattingStyle::Capitalization::lowercase;
+        else if (part == "asSpoken")
+            s.capitalization = FormattingStyle::Capitalization::asSpoken;
+        else if (part == "code")
+            s.codeMode = true;
+        else if (part == "minimal")
+            s.punctuation = FormattingStyle::Punctuation::minimal;
+        else if (part == "digits")
+            s.numbersAsDigits = true;
+    }
+    return s;
+}
+
+} // namespace
+
+class TestDeterministicFormatter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void clean_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("styleName");
+        QTest::addColumn<bool>("preservingLayout");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("new paragraph") << "Hello, new paragraph. next point"
+                                       << "commands" << false << "Hello\n\nNext point";
+        QTest::newRow("new line") << "one; new line: two"
+                                  << "commands" << false << "One\nTwo";
+        QTest::newRow("commands off") << "Hello new line there"
+                                      << "" << false << "Hello new line there";
+        QTest::newRow("filler alone") << "Um."
+                                      << "" << false << "";
+        QTest::newRow("filler and comma") << "Um, I think so."
+                                          << "" << false << "I think so.";
+        QTest::newRow("inline filler") << "So, um, yeah."
+                                       << "" << false << "So yeah.";
+        QTest::newRow("unit stays") << "we measured 5 mm"
+                                    << "" << false << "We measured 5 mm";
+        QTest::newRow("fillers kept") << "um"
+                                      << "keepFillers" << false << "Um";
+        QTest::newRow("layout preserved") << "  name  at  gmail dot com ,\n\tnext  "
+                                          << "" << true << "Name  at  gmail dot com,\n\tNext";
+        QTest::newRow("layout collapsed") << "a  b\n\tc"
+                                          << "" << false << "A b\nC";
+        QTest::newRow("no numbers when preserving") << "five percent"
+                                                    << "digits" << true << "Five percent";
+        QTest::newRow("emoji between words") << "a 😀 b"
+                                             << "noEmoji" << false << "A b";
+        QTest::newRow("leading emoji") << "👍🏽 done"
+                                       << "noEmoji" << false << "Done";
+        QTest::newRow("joined emoji") << "we 👨‍👩‍👧 win"
+                                      << "noEmoji" << false << "We win";
+        QTest::newRow("emoji-like kept") << "#1 © ® 5"
+                                         << "noEmoji" << false << "#1 © ® 5";
+        QTest::newRow("emoji kept") << "a 😀 b"
+                                    << "" << false << "A 😀 b";
+        QTest::newRow("lowercase in code mode") << "Hello World"
+                                                << "lowercase+code" << false << "hello world";
+        QTest::newRow("no sentence case in code mode") << "hello. world"
+                                                       << "code" << false << "hello. world";
+        QTest::newRow("as spoken") << "hello. world"
+                                   << "asSpoken" << false << "hello. world";
+        QTest::newRow("minimal keeps question") << "Really?"
+                                                << "minimal" << false << "Really?";
+        QTest::newRow("minimal drops one period") << "Done..."
+                                                  << "minimal" << false << "Done..";
+        QTest::newRow("leading punctuation") << ", hello"
+                                             << "" << false << "Hello";
+        QTest::newRow("doubled comma") << "word , , next"
+                                       << "asSpoken" << false << "word, next";
+        QTest::newRow("capital after quote and space") << "he said \"stop.\" then left"
+                                                       << "" << false << "He said \"stop.\" Then left";
+        QTest::newRow("abbreviation") << "see e.g. this"
+                                      << "" << false << "See e.g. This";
+        QTest::newRow("digit cancels") << "it weighs 3.5 kg"
+                                       << "" << false << "It weighs 3.5 kg";
+        QTest::newRow("opening quote skipped") << "ok. “yes” (maybe)"
+                                               << "" << false << "Ok. “Yes” (maybe)";
+        QTest::newRow("upper-case form may be longer") << "ßtraße"
+                                                       << "" << false << "SStraße";
+    }
+
+    void clean()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, styleName);
+        QFETCH(bool, preservingLayout);
+        QFETCH(QString, expected);
+        QCOMPARE(DeterministicFormatter::clean(input, style(styleName), {}, preservingLayout), expected);
+    }
+
+    void savedAddressesReachTheFolder()
+    {
+        const QString input = QStringLiteral("ping hello at northwind dot dev");
+        QCOMPARE(DeterministicFormatter::clean(input, style(""), {"hello@northwind.dev"}, false),
+            QStringLiteral("Ping hello@northwind.dev"));
+        QCOMPARE(DeterministicFormatter::clean(input, style(""), {"hello@northwind.dev"}, true),
+            QStringLiteral("Ping hello at northwind dot dev"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeterministicFormatter)
+#include "TestDeterministicFormatter.moc"

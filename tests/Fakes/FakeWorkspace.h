@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Platform/Windows/Workspace.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A workspace whose frontmost application and installed entries the test sets. It records
+// how often it was asked and whether every ask came from the main thread.
+class FakeWorkspace final : public Workspace
+{
+public:
+    FakeWorkspace()
+        : m_mainThread(std::this_thread::get_id())
+    {
+    }
+
+    void setFrontmost(std::optional<ApplicationInfo> app)
+    {
+        std::lock_guard lock(m_mutex);
+        m_frontmost = std::move(app);
+    }
+    void setInstalled(QSet<QString> ids)
+    {
+        std::lock_guard lock(m_mutex);
+        m_installed = std::move(ids);
+    }
+
+    bool isAvailable() const override { return true; }
+    std::optional<ApplicationInfo> frontmostApplication() override
+    {
+        ++m_frontmostReads;
+        if (std::this_thread::get_id() != m_mainThread)
+            m_readOffMainThread = true;
+        std::lock_guard lock(m_mutex);
+        return m_frontmost;
+    }
+    bool isApplicationInstalled(const QString& desktopId) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_installed.contains(desktopId);
+    }
+
+    int frontmostReads() const { return m_frontmostReads; }
+    bool readOffMainThread() const { return m_readOffMainThread; }
+
+private:
+    std::thread::id m_mainThread;
+    mutable std::mutex m_mutex;
+    std::optional<ApplicationInfo> m_frontmost;
+    QSet<QString> m_installed;
+    std::atomic<int> m_frontmostReads = 0;
+    std::atomic<bool> m_readOffMainThread = false;
+};

@@ -1,0 +1,144 @@
+#include "Platform/Windows/DesktopEntryIndex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void write(const QString& path, const QByteArray& body)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(body);
+}
+
+QByteArray entry(const char* name, const QByteArray& extra = {})
+{
+    return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\n" + extra;
+}
+
+} // namespace
+
+class TestDesktopEntryIndex : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_home;
+    QString m_system;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = m_root.filePath(QStringLiteral("home/applications"));
+        m_system = m_root.filePath(QStringLiteral("system/applications"));
+        QDir(m_root.path()).removeRecursively();
+        QDir().mkpath(m_home);
+        QDir().mkpath(m_system);
+    }
+
+    void findsInstalledEntries()
+    {
+        write(m_home + "/org.example.Editor.desktop", entry("Home Editor"));
+        write(m_system + "/org.example.Editor.desktop", entry("System Editor"));
+        write(m_home + "/gone.desktop", entry("Gone", "Hidden=true\n"));
+        write(m_system + "/gone.desktop", entry("Gone"));
+        write(m_system + "/kde/konsole.desktop", entry("Konsole", "Name[xx]=Ignored\n"));
+        write(m_system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com\n");
+        write(m_system + "/tricky.desktop",
+            "# comment\n[Desktop Entry]\nType=Application\nName=Tricky\\sName\nExec=\"/bin/s\\h\" -c true\n"
+            "[Desktop Action new]\nName=Other\n");
+        DesktopEntryIndex index({m_home, m_system});
+
+        QCOMPARE(index.find(QStringLiteral("org.example.Editor"))->name, QStringLiteral("Home Editor"));
+        QVERIFY(!index.find(QStringLiteral("gone")));
+        QCOMPARE(index.find(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole"));
+        QVERIFY(!index.find(QStringLiteral("link")));
+        QVERIFY(!index.find(QStringLiteral("ORG.example.Editor")));
+        const auto tricky = index.find(QStringLiteral("tricky"));
+        QCOMPARE(tricky->name, QStringLiteral("Tricky Name"));
+        QCOMPARE(tricky->executable, QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath());
+
+        QVERIFY(!index.find(QStringLiteral("late")));
+        write(m_system + "/late.desktop", entry("Late"));
+        QVERIFY(index.find(QStringLiteral("late")));
+    }
+
+    void matchesWindows_data()
+    {
+        QTest::addColumn<QString>("gtkId");
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<QString>("wmClass");
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("expected");
+        const QString sh = QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath();
+        QTest::newRow("gtk application id") << "org.example.Editor"
+                                            << "editor"
+                                            << "Slack"
+                                            << ""
+                                            << "org.example.Editor";
+        QTest::newRow("unknown gtk id falls through") << "org.example.None"
+                                                      << "slack"
+                                                      << "Slack"
+                                                      << ""
+                                                      << "slack";
+        QTest::newRow("startup class first") << ""
+                                             << "chat"
+                                             << "ChatApp"
+                                             << ""
+                                             << "chat-client";
+        QTest::newRow("id from the class") << ""
+                                           << "x"
+                                           << "SLACK"
+                                           << ""
+                                           << "slack";
+        QTest::newRow("id from the instance") << ""
+                                              << "slack"
+                                              << "Whatever"
+                                              << ""
+                                              << "slack";
+        QTest::newRow("entry with a startup class is not matched by id") << ""
+                                                                         << "chatapp"
+                                                                         << "Chatapp"
+                                                                         << ""
+                                                                         << "";
+        QTest::newRow("executable") << ""
+                                    << "mystery"
+                                    << "Mystery" << sh << "shell";
+        QTest::newRow("nothing") << ""
+                                 << "mystery"
+                                 << "Mystery"
+                                 << "/nonexistent"
+                                 << "";
+    }
+
+    void matchesWindows()
+    {
+        QFETCH(QString, gtkId);
+        QFETCH(QString, instance);
+        QFETCH(QString, wmClass);
+        QFETCH(QString, executable);
+        QFETCH(QString, expected);
+        write(m_system + "/org.example.Editor.desktop", entry("Editor", "Exec=editor %U\n"));
+        write(m_system + "/slack.desktop", entry("Slack", "Exec=/usr/bin/slack-not-here\n"));
+        write(m_system + "/chat-client.desktop", entry("Chat", "StartupWMClass=ChatApp\n"));
+        write(m_system + "/chatapp.desktop", entry("Chat 2", "StartupWMClass=Other\n"));
+        write(m_system + "/shell.desktop", entry("Shell", "TryExec=sh\nExec=sh -i\n"));
+        DesktopEntryIndex index({m_home, m_system});
+        WindowFacts window;
+        window.gtkApplicationId = gtkId;
+        window.wmClassInstance = instance;
+        window.wmClassName = wmClass;
+        window.executablePath = executable;
+        const auto found = index.match(window);
+        QCOMPARE(found ? found->id : QString(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopEntryIndex)
+#include "TestDesktopEntryIndex.moc"
