@@ -48,9 +48,8 @@ std::vector<float> padded(const QString& path)
 QStringList customWords(int count)
 {
     QStringList words {QStringLiteral("Dashwood"), QStringLiteral("Jon"), QStringLiteral("Marianne"),
-                       QStringLiteral("Elinor"), QStringLiteral("Norland"), QStringLiteral("Mirvane"),
-                       QStringLiteral("Kubernetes"), QStringLiteral("New York"), QStringLiteral("Willoughby"),
-                       QStringLiteral("Brandon")};
+        QStringLiteral("Elinor"), QStringLiteral("Norland"), QStringLiteral("Mirvane"), QStringLiteral("Kubernetes"),
+        QStringLiteral("New York"), QStringLiteral("Willoughby"), QStringLiteral("Brandon")};
     std::mt19937 random(11);
     static const QString letters = QStringLiteral("abcdefghijklmnoprstuvwz");
     while (words.size() < count) {
@@ -78,7 +77,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     PocketSphinxEngine engine;
     const auto recognizer = engine.loadRecognizer(engine.downloadModel(QStringLiteral("parakeet-tdt-0.6b-v2")),
-                                                  QStringLiteral("parakeet-tdt-0.6b-v2"), ComputeUnits::all);
+        QStringLiteral("parakeet-tdt-0.6b-v2"), ComputeUnits::all);
     std::vector<Dictation> dictations;
     const QDir librivox(QStringLiteral("/usr/share/pocketsphinx/test/data/librivox"));
     for (const QString& name : librivox.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
@@ -114,7 +113,8 @@ int main(int argc, char** argv)
             for (const Dictation& dictation : dictations)
                 booster.boost(dictation.transcript, dictation.tokens, dictation.samples, dictation.words);
         }
-        const double mean = milliseconds(std::chrono::steady_clock::now() - start) / (rounds * double(dictations.size()));
+        const double mean
+            = milliseconds(std::chrono::steady_clock::now() - start) / (rounds * double(dictations.size()));
         std::printf("%3d custom words: first boost %8.1f ms, then %8.1f ms per dictation\n", count, first, mean);
     }
     return 0;

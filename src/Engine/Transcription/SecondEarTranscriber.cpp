@@ -122,11 +122,14 @@ struct SecondEarTranscriber::State
                 endInflight();
                 ++count;
                 QDir().mkpath(folder);
-                JsonFile::writeAtomically(strikesPath(), (buildVersion + QLatin1Char(' ') + QString::number(count)).toUtf8());
+                JsonFile::writeAtomically(
+                    strikesPath(), (buildVersion + QLatin1Char(' ') + QString::number(count)).toUtf8());
                 mlog(QStringLiteral("⚠️ previous session died during a second-ear pass (strike %1/2).").arg(count));
             }
             if (count > 1)
-                mlog(QStringLiteral("⛔️ second ear disabled for this build after %1 crashes — dictation continues on Parakeet alone.").arg(count));
+                mlog(QStringLiteral("⛔️ second ear disabled for this build after %1 crashes — dictation continues on "
+                                    "Parakeet alone.")
+                         .arg(count));
             strikeCount = count;
         });
         return strikeCount;
@@ -177,34 +180,32 @@ struct SecondEarTranscriber::State
     }
 
     std::optional<std::vector<WhisperWord>> transcribeWithTimeout(const std::shared_ptr<State>& self,
-                                                                  const std::shared_ptr<SpeechRecognizer>& whisper,
-                                                                  const AudioSamples& samples, double seconds)
+        const std::shared_ptr<SpeechRecognizer>& whisper, const AudioSamples& samples, double seconds)
     {
-        Task<std::optional<std::vector<WhisperWord>>> pass
-            = Task<std::optional<std::vector<WhisperWord>>>::start(
-                [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
-                    self->beginInflight();
-                    QElapsedTimer timer;
-                    timer.start();
-                    Recognition recognition;
-                    try {
-                        recognition = whisper->decode(samples, kLanguage);
-                    } catch (...) {
-                        self->endInflight();
-                        mlog(QStringLiteral("✗ second-ear (whisper) failed (%1) — using existing text.")
-                                 .arg(errorText(std::current_exception())));
-                        return std::nullopt;
-                    }
+        Task<std::optional<std::vector<WhisperWord>>> pass = Task<std::optional<std::vector<WhisperWord>>>::start(
+            [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
+                self->beginInflight();
+                QElapsedTimer timer;
+                timer.start();
+                Recognition recognition;
+                try {
+                    recognition = whisper->decode(samples, kLanguage);
+                } catch (...) {
                     self->endInflight();
-                    mlog(QStringLiteral("⏱ second-ear whisper pass %1ms over %2 samples")
-                             .arg(timer.nsecsElapsed() / 1000000)
-                             .arg(samples.size()));
-                    std::vector<WhisperWord> words;
-                    for (const TokenTiming& token : recognition.tokenTimings.value_or(std::vector<TokenTiming> {}))
-                        words.push_back(WhisperWord {token.token, float(token.startTime), float(token.endTime),
-                                                     token.confidence});
-                    return words;
-                });
+                    mlog(QStringLiteral("✗ second-ear (whisper) failed (%1) — using existing text.")
+                             .arg(errorText(std::current_exception())));
+                    return std::nullopt;
+                }
+                self->endInflight();
+                mlog(QStringLiteral("⏱ second-ear whisper pass %1ms over %2 samples")
+                         .arg(timer.nsecsElapsed() / 1000000)
+                         .arg(samples.size()));
+                std::vector<WhisperWord> words;
+                for (const TokenTiming& token : recognition.tokenTimings.value_or(std::vector<TokenTiming> {}))
+                    words.push_back(
+                        WhisperWord {token.token, float(token.startTime), float(token.endTime), token.confidence});
+                return words;
+            });
         if (pass.waitFor(seconds))
             return pass.wait();
         mlog(QStringLiteral("⏱ second-ear timed out after %1s — using existing text.").arg(qint64(seconds)));
@@ -226,8 +227,8 @@ struct SecondEarTranscriber::State
     Task<void> loadTask;
 };
 
-SecondEarTranscriber::SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, QString folder,
-                                           QString buildVersion)
+SecondEarTranscriber::SecondEarTranscriber(
+    SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
     : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion)))
     , m_quitWatch(std::make_unique<QObject>())
 {
@@ -308,8 +309,8 @@ void SecondEarTranscriber::warmUpFully()
     load.wait();
 }
 
-QString SecondEarTranscriber::rescue(const QString& raw, const QString& current,
-                                     const std::vector<ConfidenceWord>& words, const AudioSamples& samples)
+QString SecondEarTranscriber::rescue(
+    const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words, const AudioSamples& samples)
 {
     if (!isEnabled(m_state->defaults) || m_state->strikes() > 1)
         return current;
@@ -338,8 +339,8 @@ QString SecondEarTranscriber::rescue(const QString& raw, const QString& current,
 }
 
 QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
-                                    const std::vector<ConfidenceWord>& words, const std::vector<int>& shaky,
-                                    const std::vector<WhisperWord>& whisperWords, bool applyEnabled)
+    const std::vector<ConfidenceWord>& words, const std::vector<int>& shaky,
+    const std::vector<WhisperWord>& whisperWords, bool applyEnabled)
 {
     QStringList tokens;
     for (const QString& piece : raw.split(QRegularExpression(QStringLiteral("[ \\n\\t]")), Qt::SkipEmptyParts))
@@ -366,7 +367,7 @@ QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
             + described(overlap->text, overlap->probability);
         if (overlap->probability < settings().minWhisperProbability) {
             mlog(QStringLiteral("🪶 second-ear keep ") + described(word.text, word.confidence)
-                 + QStringLiteral(" — whisper unsure ") + described(overlap->text, overlap->probability));
+                + QStringLiteral(" — whisper unsure ") + described(overlap->text, overlap->probability));
             continue;
         }
         if (mayChange && index < tokens.size()) {
@@ -374,8 +375,9 @@ QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
             mlog(QStringLiteral("🪶 second-ear ") + change);
             changed = true;
         } else {
-            mlog(QStringLiteral("🪶 second-ear suggest ") + change + QStringLiteral(" [%1]").arg(
-                     applyEnabled ? QStringLiteral("text already modified") : QStringLiteral("logging only")));
+            mlog(QStringLiteral("🪶 second-ear suggest ") + change
+                + QStringLiteral(" [%1]").arg(
+                    applyEnabled ? QStringLiteral("text already modified") : QStringLiteral("logging only")));
         }
     }
     return changed ? tokens.join(QLatin1Char(' ')) : current;

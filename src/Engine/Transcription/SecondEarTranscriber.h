@@ -34,7 +34,7 @@ public:
     // The breaker's files are in `folder` (Application Support/mirvane); `buildVersion` names
     // the installed build in the strike file.
     SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, QString folder = defaultFolder(),
-                         QString buildVersion = defaultBuildVersion());
+        QString buildVersion = defaultBuildVersion());
     // An orderly end: a decode still running does not count as a crash at the next launch.
     ~SecondEarTranscriber() override;
     Q_DISABLE_COPY(SecondEarTranscriber)
@@ -48,7 +48,7 @@ public:
     static bool isEnabled(const UserDefaults& defaults);
 
     QString rescue(const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words,
-                   const AudioSamples& samples) override;
+        const AudioSamples& samples) override;
     void prewarmIfEnabled() override;
     // Blocking: returns once the model is loaded or no load is running.
     void warmUpFully();
@@ -66,8 +66,7 @@ public:
     // The replacement rule: each shaky word that exactly one second-engine word overlaps may
     // take that word's spelling, when the booster changed nothing and the counts line up.
     static QString merge(const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words,
-                         const std::vector<int>& shaky, const std::vector<WhisperWord>& whisperWords,
-                         bool applyEnabled);
+        const std::vector<int>& shaky, const std::vector<WhisperWord>& whisperWords, bool applyEnabled);
     // The replacement with the token's leading and trailing punctuation, and its capital.
     static QString replaceCore(const QString& token, const QString& replacement);
     // "cpu", "gpu", "ane", "all" and their long forms; anything else is the fallback.

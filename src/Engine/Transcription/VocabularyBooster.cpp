@@ -125,7 +125,7 @@ QList<VocabularyTerm> VocabularyBooster::terms(const QList<CustomWord>& words, T
         if (pieces.size() >= 2) {
             const QString spaceless = pieces.join(QString());
             if (std::none_of(aliases.begin(), aliases.end(),
-                             [&](const QString& alias) { return Text::equalCaseInsensitive(alias, spaceless); }))
+                    [&](const QString& alias) { return Text::equalCaseInsensitive(alias, spaceless); }))
                 aliases.append(spaceless);
         }
         terms.append(VocabularyTerm {text, aliases.isEmpty() ? std::nullopt : std::optional(aliases), std::move(ids)});
@@ -147,7 +147,8 @@ QString VocabularyBooster::applying(const std::vector<RescoringResult>& results,
         if (found.size() == 1) {
             current.replace(found.front(), proposal.originalSpan.size(), *proposal.replacement);
         } else if (found.size() > 1) {
-            mlog(QStringLiteral("custom-words skipped %1 (%2 occurrences — no way to tell which one the rescorer meant).")
+            mlog(QStringLiteral(
+                "custom-words skipped %1 (%2 occurrences — no way to tell which one the rescorer meant).")
                      .arg(lengths(proposal.originalSpan, proposal.replacement))
                      .arg(found.size()));
         }
@@ -156,7 +157,7 @@ QString VocabularyBooster::applying(const std::vector<RescoringResult>& results,
 }
 
 QString VocabularyBooster::boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-                                 const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
+    const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
 {
     const CustomVocabularyStore::VersionedSnapshot snapshot = m_state->store.versionedSnapshot();
     if (snapshot.words.isEmpty())
@@ -179,8 +180,7 @@ QString VocabularyBooster::boost(const QString& transcript, const std::vector<To
     if (builtVersion != snapshot.version) {
         try {
             const QList<VocabularyTerm> terms = VocabularyBooster::terms(snapshot.words, *loaded);
-            build = terms.isEmpty() ? nullptr
-                                    : std::make_shared<VocabularyRescorer>(loaded, VocabularyContext {terms});
+            build = terms.isEmpty() ? nullptr : std::make_shared<VocabularyRescorer>(loaded, VocabularyContext {terms});
         } catch (const MirvaneError& error) {
             mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(error.description()));
             return transcript;
@@ -213,21 +213,22 @@ QString VocabularyBooster::boost(const QString& transcript, const std::vector<To
             const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
             if (samples.empty())
                 return transcript;
-            const RescoringOutput output = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight,
-                                                          kMargin, kMinimumSimilarity);
+            const RescoringOutput output
+                = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
             std::vector<RescoringResult> candidates;
             for (const RescoringResult& result : output.results) {
                 if (!result.shouldReplace)
                     continue;
-                mlog(QStringLiteral("custom-words ") + lengths(result.proposal.originalSpan, result.proposal.replacement));
+                mlog(QStringLiteral("custom-words ")
+                    + lengths(result.proposal.originalSpan, result.proposal.replacement));
                 candidates.push_back(result);
             }
             const AcousticTermTokenizer tokenizer(*loaded);
             const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
             std::vector<RescoringResult> accepted;
             for (const RescoringResult& candidate : candidates) {
-                if (ReplacementAcceptance::isAcceptableReplacement(candidate.proposal, context.terms, tokenizer,
-                                                                   kContextWeight, confidenceWords))
+                if (ReplacementAcceptance::isAcceptableReplacement(
+                        candidate.proposal, context.terms, tokenizer, kContextWeight, confidenceWords))
                     accepted.push_back(candidate);
             }
             if (accepted.size() == candidates.size())

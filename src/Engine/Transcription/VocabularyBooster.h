@@ -31,8 +31,8 @@ public:
     void prewarm() override;
     // Blocking: starts the load when there are custom words and waits until it has ended.
     void warmUpFully();
-    QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-                  const AudioSamples& samples, const std::vector<ConfidenceWord>& words) override;
+    QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
+        const std::vector<ConfidenceWord>& words) override;
 
     // The terms for the rescorer: trimmed spellings the engine can tokenize, a multi-word
     // spelling with its spaceless form as an extra alias.

@@ -21,8 +21,8 @@ struct Candidate
 };
 
 // Where each word stands in the transcript, so that a span is cut out exactly as written.
-std::vector<std::pair<qsizetype, qsizetype>> wordOffsets(const QString& transcript,
-                                                         const std::vector<ConfidenceWord>& words)
+std::vector<std::pair<qsizetype, qsizetype>> wordOffsets(
+    const QString& transcript, const std::vector<ConfidenceWord>& words)
 {
     std::vector<std::pair<qsizetype, qsizetype>> offsets;
     qsizetype cursor = 0;
@@ -58,9 +58,8 @@ VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics,
 }
 
 RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-                                            std::span<const float> samples,
-                                            const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-                                            double minimumSimilarity) const
+    std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
+    double minimumSimilarity) const
 {
     RescoringOutput output {transcript, {}, false};
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
@@ -110,8 +109,8 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
                 }
             }
             if (first >= 0)
-                offer(Candidate {first, last - first + 1, t, bestSimilarity(spanText(first, last - first + 1), term),
-                                 true});
+                offer(Candidate {
+                    first, last - first + 1, t, bestSimilarity(spanText(first, last - first + 1), term), true});
         }
     }
     std::vector<Candidate> candidates;
@@ -151,8 +150,8 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
         const float boosted = *acoustic + bias;
         entry.result.proposal.replacementScore = boosted;
         entry.gain = boosted - *original;
-        const float combined = m_context.alpha * float(candidate.similarity)
-            + (1.0f - m_context.alpha) * logistic(entry.gain);
+        const float combined
+            = m_context.alpha * float(candidate.similarity) + (1.0f - m_context.alpha) * logistic(entry.gain);
         if (*acoustic - *original < m_context.minimumCtcScore)
             entry.result.reason = QStringLiteral("acoustic score below the minimum");
         else if (entry.gain <= 0)

@@ -56,8 +56,8 @@ public:
     // `samples` are what the transcript was decoded from, and the token timings' times count
     // from their first sample. Throws SpeechEngineError.
     RescoringOutput rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-                            std::span<const float> samples, const std::vector<KeyphraseSpot>& spots,
-                            float weight, double margin, double minimumSimilarity) const;
+        std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
+        double minimumSimilarity) const;
 
     // At most this many candidates are aligned per pass, the closest spellings first, so that a
     // long dictionary does not make a long pass.

@@ -12,16 +12,62 @@ namespace {
 // espeak-ng's IPA phoneme names (as it writes them for American English) → the phones of the
 // CMU model. Stress and length marks carry no phone of their own.
 const std::array<std::pair<const char*, const char*>, 56> kPhones {{
-    {"p", "P"},     {"b", "B"},     {"t", "T"},      {"d", "D"},     {"k", "K"},     {"ɡ", "G"},
-    {"g", "G"},     {"f", "F"},     {"v", "V"},      {"θ", "TH"},    {"ð", "DH"},    {"s", "S"},
-    {"z", "Z"},     {"ʃ", "SH"},    {"ʒ", "ZH"},     {"h", "HH"},    {"tʃ", "CH"},   {"dʒ", "JH"},
-    {"m", "M"},     {"n", "N"},     {"ŋ", "NG"},     {"l", "L"},     {"ɹ", "R"},     {"r", "R"},
-    {"j", "Y"},     {"w", "W"},     {"ɾ", "D"},      {"x", "K"},     {"i", "IY"},    {"iː", "IY"},
-    {"ɪ", "IH"},    {"ᵻ", "IH"},    {"e", "EH"},     {"eɪ", "EY"},   {"ɛ", "EH"},    {"æ", "AE"},
-    {"a", "AE"},    {"ɑ", "AA"},    {"ɑː", "AA"},    {"ɒ", "AA"},    {"ɔ", "AO"},    {"ɔː", "AO"},
-    {"o", "OW"},    {"oʊ", "OW"},   {"əʊ", "OW"},    {"ʊ", "UH"},    {"u", "UW"},    {"uː", "UW"},
-    {"ʌ", "AH"},    {"ə", "AH"},    {"ɐ", "AH"},     {"ɜː", "ER"},   {"ɚ", "ER"},    {"aɪ", "AY"},
-    {"aʊ", "AW"},   {"ɔɪ", "OY"},
+    {"p", "P"},
+    {"b", "B"},
+    {"t", "T"},
+    {"d", "D"},
+    {"k", "K"},
+    {"ɡ", "G"},
+    {"g", "G"},
+    {"f", "F"},
+    {"v", "V"},
+    {"θ", "TH"},
+    {"ð", "DH"},
+    {"s", "S"},
+    {"z", "Z"},
+    {"ʃ", "SH"},
+    {"ʒ", "ZH"},
+    {"h", "HH"},
+    {"tʃ", "CH"},
+    {"dʒ", "JH"},
+    {"m", "M"},
+    {"n", "N"},
+    {"ŋ", "NG"},
+    {"l", "L"},
+    {"ɹ", "R"},
+    {"r", "R"},
+    {"j", "Y"},
+    {"w", "W"},
+    {"ɾ", "D"},
+    {"x", "K"},
+    {"i", "IY"},
+    {"iː", "IY"},
+    {"ɪ", "IH"},
+    {"ᵻ", "IH"},
+    {"e", "EH"},
+    {"eɪ", "EY"},
+    {"ɛ", "EH"},
+    {"æ", "AE"},
+    {"a", "AE"},
+    {"ɑ", "AA"},
+    {"ɑː", "AA"},
+    {"ɒ", "AA"},
+    {"ɔ", "AO"},
+    {"ɔː", "AO"},
+    {"o", "OW"},
+    {"oʊ", "OW"},
+    {"əʊ", "OW"},
+    {"ʊ", "UH"},
+    {"u", "UW"},
+    {"uː", "UW"},
+    {"ʌ", "AH"},
+    {"ə", "AH"},
+    {"ɐ", "AH"},
+    {"ɜː", "ER"},
+    {"ɚ", "ER"},
+    {"aɪ", "AY"},
+    {"aʊ", "AW"},
+    {"ɔɪ", "OY"},
 }};
 
 QString strippedMarks(QString name)
@@ -68,8 +114,8 @@ QStringList phones(const QString& word)
         // A name the table lacks is tried with its length mark dropped, then skipped.
         for (int attempt = 0; attempt < 2 && !name.isEmpty(); ++attempt) {
             const QByteArray key = name.toUtf8();
-            const auto found = std::find_if(kPhones.begin(), kPhones.end(),
-                                            [&key](const auto& entry) { return key == entry.first; });
+            const auto found = std::find_if(
+                kPhones.begin(), kPhones.end(), [&key](const auto& entry) { return key == entry.first; });
             if (found != kPhones.end()) {
                 result.append(QString::fromLatin1(found->second));
                 break;

@@ -18,10 +18,9 @@ namespace {
 
 // The phones of the CMU model; a token id is a phone's place here, and the word-boundary token
 // comes after the last.
-const std::array<const char*, 40> kPhones {"AA", "AE", "AH", "AO", "AW", "AY", "B",  "CH", "D",  "DH",
-                                           "EH", "ER", "EY", "F",  "G",  "HH", "IH", "IY", "JH", "K",
-                                           "L",  "M",  "N",  "NG", "OW", "OY", "P",  "R",  "S",  "SH",
-                                           "T",  "TH", "UH", "UW", "V",  "W",  "Y",  "Z",  "ZH", "SIL"};
+const std::array<const char*, 40> kPhones {"AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "ER", "EY",
+    "F", "G", "HH", "IH", "IY", "JH", "K", "L", "M", "N", "NG", "OW", "OY", "P", "R", "S", "SH", "T", "TH", "UH", "UW",
+    "V", "W", "Y", "Z", "ZH", "SIL"};
 
 // PocketSphinx keeps acoustic scores shifted right by this many bits (SENSCR_SHIFT) in its
 // grammar searches, so a path score is in units of 2^10 log-base steps.
@@ -47,7 +46,7 @@ std::vector<int16> pcmOf(std::span<const float> samples)
 {
     std::vector<int16> pcm(samples.size());
     std::transform(samples.begin(), samples.end(), pcm.begin(),
-                   [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
+        [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
     return pcm;
 }
 
@@ -87,9 +86,8 @@ std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const
     const QString dictionary = modelFolder + QStringLiteral("/cmudict-en-us.dict");
     if (!QFileInfo(acoustic).isDir() || !QFileInfo(dictionary).isFile())
         throw SpeechEngineError(QStringLiteral("no usable speech model in “%1”").arg(modelFolder));
-    const QByteArray arguments[] = {
-        "-hmm", QFile::encodeName(acoustic), "-dict", QFile::encodeName(dictionary), "-logfn", "/dev/null",
-        "-remove_silence", "no",
+    const QByteArray arguments[] = {"-hmm", QFile::encodeName(acoustic), "-dict", QFile::encodeName(dictionary),
+        "-logfn", "/dev/null", "-remove_silence", "no",
         // No word costs more than another: a reading of two words and one of a single word
         // compete on the audio alone.
         "-wip", "1.0"};
@@ -132,8 +130,8 @@ std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool wit
             ids.push_back(int(kPhones.size()));
         for (const QString& phone : *phones) {
             const QByteArray name = phone.toLatin1();
-            const auto found = std::find_if(kPhones.begin(), kPhones.end(),
-                                            [&name](const char* known) { return name == known; });
+            const auto found
+                = std::find_if(kPhones.begin(), kPhones.end(), [&name](const char* known) { return name == known; });
             if (found != kPhones.end())
                 ids.push_back(int(found - kPhones.begin()));
         }
@@ -172,13 +170,16 @@ void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& 
         }
         if (phones.isEmpty())
             phones = LetterToSound::phones(word);
-        if (phones.isEmpty() || ps_add_word(m_decoder->ps, key.constData(), phones.join(QLatin1Char(' ')).toLatin1().constData(), TRUE) < 0)
-            throw SpeechEngineError(QStringLiteral("no pronunciation for a custom word of %1 characters").arg(word.size()));
+        if (phones.isEmpty()
+            || ps_add_word(m_decoder->ps, key.constData(), phones.join(QLatin1Char(' ')).toLatin1().constData(), TRUE)
+                < 0)
+            throw SpeechEngineError(
+                QStringLiteral("no pronunciation for a custom word of %1 characters").arg(word.size()));
     }
 }
 
-std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(std::span<const float> samples, const QStringList& terms,
-                                                           float minimumScore)
+std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(
+    std::span<const float> samples, const QStringList& terms, float minimumScore)
 {
     std::vector<KeyphraseSpot> spots;
     QTemporaryFile keyphrases;
@@ -211,14 +212,14 @@ std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(std::span<const float
         int startFrame = 0;
         int endFrame = 0;
         ps_seg_frames(segment, &startFrame, &endFrame);
-        spots.push_back(KeyphraseSpot {terms[index], double(startFrame) / m_decoder->frameRate,
-                                       double(endFrame + 1) / m_decoder->frameRate});
+        spots.push_back(KeyphraseSpot {
+            terms[index], double(startFrame) / m_decoder->frameRate, double(endFrame + 1) / m_decoder->frameRate});
     }
     return spots;
 }
 
-std::optional<float> PocketSphinxTermAcoustics::alignmentScore(std::span<const float> samples, double start,
-                                                               double end, const QString& words)
+std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
+    std::span<const float> samples, double start, double end, const QString& words)
 {
     const auto first = size_t(std::clamp(start, 0.0, double(samples.size()) / 16000.0) * 16000.0);
     const auto last = size_t(std::clamp(end, 0.0, double(samples.size()) / 16000.0) * 16000.0);

@@ -24,10 +24,10 @@ public:
     int tokenVocabularySize() const override;
     std::vector<int> encode(const QString& text, bool withWordBoundaries) const override;
     void addTerm(const QString& text, const QStringList& aliases) override;
-    std::vector<KeyphraseSpot> spot(std::span<const float> samples, const QStringList& terms,
-                                    float minimumScore) override;
-    std::optional<float> alignmentScore(std::span<const float> samples, double start, double end,
-                                        const QString& words) override;
+    std::vector<KeyphraseSpot> spot(
+        std::span<const float> samples, const QStringList& terms, float minimumScore) override;
+    std::optional<float> alignmentScore(
+        std::span<const float> samples, double start, double end, const QString& words) override;
 
 private:
     struct Decoder;

@@ -40,13 +40,13 @@ public:
     virtual void addTerm(const QString& text, const QStringList& aliases) = 0;
     // Where each term (already added) was heard in the samples, with a detection threshold of
     // 10^minimumScore. Throws SpeechEngineError.
-    virtual std::vector<KeyphraseSpot> spot(std::span<const float> samples, const QStringList& terms,
-                                            float minimumScore)
+    virtual std::vector<KeyphraseSpot> spot(
+        std::span<const float> samples, const QStringList& terms, float minimumScore)
         = 0;
     // How well `words` fit the audio from `start` to `end` seconds: the best path's score in
     // natural-log units per frame, relative to the best-scoring phone state of each frame and
     // multiplied by the calibration scale; absent when no path through all the words fits.
-    virtual std::optional<float> alignmentScore(std::span<const float> samples, double start, double end,
-                                                const QString& words)
+    virtual std::optional<float> alignmentScore(
+        std::span<const float> samples, double start, double end, const QString& words)
         = 0;
 };

@@ -33,10 +33,10 @@ private Q_SLOTS:
         m_store->update(word);
         ParakeetTranscriber transcriber(m_engine, *m_store, makeBooster(), nullptr);
         LogCapture log;
-        const ParakeetTranscriber::Stages stages = transcriber.transcribeStages(
-            SpeechRecordings::readSamples(qEnvironmentVariable("MIRVANE_TEST_FIXTURES")
-                                          + QStringLiteral("/speech/mirvane-is-ready.wav")),
-            16000);
+        const ParakeetTranscriber::Stages stages
+            = transcriber.transcribeStages(SpeechRecordings::readSamples(qEnvironmentVariable("MIRVANE_TEST_FIXTURES")
+                                               + QStringLiteral("/speech/mirvane-is-ready.wav")),
+                16000);
         QCOMPARE(stages.raw, QStringLiteral("arlene is ready"));
         QCOMPARE(stages.boosted, QStringLiteral("Mirvane is ready"));
         QVERIFY(log.contains(QStringLiteral("mirvane: custom-words alias match (6 chars) → (7 chars).")));

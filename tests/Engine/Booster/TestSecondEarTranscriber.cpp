@@ -69,9 +69,8 @@ using Whisper = SecondEarTranscriber::WhisperWord;
 
 std::vector<ConfidenceWord> parakeetWords()
 {
-    return {{QStringLiteral("meet"), 0.9f, 0.4, 0.7},
-            {QStringLiteral("pairs"), 0.3f, 0.7, 1.0},
-            {QStringLiteral("today"), 0.6f, 1.0, 1.4}};
+    return {{QStringLiteral("meet"), 0.9f, 0.4, 0.7}, {QStringLiteral("pairs"), 0.3f, 0.7, 1.0},
+        {QStringLiteral("today"), 0.6f, 1.0, 1.4}};
 }
 
 } // namespace
@@ -126,32 +125,44 @@ private Q_SLOTS:
 
         const Whisper paris {QStringLiteral(" Paris"), 0.7f, 1.0f, 0.9f};
         QTest::newRow("one overlapping word replaces the shaky one")
-            << "meet  pairs today" << "meet  pairs today" << std::vector<Whisper> {paris} << true
-            << "meet Paris today" << "mirvane: 🪶 second-ear (5 chars) (30%) → (5 chars) (90%)";
+            << "meet  pairs today"
+            << "meet  pairs today" << std::vector<Whisper> {paris} << true << "meet Paris today"
+            << "mirvane: 🪶 second-ear (5 chars) (30%) → (5 chars) (90%)";
         QTest::newRow("a booster change turns it into a suggestion")
-            << "meet pairs today" << "meet Mirvane today" << std::vector<Whisper> {paris} << true
-            << "meet Mirvane today"
+            << "meet pairs today"
+            << "meet Mirvane today" << std::vector<Whisper> {paris} << true << "meet Mirvane today"
             << "mirvane: 🪶 second-ear suggest (5 chars) (30%) → (5 chars) (90%) [text already modified]";
-        QTest::newRow("logging only") << "meet pairs today" << "meet pairs today" << std::vector<Whisper> {paris}
-                                      << false << "meet pairs today" << "[logging only]";
+        QTest::newRow("logging only") << "meet pairs today"
+                                      << "meet pairs today" << std::vector<Whisper> {paris} << false
+                                      << "meet pairs today"
+                                      << "[logging only]";
         QTest::newRow("two overlapping words change nothing")
-            << "meet pairs today" << "meet pairs today"
-            << std::vector<Whisper> {{QStringLiteral(" pa"), 0.7f, 0.85f, 0.9f}, {QStringLiteral("ris"), 0.85f, 1.0f, 0.9f}}
+            << "meet pairs today"
+            << "meet pairs today"
+            << std::vector<Whisper> {{QStringLiteral(" pa"), 0.7f, 0.85f, 0.9f},
+                   {QStringLiteral("ris"), 0.85f, 1.0f, 0.9f}}
             << true << "meet pairs today" << QString();
         QTest::newRow("touching the end is no overlap")
-            << "meet pairs today" << "meet pairs today" << std::vector<Whisper> {{QStringLiteral("Paris"), 1.0f, 1.2f, 0.9f}}
-            << true << "meet pairs today" << QString();
+            << "meet pairs today"
+            << "meet pairs today" << std::vector<Whisper> {{QStringLiteral("Paris"), 1.0f, 1.2f, 0.9f}} << true
+            << "meet pairs today" << QString();
         QTest::newRow("same word in another case or punctuation")
-            << "meet pairs today" << "meet pairs today" << std::vector<Whisper> {{QStringLiteral(" Pairs,"), 0.7f, 1.0f, 0.9f}}
-            << true << "meet pairs today" << QString();
+            << "meet pairs today"
+            << "meet pairs today" << std::vector<Whisper> {{QStringLiteral(" Pairs,"), 0.7f, 1.0f, 0.9f}} << true
+            << "meet pairs today" << QString();
         QTest::newRow("whisper unsure keeps the word")
-            << "meet pairs today" << "meet pairs today" << std::vector<Whisper> {{QStringLiteral("Paris"), 0.7f, 1.0f, 0.5f}}
-            << true << "meet pairs today" << "mirvane: 🪶 second-ear keep (5 chars) (30%) — whisper unsure (5 chars) (50%)";
+            << "meet pairs today"
+            << "meet pairs today" << std::vector<Whisper> {{QStringLiteral("Paris"), 0.7f, 1.0f, 0.5f}} << true
+            << "meet pairs today"
+            << "mirvane: 🪶 second-ear keep (5 chars) (30%) — whisper unsure (5 chars) (50%)";
         QTest::newRow("a probability of exactly 0.55 may replace")
-            << "meet pairs today" << "meet pairs today" << std::vector<Whisper> {{QStringLiteral("Paris"), 0.7f, 1.0f, 0.55f}}
-            << true << "meet Paris today" << "mirvane: 🪶 second-ear (5 chars) (30%) → (5 chars) (55%)";
+            << "meet pairs today"
+            << "meet pairs today" << std::vector<Whisper> {{QStringLiteral("Paris"), 0.7f, 1.0f, 0.55f}} << true
+            << "meet Paris today"
+            << "mirvane: 🪶 second-ear (5 chars) (30%) → (5 chars) (55%)";
         QTest::newRow("token and word counts differ")
-            << "meet pairs to day" << "meet pairs to day" << std::vector<Whisper> {paris} << true << "meet pairs to day"
+            << "meet pairs to day"
+            << "meet pairs to day" << std::vector<Whisper> {paris} << true << "meet pairs to day"
             << "[text already modified]";
     }
 
@@ -178,10 +189,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("brackets and comma stay") << "(pairs)," << "Paris" << "(Paris),";
-        QTest::newRow("a capital carries over") << "Pairs" << "paris" << "Paris";
-        QTest::newRow("punctuation only is replaced whole") << "--" << "Paris" << "Paris";
-        QTest::newRow("the replacement's own punctuation stays") << "pairs" << "Paris." << "Paris.";
+        QTest::newRow("brackets and comma stay") << "(pairs),"
+                                                 << "Paris"
+                                                 << "(Paris),";
+        QTest::newRow("a capital carries over") << "Pairs"
+                                                << "paris"
+                                                << "Paris";
+        QTest::newRow("punctuation only is replaced whole") << "--"
+                                                            << "Paris"
+                                                            << "Paris";
+        QTest::newRow("the replacement's own punctuation stays") << "pairs"
+                                                                 << "Paris."
+                                                                 << "Paris.";
     }
 
     void replaceCore()
@@ -206,8 +225,10 @@ private Q_SLOTS:
         QTest::newRow("a new build starts again") << QByteArray("412 2") << false << "413" << 0 << QByteArray("412 2");
         QTest::newRow("a new build's first strike overwrites")
             << QByteArray("412 2") << true << "413" << 1 << QByteArray("413 1");
-        QTest::newRow("a line end counts as nothing") << QByteArray("412 1\n") << false << "412" << 0 << QByteArray("412 1\n");
-        QTest::newRow("three pieces count as nothing") << QByteArray("412 1 2") << false << "412" << 0 << QByteArray("412 1 2");
+        QTest::newRow("a line end counts as nothing")
+            << QByteArray("412 1\n") << false << "412" << 0 << QByteArray("412 1\n");
+        QTest::newRow("three pieces count as nothing")
+            << QByteArray("412 1 2") << false << "412" << 0 << QByteArray("412 1 2");
         QTest::newRow("no file, no marker") << QByteArray() << false << "412" << 0 << QByteArray();
     }
 
@@ -227,10 +248,14 @@ private Q_SLOTS:
         QCOMPARE(ear.strikes(), strikes);
         QCOMPARE(JsonFile::readBytes(ear.strikesPath()).value_or(QByteArray()), storedAfter);
         QVERIFY(!QFile::exists(ear.inflightPath()));
-        QCOMPARE(log.contains(QStringLiteral("mirvane: ⚠️ previous session died during a second-ear pass (strike %1/2).").arg(strikes)),
-                 leftoverMarker);
-        QCOMPARE(log.contains(QStringLiteral("mirvane: ⛔️ second ear disabled for this build after %1 crashes — dictation continues on Parakeet alone.").arg(strikes)),
-                 strikes > 1);
+        QCOMPARE(
+            log.contains(QStringLiteral("mirvane: ⚠️ previous session died during a second-ear pass (strike %1/2).")
+                             .arg(strikes)),
+            leftoverMarker);
+        QCOMPARE(log.contains(QStringLiteral("mirvane: ⛔️ second ear disabled for this build after %1 crashes — "
+                                             "dictation continues on Parakeet alone.")
+                                  .arg(strikes)),
+            strikes > 1);
     }
 
     void aTrippedBreakerKeepsItOff()
@@ -240,24 +265,29 @@ private Q_SLOTS:
         QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), "412 2"));
         ear.warmUpFully();
         QCOMPARE(m_engine->downloads.load(), 0);
-        QCOMPARE(ear.rescue(QStringLiteral("meet pairs today"), QStringLiteral("meet pairs today"), parakeetWords(), {}),
-                 QStringLiteral("meet pairs today"));
+        QCOMPARE(
+            ear.rescue(QStringLiteral("meet pairs today"), QStringLiteral("meet pairs today"), parakeetWords(), {}),
+            QStringLiteral("meet pairs today"));
     }
 
     void aPassReplacesAShakyWord()
     {
         qputenv("MIRVANE_SECOND_EAR", "on");
         m_engine->recognizer->tokens = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
-                                        {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f},
-                                        {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
+            {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f}, {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
         SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
         LogCapture log;
         ear.warmUpFully();
         QVERIFY(log.contains(QStringLiteral("mirvane: second-ear model ready.")));
         const AudioSamples samples(24000, 0.0f);
-        QCOMPARE(ear.rescue(QStringLiteral("meet pairs today"), QStringLiteral("meet pairs today"), parakeetWords(), samples),
-                 QStringLiteral("meet Paris today"));
-        QVERIFY(log.lines().filter(QRegularExpression(QStringLiteral("^mirvane: ⏱ second-ear whisper pass \\d+ms over 24000 samples$"))).size() == 1);
+        QCOMPARE(ear.rescue(
+                     QStringLiteral("meet pairs today"), QStringLiteral("meet pairs today"), parakeetWords(), samples),
+            QStringLiteral("meet Paris today"));
+        QVERIFY(log.lines()
+                    .filter(QRegularExpression(
+                        QStringLiteral("^mirvane: ⏱ second-ear whisper pass \\d+ms over 24000 samples$")))
+                    .size()
+            == 1);
         QVERIFY(!QFile::exists(ear.inflightPath()));
     }
 
@@ -286,7 +316,8 @@ private Q_SLOTS:
         {
             SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
             ear.warmUpFully();
-            Task<QString> pass = Task<QString>::start([&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
+            Task<QString> pass
+                = Task<QString>::start([&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
             entered.pass();
             QVERIFY(QFile::exists(ear.inflightPath()));
             // The application's event loop ends.
@@ -314,9 +345,10 @@ private Q_SLOTS:
         const QString text = QStringLiteral("meet pairs today");
         QCOMPARE(ear.rescue(text, text, parakeetWords(), AudioSamples(8000)), text);
         const QStringList lines = log.lines();
-        const qsizetype timedOut = lines.indexOf(QStringLiteral("mirvane: ⏱ second-ear timed out after 0s — using existing text."));
-        const qsizetype failed
-            = lines.indexOf(QStringLiteral("mirvane: ✗ second-ear (whisper) failed (cancelled) — using existing text."));
+        const qsizetype timedOut
+            = lines.indexOf(QStringLiteral("mirvane: ⏱ second-ear timed out after 0s — using existing text."));
+        const qsizetype failed = lines.indexOf(
+            QStringLiteral("mirvane: ✗ second-ear (whisper) failed (cancelled) — using existing text."));
         QVERIFY2(timedOut >= 0 && failed > timedOut, qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(!QFile::exists(ear.inflightPath()));
     }
@@ -326,7 +358,6 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<ScriptedEngine> m_engine;
 };
-
 
 QTEST_GUILESS_MAIN(TestSecondEarTranscriber)
 #include "TestSecondEarTranscriber.moc"

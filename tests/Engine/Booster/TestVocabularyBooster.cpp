@@ -173,16 +173,18 @@ private Q_SLOTS:
 
         // Sounds alike, unsure words, the term fits the audio better.
         QTest::newRow("acoustic rescue of a split word")
-            << "open near:0.3 vane:0.3 now" << "Mirvane" << QStringList {} << -30.0f << -27.0f << "open Mirvane now";
+            << "open near:0.3 vane:0.3 now"
+            << "Mirvane" << QStringList {} << -30.0f << -27.0f << "open Mirvane now";
         QTest::newRow("an alias wins whatever the scores")
-            << "open mir vain now" << "Mirvane" << QStringList {QStringLiteral("mir vain")} << -20.0f << -24.0f
-            << "open Mirvane now";
+            << "open mir vain now"
+            << "Mirvane" << QStringList {QStringLiteral("mir vain")} << -20.0f << -24.0f << "open Mirvane now";
         // The rescorer proposes it (its bias outweighs the loss) but the rules reject it.
         QTest::newRow("a confident word that only looks alike stays")
-            << "ask john today" << "Jon" << QStringList {} << -30.0f << -30.0f << "ask john today";
+            << "ask john today"
+            << "Jon" << QStringList {} << -30.0f << -30.0f << "ask john today";
         QTest::newRow("a term that fits far worse is not even proposed")
-            << "open near:0.3 vane:0.3 now" << "Mirvane" << QStringList {} << -10.0f << -40.0f
-            << "open near vane now";
+            << "open near:0.3 vane:0.3 now"
+            << "Mirvane" << QStringList {} << -10.0f << -40.0f << "open near vane now";
     }
 
     void misheardCustomWords()
@@ -233,9 +235,11 @@ private Q_SLOTS:
         m_acoustics->spotGate = &hold;
         m_acoustics->spotEntered = &entered;
         const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
-        Task<QString> first = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
+        Task<QString> first
+            = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
         entered.pass();
-        Task<QString> second = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
+        Task<QString> second
+            = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
         hold.open();
         first.wait();
         second.wait();
@@ -254,9 +258,10 @@ private Q_SLOTS:
                                         << "open Term now" << QString();
         QTest::newRow("two occurrences are skipped")
             << "vain and vain" << QStringList {QStringLiteral("vain")} << "vain and vain"
-            << "mirvane: custom-words skipped (4 chars) → (4 chars) (2 occurrences — no way to tell which one the rescorer meant).";
-        QTest::newRow("letter case counts") << "Vain and vain" << QStringList {QStringLiteral("vain")}
-                                            << "Vain and Term" << QString();
+            << "mirvane: custom-words skipped (4 chars) → (4 chars) (2 occurrences — no way to tell which one the "
+               "rescorer meant).";
+        QTest::newRow("letter case counts")
+            << "Vain and vain" << QStringList {QStringLiteral("vain")} << "Vain and Term" << QString();
         QTest::newRow("a span an earlier result took is left")
             << "open mir vain now" << QStringList {QStringLiteral("mir vain"), QStringLiteral("vain now")}
             << "open Term now" << QString();

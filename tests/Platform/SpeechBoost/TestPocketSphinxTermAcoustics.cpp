@@ -48,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(!m_acoustics->encode(QStringLiteral("Zorbly"), false).empty());
         // An alias made of known words gives the pronunciation.
         m_acoustics->addTerm(QStringLiteral("Kwikrun"), {QStringLiteral("quick run")});
-        QCOMPARE(m_acoustics->encode(QStringLiteral("Kwikrun"), false), m_acoustics->encode(QStringLiteral("quick run"), false));
+        QCOMPARE(m_acoustics->encode(QStringLiteral("Kwikrun"), false),
+            m_acoustics->encode(QStringLiteral("quick run"), false));
         const std::vector<int> bounded = m_acoustics->encode(QStringLiteral("quick run"), true);
         QCOMPARE(bounded.size(), m_acoustics->encode(QStringLiteral("quick run"), false).size() + 2);
         QCOMPARE(bounded.front(), m_acoustics->tokenVocabularySize() - 1);
@@ -56,7 +57,8 @@ private Q_SLOTS:
 
     void alignmentNeedsEveryWord()
     {
-        const std::vector<float> samples = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
+        const std::vector<float> samples
+            = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
         QVERIFY(m_acoustics->alignmentScore(samples, 1.0, 1.4, QStringLiteral("john")));
         QVERIFY(!m_acoustics->alignmentScore(samples, 1.0, 1.4, QStringLiteral("qqzzxx")));
         // Far too little audio for the words.
@@ -65,7 +67,8 @@ private Q_SLOTS:
 
     void spottingFindsASpokenWord()
     {
-        const std::vector<float> samples = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
+        const std::vector<float> samples
+            = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
         const std::vector<KeyphraseSpot> spots = m_acoustics->spot(samples, {QStringLiteral("consider")}, -20);
         // Spoken from 3.3 s to 3.8 s of the padded audio.
         QVERIFY(std::any_of(spots.begin(), spots.end(), [](const KeyphraseSpot& spot) {
