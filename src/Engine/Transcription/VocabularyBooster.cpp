@@ -210,9 +210,10 @@ QString VocabularyBooster::boost(const QString& transcript, const std::vector<To
             QStringList termTexts;
             for (const VocabularyTerm& term : context.terms)
                 termTexts.append(term.text);
-            const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
+            // No audio, no frame to score.
             if (samples.empty())
                 return transcript;
+            const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
             const RescoringOutput output
                 = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
             std::vector<RescoringResult> candidates;
