@@ -9,12 +9,12 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
+#include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -27,8 +27,6 @@
 
 namespace {
 
-const QString kRecordings = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
-
 struct Recording
 {
     QString path;
@@ -36,18 +34,6 @@ struct Recording
     std::vector<float> samples;
     double seconds() const { return double(samples.size()) / 16000.0; }
 };
-
-std::vector<float> readSamples(const QString& path)
-{
-    SF_INFO info {};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> samples(static_cast<size_t>(info.frames));
-    samples.resize(static_cast<size_t>(sf_readf_float(file, samples.data(), info.frames)));
-    sf_close(file);
-    return samples;
-}
 
 void writeSilence(const QString& path, double seconds)
 {
@@ -59,41 +45,6 @@ void writeSilence(const QString& path, double seconds)
     const std::vector<short> zeros(static_cast<size_t>(seconds * 16000), 0);
     sf_write_short(file, zeros.data(), sf_count_t(zeros.size()));
     sf_close(file);
-}
-
-// "<s> words </s> (file-id)" lines, by file id.
-QMap<QString, QString> references()
-{
-    QMap<QString, QString> texts;
-    QFile file(kRecordings + QStringLiteral("/transcription"));
-    if (!file.open(QIODevice::ReadOnly))
-        return texts;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QString text = QString::fromUtf8(line).trimmed();
-        const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
-        if (open > 0 && text.startsWith(QStringLiteral("<s> ")))
-            texts.insert(text.mid(open + 2).chopped(1), text.mid(4, open - 4).remove(QStringLiteral(" </s>")));
-    }
-    return texts;
-}
-
-// Word-level edit distance.
-int wordErrors(const QString& reference, const QString& hypothesis)
-{
-    const QStringList expected = reference.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QStringList heard = hypothesis.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    std::vector<int> previous(heard.size() + 1);
-    std::vector<int> current(heard.size() + 1);
-    for (qsizetype j = 0; j <= heard.size(); ++j)
-        previous[j] = int(j);
-    for (qsizetype i = 1; i <= expected.size(); ++i) {
-        current[0] = int(i);
-        for (qsizetype j = 1; j <= heard.size(); ++j)
-            current[j] = std::min(
-                {previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (expected[i - 1] == heard[j - 1] ? 0 : 1)});
-        std::swap(previous, current);
-    }
-    return previous[heard.size()];
 }
 
 double seconds(const QElapsedTimer& timer)
@@ -147,13 +98,10 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
 
     std::vector<Recording> recordings;
-    const QMap<QString, QString> texts = references();
-    for (const QString& name : QDir(kRecordings).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
-        const QString path = kRecordings + QLatin1Char('/') + name;
-        recordings.push_back({path, texts.value(name.chopped(4)), readSamples(path)});
-    }
+    for (const SpeechRecordings::Recording& recording : SpeechRecordings::librivox())
+        recordings.push_back({recording.path, recording.reference, SpeechRecordings::readSamples(recording.path)});
     if (recordings.empty()) {
-        std::fprintf(stderr, "no recordings in %s (install pocketsphinx-testdata)\n", qPrintable(kRecordings));
+        std::fprintf(stderr, "no LibriVox recordings found (install pocketsphinx-testdata)\n");
         return 1;
     }
     double audioSeconds = 0;
@@ -193,8 +141,8 @@ int main(int argc, char** argv)
             commandLine += std::max(0.0, run.seconds - commandLineStart);
             if (round == 0) {
                 referenceWords += int(recording.reference.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
-                oursErrors += wordErrors(recording.reference, text);
-                commandLineErrors += wordErrors(recording.reference, run.text);
+                oursErrors += SpeechRecordings::wordErrors(recording.reference, text);
+                commandLineErrors += SpeechRecordings::wordErrors(recording.reference, run.text);
             }
         }
         oursBest = std::min(oursBest, ours);

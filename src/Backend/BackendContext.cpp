@@ -1,6 +1,7 @@
 #include "Backend/BackendContext.h"
 
-#include <QRegularExpression>
+#include "Platform/Foundation/Regex.h"
+
 #include <QSysInfo>
 
 namespace {
@@ -9,12 +10,12 @@ namespace {
 // with a number.
 QString majorMinor(const QString& version)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d+)(?:\\.(\\d+))?"));
-    const QRegularExpressionMatch match = pattern.match(version);
-    if (!match.hasMatch())
+    static const Regex pattern(QStringLiteral("^(\\d+)(?:\\.(\\d+))?"));
+    const auto match = pattern.firstMatch(version);
+    if (!match)
         return {};
-    const QString minor = match.captured(2);
-    return match.captured(1) + QLatin1Char('.') + (minor.isEmpty() ? QStringLiteral("0") : minor);
+    const QString minor = match->captured(2);
+    return match->captured(1) + QLatin1Char('.') + (minor.isEmpty() ? QStringLiteral("0") : minor);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-// Holds the threads that pass it until the test opens it.
+// Holds the threads that pass it until the test opens it; tells how many are held.
 class Gate
 {
 public:
@@ -19,11 +19,20 @@ public:
     void pass()
     {
         std::unique_lock lock(m_mutex);
+        ++m_waiting;
         m_condition.wait(lock, [this] { return m_open; });
+        --m_waiting;
+    }
+
+    int waiting() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_condition;
     bool m_open = false;
+    int m_waiting = 0;
 };

@@ -1,7 +1,8 @@
 #include "support/SpeechRecordings.h"
 
+#include "Platform/Foundation/Regex.h"
+
 #include <QFile>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -27,12 +28,12 @@ std::vector<Recording> librivox()
     if (!file.open(QIODevice::ReadOnly))
         return recordings;
     // "<s> words </s> (file-id)"
-    static const QRegularExpression line(QStringLiteral("^<s> (.*) </s> \\((.*)\\)$"));
+    static const Regex line(QStringLiteral("^<s> (.*) </s> \\((.*)\\)$"));
     for (const QByteArray& raw : file.readAll().split('\n')) {
-        const auto match = line.match(QString::fromUtf8(raw).trimmed());
-        if (match.hasMatch())
+        const auto match = line.firstMatch(QString::fromUtf8(raw).trimmed());
+        if (match)
             recordings.push_back(
-                {kFolder + QLatin1Char('/') + match.captured(2) + QStringLiteral(".wav"), match.captured(1)});
+                {kFolder + QLatin1Char('/') + match->captured(2) + QStringLiteral(".wav"), match->captured(1)});
     }
     return recordings;
 }
@@ -52,12 +53,10 @@ std::vector<float> readSamples(const QString& path)
     return samples;
 }
 
-double wordErrorRate(const QString& reference, const QString& hypothesis)
+int wordErrors(const QString& reference, const QString& hypothesis)
 {
     const QStringList expected = wordsOf(reference);
     const QStringList heard = wordsOf(hypothesis);
-    if (expected.isEmpty())
-        return heard.isEmpty() ? 0.0 : 1.0;
     std::vector<int> previous(heard.size() + 1);
     std::vector<int> current(heard.size() + 1);
     for (qsizetype j = 0; j <= heard.size(); ++j)
@@ -70,7 +69,15 @@ double wordErrorRate(const QString& reference, const QString& hypothesis)
         }
         std::swap(previous, current);
     }
-    return double(previous[heard.size()]) / double(expected.size());
+    return previous[heard.size()];
+}
+
+double wordErrorRate(const QString& reference, const QString& hypothesis)
+{
+    const qsizetype referenceWords = wordsOf(reference).size();
+    if (referenceWords == 0)
+        return wordsOf(hypothesis).isEmpty() ? 0.0 : 1.0;
+    return double(wordErrors(reference, hypothesis)) / double(referenceWords);
 }
 
 } // namespace SpeechRecordings

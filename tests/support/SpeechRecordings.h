@@ -20,7 +20,9 @@ struct Recording
 std::vector<Recording> librivox();
 // Samples of a 16 kHz mono WAV file as floats in -1…1; empty when it cannot be read.
 std::vector<float> readSamples(const QString& path);
-// Word-level edit distance divided by the number of reference words.
+// Word-level edit distance between the two texts (lower-cased words).
+int wordErrors(const QString& reference, const QString& hypothesis);
+// The edit distance divided by the number of reference words.
 double wordErrorRate(const QString& reference, const QString& hypothesis);
 
 } // namespace SpeechRecordings

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Engine/AudioSamples.h"
+#include "Platform/AudioDevice/AudioCapture.h"
+#include "Platform/Foundation/SerialQueue.h"
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class AudioInputDevices;
+class MainQueue;
+
+// Captures the microphone as 16 kHz mono float samples, kept in memory until the recording
+// stops, and publishes a 0…1 input level about twelve times a second.
+//
+// Starts and stops run on the lifecycle queue in the order they are called. Every start makes
+// a new recording with its own tag; a stop names the recording it ends and does nothing to a
+// later one, and a start first closes whatever stream is still open. So a stop that arrives
+// late (after a cancel and a fresh start) cannot take the new recording's samples.
+class AudioRecorder final : private AudioCaptureSink
+{
+public:
+    using Tag = quint64;
+
+    struct PendingStart
+    {
+        Tag tag;
+        // Ready once the stream runs; holds the RecorderError when it could not start.
+        std::future<void> started;
+    };
+
+    // The rate of every sample array the recorder returns.
+    static constexpr double kSampleRate = 16000.0;
+
+    AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, MainQueue& mainQueue);
+    ~AudioRecorder() override;
+    AudioRecorder(const AudioRecorder&) = delete;
+    AudioRecorder& operator=(const AudioRecorder&) = delete;
+
+    // Receives each level on the main thread. NOTE: set it on the main thread before the first
+    // start; a start decides whether levels are computed at all.
+    std::function<void(float)> onLevel;
+
+    // Samples captured since the current recording started.
+    qsizetype capturedSampleCount() const;
+
+    // Waits for the start on the calling thread; throws RecorderError.
+    void start();
+    // Stops whatever runs and returns its samples (none when nothing ran).
+    AudioSamples stop();
+
+    PendingStart startAsync();
+    // The samples of recording `tag`; empty when that recording is no longer the current one.
+    std::future<AudioSamples> stopAsync(Tag tag);
+    // On a worker: keeps capturing for `tailSeconds` (less if the current task is cancelled),
+    // then stops recording `tag` and returns its samples.
+    AudioSamples stop(double tailSeconds, Tag tag);
+
+    // The level for a window's rms: -50 dBFS and below give 0, -10 dBFS and above 1, linear in
+    // decibels between.
+    static float levelForRms(float rms);
+
+private:
+    void startRecording(Tag tag);
+    AudioSamples stopRecording(std::optional<Tag> tag);
+    void captured(const AudioCaptureBlock& block) override;
+
+    AudioCapture& m_capture;
+    AudioInputDevices& m_devices;
+    MainQueue& m_mainQueue;
+    std::atomic<Tag> m_nextTag {0};
+
+    // Lifecycle queue only.
+    std::optional<Tag> m_current;
+
+    mutable std::mutex m_bufferMutex;
+    AudioSamples m_buffer;
+
+    // Set by a start before the stream runs; then touched only by the capture callback.
+    bool m_metering = false;
+    float m_levelSum = 0.0f;
+    qint64 m_levelFrames = 0;
+
+    // Level calls posted to the main queue check it, so none runs after the recorder is gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // NOTE: declared last so that it is finished before anything it uses is destroyed.
+    SerialQueue m_lifecycleQueue {QStringLiteral("mirvane.audio-recorder.lifecycle")};
+};

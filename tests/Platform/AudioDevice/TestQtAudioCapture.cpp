@@ -1,0 +1,180 @@
+#include "Audio/AudioInputDevices.h"
+#include "Audio/AudioRecorder.h"
+#include "Platform/AudioDevice/QtAudioCapture.h"
+#include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kVirtualMic = QStringLiteral("virtmic");
+const QString kVanishingMic = QStringLiteral("mirvane_vanishing_mic");
+
+// Its output, or nothing when it failed.
+std::optional<QString> pactl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool listed(const QList<AudioInputDevices::Device>& devices, const QString& uid)
+{
+    return std::any_of(devices.begin(), devices.end(), [&](const auto& device) { return device.uid == uid; });
+}
+
+// Highest normalized correlation of `reference` with any stretch of `recorded`.
+double bestCorrelation(const std::vector<float>& recorded, const std::vector<float>& reference)
+{
+    if (recorded.size() < reference.size())
+        return 0.0;
+    double referenceEnergy = 0;
+    for (float value : reference)
+        referenceEnergy += double(value) * value;
+    double best = 0;
+    for (std::size_t lag = 0; lag + reference.size() <= recorded.size(); ++lag) {
+        double dot = 0, energy = 0;
+        for (std::size_t i = 0; i < reference.size(); ++i) {
+            dot += double(recorded[lag + i]) * reference[i];
+            energy += double(recorded[lag + i]) * recorded[lag + i];
+        }
+        if (energy > 0)
+            best = std::max(best, dot / std::sqrt(energy * referenceEnergy));
+    }
+    return best;
+}
+
+struct NullSink final : AudioCaptureSink
+{
+    void captured(const AudioCaptureBlock&) override { }
+};
+
+} // namespace
+
+class TestQtAudioCapture : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<QtAudioCapture> m_capture;
+    std::unique_ptr<QtMainQueue> m_main;
+    std::unique_ptr<AudioInputDevices> m_devices;
+    std::unique_ptr<AudioRecorder> m_recorder;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(qEnvironmentVariableIsSet("MIRVANE_TEST_MIC_SINK"), "run inside the desktop session");
+        m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
+        m_capture = std::make_unique<QtAudioCapture>();
+        m_main = std::make_unique<QtMainQueue>();
+        m_devices = std::make_unique<AudioInputDevices>(*m_capture, *m_defaults);
+        m_recorder = std::make_unique<AudioRecorder>(*m_capture, *m_devices, *m_main);
+    }
+
+    void cleanupTestCase()
+    {
+        m_recorder.reset();
+        m_capture.reset();
+    }
+
+    void listsTheVirtualMicrophoneAsDefault()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(listed(m_devices->available(), kVirtualMic), 10000);
+        const auto devices = m_devices->available();
+        const auto mic
+            = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d.uid == kVirtualMic; });
+        QCOMPARE(mic->name, QStringLiteral("MirvaneVirtualMic"));
+        for (const auto& device : devices)
+            QVERIFY2(!device.uid.endsWith(QStringLiteral(".monitor")), qPrintable(device.uid));
+        const auto fallback = m_devices->systemDefault();
+        QVERIFY(fallback);
+        QCOMPARE(fallback->uid, kVirtualMic);
+    }
+
+    void recordsWhatIsPlayedIntoTheMicrophone()
+    {
+        float loudest = 0.0f;
+        m_recorder->onLevel = [&](float level) { loudest = std::max(loudest, level); };
+
+        // Two seconds of noise at -10 dBFS rms: any wrong rate, channel mix or dropped block
+        // breaks the correlation.
+        std::vector<float> reference(32000);
+        QByteArray raw;
+        QRandomGenerator random(42);
+        for (float& value : reference) {
+            const auto sample = qint16(random.bounded(-18000, 18000));
+            value = float(sample) / 32768.0f;
+            raw.append(reinterpret_cast<const char*>(&sample), sizeof sample);
+        }
+        QFile file(m_dir.filePath(QStringLiteral("noise.raw")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(raw);
+        file.close();
+
+        m_recorder->start();
+        // The virtual source delivers silence while nothing plays; wait until audio flows.
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > 1600, 10000);
+        const qsizetype beforePlaying = m_recorder->capturedSampleCount();
+
+        QProcess player;
+        player.start(QStringLiteral("pacat"),
+            {QStringLiteral("--playback"), QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK"),
+                QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
+                file.fileName()});
+        QVERIFY(player.waitForFinished(30000));
+        QCOMPARE(player.exitCode(), 0);
+        // Everything played, plus half a second for the stream's latency.
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > beforePlaying + 32000 + 8000, 30000);
+        const AudioSamples recorded = m_recorder->stop();
+
+        QVERIFY2(bestCorrelation(recorded, reference) > 0.95, "the recording does not contain the played audio");
+        QTRY_VERIFY_WITH_TIMEOUT(loudest > 0.5f, 10000);
+        m_recorder->onLevel = nullptr;
+    }
+
+    void vanishedDeviceIsReportedAndNothingBreaks()
+    {
+        const std::optional<QString> module
+            = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                QStringLiteral("master=mic_sink.monitor"), QStringLiteral("source_name=") + kVanishingMic,
+                QStringLiteral("source_properties=device.description=VanishingMic")});
+        QVERIFY(module && !module->isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(listed(m_devices->available(), kVanishingMic), 10000);
+        m_devices->select(kVanishingMic, QStringLiteral("VanishingMic"));
+
+        // The chosen device goes away while it records: the stop still hands over what came.
+        m_recorder->start();
+        QVERIFY(pactl({QStringLiteral("unload-module"), *module}));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed(m_devices->available(), kVanishingMic), 10000);
+        m_recorder->stop();
+
+        // Opening it now says plainly that it is gone.
+        NullSink sink;
+        const AudioCaptureStart start = m_capture->start(kVanishingMic, sink);
+        QCOMPARE(start.error, AudioCaptureError::deviceNotFound);
+        QVERIFY2(start.detail.contains(QStringLiteral("not connected")), qPrintable(start.detail));
+
+        // The next recording falls back to the default microphone; the choice is kept.
+        m_recorder->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > 1600, 10000);
+        m_recorder->stop();
+        QCOMPARE(m_devices->selectedUID(), kVanishingMic);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQtAudioCapture)
+#include "TestQtAudioCapture.moc"
