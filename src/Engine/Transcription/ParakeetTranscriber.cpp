@@ -1,8 +1,10 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 
 #include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/TranscriptRechecker.h"
+#include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/Log.h"
@@ -117,6 +119,12 @@ struct ParakeetTranscriber::Shared
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
     std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar)
     : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar)))
+{
+}
+
+ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults)
+    : ParakeetTranscriber(engine, store, std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
+                          std::make_unique<SecondEarTranscriber>(engine, defaults))
 {
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CustomVocabularyStore;
+class UserDefaults;
 
 // The primary recognizer: one decode of the recording behind 0.4 s of silence, confidence words
 // from the engine's token timings, the custom-word booster, the second ear, and the hints (the
@@ -44,6 +45,8 @@ public:
     // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
         std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr);
+    // With the engine's booster and second ear.
+    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults);
     ~ParakeetTranscriber() override;
     ParakeetTranscriber(const ParakeetTranscriber&) = delete;
     ParakeetTranscriber& operator=(const ParakeetTranscriber&) = delete;

@@ -36,6 +36,8 @@ struct Entry
 const std::array kModels {
     Entry {"parakeet-tdt-0.6b-v2", standard},
     Entry {"parakeet-tdt-0.6b-v3", wide},
+    // The custom-word booster's model: the same acoustic model, aligned rather than decoded.
+    Entry {"parakeet-ctc-110m", standard},
     Entry {"openai_whisper-tiny", quick},
     Entry {"openai_whisper-tiny.en", quick},
     Entry {"openai_whisper-base", quick},

@@ -1,0 +1,422 @@
+#include "Engine/Transcription/SecondEarTranscriber.h"
+
+#include "Engine/Transcription/TranscriptionSettingsKeys.h"
+#include "Engine/Transcription/WhisperModelStore.h"
+#include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <mutex>
+
+namespace {
+
+const QString kLanguage = QStringLiteral("en");
+
+struct Settings
+{
+    QString modelName;
+    float triggerThreshold;
+    float minWhisperProbability;
+    double timeoutSeconds;
+    bool applyEnabled;
+};
+
+const Settings& settings()
+{
+    static const Settings values {
+        Environment::text("MIRVANE_SECOND_EAR_MODEL").value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")),
+        float(Environment::number("MIRVANE_SECOND_EAR_TRIGGER").value_or(0.6)),
+        float(Environment::number("MIRVANE_SECOND_EAR_MINPROB").value_or(0.55)),
+        Environment::number("MIRVANE_SECOND_EAR_TIMEOUT").value_or(10.0),
+        !Environment::text("MIRVANE_SECOND_EAR_LOGONLY").has_value(),
+    };
+    return values;
+}
+
+// Lower-cased, letters, marks and numbers only.
+QString squeezed(const QString& text)
+{
+    std::u32string kept;
+    for (char32_t codePoint : Text::lowercased(text).toStdU32String()) {
+        if (Text::isAlphanumeric(codePoint))
+            kept.push_back(codePoint);
+    }
+    return QString::fromStdU32String(kept);
+}
+
+QString described(const QString& text, float value)
+{
+    return QStringLiteral("(%1 chars) (%2)").arg(squeezed(text).size()).arg(ConfidenceWord::pct(value));
+}
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MirvaneError& known) {
+        return known.description();
+    } catch (const std::exception& other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+struct SecondEarTranscriber::State
+{
+    State(SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
+        : engine(engine)
+        , defaults(defaults)
+        , folder(std::move(folder))
+        , buildVersion(std::move(buildVersion))
+    {
+    }
+
+    QString inflightPath() const { return folder + QStringLiteral("/second-ear.inflight"); }
+    QString strikesPath() const { return folder + QStringLiteral("/second-ear.strikes"); }
+
+    void beginInflight()
+    {
+        std::lock_guard lock(mutex);
+        if (shutDown)
+            return;
+        QDir().mkpath(folder);
+        QFile marker(inflightPath());
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            marker.close();
+    }
+
+    void endInflight() { QFile::remove(inflightPath()); }
+
+    int readStrikes() const
+    {
+        const std::optional<QByteArray> bytes = JsonFile::readBytes(strikesPath());
+        const QStringList pieces
+            = bytes ? QString::fromUtf8(*bytes).split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList {};
+        if (pieces.size() != 2 || pieces[0] != buildVersion)
+            return 0;
+        // Strictly a decimal integer: a line end after it makes it unreadable.
+        static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+        bool ok = false;
+        const int count = integer.match(pieces[1]).hasMatch() ? pieces[1].toInt(&ok, 10) : 0;
+        return ok ? count : 0;
+    }
+
+    int strikes()
+    {
+        std::call_once(strikesComputed, [this] {
+            int count = readStrikes();
+            if (QFile::exists(inflightPath())) {
+                endInflight();
+                ++count;
+                QDir().mkpath(folder);
+                JsonFile::writeAtomically(
+                    strikesPath(), (buildVersion + QLatin1Char(' ') + QString::number(count)).toUtf8());
+                mlog(QStringLiteral("⚠️ previous session died during a second-ear pass (strike %1/2).").arg(count));
+            }
+            if (count > 1)
+                mlog(QStringLiteral("⛔️ second ear disabled for this build after %1 crashes — dictation continues on "
+                                    "Parakeet alone.")
+                         .arg(count));
+            strikeCount = count;
+        });
+        return strikeCount;
+    }
+
+    // Off the caller's thread; stores the outcome under the lock.
+    static void load(const std::shared_ptr<State>& self)
+    {
+        const QString modelName = settings().modelName;
+        mlog(QStringLiteral("loading second-ear model '%1' (first run pulls ~600M)…").arg(modelName));
+        // The engine places a model as a whole; the audio encoder's choice stands for all three.
+        computePlacement(Environment::text("MIRVANE_SECOND_EAR_MEL"), ComputeUnits::cpuAndGpu);
+        computePlacement(Environment::text("MIRVANE_SECOND_EAR_DECODER"), ComputeUnits::cpuAndNeuralEngine);
+        const ComputeUnits units
+            = computePlacement(Environment::text("MIRVANE_SECOND_EAR_ENCODER"), ComputeUnits::cpuAndGpu);
+        std::shared_ptr<SpeechRecognizer> whisper;
+        try {
+            const QString folder = self->engine.downloadModel(modelName, WhisperModelStore::downloadBase());
+            whisper = self->engine.loadRecognizer(folder, modelName, units);
+        } catch (...) {
+            mlog(QStringLiteral("✗ second-ear model load failed (%1).").arg(errorText(std::current_exception())));
+            std::lock_guard lock(self->mutex);
+            self->loading = false;
+            return;
+        }
+        self->beginInflight();
+        try {
+            whisper->decode(std::vector<float>(16000, 0.0f), kLanguage);
+        } catch (...) {
+            // The warm-up only primes the model.
+        }
+        self->endInflight();
+        mlog(QStringLiteral("second-ear model ready."));
+        std::lock_guard lock(self->mutex);
+        self->whisper = whisper;
+        self->loading = false;
+    }
+
+    void startLoad(const std::shared_ptr<State>& self)
+    {
+        if (strikes() > 1)
+            return;
+        std::lock_guard lock(mutex);
+        if (whisper || loading)
+            return;
+        loading = true;
+        loadTask = Task<void>::start([self] { load(self); });
+    }
+
+    std::optional<std::vector<WhisperWord>> transcribeWithTimeout(const std::shared_ptr<State>& self,
+        const std::shared_ptr<SpeechRecognizer>& whisper, const AudioSamples& samples, double seconds)
+    {
+        Task<std::optional<std::vector<WhisperWord>>> pass = Task<std::optional<std::vector<WhisperWord>>>::start(
+            [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
+                self->beginInflight();
+                QElapsedTimer timer;
+                timer.start();
+                Recognition recognition;
+                try {
+                    recognition = whisper->decode(samples, kLanguage);
+                } catch (...) {
+                    self->endInflight();
+                    mlog(QStringLiteral("✗ second-ear (whisper) failed (%1) — using existing text.")
+                             .arg(errorText(std::current_exception())));
+                    return std::nullopt;
+                }
+                self->endInflight();
+                mlog(QStringLiteral("⏱ second-ear whisper pass %1ms over %2 samples")
+                         .arg(timer.nsecsElapsed() / 1000000)
+                         .arg(samples.size()));
+                std::vector<WhisperWord> words;
+                for (const TokenTiming& token : recognition.tokenTimings.value_or(std::vector<TokenTiming> {}))
+                    words.push_back(
+                        WhisperWord {token.token, float(token.startTime), float(token.endTime), token.confidence});
+                return words;
+            });
+        if (pass.waitFor(seconds))
+            return pass.wait();
+        mlog(QStringLiteral("⏱ second-ear timed out after %1s — using existing text.").arg(qint64(seconds)));
+        pass.cancel();
+        pass.wait();
+        return std::nullopt;
+    }
+
+    SpeechEngine& engine;
+    UserDefaults& defaults;
+    const QString folder;
+    const QString buildVersion;
+    std::once_flag strikesComputed;
+    int strikeCount = 0;
+    std::mutex mutex;
+    std::shared_ptr<SpeechRecognizer> whisper;
+    bool loading = false;
+    bool shutDown = false;
+    Task<void> loadTask;
+};
+
+SecondEarTranscriber::SecondEarTranscriber(
+    SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
+    : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion)))
+    , m_quitWatch(std::make_unique<QObject>())
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_quitWatch.get(), [this] { shutdown(); });
+}
+
+SecondEarTranscriber::~SecondEarTranscriber()
+{
+    shutdown();
+}
+
+QString SecondEarTranscriber::defaultFolder()
+{
+    return Paths::applicationSupport();
+}
+
+QString SecondEarTranscriber::defaultBuildVersion()
+{
+    const QString version = QStringLiteral(MIRVANE_VERSION);
+    return version.isEmpty() ? QStringLiteral("dev") : version;
+}
+
+bool SecondEarTranscriber::isEnabled(const UserDefaults& defaults)
+{
+    if (const std::optional<bool> decided = Environment::flag("MIRVANE_SECOND_EAR"))
+        return *decided;
+    return defaults.boolean(TranscriptionSettingsKeys::secondEarEnabled).valueOr(false);
+}
+
+int SecondEarTranscriber::strikes()
+{
+    return m_state->strikes();
+}
+
+QString SecondEarTranscriber::inflightPath() const
+{
+    return m_state->inflightPath();
+}
+
+QString SecondEarTranscriber::strikesPath() const
+{
+    return m_state->strikesPath();
+}
+
+void SecondEarTranscriber::shutdown()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->shutDown = true;
+    }
+    m_state->endInflight();
+}
+
+void SecondEarTranscriber::startLoad()
+{
+    m_state->startLoad(m_state);
+}
+
+void SecondEarTranscriber::prewarmIfEnabled()
+{
+    if (isEnabled(m_state->defaults))
+        startLoad();
+}
+
+void SecondEarTranscriber::warmUpFully()
+{
+    if (!isEnabled(m_state->defaults))
+        return;
+    startLoad();
+    Task<void> load;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->loading)
+            return;
+        load = m_state->loadTask;
+    }
+    load.wait();
+}
+
+QString SecondEarTranscriber::rescue(
+    const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words, const AudioSamples& samples)
+{
+    if (!isEnabled(m_state->defaults) || m_state->strikes() > 1)
+        return current;
+    std::vector<int> shaky;
+    for (int i = 0; i < int(words.size()); ++i) {
+        if (words[i].confidence < settings().triggerThreshold)
+            shaky.push_back(i);
+    }
+    if (shaky.empty())
+        return current;
+    std::shared_ptr<SpeechRecognizer> whisper;
+    {
+        std::lock_guard lock(m_state->mutex);
+        whisper = m_state->whisper;
+    }
+    if (!whisper) {
+        // This dictation keeps its text; a later one uses the loaded model.
+        startLoad();
+        return current;
+    }
+    const std::optional<std::vector<WhisperWord>> whisperWords
+        = m_state->transcribeWithTimeout(m_state, whisper, samples, settings().timeoutSeconds);
+    if (!whisperWords || whisperWords->empty())
+        return current;
+    return merge(raw, current, words, shaky, *whisperWords, settings().applyEnabled);
+}
+
+QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
+    const std::vector<ConfidenceWord>& words, const std::vector<int>& shaky,
+    const std::vector<WhisperWord>& whisperWords, bool applyEnabled)
+{
+    QStringList tokens;
+    for (const QString& piece : raw.split(QRegularExpression(QStringLiteral("[ \\n\\t]")), Qt::SkipEmptyParts))
+        tokens.append(piece);
+    const bool mayChange = Text::trimmedWhitespaceAndNewlines(current) == Text::trimmedWhitespaceAndNewlines(raw)
+        && applyEnabled && tokens.size() == qsizetype(words.size());
+    bool changed = false;
+    for (int index : shaky) {
+        const ConfidenceWord& word = words[size_t(index)];
+        const WhisperWord* overlap = nullptr;
+        int overlaps = 0;
+        for (const WhisperWord& candidate : whisperWords) {
+            if (double(candidate.start) < word.end && double(candidate.end) > word.start) {
+                overlap = &candidate;
+                ++overlaps;
+            }
+        }
+        if (overlaps != 1)
+            continue;
+        const QString heard = squeezed(overlap->text);
+        if (heard.isEmpty() || heard == squeezed(word.text))
+            continue;
+        const QString change = described(word.text, word.confidence) + QStringLiteral(" → ")
+            + described(overlap->text, overlap->probability);
+        if (overlap->probability < settings().minWhisperProbability) {
+            mlog(QStringLiteral("🪶 second-ear keep ") + described(word.text, word.confidence)
+                + QStringLiteral(" — whisper unsure ") + described(overlap->text, overlap->probability));
+            continue;
+        }
+        if (mayChange && index < tokens.size()) {
+            tokens[index] = replaceCore(tokens[index], Text::trimmedSpacesAndTabs(overlap->text));
+            mlog(QStringLiteral("🪶 second-ear ") + change);
+            changed = true;
+        } else {
+            mlog(QStringLiteral("🪶 second-ear suggest ") + change
+                + QStringLiteral(" [%1]").arg(
+                    applyEnabled ? QStringLiteral("text already modified") : QStringLiteral("logging only")));
+        }
+    }
+    return changed ? tokens.join(QLatin1Char(' ')) : current;
+}
+
+QString SecondEarTranscriber::replaceCore(const QString& token, const QString& replacement)
+{
+    const std::u32string scalars = token.toStdU32String();
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < qsizetype(scalars.size()); ++i) {
+        if (Text::isAlphanumeric(scalars[size_t(i)])) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return replacement;
+    QString core = replacement;
+    const QString coreStart = QString::fromStdU32String(scalars.substr(size_t(first), 1));
+    if (!core.isEmpty() && coreStart != Text::lowercased(coreStart) && core.front().isLower())
+        core = Text::capitalizedFirst(core);
+    return QString::fromStdU32String(scalars.substr(0, size_t(first))) + core
+        + QString::fromStdU32String(scalars.substr(size_t(last + 1)));
+}
+
+ComputeUnits SecondEarTranscriber::computePlacement(const std::optional<QString>& text, ComputeUnits fallback)
+{
+    if (!text)
+        return fallback;
+    const QString value = text->toLower();
+    if (value == QLatin1String("cpuonly") || value == QLatin1String("cpu"))
+        return ComputeUnits::cpuOnly;
+    if (value == QLatin1String("cpuandgpu") || value == QLatin1String("gpu"))
+        return ComputeUnits::cpuAndGpu;
+    if (value == QLatin1String("cpuandneuralengine") || value == QLatin1String("ane")
+        || value == QLatin1String("neuralengine"))
+        return ComputeUnits::cpuAndNeuralEngine;
+    if (value == QLatin1String("all"))
+        return ComputeUnits::all;
+    return fallback;
+}

@@ -1,0 +1,251 @@
+#include "Engine/Transcription/VocabularyBooster.h"
+
+#include "Engine/Transcription/AcousticTermTokenizer.h"
+#include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Engine/Vocabulary/ReplacementAcceptance.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/Text.h"
+#include "Platform/Speech/PocketSphinxTermAcoustics.h"
+
+#include <mutex>
+
+namespace {
+
+const QString kModelName = QStringLiteral("parakeet-ctc-110m");
+constexpr float kContextWeight = 4.5f;
+constexpr float kMinimumSpotScore = -20.0f;
+constexpr double kMargin = 0.1;
+constexpr double kMinimumSimilarity = 0.4;
+
+QString lengths(const QString& original, const std::optional<QString>& replacement)
+{
+    return QStringLiteral("(%1 chars) → (%2 chars)")
+        .arg(Text::graphemeCount(original))
+        .arg(replacement ? Text::graphemeCount(*replacement) : 0);
+}
+
+} // namespace
+
+// Shared with the booster's tasks: a load or a pass may still run when the booster goes.
+struct VocabularyBooster::State
+{
+    State(CustomVocabularyStore& store, Loader loader)
+        : store(store)
+        , loader(std::move(loader))
+    {
+    }
+
+    // NOTE: called with `mutex` held.
+    void startLoad(const std::shared_ptr<State>& self)
+    {
+        if (loaded || loadTask.isValid())
+            return;
+        loadTask = Task<std::shared_ptr<TermAcoustics>>::start([self] {
+            std::shared_ptr<TermAcoustics> model;
+            try {
+                mlog(QStringLiteral("loading custom-words CTC model (first run pulls ~110M)…"));
+                model = self->loader();
+                mlog(QStringLiteral("custom-words CTC model ready."));
+            } catch (const MirvaneError& error) {
+                mlog(QStringLiteral("✗ custom-words CTC model load failed (%1).").arg(error.description()));
+            } catch (const std::exception& error) {
+                mlog(QStringLiteral("✗ custom-words CTC model load failed (%1).").arg(QString::fromUtf8(error.what())));
+            }
+            std::lock_guard lock(self->mutex);
+            self->loaded = model;
+            self->loadTask = {};
+            return model;
+        });
+    }
+
+    CustomVocabularyStore& store;
+    Loader loader;
+    std::mutex mutex;
+    std::shared_ptr<TermAcoustics> loaded;
+    Task<std::shared_ptr<TermAcoustics>> loadTask;
+    std::shared_ptr<VocabularyRescorer> build;
+    std::optional<qint64> lastBuiltVersion;
+    Task<QString> tail;
+};
+
+VocabularyBooster::VocabularyBooster(CustomVocabularyStore& store, Loader loadModels)
+    : m_state(std::make_shared<State>(store, std::move(loadModels)))
+{
+}
+
+VocabularyBooster::~VocabularyBooster() = default;
+
+VocabularyBooster::Loader VocabularyBooster::engineLoader(SpeechEngine& engine)
+{
+    return [&engine]() -> std::shared_ptr<TermAcoustics> {
+        return PocketSphinxTermAcoustics::load(engine.downloadModel(kModelName));
+    };
+}
+
+void VocabularyBooster::prewarm()
+{
+    if (m_state->store.snapshot().isEmpty())
+        return;
+    std::lock_guard lock(m_state->mutex);
+    m_state->startLoad(m_state);
+}
+
+void VocabularyBooster::warmUpFully()
+{
+    Task<std::shared_ptr<TermAcoustics>> load;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (!m_state->store.snapshot().isEmpty())
+            m_state->startLoad(m_state);
+        load = m_state->loadTask;
+    }
+    if (load.isValid())
+        load.wait();
+}
+
+QList<VocabularyTerm> VocabularyBooster::terms(const QList<CustomWord>& words, TermAcoustics& acoustics)
+{
+    QList<VocabularyTerm> terms;
+    for (const CustomWord& word : words) {
+        const QString text = Text::trimmedWhitespaceAndNewlines(word.canonical);
+        if (text.isEmpty())
+            continue;
+        try {
+            acoustics.addTerm(text, word.aliases);
+        } catch (const SpeechEngineError&) {
+            // Without a pronunciation the word gives no token, like a blank one.
+            continue;
+        }
+        std::vector<int> ids = acoustics.encode(text, true);
+        if (ids.empty())
+            continue;
+        QStringList aliases = word.aliases;
+        const QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (pieces.size() >= 2) {
+            const QString spaceless = pieces.join(QString());
+            if (std::none_of(aliases.begin(), aliases.end(),
+                    [&](const QString& alias) { return Text::equalCaseInsensitive(alias, spaceless); }))
+                aliases.append(spaceless);
+        }
+        terms.append(VocabularyTerm {text, aliases.isEmpty() ? std::nullopt : std::optional(aliases), std::move(ids)});
+    }
+    return terms;
+}
+
+QString VocabularyBooster::applying(const std::vector<RescoringResult>& results, const QString& text)
+{
+    QString current = text;
+    for (const RescoringResult& result : results) {
+        const RescoringProposal& proposal = result.proposal;
+        if (!proposal.replacement || proposal.originalSpan.isEmpty())
+            continue;
+        std::vector<qsizetype> found;
+        for (qsizetype at = current.indexOf(proposal.originalSpan); at >= 0;
+             at = current.indexOf(proposal.originalSpan, at + proposal.originalSpan.size()))
+            found.push_back(at);
+        if (found.size() == 1) {
+            current.replace(found.front(), proposal.originalSpan.size(), *proposal.replacement);
+        } else if (found.size() > 1) {
+            mlog(QStringLiteral(
+                "custom-words skipped %1 (%2 occurrences — no way to tell which one the rescorer meant).")
+                     .arg(lengths(proposal.originalSpan, proposal.replacement))
+                     .arg(found.size()));
+        }
+    }
+    return current;
+}
+
+QString VocabularyBooster::boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+    const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
+{
+    const CustomVocabularyStore::VersionedSnapshot snapshot = m_state->store.versionedSnapshot();
+    if (snapshot.words.isEmpty())
+        return transcript;
+    std::shared_ptr<TermAcoustics> loaded;
+    std::shared_ptr<VocabularyRescorer> build;
+    std::optional<qint64> builtVersion;
+    {
+        std::lock_guard lock(m_state->mutex);
+        loaded = m_state->loaded;
+        if (!loaded) {
+            // A dictation never waits for this model.
+            m_state->startLoad(m_state);
+            return transcript;
+        }
+        build = m_state->build;
+        builtVersion = m_state->lastBuiltVersion;
+    }
+
+    if (builtVersion != snapshot.version) {
+        try {
+            const QList<VocabularyTerm> terms = VocabularyBooster::terms(snapshot.words, *loaded);
+            build = terms.isEmpty() ? nullptr : std::make_shared<VocabularyRescorer>(loaded, VocabularyContext {terms});
+        } catch (const MirvaneError& error) {
+            mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(error.description()));
+            return transcript;
+        }
+        std::lock_guard lock(m_state->mutex);
+        m_state->build = build;
+        m_state->lastBuiltVersion = snapshot.version;
+    }
+    if (!build)
+        return transcript;
+
+    Task<QString> pass;
+    {
+        // NOTE: reading the tail and storing the new pass are one step, so passes run in the
+        // order their boosts started.
+        std::lock_guard lock(m_state->mutex);
+        const Task<QString> previous = m_state->tail;
+        pass = Task<QString>::start([previous, transcript, tokenTimings, samples, words, loaded, build] {
+            if (previous.isValid()) {
+                try {
+                    previous.wait();
+                } catch (...) {
+                    // The previous pass only had to finish.
+                }
+            }
+            const VocabularyContext& context = build->context();
+            QStringList termTexts;
+            for (const VocabularyTerm& term : context.terms)
+                termTexts.append(term.text);
+            // No audio, no frame to score.
+            if (samples.empty())
+                return transcript;
+            const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
+            const RescoringOutput output
+                = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
+            std::vector<RescoringResult> candidates;
+            for (const RescoringResult& result : output.results) {
+                if (!result.shouldReplace)
+                    continue;
+                mlog(QStringLiteral("custom-words ")
+                    + lengths(result.proposal.originalSpan, result.proposal.replacement));
+                candidates.push_back(result);
+            }
+            const AcousticTermTokenizer tokenizer(*loaded);
+            const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
+            std::vector<RescoringResult> accepted;
+            for (const RescoringResult& candidate : candidates) {
+                if (ReplacementAcceptance::isAcceptableReplacement(
+                        candidate.proposal, context.terms, tokenizer, kContextWeight, confidenceWords))
+                    accepted.push_back(candidate);
+            }
+            if (accepted.size() == candidates.size())
+                return output.wasModified ? output.text : transcript;
+            if (!accepted.empty())
+                return applying(accepted, transcript);
+            return transcript;
+        });
+        m_state->tail = pass;
+    }
+    try {
+        return pass.wait();
+    } catch (const MirvaneError& error) {
+        mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(error.description()));
+    } catch (const std::exception& error) {
+        mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(QString::fromUtf8(error.what())));
+    }
+    return transcript;
+}

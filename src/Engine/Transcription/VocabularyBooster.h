@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Engine/Transcription/TranscriptBooster.h"
+#include "Engine/Transcription/VocabularyRescorer.h"
+
+#include <functional>
+#include <memory>
+
+class CustomVocabularyStore;
+class SpeechEngine;
+struct CustomWord;
+
+// Puts the user's custom words where the transcript misheard them: the engine spots the terms
+// and scores candidate spans both ways, the acceptance rules weigh each proposal, and only
+// what passes is applied. The model loads once, in the background, and only when there are
+// custom words; until then, and whenever anything fails, the transcript comes back unchanged.
+// Passes run one after another, in the order the boosts started.
+class VocabularyBooster final : public TranscriptBooster
+{
+public:
+    using Loader = std::function<std::shared_ptr<TermAcoustics>()>;
+
+    // Loads nothing. `loadModels` runs on a worker and may throw.
+    VocabularyBooster(CustomVocabularyStore& store, Loader loadModels);
+    ~VocabularyBooster() override;
+    Q_DISABLE_COPY(VocabularyBooster)
+
+    // Fetches the booster's model into the engine's cache and loads its aligner.
+    static Loader engineLoader(SpeechEngine& engine);
+
+    void prewarm() override;
+    // Blocking: starts the load when there are custom words and waits until it has ended.
+    void warmUpFully();
+    QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
+        const std::vector<ConfidenceWord>& words) override;
+
+    // The terms for the rescorer: trimmed spellings the engine can tokenize, a multi-word
+    // spelling with its spaceless form as an extra alias.
+    static QList<VocabularyTerm> terms(const QList<CustomWord>& words, TermAcoustics& acoustics);
+    // Applies results by literal search: a span found exactly once is replaced, one found more
+    // often is skipped with a log line, one no longer there is left.
+    static QString applying(const std::vector<RescoringResult>& results, const QString& text);
+
+private:
+    struct State;
+
+    std::shared_ptr<State> m_state;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Engine/Vocabulary/RescoringProposal.h"
+#include "Engine/Vocabulary/VocabularyTerm.h"
+#include "Platform/Speech/TermAcoustics.h"
+
+#include <QList>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+// The custom words prepared for rescoring, with the limits the rescorer works within.
+struct VocabularyContext
+{
+    QList<VocabularyTerm> terms;
+    // Weight of spelling similarity against acoustic gain in the combined confidence.
+    float alpha = 0.5f;
+    // The lowest acoustic score difference (term minus original) a proposal may have.
+    float minimumCtcScore = -18.0f;
+    double minimumSimilarity = 0.4;
+    float minimumCombinedConfidence = 0.5f;
+    // Terms whose squished text is shorter are never proposed.
+    int minimumTermLength = 3;
+};
+
+// What the rescorer made of one span.
+struct RescoringResult
+{
+    RescoringProposal proposal;
+    bool shouldReplace = false;
+    QString reason;
+};
+
+struct RescoringOutput
+{
+    // The transcript with every recommended replacement.
+    QString text;
+    // In the order of the spans in the transcript.
+    std::vector<RescoringResult> results;
+    bool wasModified = false;
+};
+
+// Proposes custom words for spans of a transcript. A span is a candidate when its spelling is
+// close enough to a term or one of its aliases, or when keyphrase spotting heard the term over
+// it; each candidate's audio is aligned once with the words as transcribed and once with the
+// term, and the term's score gets the context bias that grows with its length in tokens.
+class VocabularyRescorer
+{
+public:
+    // The context's terms must already be known to `acoustics` (TermAcoustics::addTerm).
+    VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics, VocabularyContext context);
+
+    const VocabularyContext& context() const { return m_context; }
+
+    // `samples` are what the transcript was decoded from, and the token timings' times count
+    // from their first sample. Throws SpeechEngineError.
+    RescoringOutput rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
+        double minimumSimilarity) const;
+
+    // At most this many candidates are aligned per pass, the closest spellings first, so that a
+    // long dictionary does not make a long pass.
+    static constexpr int kMaximumCandidates = 24;
+
+private:
+    std::shared_ptr<TermAcoustics> m_acoustics;
+    VocabularyContext m_context;
+};

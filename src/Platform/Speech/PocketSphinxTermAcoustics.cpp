@@ -1,0 +1,255 @@
+#include "Platform/Speech/PocketSphinxTermAcoustics.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Speech/LetterToSound.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+
+#include <pocketsphinx.h>
+
+namespace {
+
+// The phones of the CMU model; a token id is a phone's place here, and the word-boundary token
+// comes after the last.
+const std::array<const char*, 40> kPhones {"AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "ER", "EY",
+    "F", "G", "HH", "IH", "IY", "JH", "K", "L", "M", "N", "NG", "OW", "OY", "P", "R", "S", "SH", "T", "TH", "UH", "UW",
+    "V", "W", "Y", "Z", "ZH", "SIL"};
+
+// PocketSphinx keeps acoustic scores shifted right by this many bits (SENSCR_SHIFT) in its
+// grammar searches, so a path score is in units of 2^10 log-base steps.
+constexpr int kScoreShift = 10;
+
+// "Mir-Vane" → "mir-vane"; the dictionary's own spelling of a word.
+QByteArray dictionaryKey(const QString& word)
+{
+    QString key;
+    for (const QChar c : word.toLower()) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QLatin1Char('-'))
+            key += c;
+    }
+    return key.toUtf8();
+}
+
+QStringList wordsOf(const QString& text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+std::vector<int16> pcmOf(std::span<const float> samples)
+{
+    std::vector<int16> pcm(samples.size());
+    std::transform(samples.begin(), samples.end(), pcm.begin(),
+        [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
+    return pcm;
+}
+
+} // namespace
+
+struct PocketSphinxTermAcoustics::Decoder
+{
+    ~Decoder() { ps_free(ps); }
+
+    std::optional<QStringList> phonesOf(const QByteArray& key) const
+    {
+        char* found = ps_lookup_word(ps, key.constData());
+        if (!found)
+            return std::nullopt;
+        const QStringList phones = QString::fromLatin1(found).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        free(found);
+        return phones;
+    }
+
+    bool run(std::span<const int16> pcm)
+    {
+        if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0)
+            return false;
+        // The whole slice at once: its features are normalized over the slice itself.
+        const bool processed = pcm.empty() || ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, TRUE) >= 0;
+        return ps_end_utt(ps) >= 0 && processed;
+    }
+
+    ps_decoder_t* ps = nullptr;
+    int frameRate = 100;
+    std::mutex mutex;
+};
+
+std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const QString& modelFolder)
+{
+    const QString acoustic = modelFolder + QStringLiteral("/en-us");
+    const QString dictionary = modelFolder + QStringLiteral("/cmudict-en-us.dict");
+    if (!QFileInfo(acoustic).isDir() || !QFileInfo(dictionary).isFile())
+        throw SpeechEngineError(QStringLiteral("no usable speech model in “%1”").arg(modelFolder));
+    const QByteArray arguments[] = {"-hmm", QFile::encodeName(acoustic), "-dict", QFile::encodeName(dictionary),
+        "-logfn", "/dev/null", "-remove_silence", "no",
+        // No word costs more than another: a reading of two words and one of a single word
+        // compete on the audio alone.
+        "-wip", "1.0"};
+    std::vector<char*> argv;
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), FALSE);
+    if (!config)
+        throw SpeechEngineError(QStringLiteral("the speech engine refused the alignment settings"));
+    auto decoder = std::make_unique<Decoder>();
+    decoder->ps = ps_init(config);
+    decoder->frameRate = cmd_ln_int32_r(config, "-frate");
+    cmd_ln_free_r(config);
+    if (!decoder->ps)
+        throw SpeechEngineError(QStringLiteral("couldn't load the speech model in “%1”").arg(modelFolder));
+    return std::shared_ptr<PocketSphinxTermAcoustics>(new PocketSphinxTermAcoustics(std::move(decoder)));
+}
+
+PocketSphinxTermAcoustics::PocketSphinxTermAcoustics(std::unique_ptr<Decoder> decoder)
+    : m_decoder(std::move(decoder))
+{
+}
+
+PocketSphinxTermAcoustics::~PocketSphinxTermAcoustics() = default;
+
+int PocketSphinxTermAcoustics::tokenVocabularySize() const
+{
+    return int(kPhones.size()) + 1;
+}
+
+std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool withWordBoundaries) const
+{
+    std::lock_guard lock(m_decoder->mutex);
+    std::vector<int> ids;
+    for (const QString& word : wordsOf(text)) {
+        const std::optional<QStringList> phones = m_decoder->phonesOf(dictionaryKey(word));
+        if (!phones)
+            return {};
+        if (withWordBoundaries)
+            ids.push_back(int(kPhones.size()));
+        for (const QString& phone : *phones) {
+            const QByteArray name = phone.toLatin1();
+            const auto found
+                = std::find_if(kPhones.begin(), kPhones.end(), [&name](const char* known) { return name == known; });
+            if (found != kPhones.end())
+                ids.push_back(int(found - kPhones.begin()));
+        }
+    }
+    return ids;
+}
+
+void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& aliases)
+{
+    std::lock_guard lock(m_decoder->mutex);
+    const QStringList words = wordsOf(text);
+    for (const QString& word : words) {
+        const QByteArray key = dictionaryKey(word);
+        if (key.isEmpty() || m_decoder->phonesOf(key))
+            continue;
+        // A one-word term missing from the dictionary is said the way an alias made of known
+        // words is said ("mir vane" for "Mirvane"); failing that, letter-to-sound gives it one.
+        QStringList phones;
+        if (words.size() == 1) {
+            for (const QString& alias : aliases) {
+                QStringList aliasPhones;
+                bool known = !wordsOf(alias).isEmpty();
+                for (const QString& aliasWord : wordsOf(alias)) {
+                    const std::optional<QStringList> found = m_decoder->phonesOf(dictionaryKey(aliasWord));
+                    if (!found) {
+                        known = false;
+                        break;
+                    }
+                    aliasPhones += *found;
+                }
+                if (known) {
+                    phones = aliasPhones;
+                    break;
+                }
+            }
+        }
+        if (phones.isEmpty())
+            phones = LetterToSound::phones(word);
+        if (phones.isEmpty()
+            || ps_add_word(m_decoder->ps, key.constData(), phones.join(QLatin1Char(' ')).toLatin1().constData(), TRUE)
+                < 0)
+            throw SpeechEngineError(
+                QStringLiteral("no pronunciation for a custom word of %1 characters").arg(word.size()));
+    }
+}
+
+std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(
+    std::span<const float> samples, const QStringList& terms, float minimumScore)
+{
+    std::vector<KeyphraseSpot> spots;
+    QTemporaryFile keyphrases;
+    if (!keyphrases.open())
+        throw SpeechEngineError(QStringLiteral("couldn't write the keyphrase list"));
+    QList<QByteArray> phrases;
+    for (const QString& term : terms) {
+        QByteArrayList keys;
+        for (const QString& word : wordsOf(term))
+            keys.append(dictionaryKey(word));
+        phrases.append(keys.join(' '));
+        keyphrases.write(phrases.back() + " /1e" + QByteArray::number(int(std::lround(minimumScore))) + "/\n");
+    }
+    keyphrases.flush();
+    if (terms.isEmpty())
+        return spots;
+    const std::vector<int16> pcm = pcmOf(samples);
+    std::lock_guard lock(m_decoder->mutex);
+    ps_decoder_t* ps = m_decoder->ps;
+    if (ps_set_kws(ps, "spot", QFile::encodeName(keyphrases.fileName()).constData()) < 0
+        || ps_set_search(ps, "spot") < 0)
+        throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
+    if (!m_decoder->run(pcm))
+        throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
+    for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
+        // The keyphrase search writes its phrases with a trailing space.
+        const qsizetype index = phrases.indexOf(QByteArray(ps_seg_word(segment)).trimmed());
+        if (index < 0)
+            continue;
+        int startFrame = 0;
+        int endFrame = 0;
+        ps_seg_frames(segment, &startFrame, &endFrame);
+        spots.push_back(KeyphraseSpot {
+            terms[index], double(startFrame) / m_decoder->frameRate, double(endFrame + 1) / m_decoder->frameRate});
+    }
+    return spots;
+}
+
+std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
+    std::span<const float> samples, double start, double end, const QString& words)
+{
+    const auto first = size_t(std::clamp(start, 0.0, double(samples.size()) / 16000.0) * 16000.0);
+    const auto last = size_t(std::clamp(end, 0.0, double(samples.size()) / 16000.0) * 16000.0);
+    if (last <= first)
+        return std::nullopt;
+    QByteArrayList keys;
+    for (const QString& word : wordsOf(words))
+        keys.append(dictionaryKey(word));
+    if (keys.isEmpty())
+        return std::nullopt;
+    const QByteArray path = keys.join(' ');
+    const QByteArray grammar = "#JSGF V1.0;\ngrammar align;\npublic <utterance> = " + path + ";\n";
+    const std::vector<int16> pcm = pcmOf(samples.subspan(first, last - first));
+
+    std::lock_guard lock(m_decoder->mutex);
+    ps_decoder_t* ps = m_decoder->ps;
+    for (const QByteArray& key : keys) {
+        if (!m_decoder->phonesOf(key))
+            return std::nullopt;
+    }
+    if (ps_set_jsgf_string(ps, "align", grammar.constData()) < 0 || ps_set_search(ps, "align") < 0)
+        return std::nullopt;
+    if (!m_decoder->run(pcm))
+        return std::nullopt;
+    int32 score = 0;
+    const char* hypothesis = ps_get_hyp(ps, &score);
+    const int frames = ps_get_n_frames(ps);
+    // A search that ran out of audio before the last word reports a partial path.
+    if (!hypothesis || path != hypothesis || frames <= 0)
+        return std::nullopt;
+    const double naturalLog = logmath_log_to_ln(ps_get_logmath(ps), score) * double(1 << kScoreShift);
+    return float(naturalLog / frames) * kCalibrationScale;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Speech/TermAcoustics.h"
+
+#include <memory>
+
+// Spotting and alignment over CMU PocketSphinx: a decoder without a language model whose
+// searches are set per call (a keyphrase search for spotting, a one-path JSGF grammar for each
+// alignment) over the same acoustic model and dictionary as the recognizer.
+class PocketSphinxTermAcoustics final : public TermAcoustics
+{
+public:
+    // Path scores are natural logs per frame times this: one unit is then about what one
+    // confidently heard word is worth against a misheard one (tests/fixtures/booster-calibration.tsv).
+    static constexpr float kCalibrationScale = 10.0f;
+
+    // `modelFolder` is a folder of the engine's model cache. Throws SpeechEngineError when it
+    // holds no usable model.
+    static std::shared_ptr<PocketSphinxTermAcoustics> load(const QString& modelFolder);
+    ~PocketSphinxTermAcoustics() override;
+    PocketSphinxTermAcoustics(const PocketSphinxTermAcoustics&) = delete;
+    PocketSphinxTermAcoustics& operator=(const PocketSphinxTermAcoustics&) = delete;
+
+    int tokenVocabularySize() const override;
+    std::vector<int> encode(const QString& text, bool withWordBoundaries) const override;
+    void addTerm(const QString& text, const QStringList& aliases) override;
+    std::vector<KeyphraseSpot> spot(
+        std::span<const float> samples, const QStringList& terms, float minimumScore) override;
+    std::optional<float> alignmentScore(
+        std::span<const float> samples, double start, double end, const QString& words) override;
+
+private:
+    struct Decoder;
+
+    explicit PocketSphinxTermAcoustics(std::unique_ptr<Decoder> decoder);
+
+    std::unique_ptr<Decoder> m_decoder;
+};

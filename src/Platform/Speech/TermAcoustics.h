@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/Speech/SpeechEngine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+// Where keyphrase spotting heard a term.
+struct KeyphraseSpot
+{
+    // The term's text as it was handed to `spot`.
+    QString term;
+    // Seconds from the first sample handed to `spot`.
+    double start = 0.0;
+    double end = 0.0;
+
+    bool operator==(const KeyphraseSpot&) const = default;
+};
+
+// The custom-word side of the speech engine: the model's phones as tokens, keyphrase spotting
+// of terms over a recording, and forced alignment of a slice of it against given words. The
+// engine has no frame-by-frame token probabilities; a span is scored by aligning its audio once
+// per candidate reading. Calls are serialized inside.
+class TermAcoustics
+{
+public:
+    virtual ~TermAcoustics() = default;
+
+    // How many token ids there are: the model's phones, then the word-boundary token.
+    virtual int tokenVocabularySize() const = 0;
+    // The phone ids of the text's words, each word led by the word-boundary token when asked.
+    // Empty when a word has no pronunciation (see `addTerm`).
+    virtual std::vector<int> encode(const QString& text, bool withWordBoundaries) const = 0;
+    // Gives every word of `text` that the dictionary lacks a pronunciation, so that it can be
+    // encoded, spotted and aligned. Throws SpeechEngineError when one cannot be made.
+    virtual void addTerm(const QString& text, const QStringList& aliases) = 0;
+    // Where each term (already added) was heard in the samples, with a detection threshold of
+    // 10^minimumScore. Throws SpeechEngineError.
+    virtual std::vector<KeyphraseSpot> spot(
+        std::span<const float> samples, const QStringList& terms, float minimumScore)
+        = 0;
+    // How well `words` fit the audio from `start` to `end` seconds: the best path's score in
+    // natural-log units per frame, relative to the best-scoring phone state of each frame and
+    // multiplied by the calibration scale; absent when no path through all the words fits.
+    virtual std::optional<float> alignmentScore(
+        std::span<const float> samples, double start, double end, const QString& words)
+        = 0;
+};

@@ -1,0 +1,297 @@
+#include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/VocabularyBooster.h"
+#include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Fakes/FakeTermAcoustics.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Heard
+{
+    QString transcript;
+    std::vector<TokenTiming> tokens;
+    std::vector<ConfidenceWord> words;
+};
+
+// "open near:0.3 vain:0.3 now": words 0.3 s apart from 0.4 s on, with their confidences
+// (0.9 when not given).
+Heard heard(const QString& script)
+{
+    Heard result;
+    QStringList plain;
+    double at = 0.4;
+    for (const QString& item : script.split(QLatin1Char(' '))) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        const float confidence = parts.size() > 1 ? parts[1].toFloat() : 0.9f;
+        result.tokens.push_back(TokenTiming {QLatin1Char(' ') + parts[0], 1, at, at + 0.3, confidence});
+        plain.append(parts[0]);
+        at += 0.3;
+    }
+    result.transcript = plain.join(QLatin1Char(' '));
+    result.words = ParakeetTranscriber::confidenceWords(result.tokens);
+    return result;
+}
+
+const AudioSamples kSamples(32000, 0.0f);
+
+} // namespace
+
+class TestVocabularyBooster : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
+        // Start without the seeded word.
+        m_defaults->setInteger(QStringLiteral("mirvane.customWords.seedVersion"), 1);
+        m_store = std::make_unique<CustomVocabularyStore>(*m_defaults);
+        m_acoustics = std::make_shared<FakeTermAcoustics>();
+        m_loads = 0;
+        m_loadError.clear();
+        m_booster = std::make_unique<VocabularyBooster>(*m_store, [this]() -> std::shared_ptr<TermAcoustics> {
+            ++m_loads;
+            if (m_loadGate)
+                m_loadGate->pass();
+            if (!m_loadError.isEmpty())
+                throw SpeechEngineError(m_loadError);
+            return m_acoustics;
+        });
+        m_loadGate = nullptr;
+    }
+
+    void emptyStoreLeavesTheTranscriptAndLoadsNothing()
+    {
+        const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
+        m_booster->prewarm();
+        QCOMPARE(m_booster->boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        m_booster->warmUpFully();
+        QCOMPARE(m_loads.load(), 0);
+    }
+
+    void boostsBeforeTheModelIsReadyStartOneLoad()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        Gate gate;
+        m_loadGate = &gate;
+        const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
+        QCOMPARE(m_booster->boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        QCOMPARE(m_booster->boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        gate.open();
+        m_booster->warmUpFully();
+        QCOMPARE(m_loads.load(), 1);
+    }
+
+    void aFailedLoadIsLoggedAndTriedAgain()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        m_loadError = QStringLiteral("disk full");
+        LogCapture log;
+        m_booster->warmUpFully();
+        QVERIFY(log.contains(QStringLiteral("mirvane: ✗ custom-words CTC model load failed (disk full).")));
+        m_loadError.clear();
+        m_booster->warmUpFully();
+        QCOMPARE(m_loads.load(), 2);
+        QVERIFY(log.contains(QStringLiteral("mirvane: custom-words CTC model ready.")));
+    }
+
+    void termsFromCustomWords_data()
+    {
+        QTest::addColumn<QString>("canonical");
+        QTest::addColumn<QStringList>("aliases");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("one word gets no extra alias") << "Mirvane" << QStringList {} << QStringList {};
+        QTest::newRow("multi-word spelling gets its spaceless form")
+            << "  New York " << QStringList {QStringLiteral("new yawk")}
+            << QStringList {QStringLiteral("new yawk"), QStringLiteral("NewYork")};
+        QTest::newRow("an alias already spaceless in another case")
+            << "New York" << QStringList {QStringLiteral("newyork")} << QStringList {QStringLiteral("newyork")};
+        QTest::newRow("blank spelling gives no term") << " \n" << QStringList {} << QStringList {QStringLiteral("-")};
+        QTest::newRow("a word without pronunciation gives no term")
+            << "Xq" << QStringList {} << QStringList {QStringLiteral("-")};
+    }
+
+    void termsFromCustomWords()
+    {
+        QFETCH(QString, canonical);
+        QFETCH(QStringList, aliases);
+        QFETCH(QStringList, expected);
+        m_acoustics->unpronounceable = {QStringLiteral("Xq")};
+        const QList<VocabularyTerm> terms
+            = VocabularyBooster::terms({CustomWord::make(canonical, aliases)}, *m_acoustics);
+        if (expected == QStringList {QStringLiteral("-")}) {
+            QVERIFY(terms.isEmpty());
+            return;
+        }
+        QCOMPARE(terms.size(), 1);
+        QCOMPARE(terms[0].text, canonical.trimmed());
+        QCOMPARE(terms[0].aliases.value_or(QStringList {}), expected);
+        QCOMPARE(terms[0].tokenIds, m_acoustics->encode(canonical.trimmed(), true));
+    }
+
+    void theVocabularyIsRebuiltOnlyWhenTheStoreChanges()
+    {
+        const CustomWord word = CustomWord::make(QStringLiteral("Mirvane"));
+        m_store->add(word);
+        m_booster->warmUpFully();
+        const Heard h = heard(QStringLiteral("open now"));
+        m_booster->boost(h.transcript, h.tokens, kSamples, h.words);
+        m_booster->boost(h.transcript, h.tokens, kSamples, h.words);
+        QCOMPARE(m_acoustics->addedTerms, QStringList {QStringLiteral("Mirvane")});
+        // An update that changes nothing still counts.
+        m_store->update(word);
+        m_booster->boost(h.transcript, h.tokens, kSamples, h.words);
+        QCOMPARE(m_acoustics->addedTerms.size(), 2);
+        QCOMPARE(m_acoustics->spotCalls.size(), 3);
+    }
+
+    void noUsableTermLeavesEveryTranscript()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("  ")));
+        m_booster->warmUpFully();
+        const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
+        QCOMPARE(m_booster->boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        QVERIFY(m_acoustics->spotCalls.isEmpty());
+    }
+
+    void misheardCustomWords_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QStringList>("aliases");
+        QTest::addColumn<float>("originalScore");
+        QTest::addColumn<float>("termScore");
+        QTest::addColumn<QString>("expected");
+
+        // Sounds alike, unsure words, the term fits the audio better.
+        QTest::newRow("acoustic rescue of a split word")
+            << "open near:0.3 vane:0.3 now"
+            << "Mirvane" << QStringList {} << -30.0f << -27.0f << "open Mirvane now";
+        QTest::newRow("an alias wins whatever the scores")
+            << "open mir vain now"
+            << "Mirvane" << QStringList {QStringLiteral("mir vain")} << -20.0f << -24.0f << "open Mirvane now";
+        // The rescorer proposes it (its bias outweighs the loss) but the rules reject it.
+        QTest::newRow("a confident word that only looks alike stays")
+            << "ask john today"
+            << "Jon" << QStringList {} << -30.0f << -30.0f << "ask john today";
+        QTest::newRow("a term that fits far worse is not even proposed")
+            << "open near:0.3 vane:0.3 now"
+            << "Mirvane" << QStringList {} << -10.0f << -40.0f << "open near vane now";
+    }
+
+    void misheardCustomWords()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, term);
+        QFETCH(QStringList, aliases);
+        QFETCH(float, originalScore);
+        QFETCH(float, termScore);
+        QFETCH(QString, expected);
+        m_store->add(CustomWord::make(term, aliases));
+        m_acoustics->defaultScore = originalScore;
+        m_acoustics->scores.insert(term, termScore);
+        m_booster->warmUpFully();
+        const Heard h = heard(script);
+        QCOMPARE(m_booster->boost(h.transcript, h.tokens, kSamples, h.words), expected);
+    }
+
+    void spottedTermsMakeCandidatesOfUnlikeSpellings()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Dashwood")));
+        m_acoustics->spots = {KeyphraseSpot {QStringLiteral("Dashwood"), 0.75, 1.25}};
+        m_booster->warmUpFully();
+        const Heard h = heard(QStringLiteral("mister guess:0.2 what:0.2 had"));
+        LogCapture log;
+        m_booster->boost(h.transcript, h.tokens, kSamples, h.words);
+        QVERIFY(m_acoustics->aligned.contains(QStringLiteral("guess what")));
+        QVERIFY(log.contains(QStringLiteral("mirvane: custom-words (10 chars) → (8 chars)")));
+    }
+
+    void aFailingPassGivesTheTranscript()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        m_acoustics->spotError = QStringLiteral("engine broke");
+        m_booster->warmUpFully();
+        const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
+        LogCapture log;
+        QCOMPARE(m_booster->boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        QVERIFY(log.contains(QStringLiteral("mirvane: ✗ custom-words boost failed (engine broke) — using raw text.")));
+    }
+
+    void passesRunOneAfterAnother()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        m_booster->warmUpFully();
+        Gate hold;
+        Gate entered;
+        m_acoustics->spotGate = &hold;
+        m_acoustics->spotEntered = &entered;
+        const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
+        Task<QString> first
+            = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
+        entered.pass();
+        Task<QString> second
+            = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
+        hold.open();
+        first.wait();
+        second.wait();
+        QCOMPARE(m_acoustics->spotCalls.size(), 2);
+        QCOMPARE(m_acoustics->maximumSpotsRunning.load(), 1);
+    }
+
+    void applyingResults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("spans");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("one occurrence") << "open mir vain now" << QStringList {QStringLiteral("mir vain")}
+                                        << "open Term now" << QString();
+        QTest::newRow("two occurrences are skipped")
+            << "vain and vain" << QStringList {QStringLiteral("vain")} << "vain and vain"
+            << "mirvane: custom-words skipped (4 chars) → (4 chars) (2 occurrences — no way to tell which one the "
+               "rescorer meant).";
+        QTest::newRow("letter case counts")
+            << "Vain and vain" << QStringList {QStringLiteral("vain")} << "Vain and Term" << QString();
+        QTest::newRow("a span an earlier result took is left")
+            << "open mir vain now" << QStringList {QStringLiteral("mir vain"), QStringLiteral("vain now")}
+            << "open Term now" << QString();
+    }
+
+    void applyingResults()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, spans);
+        QFETCH(QString, expected);
+        QFETCH(QString, logged);
+        std::vector<RescoringResult> results;
+        for (const QString& span : spans)
+            results.push_back(RescoringResult {RescoringProposal {span, 0, QStringLiteral("Term"), 0}, true, {}});
+        LogCapture log;
+        QCOMPARE(VocabularyBooster::applying(results, text), expected);
+        if (!logged.isEmpty())
+            QVERIFY(log.contains(logged));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<UserDefaults> m_defaults;
+    std::unique_ptr<CustomVocabularyStore> m_store;
+    std::shared_ptr<FakeTermAcoustics> m_acoustics;
+    std::unique_ptr<VocabularyBooster> m_booster;
+    std::atomic<int> m_loads = 0;
+    QString m_loadError;
+    Gate* m_loadGate = nullptr;
+};
+
+QTEST_GUILESS_MAIN(TestVocabularyBooster)
+#include "TestVocabularyBooster.moc"

@@ -1,0 +1,121 @@
+#include "Platform/Speech/LetterToSound.h"
+#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/PocketSphinxTermAcoustics.h"
+#include "support/SpeechRecordings.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QString kLibrivox = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/");
+
+// The recording behind the transcriber's 0.4 s of silence, as the booster gets it.
+std::vector<float> padded(const QString& path)
+{
+    std::vector<float> samples(6400, 0.0f);
+    const std::vector<float> recording = SpeechRecordings::readSamples(path);
+    samples.insert(samples.end(), recording.begin(), recording.end());
+    return samples;
+}
+
+QString recordingPath(const QString& name)
+{
+    return name.startsWith(QLatin1String("speech/"))
+        ? qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QLatin1Char('/') + name + QStringLiteral(".wav")
+        : kLibrivox + name + QStringLiteral(".wav");
+}
+
+} // namespace
+
+// The engine's custom-word side on real audio.
+class TestPocketSphinxTermAcoustics : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PocketSphinxEngine engine;
+        m_acoustics = PocketSphinxTermAcoustics::load(engine.downloadModel(QStringLiteral("parakeet-ctc-110m")));
+    }
+
+    void wordsMissingFromTheDictionary()
+    {
+        QCOMPARE(LetterToSound::phones(QStringLiteral("Mirvane")), QStringList({"M", "ER", "V", "EY", "N"}));
+        QVERIFY(m_acoustics->encode(QStringLiteral("Zorbly"), false).empty());
+        m_acoustics->addTerm(QStringLiteral("Zorbly"), {});
+        QVERIFY(!m_acoustics->encode(QStringLiteral("Zorbly"), false).empty());
+        // An alias made of known words gives the pronunciation.
+        m_acoustics->addTerm(QStringLiteral("Kwikrun"), {QStringLiteral("quick run")});
+        QCOMPARE(m_acoustics->encode(QStringLiteral("Kwikrun"), false),
+            m_acoustics->encode(QStringLiteral("quick run"), false));
+        const std::vector<int> bounded = m_acoustics->encode(QStringLiteral("quick run"), true);
+        QCOMPARE(bounded.size(), m_acoustics->encode(QStringLiteral("quick run"), false).size() + 2);
+        QCOMPARE(bounded.front(), m_acoustics->tokenVocabularySize() - 1);
+    }
+
+    void alignmentNeedsEveryWord()
+    {
+        const std::vector<float> samples
+            = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
+        QVERIFY(m_acoustics->alignmentScore(samples, 1.0, 1.4, QStringLiteral("john")));
+        QVERIFY(!m_acoustics->alignmentScore(samples, 1.0, 1.4, QStringLiteral("qqzzxx")));
+        // Far too little audio for the words.
+        QVERIFY(!m_acoustics->alignmentScore(samples, 1.0, 1.05, QStringLiteral("consider how much there might be")));
+    }
+
+    void spottingFindsASpokenWord()
+    {
+        const std::vector<float> samples
+            = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
+        const std::vector<KeyphraseSpot> spots = m_acoustics->spot(samples, {QStringLiteral("consider")}, -20);
+        // Spoken from 3.3 s to 3.8 s of the padded audio.
+        QVERIFY(std::any_of(spots.begin(), spots.end(), [](const KeyphraseSpot& spot) {
+            return spot.term == QLatin1String("consider") && spot.start < 3.8 && spot.end > 3.3;
+        }));
+    }
+
+    void calibrationTable_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<double>("delta");
+        QFile table(qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/booster-calibration.tsv"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const QList<QByteArray> cells = line.split('\t');
+            QTest::newRow(cells[6].constData())
+                << QString::fromUtf8(cells[0]) << cells[1].toDouble() << cells[2].toDouble()
+                << QString::fromUtf8(cells[3]) << QString::fromUtf8(cells[4]) << cells[5].toDouble();
+        }
+    }
+
+    void calibrationTable()
+    {
+        QFETCH(QString, recording);
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(QString, original);
+        QFETCH(QString, term);
+        QFETCH(double, delta);
+        m_acoustics->addTerm(term, {});
+        const std::vector<float> samples = padded(recordingPath(recording));
+        const std::optional<float> originalScore = m_acoustics->alignmentScore(samples, start, end, original);
+        const std::optional<float> termScore = m_acoustics->alignmentScore(samples, start, end, term);
+        QVERIFY(originalScore && termScore);
+        const double measured = *termScore - *originalScore;
+        QVERIFY2(std::abs(measured - delta) < 0.05, qPrintable(QStringLiteral("measured %1").arg(measured, 0, 'f', 2)));
+    }
+
+private:
+    std::shared_ptr<PocketSphinxTermAcoustics> m_acoustics;
+};
+
+QTEST_GUILESS_MAIN(TestPocketSphinxTermAcoustics)
+#include "TestPocketSphinxTermAcoustics.moc"
