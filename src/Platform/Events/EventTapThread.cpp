@@ -419,10 +419,17 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
                 held[code] = *now;
         }
         heldModifiers = std::move(held);
-        // A chord whose key or modifiers moved to other codes has lost its grab.
+        // A chord whose key or modifiers moved to other codes has lost its grab. A chord that is
+        // wanted but could not be grabbed (its key had no code) is tried again: the key may be
+        // back now, and nothing else would ever grab it.
         for (const auto& [id, tap] : taps) {
-            if (!isCurrent(*tap) || tap->grabbedKeycode == 0)
+            if (!isCurrent(*tap) || !tap->request.swallowed)
                 continue;
+            if (tap->grabbedKeycode == 0) {
+                if (tap->enabled)
+                    grab(*tap);
+                continue;
+            }
             const auto sym = KeyTable::keysym(tap->request.swallowed->keyCode);
             const int code = sym ? XKeysymToKeycode(display, *sym) : 0;
             if (code == tap->grabbedKeycode && modifiersFor(tap->request.swallowed->flags) == tap->grabbedModifiers)

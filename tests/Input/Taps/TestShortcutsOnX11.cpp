@@ -255,10 +255,15 @@ private Q_SLOTS:
         XChangeKeyboardMapping(m_display, freeCode, 1, &v, 1);
         XSync(m_display, False);
 
-        // Ready once no other client can take the chord on its new keycode.
-        QTRY_VERIFY(chordIsTaken(freeCode));
-        chord(XK_v);
-        QTRY_COMPARE(presses, 1);
+        // Ready once the chord on its new keycode reaches the manager. A chord sent before the
+        // tap has grabbed again goes to the focused window, so send it until one arrives; probing
+        // with a grab of our own would race the tap's grab.
+        QTRY_VERIFY([&] {
+            if (presses == 0)
+                chord(XK_v);
+            return presses > 0;
+        }());
+        QVERIFY(chordIsTaken(freeCode));
         QVERIFY(manager.isActive());
 
         XChangeKeyboardMapping(m_display, freeCode, 1, &noSymbol, 1);
