@@ -8,7 +8,7 @@
 
 namespace {
 
-// The first word of an Exec line, with the spec's double-quote and backslash rules.
+// The first word of an Exec line, with the desktop-entry format's quoting and backslash rules.
 QString programOf(const QString& exec)
 {
     QString program;
