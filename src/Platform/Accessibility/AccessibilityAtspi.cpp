@@ -1,38 +1,13 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 
+#include "Platform/GLib/GLibPointers.h"
+
 #include <deque>
 #include <memory>
 
 #include <atspi/atspi.h>
 
 namespace {
-
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-
-// Owns one reference to a GObject.
-template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorHolder
-{
-    GError* error = nullptr;
-    ~GErrorHolder()
-    {
-        if (error)
-            g_error_free(error);
-    }
-    GError** out() { return &error; }
-    QString message() const
-    {
-        return error && error->message ? QString::fromUtf8(error->message) : QStringLiteral("unavailable");
-    }
-};
 
 // Browsers keep the page's tree below their own interface tree; the walk stops well past the
 // depth at which they put the document.

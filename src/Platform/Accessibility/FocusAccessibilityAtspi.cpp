@@ -1,6 +1,7 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 
 #include "Platform/Accessibility/AtspiWorker.h"
+#include "Platform/GLib/GLibPointers.h"
 
 #include <QHash>
 
@@ -18,28 +19,6 @@ constexpr int libraryStartupTimeMs = 15000;
 // Bounds of the walks through another program's tree.
 constexpr int maxSearchedNodes = 5000;
 constexpr int maxDepth = 128;
-
-struct GErrorHolder
-{
-    GError* error = nullptr;
-    ~GErrorHolder()
-    {
-        if (error)
-            g_error_free(error);
-    }
-    GError** out() { return &error; }
-};
-
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-
-template <typename T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 GPtr<AtspiAccessible> retained(AtspiAccessible* object)
 {

@@ -1,5 +1,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 
+#include "Platform/GLib/GLibPointers.h"
+
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -20,62 +22,44 @@ const SecretSchema* schema()
     return &value;
 }
 
-struct GErrorDeleter
-{
-    void operator()(GError* error) const { g_error_free(error); }
-};
-struct GObjectDeleter
-{
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct HashTableDeleter
+struct HashTableUnref
 {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
-struct ItemListDeleter
+struct ItemListFree
 {
     void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
 };
-struct SecretValueDeleter
+struct SecretValueUnref
 {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };
 
-using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-using ServicePtr = std::unique_ptr<SecretService, GObjectDeleter>;
-using CollectionPtr = std::unique_ptr<SecretCollection, GObjectDeleter>;
-using AttributesPtr = std::unique_ptr<GHashTable, HashTableDeleter>;
-using ItemList = std::unique_ptr<GList, ItemListDeleter>;
-using ValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
-
-QString describe(const GError* error, const char* fallback)
-{
-    return error ? QString::fromUtf8(error->message) : QString::fromUtf8(fallback);
-}
+using AttributesPtr = std::unique_ptr<GHashTable, HashTableUnref>;
+using ItemList = std::unique_ptr<GList, ItemListFree>;
+using ValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
 // The Secret Service with an open session, or null with the reason.
-ServicePtr connect(QString* why)
+GPtr<SecretService> connect(QString* why)
 {
-    GError* rawError = nullptr;
-    ServicePtr service(secret_service_get_sync(
+    GErrorHolder error;
+    GPtr<SecretService> service(secret_service_get_sync(
         static_cast<SecretServiceFlags>(SECRET_SERVICE_OPEN_SESSION | SECRET_SERVICE_LOAD_COLLECTIONS), nullptr,
-        &rawError));
-    ErrorPtr error(rawError);
+        error.out()));
     if (!service && why)
-        *why = QStringLiteral("no secret service: ") + describe(error.get(), "unknown error");
+        *why = QStringLiteral("no secret service: ") + error.message("unknown error");
     return service;
 }
 
 // The default collection when it exists and is unlocked; otherwise null with the reason.
-CollectionPtr unlockedDefaultCollection(SecretService* service, QString* why)
+GPtr<SecretCollection> unlockedDefaultCollection(SecretService* service, QString* why)
 {
-    GError* rawError = nullptr;
-    CollectionPtr collection(secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
-                                                              SECRET_COLLECTION_NONE, nullptr, &rawError));
-    ErrorPtr error(rawError);
+    GErrorHolder error;
+    GPtr<SecretCollection> collection(secret_collection_for_alias_sync(
+        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, error.out()));
     if (!collection) {
         if (why)
-            *why = QStringLiteral("no default keyring: ") + describe(error.get(), "none is set");
+            *why = QStringLiteral("no default keyring: ") + error.message("none is set");
         return nullptr;
     }
     if (secret_collection_get_locked(collection.get())) {
@@ -97,15 +81,13 @@ AttributesPtr attributes(const QString& service, const QString& account)
 // Every item with these attributes, locked ones included, with secrets loaded where unlocked.
 ItemList search(SecretService* service, const QString& serviceName, const QString& account, QString* why, bool* ok)
 {
-    GError* rawError = nullptr;
+    GErrorHolder error;
     AttributesPtr query = attributes(serviceName, account);
-    ItemList items(secret_service_search_sync(
-        service, schema(), query.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, &rawError));
-    ErrorPtr error(rawError);
+    ItemList items(secret_service_search_sync(service, schema(), query.get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr, error.out()));
     *ok = !error;
     if (error && why)
-        *why = QStringLiteral("search failed: ") + describe(error.get(), "unknown error");
+        *why = QStringLiteral("search failed: ") + error.message("unknown error");
     return items;
 }
 
@@ -113,14 +95,14 @@ ItemList search(SecretService* service, const QString& serviceName, const QStrin
 
 bool SecretServiceKeychain::isAvailable() const
 {
-    ServicePtr service = connect(nullptr);
+    GPtr<SecretService> service = connect(nullptr);
     return service && unlockedDefaultCollection(service.get(), nullptr);
 }
 
 KeychainRead SecretServiceKeychain::read(const QString& serviceName, const QString& account) const
 {
     KeychainRead result;
-    ServicePtr service = connect(&result.error);
+    GPtr<SecretService> service = connect(&result.error);
     if (!service) {
         result.status = KeychainStatus::unavailable;
         return result;
@@ -161,7 +143,7 @@ bool SecretServiceKeychain::write(const QString& serviceName, const QString& acc
                                   QString* error)
 {
     QString why;
-    ServicePtr service = connect(&why);
+    GPtr<SecretService> service = connect(&why);
     if (!service || !unlockedDefaultCollection(service.get(), &why)) {
         if (error)
             *error = why;
@@ -177,37 +159,35 @@ bool SecretServiceKeychain::write(const QString& serviceName, const QString& acc
             *error = why;
         return false;
     }
-    GError* rawError = nullptr;
+    GErrorHolder failure;
     bool stored = false;
     if (items) {
-        stored = secret_item_set_secret_sync(static_cast<SecretItem*>(items.get()->data), value.get(), nullptr,
-                                             &rawError);
+        stored = secret_item_set_secret_sync(
+            static_cast<SecretItem*>(items.get()->data), value.get(), nullptr, failure.out());
     } else {
         const QByteArray label = QStringLiteral("Mirvane %1 (%2)").arg(serviceName, account).toUtf8();
         AttributesPtr itemAttributes = attributes(serviceName, account);
         stored = secret_service_store_sync(service.get(), schema(), itemAttributes.get(), SECRET_COLLECTION_DEFAULT,
-                                           label.constData(), value.get(), nullptr, &rawError);
+            label.constData(), value.get(), nullptr, failure.out());
     }
-    ErrorPtr failure(rawError);
     if (!stored && error)
-        *error = describe(failure.get(), "the item was not stored");
+        *error = failure.message("the item was not stored");
     return stored;
 }
 
 bool SecretServiceKeychain::remove(const QString& serviceName, const QString& account, QString* error)
 {
     QString why;
-    ServicePtr service = connect(&why);
+    GPtr<SecretService> service = connect(&why);
     if (!service) {
         if (error)
             *error = why;
         return false;
     }
-    GError* rawError = nullptr;
+    GErrorHolder failure;
     AttributesPtr query = attributes(serviceName, account);
-    secret_service_clear_sync(service.get(), schema(), query.get(), nullptr, &rawError);
-    ErrorPtr failure(rawError);
+    secret_service_clear_sync(service.get(), schema(), query.get(), nullptr, failure.out());
     if (failure && error)
-        *error = describe(failure.get(), "the item was not deleted");
+        *error = failure.message("the item was not deleted");
     return !failure;
 }
