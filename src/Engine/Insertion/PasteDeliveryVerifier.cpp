@@ -194,29 +194,19 @@ std::optional<bool> PasteDeliveryVerifier::delivered(const std::optional<Snapsho
         return std::nullopt;
     const FieldState before = snapshot->state();
 
-    const std::optional<FieldState> first = read(snapshot->focused);
-    if (!first)
-        return std::nullopt;
-    switch (compare(before, *first)) {
-    case Comparison::changed:
-        return true;
-    case Comparison::cannotTell:
-        return std::nullopt;
-    case Comparison::unchanged:
-        break;
-    }
-
-    CurrentTask::sleep(secondLookDelay);
-    const std::optional<FieldState> second = read(snapshot->focused);
-    if (!second)
-        return std::nullopt;
-    switch (compare(before, *second)) {
-    case Comparison::changed:
-        return true;
-    case Comparison::cannotTell:
-        return std::nullopt;
-    case Comparison::unchanged:
-        break;
+    // A first look at once and, when the field looks unchanged, a second one a little later.
+    std::optional<FieldState> after;
+    for (int look = 0; look < 2; ++look) {
+        if (look > 0)
+            CurrentTask::sleep(secondLookDelay);
+        after = read(snapshot->focused);
+        if (!after)
+            return std::nullopt;
+        const Comparison comparison = compare(before, *after);
+        if (comparison == Comparison::changed)
+            return true;
+        if (comparison == Comparison::cannotTell)
+            return std::nullopt;
     }
 
     if (stillFocused(snapshot->focused) != true)
@@ -225,7 +215,7 @@ std::optional<bool> PasteDeliveryVerifier::delivered(const std::optional<Snapsho
     const EditableAncestor ancestor = editableAncestor(snapshot->focused);
     const Judgement judgement = judgeUnchanged(classes, ancestor);
     mlog(QStringLiteral("🔎 unchanged after paste [%1|%2] value=%3→%4 selection=%5→%6 dom=%7 editable-ancestor=%8 → %9")
-             .arg(snapshot->app, snapshot->bundleID, before.valueLabel(), second->valueLabel(), before.selectionLabel(),
-                 second->selectionLabel(), classes.label(), toString(ancestor), judgement.reason));
+             .arg(snapshot->app, snapshot->bundleID, before.valueLabel(), after->valueLabel(), before.selectionLabel(),
+                 after->selectionLabel(), classes.label(), toString(ancestor), judgement.reason));
     return judgement.verdict;
 }
