@@ -21,6 +21,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// After the X11 headers: it needs them, and their macros must not reach Qt's.
+#include "support/MovedKeysym.h"
 
 namespace {
 
@@ -239,21 +241,9 @@ private Q_SLOTS:
         QVERIFY(manager.start());
 
         // Another client moves "v" to a keycode of its own: the grab on the old one is lost.
-        const int oldCode = XKeysymToKeycode(m_display, XK_v);
-        int minCode = 0;
-        int maxCode = 0;
-        XDisplayKeycodes(m_display, &minCode, &maxCode);
-        int freeCode = 0;
-        for (int code = maxCode; code > minCode && freeCode == 0; --code) {
-            if (XkbKeycodeToKeysym(m_display, code, 0, 0) == NoSymbol)
-                freeCode = code;
-        }
-        QVERIFY(freeCode != 0);
-        KeySym noSymbol = NoSymbol;
-        KeySym v = XK_v;
-        XChangeKeyboardMapping(m_display, oldCode, 1, &noSymbol, 1);
-        XChangeKeyboardMapping(m_display, freeCode, 1, &v, 1);
-        XSync(m_display, False);
+        MovedKeysym moved(m_display, XK_v);
+        QVERIFY(moved.isValid());
+        const int freeCode = moved.newCode();
 
         // Ready once the chord on its new keycode reaches the manager. A chord sent before the
         // tap has grabbed again goes to the focused window, so send it until one arrives; probing
@@ -265,10 +255,6 @@ private Q_SLOTS:
         }());
         QVERIFY(chordIsTaken(freeCode));
         QVERIFY(manager.isActive());
-
-        XChangeKeyboardMapping(m_display, freeCode, 1, &noSymbol, 1);
-        XChangeKeyboardMapping(m_display, oldCode, 1, &v, 1);
-        XSync(m_display, False);
     }
 };
 

@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// After the X11 headers: it needs them, and their macros must not reach Qt's.
+#include "support/MovedKeysym.h"
 
 namespace {
 
@@ -165,21 +167,9 @@ private Q_SLOTS:
         QVERIFY(tap->isEnabled());
 
         // Move "v" to a keycode that is unused in the server's keymap.
-        const int oldCode = XKeysymToKeycode(m_display, XK_v);
-        int minCode = 0;
-        int maxCode = 0;
-        XDisplayKeycodes(m_display, &minCode, &maxCode);
-        int freeCode = 0;
-        for (int code = maxCode; code > minCode && freeCode == 0; --code) {
-            if (XkbKeycodeToKeysym(m_display, code, 0, 0) == NoSymbol)
-                freeCode = code;
-        }
-        QVERIFY(freeCode != 0);
-        KeySym noSymbol = NoSymbol;
-        KeySym v = XK_v;
-        XChangeKeyboardMapping(m_display, oldCode, 1, &noSymbol, 1);
-        XChangeKeyboardMapping(m_display, freeCode, 1, &v, 1);
-        XSync(m_display, False);
+        MovedKeysym moved(m_display, XK_v);
+        QVERIFY(moved.isValid());
+        const int freeCode = moved.newCode();
 
         auto events = recorder->waitFor(1);
         QVERIFY(!events.empty());
@@ -199,9 +189,6 @@ private Q_SLOTS:
         for (const KeyEvent& event : recorder->waitFor(6))
             pressed = pressed || (event.type == KeyEventType::keyDown && event.keyCode == 9);
 
-        XChangeKeyboardMapping(m_display, freeCode, 1, &noSymbol, 1);
-        XChangeKeyboardMapping(m_display, oldCode, 1, &v, 1);
-        XSync(m_display, False);
         QVERIFY(pressed);
     }
 
