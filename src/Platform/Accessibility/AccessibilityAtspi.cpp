@@ -1,6 +1,6 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 
-#include "Platform/GLib/GLibPointers.h"
+#include "Platform/Accessibility/AtspiApplications.h"
 
 #include <deque>
 #include <memory>
@@ -22,33 +22,6 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state)
 bool isDocument(AtspiRole role)
 {
     return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
-}
-
-GPtr<AtspiAccessible> applicationWithPid(qint64 pid, QString& error)
-{
-    GErrorHolder failure;
-    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop) {
-        error = QStringLiteral("no accessibility desktop");
-        return nullptr;
-    }
-    const gint count = atspi_accessible_get_child_count(desktop.get(), failure.out());
-    if (failure.error) {
-        error = failure.message();
-        return nullptr;
-    }
-    for (gint i = 0; i < count; ++i) {
-        GErrorHolder childFailure;
-        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, childFailure.out()));
-        if (!app)
-            continue;
-        GErrorHolder pidFailure;
-        const guint appPid = atspi_accessible_get_process_id(app.get(), pidFailure.out());
-        if (!pidFailure.error && qint64(appPid) == pid)
-            return app;
-    }
-    error = QStringLiteral("not on the accessibility bus");
-    return nullptr;
 }
 
 // The active top-level window of the application, else its first one.
@@ -116,7 +89,7 @@ std::optional<QString> documentAttribute(AtspiDocument* document, const char* na
 AccessibilityText readDocumentUrl(qint64 pid)
 {
     QString error;
-    GPtr<AtspiAccessible> app = applicationWithPid(pid, error);
+    GPtr<AtspiAccessible> app = atspiApplicationWithPid(pid, &error);
     if (!app)
         return {std::nullopt, error};
     GPtr<AtspiAccessible> window = frontWindow(app.get());

@@ -1,7 +1,7 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 
 #include "Platform/Accessibility/AtspiWorker.h"
-#include "Platform/GLib/GLibPointers.h"
+#include "Platform/Accessibility/AtspiApplications.h"
 
 #include <QHash>
 
@@ -160,26 +160,6 @@ QString roleName(AtspiRole role, const States& states)
         written += word.left(1).toUpper() + word.mid(1);
     g_free(name);
     return written;
-}
-
-GPtr<AtspiAccessible> applicationWithPid(qint64 pid)
-{
-    GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-    if (!desktop)
-        return nullptr;
-    GErrorHolder failure;
-    const gint count = atspi_accessible_get_child_count(desktop.get(), failure.out());
-    for (gint i = 0; i < count; ++i) {
-        GErrorHolder childFailure;
-        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, childFailure.out()));
-        if (!app)
-            continue;
-        GErrorHolder pidFailure;
-        const guint appPid = atspi_accessible_get_process_id(app.get(), pidFailure.out());
-        if (!pidFailure.error && qint64(appPid) == pid)
-            return app;
-    }
-    return nullptr;
 }
 
 // The focused element below `root` (breadth first, active windows first). noValue when none.
@@ -408,7 +388,7 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::focusedElement(q
     return onWorker(timeout, [tracker, pid]() -> Result {
         if (GPtr<AtspiAccessible> focused = Tracker::stillFocused(tracker->focusedByPid.value(pid)))
             return Result::of(tracker->element(std::move(focused)));
-        GPtr<AtspiAccessible> app = applicationWithPid(pid);
+        GPtr<AtspiAccessible> app = atspiApplicationWithPid(pid);
         if (!app)
             return Result::failed(AccessibilityError::noValue);
         AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get());
