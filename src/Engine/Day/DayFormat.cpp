@@ -26,13 +26,13 @@ QString time(qint64 minutes)
 
 QString shortDate(const QString& key, const DayCalendar& calendar)
 {
-    const auto noon = GoalDay::date(key, calendar);
+    const auto noon = GoalDay::date(key);
     if (!noon)
         return key;
     return calendar.format(*noon, QStringLiteral("MMM d"));
 }
 
-QString clock(const QDateTime& date, const DayCalendar&)
+QString clock(const QDateTime& date)
 {
     const QTime local = date.toLocalTime().time();
     const int hour = local.hour();
@@ -44,7 +44,7 @@ QString clock(const QDateTime& date, const DayCalendar&)
 
 Chip chip(const QString& key, const DayCalendar& calendar)
 {
-    const auto noon = GoalDay::date(key, calendar);
+    const auto noon = GoalDay::date(key);
     if (!noon)
         return {QStringLiteral("?"), QStringLiteral("\u2013")};
     return {Text::uppercased(calendar.format(*noon, QStringLiteral("EEE"))), QString::number(noon->date().day())};

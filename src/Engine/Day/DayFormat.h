@@ -23,7 +23,7 @@ bool uses24Hour();
 QString time(qint64 minutes);
 QString shortDate(const QString& key, const DayCalendar& calendar = DayCalendar::current());
 // A time of day with seconds: "09:05:07" or "9:05:07am".
-QString clock(const QDateTime& date, const DayCalendar& calendar = DayCalendar::current());
+QString clock(const QDateTime& date);
 Chip chip(const QString& key, const DayCalendar& calendar = DayCalendar::current());
 // "05:07" under an hour, "1:02:03" from an hour; negative counts as 0.
 QString countdown(qint64 seconds);

@@ -11,12 +11,12 @@ QString format(const QDate& date)
     return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
 }
 
-QString format(const QDateTime& date, const DayCalendar&)
+QString format(const QDateTime& date)
 {
     return format(DayCalendar::localDate(date));
 }
 
-std::optional<QDateTime> date(const QString& key, const DayCalendar&)
+std::optional<QDateTime> date(const QString& key)
 {
     QList<qint64> numbers;
     for (const QString& piece : key.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
@@ -34,17 +34,17 @@ std::optional<QDateTime> date(const QString& key, const DayCalendar&)
     return QDateTime(day, QTime(12, 0), Qt::LocalTime);
 }
 
-std::optional<int> weekday(const QString& key, const DayCalendar& calendar)
+std::optional<int> weekday(const QString& key)
 {
-    const auto noon = date(key, calendar);
+    const auto noon = date(key);
     if (!noon)
         return std::nullopt;
     return DayCalendar::weekday(noon->date());
 }
 
-std::optional<QString> key(const QString& key, int offsetDays, const DayCalendar& calendar)
+std::optional<QString> key(const QString& key, int offsetDays)
 {
-    const auto noon = date(key, calendar);
+    const auto noon = date(key);
     if (!noon)
         return std::nullopt;
     const QDate shifted = noon->date().addDays(offsetDays);
@@ -57,12 +57,12 @@ QString label(const QString& dayKey, const QString& today, const DayCalendar& ca
 {
     if (dayKey == today)
         return QStringLiteral("Today");
-    if (const auto yesterday = key(today, -1, calendar); yesterday && dayKey == *yesterday)
+    if (const auto yesterday = key(today, -1); yesterday && dayKey == *yesterday)
         return QStringLiteral("Yesterday");
-    const auto noon = date(dayKey, calendar);
+    const auto noon = date(dayKey);
     if (!noon)
         return dayKey;
-    const auto weekAgo = key(today, -6, calendar);
+    const auto weekAgo = key(today, -6);
     const bool withinWeek = weekAgo && !(dayKey < *weekAgo);
     return calendar.format(*noon, withinWeek ? QStringLiteral("EEEE") : QStringLiteral("d MMM"));
 }

@@ -20,11 +20,13 @@ struct WeekdayInitial
     bool operator==(const WeekdayInitial&) const = default;
 };
 
-QString format(const QDateTime& date, const DayCalendar& calendar = DayCalendar::current());
+// Keys, dates and day arithmetic are Gregorian in the system's time zone, whatever the locale.
+QString format(const QDateTime& date);
 QString format(const QDate& date);
-std::optional<QDateTime> date(const QString& key, const DayCalendar& calendar = DayCalendar::current());
-std::optional<int> weekday(const QString& key, const DayCalendar& calendar = DayCalendar::current());
-std::optional<QString> key(const QString& key, int offsetDays, const DayCalendar& calendar = DayCalendar::current());
+std::optional<QDateTime> date(const QString& key);
+std::optional<int> weekday(const QString& key);
+// Shifts by calendar days, not by 24-hour steps.
+std::optional<QString> key(const QString& key, int offsetDays);
 // "Today", "Yesterday", the weekday name within the last week (and after today), else day and
 // month in the locale's order. A key that does not parse comes back unchanged.
 QString label(const QString& key, const QString& today, const DayCalendar& calendar = DayCalendar::current());
