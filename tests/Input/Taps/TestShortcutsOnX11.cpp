@@ -3,6 +3,7 @@
 #include "Input/HotkeySetup.h"
 #include "Input/ModifierFlags.h"
 #include "Permissions/PermissionsManager.h"
+#include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
@@ -11,6 +12,7 @@
 #include "Fakes/FakeAccessibilityPermission.h"
 #include "Fakes/FakeDesktopSettings.h"
 #include "Fakes/FakeMicrophonePermission.h"
+#include "support/DesktopTestMain.h"
 #include "support/FakeShortcutHost.h"
 
 #include <QProcess>
@@ -115,7 +117,8 @@ private:
     }
 
     Display* m_display = nullptr;
-    EventTapsX11 m_taps;
+    EventTapThread m_tapThread;
+    EventTapsX11 m_taps {m_tapThread};
     std::unique_ptr<QtMainQueue> m_queue;
 
 private Q_SLOTS:
@@ -258,5 +261,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShortcutsOnX11)
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestShortcutsOnX11)
 #include "TestShortcutsOnX11.moc"

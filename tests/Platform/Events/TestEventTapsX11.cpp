@@ -1,6 +1,9 @@
+#include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyEvent.h"
 #include "Platform/Events/KeyTable.h"
+
+#include "support/DesktopTestMain.h"
 
 #include <QtTest>
 
@@ -74,7 +77,8 @@ private:
     }
 
     Display* m_display = nullptr;
-    EventTapsX11 m_taps;
+    EventTapThread m_tapThread;
+    EventTapsX11 m_taps {m_tapThread};
 
 private Q_SLOTS:
     void initTestCase()
@@ -206,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEventTapsX11)
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestEventTapsX11)
 #include "TestEventTapsX11.moc"
