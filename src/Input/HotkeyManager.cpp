@@ -220,7 +220,8 @@ bool HotkeyManager::start()
     s.chordInUse = false;
     std::weak_ptr<State> weak = m_state;
     // A modifier alone also watches the other keys, by which AltGr is told from a dictation.
-    const quint64 events = s.hotkey.isModifierOnly ? keyEventsMask | eventMaskBit(KeyEventType::keyTyped) : keyEventsMask;
+    const quint64 events
+        = s.hotkey.isModifierOnly ? keyEventsMask | eventMaskBit(KeyEventType::keyTyped) : keyEventsMask;
     EventTapRequest request {events, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-
 // What the shortcut handling needs of the application: the dictation coordinator, the
 // application model's settings and published state, and the delegate's actions. Implemented by
 // the composition root. Every call is made on the main thread.

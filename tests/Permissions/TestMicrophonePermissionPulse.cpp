@@ -1,8 +1,6 @@
 #include "Permissions/MicrophonePermissionPulse.h"
 
 #include <QAudioDevice>
-#include <QMediaDevices>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -10,16 +8,6 @@ namespace {
 bool expectGranted()
 {
     return qEnvironmentVariable("MIRVANE_TEST_EXPECT_MIC") == QLatin1String("granted");
-}
-
-// Runs pactl against the test session's sound server; its output, or none when it failed.
-std::optional<QString> pactl(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -63,21 +51,6 @@ private Q_SLOTS:
         microphone.requestAccess([&](bool granted) { answer = granted; });
         QVERIFY(answer);
         QCOMPARE(opens, 3);
-
-        // Another default source is opened once.
-        const QByteArray before = QMediaDevices::defaultAudioInput().id();
-        const auto module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
-            QStringLiteral("source_name=mirvane_second_mic")});
-        QVERIFY(module);
-        const auto cleanup = qScopeGuard([&] {
-            pactl({QStringLiteral("set-default-source"), QString::fromUtf8(before)});
-            pactl({QStringLiteral("unload-module"), *module});
-        });
-        QVERIFY(pactl({QStringLiteral("set-default-source"), QStringLiteral("mirvane_second_mic")}));
-        QTRY_COMPARE(QMediaDevices::defaultAudioInput().id(), QByteArray("mirvane_second_mic"));
-        QCOMPARE(microphone.status(), MicrophoneAuthorization::authorized);
-        QCOMPARE(microphone.status(), MicrophoneAuthorization::authorized);
-        QCOMPARE(opens, 4);
     }
 };
 

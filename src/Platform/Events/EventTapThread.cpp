@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <set>
 #include <thread>
@@ -392,10 +392,11 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
                     heldModifiers[raw->detail] = *key;
                 else
                     heldModifiers.erase(raw->detail);
-                watched = KeyEvent {KeyEventType::flagsChanged, key->keyCode, trackedFlags(), sym == XK_ISO_Level3_Shift};
+                watched
+                    = KeyEvent {KeyEventType::flagsChanged, key->keyCode, trackedFlags(), sym == XK_ISO_Level3_Shift};
             } else if (down) {
-                watched = KeyEvent {KeyEventType::keyTyped, KeyTable::keyCode(static_cast<quint32>(sym)).value_or(0),
-                    trackedFlags()};
+                watched = KeyEvent {
+                    KeyEventType::keyTyped, KeyTable::keyCode(static_cast<quint32>(sym)).value_or(0), trackedFlags()};
             }
             if (watched) {
                 for (const auto& [id, tap] : taps) {

@@ -173,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(f.manager.start());
         f.play(steps);
         QCOMPARE(f.fired, fired);
-        const bool altGr = std::any_of(steps.begin(), steps.end(), [](const Step& step) { return step.kind == Step::altGr; });
+        const bool altGr
+            = std::any_of(steps.begin(), steps.end(), [](const Step& step) { return step.kind == Step::altGr; });
         QCOMPARE(f.manager.isLevelShift(), altGr);
     }
 
