@@ -3,7 +3,9 @@
 // session or any desktop, e.g. `xvfb-run build/bench/Input/BenchKeyToHandler`.
 #include "Input/HotkeyManager.h"
 #include "Input/ModifierFlags.h"
+#include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
+#include "Platform/Events/XlibThreads.h"
 #include "Platform/Foundation/QtMainQueue.h"
 
 #include <QCoreApplication>
@@ -68,9 +70,11 @@ std::vector<double> measure(Display* display, QtMainQueue& queue, EventTapsX11& 
 
 int main(int argc, char** argv)
 {
+    XlibThreads::initialize();
     QCoreApplication app(argc, argv);
     Display* display = XOpenDisplay(nullptr);
-    EventTapsX11 taps;
+    EventTapThread tapThread;
+    EventTapsX11 taps(tapThread);
     if (!display || !taps.isAvailable()) {
         std::fprintf(stderr, "BenchKeyToHandler: needs an X display with XInput2 and XTest\n");
         return 1;

@@ -12,6 +12,7 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/XlibThreads.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/Task.h"
@@ -65,6 +66,7 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
+    XlibThreads::initialize();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "BenchPasteDelivery needs a desktop session (DISPLAY, accessibility bus)\n");
         return 1;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,16 @@ struct HotkeyManager::State
     quint64 tapGeneration = 0;
     bool isHeld = false;
     bool paused = false;
+    // The last start() found the chord held by another application.
+    bool chordInUse = false;
+    // The modifier was last pressed as a level shift (AltGr) of the layout.
+    bool levelShift = false;
+    // A level-shift hold whose press is not reported yet: it may still become a character.
+    bool pressPending = false;
+    // The current hold typed a key: it was a character, not a dictation.
+    bool holdTypedKey = false;
+    // Tells the pending press of the current hold from those of earlier holds.
+    quint64 holdNumber = 0;
 
     State(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
         std::function<void()> onRelease)
@@ -56,13 +67,27 @@ struct HotkeyManager::State
     {
         tap.reset();
         ++tapGeneration;
-        isHeld = false;
+        forgetHoldLocked();
     }
 
-    enum class Fire { none, press, release };
+    void forgetHoldLocked()
+    {
+        isHeld = false;
+        pressPending = false;
+        holdTypedKey = false;
+    }
+
+    enum class Fire { none, press, release, pressLater, pressAndRelease };
 
     Fire modifierOnlyRule(const KeyEvent& event)
     {
+        if (event.type == KeyEventType::keyTyped) {
+            if (pressPending) {
+                pressPending = false;
+                holdTypedKey = true;
+            }
+            return Fire::none;
+        }
         if (event.type != KeyEventType::flagsChanged || event.keyCode != hotkey.keyCode)
             return Fire::none;
         bool down = false;
@@ -73,10 +98,21 @@ struct HotkeyManager::State
             down = (event.flags & hotkey.modifierFlagsRaw) == hotkey.modifierFlagsRaw;
         if (down && !isHeld) {
             isHeld = true;
-            return Fire::press;
+            levelShift = event.levelShift;
+            if (!levelShift)
+                return Fire::press;
+            // AltGr types characters: the hold is a dictation only once it has lasted without a
+            // key typed, or ends without one.
+            pressPending = true;
+            ++holdNumber;
+            return Fire::pressLater;
         }
         if (!down && isHeld) {
             isHeld = false;
+            if (std::exchange(holdTypedKey, false))
+                return Fire::none;
+            if (std::exchange(pressPending, false))
+                return Fire::pressAndRelease;
             return Fire::release;
         }
         return Fire::none;
@@ -106,6 +142,7 @@ struct HotkeyManager::State
     void handle(quint64 generation, const KeyEvent& event, const std::shared_ptr<State>& self)
     {
         Fire fire = Fire::none;
+        quint64 hold = 0;
         {
             std::lock_guard guard(lock);
             if (!alive || !tap || generation != tapGeneration)
@@ -117,19 +154,40 @@ struct HotkeyManager::State
             if (paused)
                 return;
             fire = hotkey.isModifierOnly ? modifierOnlyRule(event) : combinationRule(event);
+            hold = holdNumber;
         }
         if (fire == Fire::none)
             return;
+        if (fire == Fire::pressLater) {
+            mainQueue.post([self, hold] {
+                self->mainQueue.after(levelShiftHoldDelay, [self, hold] { self->confirmPress(hold); });
+            });
+            return;
+        }
         mainQueue.post([self, fire] {
             {
                 std::lock_guard guard(self->lock);
                 if (!self->alive)
                     return;
             }
-            const auto& callback = fire == Fire::press ? self->onPress : self->onRelease;
-            if (callback)
-                callback();
+            if (fire != Fire::release && self->onPress)
+                self->onPress();
+            if (fire != Fire::press && self->onRelease)
+                self->onRelease();
         });
+    }
+
+    // On the main thread, once a level-shift hold has lasted: still held and no key typed.
+    void confirmPress(quint64 hold)
+    {
+        {
+            std::lock_guard guard(lock);
+            if (!alive || paused || !pressPending || hold != holdNumber)
+                return;
+            pressPending = false;
+        }
+        if (onPress)
+            onPress();
     }
 };
 
@@ -159,8 +217,12 @@ bool HotkeyManager::start()
         before.insert(info.id);
 
     const quint64 generation = s.tapGeneration;
+    s.chordInUse = false;
     std::weak_ptr<State> weak = m_state;
-    EventTapRequest request {keyEventsMask, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly};
+    // A modifier alone also watches the other keys, by which AltGr is told from a dictation.
+    const quint64 events
+        = s.hotkey.isModifierOnly ? keyEventsMask | eventMaskBit(KeyEventType::keyTyped) : keyEventsMask;
+    EventTapRequest request {events, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())
             self->handle(generation, event, self);
@@ -168,6 +230,12 @@ bool HotkeyManager::start()
     if (!s.tap) {
         mlog(QStringLiteral(
             "could not create event tap — Accessibility not yet effective. (The mic button still works.)"));
+        return false;
+    }
+    if (s.tap->isChordTaken()) {
+        mlog(QStringLiteral("shortcut %1 is in use by another application").arg(s.hotkey.displayString()));
+        s.stopLocked();
+        s.chordInUse = true;
         return false;
     }
 
@@ -194,13 +262,15 @@ void HotkeyManager::stop()
 {
     std::lock_guard guard(m_state->lock);
     m_state->stopLocked();
+    m_state->chordInUse = false;
 }
 
 void HotkeyManager::setHotkey(const Hotkey& hotkey)
 {
     std::lock_guard guard(m_state->lock);
     m_state->hotkey = hotkey;
-    m_state->isHeld = false;
+    m_state->forgetHoldLocked();
+    m_state->chordInUse = false;
     if (m_state->tap)
         m_state->tap->setSwallowed(chordOf(hotkey));
 }
@@ -214,13 +284,25 @@ Hotkey HotkeyManager::hotkey() const
 void HotkeyManager::forgetHeld()
 {
     std::lock_guard guard(m_state->lock);
-    m_state->isHeld = false;
+    m_state->forgetHoldLocked();
 }
 
 bool HotkeyManager::isActive() const
 {
     std::lock_guard guard(m_state->lock);
     return m_state->isActiveLocked();
+}
+
+bool HotkeyManager::isInUseByAnotherApplication() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->chordInUse;
+}
+
+bool HotkeyManager::isLevelShift() const
+{
+    std::lock_guard guard(m_state->lock);
+    return m_state->levelShift;
 }
 
 void HotkeyManager::setPaused(bool paused)

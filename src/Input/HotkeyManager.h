@@ -10,10 +10,14 @@ class MainQueue;
 
 // One global shortcut on its own keyboard tap, turned into press and release callbacks on the
 // main thread. A modifier alone is only watched (the modifier still reaches other
-// applications); a combination is taken away from them while its tap is enabled.
+// applications); a combination is taken away from them while its tap is enabled. Where the
+// modifier is AltGr (a level shift of the layout), a hold that types a key is typing: its press
+// is reported only once the hold has lasted `levelShiftHoldDelay` without one, or at its end.
 class HotkeyManager
 {
 public:
+    static constexpr double levelShiftHoldDelay = 0.35;
+
     HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
         std::function<void()> onRelease);
     ~HotkeyManager();
@@ -31,6 +35,10 @@ public:
     void forgetHeld();
     // The tap exists, its connection is alive and it receives events.
     bool isActive() const;
+    // The last start() found the chord held by another application (the shortcut is silent).
+    bool isInUseByAnotherApplication() const;
+    // The modifier was last pressed as AltGr: holds that type a key are not reported.
+    bool isLevelShift() const;
     // While paused nothing is reported and nothing is swallowed.
     void setPaused(bool paused);
 

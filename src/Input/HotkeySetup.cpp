@@ -155,9 +155,12 @@ void HotkeySetup::reinstallHotkeyIfNeeded()
         if (m_talk->start())
             trustTheTap();
     }
-    if (!m_talk->isActive())
+    // A talk chord that another application holds proves the display server answers all the
+    // same: the other shortcuts are installed.
+    if (m_talk->isActive())
+        trustTheTap();
+    else if (!m_talk->isInUseByAnotherApplication())
         return;
-    trustTheTap();
     for (HotkeyManager* manager : {m_captureNotes.get(), m_pasteLast.get()}) {
         if (!manager->isActive())
             manager->start();
@@ -171,14 +174,29 @@ void HotkeySetup::reinstallHotkeyIfNeeded()
 void HotkeySetup::updatePermissionRecovery()
 {
     const bool granted = m_permissions.accessibilityGranted;
-    const bool tapsReady = m_talk && m_talk->isActive() && m_captureNotes->isActive() && m_pasteLast->isActive()
-        && m_escape && m_escape->isInstalled();
-    const bool secureInput = m_taps.isSecureInputEnabled();
+    // A chord held by another application is no failing tap: that slot is reported as in use.
+    QList<Hotkey::Slot> inUse;
+    bool tapsReady = m_talk && m_escape && m_escape->isInstalled();
+    const std::pair<Hotkey::Slot, HotkeyManager*> managers[] = {{Hotkey::Slot::talk, m_talk.get()},
+        {Hotkey::Slot::captureNotes, m_captureNotes.get()}, {Hotkey::Slot::pasteLast, m_pasteLast.get()}};
+    for (const auto& [slot, manager] : managers) {
+        if (!manager)
+            continue;
+        if (manager->isInUseByAnotherApplication())
+            inUse.append(slot);
+        else if (!manager->isActive())
+            tapsReady = false;
+    }
+    // The probe grabs the keyboard for a moment, which the focused window notices: only made when
+    // a tap fails and the answer decides the outcome.
+    const bool secureInput = granted && !tapsReady && m_taps.isSecureInputEnabled();
     const ShortcutRecoveryPolicy::Outcome outcome
         = m_policy.evaluate(granted, tapsReady, secureInput, m_clock.uptime());
 
     std::optional<ShortcutRecovery> card;
-    if (outcome == ShortcutRecoveryPolicy::Outcome::secureInput) {
+    if (outcome == ShortcutRecoveryPolicy::Outcome::ready && !inUse.isEmpty()) {
+        card = ShortcutRecovery::shortcutInUse;
+    } else if (outcome == ShortcutRecoveryPolicy::Outcome::secureInput) {
         card = ShortcutRecovery::secureInput;
     } else if (outcome == ShortcutRecoveryPolicy::Outcome::restart) {
         card = ShortcutRecovery::relaunchRequired;
@@ -193,6 +211,7 @@ void HotkeySetup::updatePermissionRecovery()
              .arg(boolText(granted), boolText(m_permissions.microphoneGranted), boolText(tapsReady), toString(outcome),
                  toString(card)));
 
+    m_host.setShortcutsInUse(inUse);
     m_host.setShortcutRecovery(card);
     m_host.setHotkeyReady(outcome == ShortcutRecoveryPolicy::Outcome::ready);
     if (outcome == ShortcutRecoveryPolicy::Outcome::ready)

@@ -2,12 +2,11 @@
 
 #include "Coordinator/DictationDestination.h"
 #include "Engine/DictationState.h"
+#include "Input/Hotkey.h"
 #include "Input/ShortcutRecovery.h"
 #include "Input/TalkMode.h"
 
 #include <optional>
-
-struct Hotkey;
 
 // What the shortcut handling needs of the application: the dictation coordinator, the
 // application model's settings and published state, and the delegate's actions. Implemented by
@@ -35,6 +34,9 @@ public:
     virtual void publishHotkeys(const Hotkey& talk, const Hotkey& captureNotes, const Hotkey& pasteLast) = 0;
     // Published only when it differs from the current card.
     virtual void setShortcutRecovery(std::optional<ShortcutRecovery> card) = 0;
+    // The slots whose chord another application holds ("in use by another application"), in
+    // listing order; empty when none.
+    virtual void setShortcutsInUse(const QList<Hotkey::Slot>& slots) = 0;
     virtual void setHotkeyReady(bool ready) = 0;
     virtual void setAccessibilityGranted(bool granted) = 0;
 };

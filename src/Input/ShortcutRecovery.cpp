@@ -11,6 +11,8 @@ QString toString(std::optional<ShortcutRecovery> card)
         return QStringLiteral("relaunchRequired");
     case ShortcutRecovery::relaunchDidNotHelp:
         return QStringLiteral("relaunchDidNotHelp");
+    case ShortcutRecovery::shortcutInUse:
+        return QStringLiteral("shortcutInUse");
     }
     return {};
 }

@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// The shortcut-recovery card the home page shows.
-enum class ShortcutRecovery { secureInput, relaunchRequired, relaunchDidNotHelp };
+// The shortcut-recovery card the home page shows. `shortcutInUse`: every tap works but a chord
+// is held by another application (the host is told which slots).
+enum class ShortcutRecovery { secureInput, relaunchRequired, relaunchDidNotHelp, shortcutInUse };
 
 // The case name; "nil" for no card.
 QString toString(std::optional<ShortcutRecovery> card);

@@ -6,11 +6,13 @@
 #include <QBuffer>
 #include <QMediaDevices>
 
-MicrophoneAuthorization MicrophonePermissionPulse::status() const
+MicrophonePermissionPulse::MicrophonePermissionPulse(SourceCheck canOpen)
+    : m_canOpen(std::move(canOpen))
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return MicrophoneAuthorization::denied;
+}
+
+bool MicrophonePermissionPulse::opensForRecording(const QAudioDevice& device)
+{
     QAudioFormat format;
     format.setSampleRate(16000);
     format.setChannelCount(1);
@@ -21,7 +23,20 @@ MicrophoneAuthorization MicrophonePermissionPulse::status() const
     source.start(&sink);
     const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
     source.stop();
-    return opened ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
+    return opened;
+}
+
+MicrophoneAuthorization MicrophonePermissionPulse::status() const
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    std::lock_guard lock(m_mutex);
+    if (device.isNull()) {
+        m_authorizedSource.clear();
+        return MicrophoneAuthorization::denied;
+    }
+    if (m_authorizedSource.isEmpty() || m_authorizedSource != device.id())
+        m_authorizedSource = m_canOpen(device) ? device.id() : QByteArray();
+    return m_authorizedSource.isEmpty() ? MicrophoneAuthorization::denied : MicrophoneAuthorization::authorized;
 }
 
 void MicrophonePermissionPulse::requestAccess(std::function<void(bool)> completion)

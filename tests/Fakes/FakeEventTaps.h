@@ -3,6 +3,7 @@
 #include "Platform/Events/EventTaps.h"
 #include "Platform/Events/KeyEvent.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,8 @@ public:
         bool valid = true;
         bool enabled = true;
         bool removed = false;
+        // Another client holds the swallowed chord: its grab was refused.
+        bool chordTaken = false;
         int enableCalls = 0;
     };
 
@@ -34,6 +37,8 @@ public:
         state->request = request;
         state->callback = std::move(callback);
         state->enabled = request.enabled;
+        state->chordTaken = request.swallowed
+            && std::find(takenChords.begin(), takenChords.end(), *request.swallowed) != takenChords.end();
         m_taps.push_back(state);
         return std::make_unique<Tap>(state);
     }
@@ -48,7 +53,11 @@ public:
         return infos;
     }
 
-    bool isSecureInputEnabled() const override { return secureInput; }
+    bool isSecureInputEnabled() const override
+    {
+        ++secureInputProbes;
+        return secureInput;
+    }
 
     // Hands the event to every live, enabled tap that asked for its type.
     void deliver(const KeyEvent& event)
@@ -61,7 +70,11 @@ public:
                 tap->callback(event);
         }
     }
-    void flags(qint64 keyCode, quint64 flags) { deliver({KeyEventType::flagsChanged, keyCode, flags}); }
+    void flags(qint64 keyCode, quint64 flags, bool levelShift = false)
+    {
+        deliver({KeyEventType::flagsChanged, keyCode, flags, levelShift});
+    }
+    void typed(qint64 keyCode, quint64 flags) { deliver({KeyEventType::keyTyped, keyCode, flags}); }
     void down(qint64 keyCode, quint64 flags) { deliver({KeyEventType::keyDown, keyCode, flags}); }
     void up(qint64 keyCode, quint64 flags) { deliver({KeyEventType::keyUp, keyCode, flags}); }
 
@@ -101,6 +114,9 @@ public:
     bool available = true;
     bool refuseCreation = false;
     bool secureInput = false;
+    mutable int secureInputProbes = 0;
+    // Chords another client holds: taps that swallow them get no grab.
+    std::vector<KeyChord> takenChords;
     quint64 listedEvents = keyEventsMask;
     int createCalls = 0;
 
@@ -115,7 +131,8 @@ private:
         ~Tap() override { m_state->removed = true; }
         quint64 id() const override { return m_state->id; }
         bool isValid() const override { return m_state->valid; }
-        bool isEnabled() const override { return m_state->valid && m_state->enabled; }
+        bool isEnabled() const override { return m_state->valid && m_state->enabled && !m_state->chordTaken; }
+        bool isChordTaken() const override { return m_state->valid && m_state->chordTaken; }
         void setEnabled(bool enabled) override
         {
             ++m_state->enableCalls;

@@ -44,6 +44,7 @@ public:
     }
     void publishHotkeys(const Hotkey& t, const Hotkey& c, const Hotkey& p) override { published = {t, c, p}; }
     void setShortcutRecovery(std::optional<ShortcutRecovery> value) override { card = value; }
+    void setShortcutsInUse(const QList<Hotkey::Slot>& slots) override { inUse = slots; }
     void setHotkeyReady(bool ready) override { hotkeyReady = ready; }
     void setAccessibilityGranted(bool granted) override { modelAccessibilityGranted = granted; }
 
@@ -61,6 +62,7 @@ public:
     int refreshes = 0;
     std::vector<Hotkey> published;
     std::optional<ShortcutRecovery> card;
+    QList<Hotkey::Slot> inUse;
     bool hotkeyReady = false;
     std::optional<bool> modelAccessibilityGranted;
 

@@ -46,6 +46,8 @@ public:
     virtual bool isValid() const = 0;
     // The tap receives events (for a swallowing tap: its grab is held).
     virtual bool isEnabled() const = 0;
+    // Another client holds the swallowed chord: the display server refused this tap's grab.
+    virtual bool isChordTaken() const = 0;
     // Enables or disables delivery; a swallowing tap grabs or releases its chord.
     virtual void setEnabled(bool enabled) = 0;
     // Replaces the swallowed chord (re-grabbed at once when the tap is enabled).

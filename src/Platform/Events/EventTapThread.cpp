@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <set>
 #include <thread>
@@ -33,6 +34,8 @@ struct TapRecord
     // The grab of the swallowed chord as the server accepted it; keycode 0 when none is held.
     int grabbedKeycode = 0;
     unsigned grabbedModifiers = 0;
+    // The last grab was refused because another client holds the chord.
+    bool chordTaken = false;
 };
 
 using Dispatch = std::pair<std::shared_ptr<EventTapCallback>, KeyEvent>;
@@ -138,6 +141,12 @@ public:
     {
         std::lock_guard lock(d->mutex);
         return d->isCurrent(*m_tap) && m_tap->enabled && (!m_tap->request.swallowed || m_tap->grabbedKeycode != 0);
+    }
+
+    bool isChordTaken() const override
+    {
+        std::lock_guard lock(d->mutex);
+        return d->isCurrent(*m_tap) && m_tap->chordTaken;
     }
 
     void setEnabled(bool enabled) override
@@ -330,6 +339,7 @@ std::vector<unsigned> EventTapThread::Private::lockVariants() const
 
 bool EventTapThread::Private::grab(TapRecord& tap)
 {
+    tap.chordTaken = false;
     const auto sym = KeyTable::keysym(tap.request.swallowed->keyCode);
     // A modifier key grabbed on its own would freeze the keyboard while it is held.
     if (!sym || KeyTable::modifierKeyForKeysym(*sym))
@@ -342,8 +352,9 @@ bool EventTapThread::Private::grab(TapRecord& tap)
     X11ErrorTrap trap(display);
     for (unsigned variant : lockVariants())
         XGrabKey(display, code, mods | variant, root, False, GrabModeAsync, GrabModeAsync);
-    if (trap.finish() != 0) {
+    if (const int error = trap.finish(); error != 0) {
         // Another client holds the chord; give back whatever variants were taken.
+        tap.chordTaken = error == BadAccess;
         X11ErrorTrap cleanup(display);
         for (unsigned variant : lockVariants())
             XUngrabKey(display, code, mods | variant, root);
@@ -375,16 +386,22 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
         const bool down = event.xcookie.evtype == XI_RawKeyPress;
         if (down || event.xcookie.evtype == XI_RawKeyRelease) {
             const KeySym sym = XkbKeycodeToKeysym(display, raw->detail, 0, 0);
+            std::optional<KeyEvent> watched;
             if (const auto key = KeyTable::modifierKeyForKeysym(static_cast<quint32>(sym))) {
                 if (down)
                     heldModifiers[raw->detail] = *key;
                 else
                     heldModifiers.erase(raw->detail);
-                const KeyEvent changed {KeyEventType::flagsChanged, key->keyCode, trackedFlags()};
+                watched
+                    = KeyEvent {KeyEventType::flagsChanged, key->keyCode, trackedFlags(), sym == XK_ISO_Level3_Shift};
+            } else if (down) {
+                watched = KeyEvent {
+                    KeyEventType::keyTyped, KeyTable::keyCode(static_cast<quint32>(sym)).value_or(0), trackedFlags()};
+            }
+            if (watched) {
                 for (const auto& [id, tap] : taps) {
-                    if (isCurrent(*tap) && tap->enabled
-                        && (tap->request.eventMask & eventMaskBit(KeyEventType::flagsChanged)))
-                        out.emplace_back(tap->callback, changed);
+                    if (isCurrent(*tap) && tap->enabled && (tap->request.eventMask & eventMaskBit(watched->type)))
+                        out.emplace_back(tap->callback, *watched);
                 }
             }
         }
@@ -487,16 +504,9 @@ void EventTapThread::Private::wakeUp() const
     [[maybe_unused]] const auto written = write(wake[1], &byte, 1);
 }
 
-EventTapThread& EventTapThread::shared()
-{
-    static EventTapThread instance;
-    return instance;
-}
-
 EventTapThread::EventTapThread()
     : d(std::make_shared<Private>())
 {
-    XInitThreads();
     [[maybe_unused]] const int piped = pipe2(d->wake, O_CLOEXEC | O_NONBLOCK);
     d->thread = std::thread([d = d] { d->run(); });
     d->started.acquire();

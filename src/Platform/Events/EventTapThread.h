@@ -8,13 +8,13 @@
 // own connection to the X server. Modifier keys are watched through XInput2 raw events on the
 // root window; swallowed chords are grabbed with XGrabKey. Callbacks run on this thread and
 // never on the main thread. A connection that dies (server reset, client killed) leaves its taps
-// invalid; the next tap opens a new connection.
+// invalid; the next tap opens a new connection. The composition root creates the one instance
+// (after XlibThreads::initialize()) and hands it to whoever installs taps.
 class EventTapThread
 {
 public:
-    // Started on first use; returns once the thread runs.
-    static EventTapThread& shared();
-
+    // Returns once the thread runs.
+    EventTapThread();
     ~EventTapThread();
     EventTapThread(const EventTapThread&) = delete;
     EventTapThread& operator=(const EventTapThread&) = delete;
@@ -27,7 +27,5 @@ public:
     struct Private;
 
 private:
-    EventTapThread();
-
     std::shared_ptr<Private> d;
 };

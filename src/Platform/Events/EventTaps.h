@@ -25,5 +25,6 @@ public:
     // This process's taps, with what the display server confirms each one receives.
     virtual std::vector<EventTapInfo> ownTaps() const = 0;
     // Another client holds the keyboard (a password prompt, a screen locker): no tap gets keys.
+    // NOTE: on X11 the answer costs a keyboard grab of a moment; ask only when a tap fails.
     virtual bool isSecureInputEnabled() const = 0;
 };

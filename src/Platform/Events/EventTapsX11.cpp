@@ -2,9 +2,17 @@
 
 #include "Platform/Events/EventTapThread.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+
+EventTapsX11::EventTapsX11(EventTapThread& thread)
+    : m_thread(thread)
+{
+}
 
 bool EventTapsX11::isAvailable() const
 {
@@ -27,12 +35,12 @@ bool EventTapsX11::isAvailable() const
 
 std::unique_ptr<EventTap> EventTapsX11::create(const EventTapRequest& request, EventTapCallback callback)
 {
-    return EventTapThread::shared().createTap(request, std::move(callback));
+    return m_thread.createTap(request, std::move(callback));
 }
 
 std::vector<EventTapInfo> EventTapsX11::ownTaps() const
 {
-    return EventTapThread::shared().ownTaps();
+    return m_thread.ownTaps();
 }
 
 bool EventTapsX11::isSecureInputEnabled() const
@@ -40,10 +48,19 @@ bool EventTapsX11::isSecureInputEnabled() const
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const int status
-        = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabKeyboard(display, CurrentTime);
+    std::lock_guard lock(m_probeMutex);
+    // A grab that succeeds takes the focus from the user's window for a moment, and a key
+    // pressed meanwhile is lost: while any key is down the user is typing, so the last answer
+    // stands.
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    if (std::none_of(std::begin(keys), std::end(keys), [](char bits) { return bits != 0; })) {
+        const int status
+            = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (status == GrabSuccess)
+            XUngrabKeyboard(display, CurrentTime);
+        m_lastSecureInput = status == AlreadyGrabbed || status == GrabFrozen;
+    }
     XCloseDisplay(display);
-    return status == AlreadyGrabbed || status == GrabFrozen;
+    return m_lastSecureInput;
 }

@@ -8,6 +8,9 @@ enum class KeyEventType : quint32 {
     keyDown = 10,
     keyUp = 11,
     flagsChanged = 12,
+    // A key that is not a modifier went down. It is only watched: the key reaches its window as
+    // well. Delivered only to taps that ask for it.
+    keyTyped = 13,
     // The tap stopped receiving events (its grab was lost); it can be enabled again.
     tapDisabled = 0xFFFFFFFE,
 };
@@ -28,4 +31,7 @@ struct KeyEvent
     KeyEventType type = KeyEventType::keyDown;
     qint64 keyCode = 0;
     quint64 flags = 0;
+    // For flagsChanged: the modifier key selects other characters on the current layout (AltGr),
+    // so keys pressed with it type text.
+    bool levelShift = false;
 };

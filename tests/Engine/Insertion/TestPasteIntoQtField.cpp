@@ -13,6 +13,7 @@
 #include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Windows/WorkspaceX11.h"
+#include "support/DesktopTestMain.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPasteIntoQtField)
+MIRVANE_DESKTOP_TEST_MAIN(TestPasteIntoQtField)
 #include "TestPasteIntoQtField.moc"

@@ -68,6 +68,7 @@ const Hotkey controlOptionV {9, control | option, QStringLiteral("V"), false};
 
 Q_DECLARE_METATYPE(Hotkey)
 Q_DECLARE_METATYPE(std::optional<Hotkey>)
+Q_DECLARE_METATYPE(QList<Hotkey::Slot>)
 
 class TestHotkeySetup : public QObject
 {
@@ -304,6 +305,69 @@ private Q_SLOTS:
         f.taps.refuseCreation = false;
         f.advance(3.0);
         QVERIFY(f.host.hotkeyReady);
+        QCOMPARE(toString(f.host.card), QStringLiteral("nil"));
+    }
+
+    void keyboardIsProbedOnlyWhileATapFails()
+    {
+        Fixture f;
+        f.setup.setupHotkey();
+        for (int refresh = 0; refresh < 3; ++refresh)
+            f.host.refreshPermissions();
+        QVERIFY(f.host.hotkeyReady);
+        QCOMPARE(f.taps.secureInputProbes, 0);
+
+        f.taps.loseConnection();
+        f.taps.refuseCreation = true;
+        f.host.refreshPermissions();
+        QCOMPARE(f.taps.secureInputProbes, 1);
+    }
+
+    void chordHeldByAnotherApplicationIsInUse_data()
+    {
+        QTest::addColumn<Hotkey>("talk");
+        QTest::addColumn<QList<Hotkey::Slot>>("inUse");
+        const Hotkey superK {40, command, QStringLiteral("K"), false};
+
+        QTest::newRow("paste last") << rightOption << QList<Hotkey::Slot> {Hotkey::Slot::pasteLast};
+        // The talk tap is the probe for the others: they are installed all the same.
+        QTest::newRow("talk and paste last")
+            << superK << QList<Hotkey::Slot> {Hotkey::Slot::talk, Hotkey::Slot::pasteLast};
+    }
+
+    void chordHeldByAnotherApplicationIsInUse()
+    {
+        QFETCH(Hotkey, talk);
+        QFETCH(QList<Hotkey::Slot>, inUse);
+        LogCapture log;
+        Fixture f;
+        talk.save(Hotkey::Slot::talk, f.defaults);
+        f.taps.takenChords = {KeyChord {9, control | option}, KeyChord {40, command}};
+        f.setup.setupHotkey();
+
+        QCOMPARE(f.host.inUse, inUse);
+        QCOMPARE(toString(f.host.card), QStringLiteral("shortcutInUse"));
+        QVERIFY(f.host.hotkeyReady);
+        QCOMPARE(f.taps.secureInputProbes, 0);
+        QCOMPARE(f.queue.delayedCount(), 0);
+        QVERIFY(log.contains(QStringLiteral("outcome=ready card=shortcutInUse")));
+        QVERIFY(f.setup.captureNotesHotkeyManager()->isActive());
+        QVERIFY(f.setup.escapeMonitor()->isInstalled());
+        QCOMPARE(f.setup.talkHotkeyManager()->isActive(), !inUse.contains(Hotkey::Slot::talk));
+        QCOMPARE(f.setup.pasteLastHotkeyManager()->isActive(), !inUse.contains(Hotkey::Slot::pasteLast));
+
+        // No relaunch is ever suggested for it.
+        for (int refresh = 0; refresh < 3; ++refresh) {
+            f.advance(6.0);
+            f.host.refreshPermissions();
+        }
+        QCOMPARE(toString(f.host.card), QStringLiteral("shortcutInUse"));
+
+        // The other application lets go: the next refresh takes the chord.
+        f.taps.takenChords.clear();
+        f.host.refreshPermissions();
+        QVERIFY(f.allInstalled());
+        QVERIFY(f.host.inUse.isEmpty());
         QCOMPARE(toString(f.host.card), QStringLiteral("nil"));
     }
 

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 constexpr quint64 option = ModifierFlag::option;
@@ -21,9 +23,11 @@ const Hotkey controlOptionV {9, control | option, QStringLiteral("V"), false};
 
 struct Step
 {
-    enum Kind { changed, down, up } kind;
-    qint64 keyCode;
-    quint64 flags;
+    // altGr: a flags change of a modifier that is a level shift of the layout; typed: a key that
+    // is not a modifier went down; wait: the hold lasts long enough to be a dictation.
+    enum Kind { changed, down, up, altGr, typed, wait } kind;
+    qint64 keyCode = 0;
+    quint64 flags = 0;
 };
 
 } // namespace
@@ -55,10 +59,18 @@ private:
             for (const Step& step : steps) {
                 if (step.kind == Step::changed)
                     taps.flags(step.keyCode, step.flags);
+                else if (step.kind == Step::altGr)
+                    taps.flags(step.keyCode, step.flags, true);
                 else if (step.kind == Step::down)
                     taps.down(step.keyCode, step.flags);
-                else
+                else if (step.kind == Step::up)
                     taps.up(step.keyCode, step.flags);
+                else if (step.kind == Step::typed)
+                    taps.typed(step.keyCode, step.flags);
+                else {
+                    queue.runPending();
+                    queue.advance(HotkeyManager::levelShiftHoldDelay);
+                }
             }
             queue.runPending();
         }
@@ -89,6 +101,36 @@ private Q_SLOTS:
             << std::vector<Step> {{Step::changed, 61, option | rightOptionSide},
                    {Step::down, 0, option | rightOptionSide}, {Step::up, 0, option | rightOptionSide},
                    {Step::changed, 61, 0}}
+            << pressRelease;
+        QTest::newRow("keys typed while right alt is held, alt not altgr")
+            << rightOption
+            << std::vector<Step> {{Step::changed, 61, option | rightOptionSide},
+                   {Step::typed, 12, option | rightOptionSide}, {Step::changed, 61, 0}}
+            << pressRelease;
+        QTest::newRow("altgr typing a character is no dictation")
+            << rightOption
+            << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide},
+                   {Step::typed, 12, option | rightOptionSide}, {Step::altGr, 61, 0}}
+            << QStringList();
+        QTest::newRow("altgr press waits for the hold")
+            << rightOption << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide}} << QStringList();
+        QTest::newRow("altgr held alone is a dictation")
+            << rightOption
+            << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide}, {Step::wait}, {Step::altGr, 61, 0}}
+            << pressRelease;
+        QTest::newRow("altgr let go before the hold lasted")
+            << rightOption << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide}, {Step::altGr, 61, 0}}
+            << pressRelease;
+        QTest::newRow("altgr character, then altgr held alone")
+            << rightOption
+            << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide},
+                   {Step::typed, 12, option | rightOptionSide}, {Step::altGr, 61, 0}, {Step::wait},
+                   {Step::altGr, 61, option | rightOptionSide}, {Step::wait}, {Step::altGr, 61, 0}}
+            << pressRelease;
+        QTest::newRow("altgr key typed once the dictation began")
+            << rightOption
+            << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide}, {Step::wait},
+                   {Step::typed, 12, option | rightOptionSide}, {Step::altGr, 61, 0}}
             << pressRelease;
         QTest::newRow("events without side bits use the generic bit")
             << rightOption << std::vector<Step> {{Step::changed, 61, option}, {Step::changed, 61, 0}} << pressRelease;
@@ -131,6 +173,9 @@ private Q_SLOTS:
         QVERIFY(f.manager.start());
         f.play(steps);
         QCOMPARE(f.fired, fired);
+        const bool altGr
+            = std::any_of(steps.begin(), steps.end(), [](const Step& step) { return step.kind == Step::altGr; });
+        QCOMPARE(f.manager.isLevelShift(), altGr);
     }
 
     void tapSwallowsOnlyCombinations()
@@ -138,7 +183,7 @@ private Q_SLOTS:
         Fixture modifier(rightOption);
         QVERIFY(modifier.manager.start());
         QVERIFY(!modifier.taps.liveTap()->request.swallowed);
-        QCOMPARE(modifier.taps.liveTap()->request.eventMask, keyEventsMask);
+        QCOMPARE(modifier.taps.liveTap()->request.eventMask, keyEventsMask | eventMaskBit(KeyEventType::keyTyped));
 
         Fixture chord(controlOptionV);
         QVERIFY(chord.manager.start());
@@ -170,6 +215,32 @@ private Q_SLOTS:
         QVERIFY(f.manager.start());
         QCOMPARE(f.taps.createCalls, created);
         QVERIFY(log.lines().isEmpty());
+    }
+
+    void chordHeldByAnotherApplicationIsInUse()
+    {
+        LogCapture log;
+        Fixture f(controlOptionV);
+        f.taps.takenChords = {KeyChord {9, control | option}};
+        QVERIFY(!f.manager.start());
+        QVERIFY(f.manager.isInUseByAnotherApplication());
+        QVERIFY(!f.manager.isActive());
+        QCOMPARE(f.taps.liveCount(), 0);
+        QVERIFY(log.contains(QStringLiteral("shortcut ") + controlOptionV.displayString()
+            + QStringLiteral(" is in use by another application")));
+        QVERIFY(!log.contains(QStringLiteral("retrying permission activation")));
+
+        f.taps.takenChords.clear();
+        QVERIFY(f.manager.start());
+        QVERIFY(!f.manager.isInUseByAnotherApplication());
+
+        // A new chord is not known to be taken until it is tried.
+        f.taps.takenChords = {KeyChord {9, control | option}};
+        f.manager.stop();
+        QVERIFY(!f.manager.start());
+        f.manager.setHotkey({40, control, QStringLiteral("K"), false});
+        QVERIFY(!f.manager.isInUseByAnotherApplication());
+        QVERIFY(f.manager.start());
     }
 
     void lostGrabIsTakenAgainAndLostConnectionIsNotActive()

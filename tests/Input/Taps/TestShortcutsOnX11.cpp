@@ -3,6 +3,7 @@
 #include "Input/HotkeySetup.h"
 #include "Input/ModifierFlags.h"
 #include "Permissions/PermissionsManager.h"
+#include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
@@ -11,6 +12,7 @@
 #include "Fakes/FakeAccessibilityPermission.h"
 #include "Fakes/FakeDesktopSettings.h"
 #include "Fakes/FakeMicrophonePermission.h"
+#include "support/DesktopTestMain.h"
 #include "support/FakeShortcutHost.h"
 
 #include <QProcess>
@@ -23,8 +25,76 @@
 #include <X11/keysym.h>
 // After the X11 headers: it needs them, and their macros must not reach Qt's.
 #include "support/MovedKeysym.h"
+#include "support/ReplacedKeysym.h"
 
 namespace {
+
+// The application's shortcut handling on the real taps, with accessibility granted.
+struct SetupFixture
+{
+    QTemporaryDir dir;
+    UserDefaults defaults {dir.filePath(QStringLiteral("defaults.json"))};
+    FakeAccessibilityPermission accessibility;
+    FakeMicrophonePermission microphone;
+    FakeDesktopSettings settings;
+    std::unique_ptr<PermissionsManager> permissions;
+    FakeShortcutHost host;
+    std::unique_ptr<HotkeySetup> setup;
+
+    SetupFixture(EventTaps& taps, MainQueue& queue)
+    {
+        accessibility.trusted = true;
+        permissions = std::make_unique<PermissionsManager>(
+            accessibility, microphone, settings, queue, Clock::system(), defaults);
+        setup = std::make_unique<HotkeySetup>(host, *permissions, taps, queue, Clock::system(), defaults);
+        host.permissions = permissions.get();
+        host.accessibility = &accessibility;
+        host.setup = setup.get();
+    }
+};
+
+// A focused window of the test's own, which sees the focus leave it whenever another client
+// grabs the keyboard.
+class FocusWitness
+{
+public:
+    explicit FocusWitness(Display* display)
+        : m_display(display)
+    {
+        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+        XSelectInput(display, m_window, FocusChangeMask | StructureNotifyMask);
+        XMapWindow(display, m_window);
+        XEvent event;
+        XWindowEvent(display, m_window, StructureNotifyMask, &event);
+        while (event.type != MapNotify)
+            XWindowEvent(display, m_window, StructureNotifyMask, &event);
+        XSetInputFocus(display, m_window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        grabsSeen();
+    }
+    ~FocusWitness()
+    {
+        XDestroyWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+
+    // Focus changes caused by keyboard grabs since the last call.
+    int grabsSeen()
+    {
+        XSync(m_display, False);
+        int grabs = 0;
+        XEvent event;
+        while (XCheckWindowEvent(m_display, m_window, FocusChangeMask, &event)) {
+            if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
+                ++grabs;
+        }
+        return grabs;
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+};
 
 const Hotkey rightOption = Hotkey::modifierOnly(61, ModifierFlag::option);
 const Hotkey controlOptionV {9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
@@ -79,6 +149,11 @@ private:
         XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
         XSync(m_display, False);
     }
+    void keycode(int code, bool down)
+    {
+        XTestFakeKeyEvent(m_display, code, down, CurrentTime);
+        XSync(m_display, False);
+    }
     void tap(KeySym sym)
     {
         key(sym, true);
@@ -115,7 +190,8 @@ private:
     }
 
     Display* m_display = nullptr;
-    EventTapsX11 m_taps;
+    EventTapThread m_tapThread;
+    EventTapsX11 m_taps {m_tapThread};
     std::unique_ptr<QtMainQueue> m_queue;
 
 private Q_SLOTS:
@@ -233,6 +309,68 @@ private Q_SLOTS:
         QCOMPARE(host.state, DictationState::idle);
     }
 
+    void refreshWithHealthyTapsNeverGrabsTheKeyboard()
+    {
+        FocusWitness witness(m_display);
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+        for (int refresh = 0; refresh < 5; ++refresh)
+            f.host.refreshPermissions();
+        QCOMPARE(witness.grabsSeen(), 0);
+        // The witness does see a probe.
+        QVERIFY(!m_taps.isSecureInputEnabled());
+        QVERIFY(witness.grabsSeen() > 0);
+    }
+
+    void chordHeldByAnotherClientIsInUse()
+    {
+        const int code = XKeysymToKeycode(m_display, XK_v);
+        const Window root = DefaultRootWindow(m_display);
+        XGrabKey(m_display, code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        XUngrabKey(m_display, code, ControlMask | Mod1Mask, root);
+        XSync(m_display, False);
+
+        QCOMPARE(f.host.inUse, QList<Hotkey::Slot> {Hotkey::Slot::pasteLast});
+        QCOMPARE(toString(f.host.card), QStringLiteral("shortcutInUse"));
+        QVERIFY(f.host.hotkeyReady);
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+
+        // Once the other client lets go, a refresh takes the chord.
+        f.host.refreshPermissions();
+        QVERIFY(f.host.inUse.isEmpty());
+        QCOMPARE(toString(f.host.card), QStringLiteral("nil"));
+        QVERIFY(f.setup->pasteLastHotkeyManager()->isActive());
+    }
+
+    void altGrCharactersStartNoDictation()
+    {
+        ReplacedKeysym altGr(m_display, XK_Alt_R, XK_ISO_Level3_Shift);
+        QVERIFY(altGr.isValid());
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+
+        // AltGr+Q, AltGr+E, AltGr+7 as typed: "@", "€", "{".
+        for (KeySym sym : {XK_q, XK_e, XK_7}) {
+            keycode(altGr.code(), true);
+            tap(sym);
+            keycode(altGr.code(), false);
+        }
+        // AltGr held alone is still the talk shortcut; once its dictation has come and gone,
+        // every earlier event has been handled.
+        keycode(altGr.code(), true);
+        QTRY_COMPARE(f.host.calls, QStringList {QStringLiteral("start insert")});
+        keycode(altGr.code(), false);
+        QTRY_COMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        QVERIFY(f.setup->talkHotkeyManager()->isLevelShift());
+    }
+
     void lostGrabIsTakenAgain()
     {
         int presses = 0;
@@ -258,5 +396,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShortcutsOnX11)
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestShortcutsOnX11)
 #include "TestShortcutsOnX11.moc"

@@ -1,6 +1,9 @@
+#include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyEvent.h"
 #include "Platform/Events/KeyTable.h"
+
+#include "support/DesktopTestMain.h"
 
 #include <QtTest>
 
@@ -14,6 +17,7 @@
 #include <X11/keysym.h>
 // After the X11 headers: it needs them, and their macros must not reach Qt's.
 #include "support/MovedKeysym.h"
+#include "support/ReplacedKeysym.h"
 
 namespace {
 
@@ -74,7 +78,8 @@ private:
     }
 
     Display* m_display = nullptr;
-    EventTapsX11 m_taps;
+    EventTapThread m_tapThread;
+    EventTapsX11 m_taps {m_tapThread};
 
 private Q_SLOTS:
     void initTestCase()
@@ -192,6 +197,49 @@ private Q_SLOTS:
         QVERIFY(pressed);
     }
 
+    void chordHeldByAnotherClientIsTaken()
+    {
+        const int code = XKeysymToKeycode(m_display, XK_v);
+        const Window root = DefaultRootWindow(m_display);
+        XGrabKey(m_display, code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        auto tap = m_taps.create({keyEventsMask, controlOptionV}, Recorder::make()->callback());
+        QVERIFY(tap);
+        QVERIFY(tap->isValid());
+        QVERIFY(tap->isChordTaken());
+        QVERIFY(!tap->isEnabled());
+
+        XUngrabKey(m_display, code, ControlMask | Mod1Mask, root);
+        XSync(m_display, False);
+        tap->setEnabled(true);
+        QVERIFY(!tap->isChordTaken());
+        QVERIFY(tap->isEnabled());
+    }
+
+    void typedKeysAndAltGrAreWatched()
+    {
+        ReplacedKeysym altGr(m_display, XK_Alt_R, XK_ISO_Level3_Shift);
+        QVERIFY(altGr.isValid());
+        auto recorder = Recorder::make();
+        auto tap
+            = m_taps.create({keyEventsMask | eventMaskBit(KeyEventType::keyTyped), std::nullopt}, recorder->callback());
+        QVERIFY(tap);
+
+        keycode(altGr.code(), true);
+        key(XK_q, true);
+        key(XK_q, false);
+        keycode(altGr.code(), false);
+        const auto events = recorder->waitFor(3);
+        QCOMPARE(events.size(), size_t(3));
+        QCOMPARE(events[0].type, KeyEventType::flagsChanged);
+        QCOMPARE(events[0].keyCode, 61);
+        QVERIFY(events[0].levelShift);
+        QCOMPARE(events[1].type, KeyEventType::keyTyped);
+        QCOMPARE(events[1].keyCode, KeyTable::keyCode(XK_q).value_or(-1));
+        QCOMPARE(events[2].type, KeyEventType::flagsChanged);
+        QVERIFY(events[2].levelShift);
+    }
+
     void keyboardGrabOfAnotherClientIsSecureInput()
     {
         QVERIFY(!m_taps.isSecureInputEnabled());
@@ -206,5 +254,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEventTapsX11)
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestEventTapsX11)
 #include "TestEventTapsX11.moc"
