@@ -1,0 +1,18 @@
+#include "Engine/Formatting/HubBridge.h"
+
+#include "Platform/ModelHub/ModelHubClient.h"
+
+HubBridge::HubBridge(const ModelHubClient& upstream)
+    : m_upstream(upstream)
+{
+}
+
+QString HubBridge::download(const QString& repositoryId, const std::optional<QString>& revision,
+    const QStringList& patterns, bool, const ProgressHandler& progress)
+{
+    const std::optional<RepositoryId> repository = RepositoryId::parse(repositoryId);
+    if (!repository)
+        throw LanguageModelError(QStringLiteral("invalid repository identifier: %1").arg(repositoryId));
+    return m_upstream.snapshot(
+        *repository, revision.value_or(QStringLiteral("main")), patterns, maxConcurrentDownloads, progress);
+}
