@@ -1,6 +1,6 @@
 // Time per dictation of the formatting switch beside the rule-based formatter alone: with the
 // repair off, and with it on while the model is unavailable (the gate runs; texts with a
-// correction marker pass through at once).
+// correction marker pass through at once, each starting a background load that fails).
 // Run: build/bench/FormattingSwitch/BenchSwitchableFormatter [rounds]
 
 #include "Backend/AccountManager.h"
@@ -82,6 +82,12 @@ int main(int argc, char** argv)
     on->merge().load();
 
     const FormattingStyle& style = FormattingStyle::standard();
+    // One untimed round first, so that every path starts with warm caches.
+    for (const QString& text : dictations) {
+        DeterministicFormatter::clean(text, style, {}, false);
+        off->format(text, {}, style);
+        on->format(text, {}, style);
+    }
     const double alone = microsecondsPerDictation(
         rounds, [&](const QString& text) { return DeterministicFormatter::clean(text, style, {}, false); });
     const double switchOff

@@ -108,6 +108,18 @@ private Q_SLOTS:
         QVERIFY(f.log.contains(QStringLiteral("merge model unavailable (no on-device language-model runtime")));
     }
 
+    // The run the program entry makes, on this machine's shipped runtime (its own ctest entry
+    // sets MIRVANE_MERGE=1).
+    void shippedRuntime()
+    {
+        if (!qEnvironmentVariableIsSet("MIRVANE_MERGE"))
+            QSKIP("needs MIRVANE_MERGE=1");
+        LogCapture log;
+        QCOMPARE(MergeSelfTest::run(), 1);
+        QVERIFY(log.contains(QStringLiteral("mirvane: ✗ merge model unavailable (no on-device language-model runtime "
+                                            "is available on this system")));
+    }
+
     void disabledPrintsOnlyTheHint()
     {
         MergeSettings off;
