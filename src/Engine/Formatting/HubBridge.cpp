@@ -1,5 +1,6 @@
 #include "Engine/Formatting/HubBridge.h"
 
+#include "Platform/Foundation/Task.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 
 HubBridge::HubBridge(const ModelHubClient& upstream)
@@ -13,6 +14,7 @@ QString HubBridge::download(const QString& repositoryId, const std::optional<QSt
     const std::optional<RepositoryId> repository = RepositoryId::parse(repositoryId);
     if (!repository)
         throw LanguageModelError(QStringLiteral("invalid repository identifier: %1").arg(repositoryId));
-    return m_upstream.snapshot(
-        *repository, revision.value_or(QStringLiteral("main")), patterns, maxConcurrentDownloads, progress);
+    // A cancelled load (its owner is going away) stops the downloads too.
+    return m_upstream.snapshot(*repository, revision.value_or(QStringLiteral("main")), patterns, maxConcurrentDownloads,
+        progress, CurrentTask::stopToken());
 }

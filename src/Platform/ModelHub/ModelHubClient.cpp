@@ -127,6 +127,7 @@ QString ModelHubClient::snapshot(const RepositoryId& repository, const QString& 
     std::mutex errorMutex;
     std::exception_ptr firstError;
     std::stop_source abandon;
+    const std::stop_callback cancelled(stop, [&] { abandon.request_stop(); });
     auto work = [&] {
         while (!stop.stop_requested() && !abandon.stop_requested()) {
             const qsizetype index = next++;
