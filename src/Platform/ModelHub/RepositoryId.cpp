@@ -1,0 +1,28 @@
+#include "Platform/ModelHub/RepositoryId.h"
+
+#include <QStringList>
+
+namespace {
+
+bool isBareName(const QString& part)
+{
+    if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        return false;
+    for (const QChar character : part) {
+        const bool allowed = (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z')
+            || (character >= u'0' && character <= u'9') || character == u'.' || character == u'_' || character == u'-';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<RepositoryId> RepositoryId::parse(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (parts.size() != 2 || !isBareName(parts.at(0)) || !isBareName(parts.at(1)))
+        return std::nullopt;
+    return RepositoryId {parts.at(0), parts.at(1)};
+}
