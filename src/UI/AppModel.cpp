@@ -418,8 +418,10 @@ void AppModel::commit(const Hotkey& hotkey)
 void AppModel::endRecording()
 {
     // The monitor may be the caller: it goes once the event it is handling is done.
-    if (m_recordMonitor)
+    if (m_recordMonitor) {
+        m_recordMonitor->stop();
         m_recordMonitor.release()->deleteLater();
+    }
     m_pendingModifierKeyCode.reset();
     publishShortcutConflict(std::nullopt);
     publishShortcutReserved(false);

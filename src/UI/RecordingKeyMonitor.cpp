@@ -82,6 +82,11 @@ RecordingKeyMonitor::RecordingKeyMonitor(std::function<bool(const RecordedKey&)>
 
 RecordingKeyMonitor::~RecordingKeyMonitor()
 {
+    stop();
+}
+
+void RecordingKeyMonitor::stop()
+{
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
 }

@@ -35,6 +35,9 @@ public:
     explicit RecordingKeyMonitor(std::function<bool(const RecordedKey&)> handler);
     ~RecordingKeyMonitor() override;
 
+    // Sees no further event; safe to call from the handler.
+    void stop();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
