@@ -23,11 +23,17 @@ QPainterPath roundedPath(const QRectF& rect, double radius)
     return path;
 }
 
-// A soft shadow: rings of the shape, each a little wider and fainter.
+// A soft shadow around the shape: rings, each a little wider and fainter. It is kept off the
+// shape itself so that translucent fills do not darken.
 void paintShadow(QPainter& painter, const QRectF& shape, const MirvaneButtonLook& look, const QColor& colour)
 {
     if (colour.alphaF() <= 0 || look.shadowRadius <= 0)
         return;
+    painter.save();
+    QPainterPath outside;
+    outside.addRect(shape.adjusted(-2 * look.shadowRadius, -2 * look.shadowRadius, 2 * look.shadowRadius,
+        2 * look.shadowRadius + look.shadowOffsetY));
+    painter.setClipPath(outside.subtracted(roundedPath(shape, look.cornerRadius)));
     const QRectF base = shape.translated(0, look.shadowOffsetY);
     for (int step = shadowSteps; step >= 1; --step) {
         const double spread = look.shadowRadius * step / shadowSteps;
@@ -37,6 +43,7 @@ void paintShadow(QPainter& painter, const QRectF& shape, const MirvaneButtonLook
                              look.cornerRadius + spread / 2),
             ring);
     }
+    painter.restore();
 }
 
 } // namespace
@@ -47,7 +54,8 @@ MirvaneButton::MirvaneButton(MirvaneButtonVariant variant, MirvaneButtonSize siz
     , m_animation(new QVariantAnimation(this))
 {
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // Keyboard focus only: a click does not leave a focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     m_animation->setStartValue(0.0);
     m_animation->setEndValue(1.0);
@@ -70,7 +78,7 @@ MirvaneButton::MirvaneButton(const QString& text, MirvaneButtonVariant variant, 
 
 MirvaneButton::~MirvaneButton() = default;
 
-void MirvaneButton::setStyle(MirvaneButtonStyle style)
+void MirvaneButton::setButtonStyle(MirvaneButtonStyle style)
 {
     m_style = style;
     m_animation->stop();
@@ -89,6 +97,13 @@ void MirvaneButton::setReduceMotion(bool reduceMotion)
 MirvaneButtonState MirvaneButton::currentState() const
 {
     return {isEnabled(), m_hovering, hasFocus(), isDown(), m_reduceMotion};
+}
+
+void MirvaneButton::finishTransition()
+{
+    m_animation->stop();
+    m_progress = 1;
+    update();
 }
 
 MirvaneButtonLook MirvaneButton::drawnLook() const

@@ -20,14 +20,16 @@ public:
         MirvaneButtonSize size = MirvaneButtonSize::regular, QWidget* parent = nullptr);
     ~MirvaneButton() override;
 
-    MirvaneButtonStyle style() const { return m_style; }
-    void setStyle(MirvaneButtonStyle style);
+    MirvaneButtonStyle buttonStyle() const { return m_style; }
+    void setButtonStyle(MirvaneButtonStyle style);
 
     // The accessibility setting of the desktop; while on, nothing moves or animates.
     void setReduceMotion(bool reduceMotion);
     bool isHovering() const { return m_hovering; }
 
     MirvaneButtonState currentState() const;
+    // Jumps to the end of a running transition.
+    void finishTransition();
     // The look being drawn now (part-way through a transition while one runs).
     MirvaneButtonLook drawnLook() const;
 
