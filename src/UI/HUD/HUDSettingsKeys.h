@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Settings of the recording indicator in the user defaults.
+namespace HUDSettingsKeys {
+
+// Text "minimal" or "pet"; anything else is minimal.
+inline const QString style = QStringLiteral("mirvane.hud.style");
+// Booleans; absent or of another type is on.
+inline const QString confettiEnabled = QStringLiteral("mirvane.hud.confetti.enabled");
+inline const QString soundEnabled = QStringLiteral("mirvane.hud.sound.enabled");
+// Text, an effect's label; anything else is the slot's default effect.
+inline const QString startSound = QStringLiteral("mirvane.hud.sound.start");
+inline const QString rewardSound = QStringLiteral("mirvane.hud.sound.reward");
+
+} // namespace HUDSettingsKeys
