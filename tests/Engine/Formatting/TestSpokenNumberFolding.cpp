@@ -14,7 +14,7 @@ private Q_SLOTS:
         QTest::newRow("dollars") << "twenty five thousand dollars"
                                  << "$25,000";
         QTest::newRow("dollars keep their stop") << "five thousand dollars."
-                                                 << "$5000.";
+                                                 << "$5,000.";
         QTest::newRow("lakh") << "two lakh fifty thousand"
                               << "250,000";
         QTest::newRow("crore") << "one crore"
