@@ -334,7 +334,7 @@ QString foldDigitRuns(const QString& line)
         i = end + 1;
     }
     // Three digit groups said with pauses are a telephone number: "555, 867, 5309".
-    static const Regex telephone(QStringLiteral("(?<![\\d,.])(\\d{3}), (\\d{3}), (\\d{4})(?![\\d])"));
+    static const Regex telephone(QStringLiteral("(?<![\\d,.])(\\d{3}), (\\d{3}), (\\d{4})(?!\\d|, \\d)"));
     return telephone.replaceAllTemplate(output.join(QLatin1Char(' ')), QStringLiteral("$1-$2-$3"));
 }
 
