@@ -14,9 +14,15 @@ namespace {
 
 const QString kFolder = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
 
+// Lower case, without the sentence marks the engine's styling adds.
 QStringList wordsOf(const QString& text)
 {
-    return text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString& word : words) {
+        while (word.endsWith(QLatin1Char('.')) || word.endsWith(QLatin1Char('?')))
+            word.chop(1);
+    }
+    return words;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Speech/TranscriptStyler.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -123,8 +124,9 @@ ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyS
 }
 
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults)
-    : ParakeetTranscriber(engine, store, std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
-                          std::make_unique<SecondEarTranscriber>(engine, defaults))
+    : ParakeetTranscriber(engine, store,
+        std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
+        std::make_unique<SecondEarTranscriber>(engine, defaults))
 {
 }
 
@@ -197,6 +199,10 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     padded.insert(padded.end(), samples.begin(), samples.end());
 
     const std::shared_ptr<SpeechRecognizer> recognizer = m_shared->manager.get();
+    QStringList customWords;
+    for (const CustomWord& word : m_shared->store.snapshot())
+        customWords << word.canonical << word.aliases;
+    TranscriptStyler::setKeptWords(customWords);
     QElapsedTimer timer;
     timer.start();
     const Recognition recognition = recognizer->decode(padded, QStringLiteral("en"));

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/SpeechProfile.h"
+#include "Platform/Speech/TranscriptStyler.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,6 +162,7 @@ private:
         // utterance), so the utterance's confidence is its mean word posterior: 0 for no words.
         recognition.confidence = tokens.empty() ? 0.0f : float(posteriorSum / double(tokens.size()));
         recognition.tokenTimings = std::move(tokens);
+        TranscriptStyler::apply(recognition);
         return recognition;
     }
 

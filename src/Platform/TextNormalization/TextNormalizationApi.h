@@ -15,7 +15,8 @@ extern "C" {
 
 // Sentence inverse normalization with the default options.
 char* mirvane_itn_normalize_sentence(const char* text);
-// Inverse normalization of a short text: as a sentence, without a span limit.
+// Inverse normalization of a whole text: as a sentence, without the sentence span limit (a
+// written form still takes at most 64 spoken words).
 char* mirvane_itn_normalize(const char* text);
 // concat_compound_numbers: read "nineteen eighty four" as one number (1984).
 // max_span_tokens: the most spoken words one written form may take (0: the default, 16).

@@ -9,11 +9,14 @@ namespace TextProcessing {
 
 namespace {
 
-// Lone surrogates cannot become UTF-8; such a text is never handed to the library.
+// Lone surrogates cannot become UTF-8, and a C string ends at its first NUL; such a text is
+// never handed to the library, which would see only part of it.
 std::optional<QByteArray> cString(const QString& text)
 {
     for (qsizetype k = 0; k < text.size(); ++k) {
         const QChar c = text.at(k);
+        if (c.isNull())
+            return std::nullopt;
         if (c.isHighSurrogate() && k + 1 < text.size() && text.at(k + 1).isLowSurrogate()) {
             ++k;
             continue;

@@ -37,8 +37,9 @@ private Q_SLOTS:
             = transcriber.transcribeStages(SpeechRecordings::readSamples(qEnvironmentVariable("MIRVANE_TEST_FIXTURES")
                                                + QStringLiteral("/speech/mirvane-is-ready.wav")),
                 16000);
-        QCOMPARE(stages.raw, QStringLiteral("arlene is ready"));
-        QCOMPARE(stages.boosted, QStringLiteral("Mirvane is ready"));
+        // The alias is a custom word's spelling, so the engine's styling leaves it lower case.
+        QCOMPARE(stages.raw, QStringLiteral("arlene is ready."));
+        QCOMPARE(stages.boosted, QStringLiteral("Mirvane is ready."));
         QVERIFY(log.contains(QStringLiteral("mirvane: custom-words alias match (6 chars) → (7 chars).")));
     }
 

@@ -110,6 +110,55 @@ private Q_SLOTS:
         QCOMPARE(DeterministicFormatter::clean(input, style(styleName), {}, preservingLayout), expected);
     }
 
+    // Dictations as a new user says them, with numbers as digits (and symbols where asked).
+    void dictationsReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("symbols");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("decimal millions")
+            << "the budget is one point five million dollars" << false << "The budget is $1.5 million";
+        QTest::newRow("decimal thousands") << "two point five thousand dollars" << false << "$2.5 thousand";
+        QTest::newRow("dollars and cents")
+            << "five thousand five hundred and fifty five dollars and twenty cents" << false << "$5,555.20";
+        QTest::newRow("filler inside a number") << "it costs twenty um five dollars" << false << "It costs $25";
+        QTest::newRow("year") << "it is twenty twenty four" << false << "It is 2024";
+        QTest::newRow("date") << "her birthday is march third nineteen ninety" << false
+                              << "Her birthday is March 3, 1990";
+        QTest::newRow("24-hour time") << "the flight is at fourteen thirty" << false << "The flight is at 14:30";
+        QTest::newRow("quarter past") << "quarter past one" << false << "01:15";
+        QTest::newRow("half past") << "half past nine" << false << "09:30";
+        QTest::newRow("noon") << "see you at noon" << false << "See you at noon";
+        QTest::newRow("telephone") << "my number is five five five, eight six seven, five three zero nine" << false
+                                   << "My number is 555-867-5309";
+        QTest::newRow("web address") << "visit w w w dot example dot com slash docs" << true
+                                     << "Visit www.example.com/docs";
+        QTest::newRow("negative") << "minus five degrees" << false << "-5 degrees";
+        QTest::newRow("half") << "one half" << false << "1/2";
+        QTest::newRow("three quarters") << "three quarters" << false << "3/4";
+        QTest::newRow("kilometers") << "five kilometers" << false << "5 km";
+        QTest::newRow("kilograms") << "ten kilograms" << false << "10 kg";
+        QTest::newRow("fahrenheit") << "seventy two degrees fahrenheit" << false << "72 °F";
+        QTest::newRow("pounds") << "five pounds" << false << "£5";
+        QTest::newRow("yen") << "ten yen" << false << "¥10";
+        QTest::newRow("rupees") << "fifty rupees" << false << "₹50";
+        QTest::newRow("one as a pronoun") << "one of them left" << false << "One of them left";
+        QTest::newRow("second place") << "she came second place" << false << "She came second place";
+        QTest::newRow("may I") << "may I come in" << false << "May I come in";
+    }
+
+    void dictationsReadAsWritten()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, symbols);
+        QFETCH(QString, expected);
+        FormattingStyle digits = style("digits");
+        digits.spokenSymbols = symbols;
+        const QString once = DeterministicFormatter::clean(input, digits, {}, false);
+        QCOMPARE(once, expected);
+        QCOMPARE(DeterministicFormatter::clean(once, digits, {}, false), expected);
+    }
+
     void savedAddressesReachTheFolder()
     {
         const QString input = QStringLiteral("ping hello at northwind dot dev");

@@ -36,6 +36,13 @@ private Q_SLOTS:
             << QString("two thousand ") + QChar(0xF8FE) << false << QString("two thousand ") + QChar(0xF8FE);
         QTest::newRow("compound reading restores the table word")
             << "One thing, one hundred" << false << "one thing, 100";
+        QTest::newRow("no join across a sentence end")
+            << "We ordered five. Two arrived broken." << true << "We ordered 5. 2 arrived broken.";
+        QTest::newRow("no join after a colon and a blank") << "the agenda: two items" << true << "the agenda: 2 items";
+        QTest::newRow("spoken colon still joins a time") << "ten colon thirty" << true << "10:30";
+        QTest::newRow("blocked words restored in order, many times")
+            << "First one, second one, First one, one" << false << "First one, second one, First one, one";
+        QTest::newRow("blank run left by a filler") << "twenty  five dollars" << false << "$25";
     }
 
     void apply()

@@ -14,7 +14,20 @@ private Q_SLOTS:
         QTest::newRow("dollars") << "twenty five thousand dollars"
                                  << "$25,000";
         QTest::newRow("dollars keep their stop") << "five thousand dollars."
-                                                 << "$5000.";
+                                                 << "$5,000.";
+        QTest::newRow("amount after point is the decimal's") << "two point five thousand dollars"
+                                                             << "two point five thousand dollars";
+        QTest::newRow("dollars and cents together")
+            << "five thousand five hundred and fifty five dollars and twenty cents."
+            << "$5,555.20.";
+        QTest::newRow("cents without and") << "two thousand dollars five cents"
+                                           << "$2,000.05";
+        QTest::newRow("a hundred cents is no subunit") << "two thousand dollars and one hundred cents"
+                                                       << "$2,000 and one hundred cents";
+        QTest::newRow("rupees") << "two lakh rupees"
+                                << "₹200,000";
+        QTest::newRow("pounds and pence") << "three thousand pounds and ten pence"
+                                          << "£3,000.10";
         QTest::newRow("lakh") << "two lakh fifty thousand"
                               << "250,000";
         QTest::newRow("crore") << "one crore"
@@ -72,6 +85,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folded");
         QTest::newRow("phone") << "five five five one two one two"
                                << "5551212";
+        QTest::newRow("telephone groups") << "five five five, eight six seven, five three zero nine."
+                                          << "555-867-5309.";
+        QTest::newRow("four groups are no telephone number")
+            << "one two three, four five six, seven eight nine zero, one two"
+            << "123, 456, 7890, 12";
         QTest::newRow("brackets") << "(five five five)"
                                   << "(555)";
         QTest::newRow("single") << "one"

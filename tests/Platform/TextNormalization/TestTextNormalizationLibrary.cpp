@@ -1,5 +1,6 @@
 #include "Platform/TextNormalization/TextNormalizationApi.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QtConcurrent>
 
@@ -122,8 +123,8 @@ private Q_SLOTS:
                                << "localhost : 3001.";
         QTest::newRow("slash") << "and slash or"
                                << "and / or";
-        QTest::newRow("at") << "me at home"
-                            << "me @ home";
+        QTest::newRow("at stays a word") << "me at home"
+                                         << "me at home";
         QTest::newRow("dot") << "file dot txt"
                              << "file . txt";
         // words left alone
@@ -140,6 +141,156 @@ private Q_SLOTS:
         QFETCH(QString, spoken);
         QFETCH(QString, written);
         QCOMPARE(inverse(spoken), written);
+        QCOMPARE(inverse(written), written);
+    }
+
+    // The classes a dictation needs beyond plain numbers; every written form is read again
+    // unchanged.
+    void dictationClasses_data()
+    {
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("written");
+        // cardinal
+        QTest::newRow("negative") << "minus five degrees"
+                                  << "-5 degrees";
+        QTest::newRow("trillions") << "two trillion"
+                                   << "2,000,000,000,000";
+        QTest::newRow("blank run inside a number") << "twenty  five people"
+                                                   << "25 people";
+        // decimal
+        QTest::newRow("decimal with magnitude") << "one point five million"
+                                                << "1.5 million";
+        QTest::newRow("negative decimal") << "minus two point five"
+                                          << "-2.5";
+        // fraction
+        QTest::newRow("half") << "one half"
+                              << "1/2";
+        QTest::newRow("quarters") << "three quarters of them"
+                                  << "3/4 of them";
+        QTest::newRow("thirds") << "two thirds"
+                                << "2/3";
+        QTest::newRow("seconds are time") << "three seconds"
+                                          << "3 seconds";
+        // money
+        QTest::newRow("dollars with magnitude") << "the budget is one point five million dollars"
+                                                << "the budget is $1.5 million";
+        QTest::newRow("decimal thousand dollars") << "two point five thousand dollars"
+                                                  << "$2.5 thousand";
+        QTest::newRow("pounds") << "five pounds"
+                                << "£5";
+        QTest::newRow("pounds and pence") << "five pounds fifty pence"
+                                          << "£5.50";
+        QTest::newRow("pence") << "fifty pence"
+                               << "50p";
+        QTest::newRow("euros and cents") << "ten euros and twenty cents"
+                                         << "€10.20";
+        QTest::newRow("yen") << "ten yen"
+                             << "¥10";
+        QTest::newRow("rupees") << "fifty rupees"
+                                << "₹50";
+        QTest::newRow("rupees in lakh") << "two lakh rupees"
+                                        << "₹2 lakh";
+        // measure
+        QTest::newRow("kilometers") << "five kilometers"
+                                    << "5 km";
+        QTest::newRow("kilograms") << "ten kilograms"
+                                   << "10 kg";
+        QTest::newRow("fahrenheit") << "seventy two degrees fahrenheit"
+                                    << "72 °F";
+        QTest::newRow("celsius below zero") << "minus three degrees celsius"
+                                            << "-3 °C";
+        QTest::newRow("per hour") << "sixty miles per hour"
+                                  << "60 mph";
+        // date
+        QTest::newRow("month day year") << "her birthday is march third nineteen ninety"
+                                        << "her birthday is March 3, 1990";
+        QTest::newRow("day of month") << "on the third of march"
+                                      << "on March 3";
+        QTest::newRow("month and cardinal day") << "june five"
+                                                << "June 5";
+        QTest::newRow("month and year") << "in may two thousand and five"
+                                        << "in May 2005";
+        QTest::newRow("march as a verb") << "we march on"
+                                         << "we march on";
+        QTest::newRow("may with a bare number") << "it may one day work"
+                                                << "it may one day work";
+        // year
+        QTest::newRow("twenty twenty four") << "it is twenty twenty four"
+                                            << "it is 2024";
+        QTest::newRow("nineteen eighty four") << "in nineteen eighty four"
+                                              << "in 1984";
+        QTest::newRow("oh year") << "nineteen oh five"
+                                 << "1905";
+        QTest::newRow("decade") << "the nineteen eighties"
+                                << "the 1980s";
+        // time
+        QTest::newRow("24-hour") << "the flight is at fourteen thirty"
+                                 << "the flight is at 14:30";
+        QTest::newRow("hundred hours") << "at sixteen hundred hours"
+                                       << "at 16:00";
+        QTest::newRow("quarter past") << "quarter past one"
+                                      << "01:15";
+        QTest::newRow("half past") << "half past nine"
+                                   << "09:30";
+        QTest::newRow("quarter to") << "a quarter to one pm"
+                                    << "12:45 PM";
+        QTest::newRow("twelve noon") << "twelve noon"
+                                     << "12:00 PM";
+        QTest::newRow("noon stays") << "lunch at noon"
+                                    << "lunch at noon";
+        QTest::newRow("time zone") << "five pm utc"
+                                   << "05:00 PM UTC";
+        QTest::newRow("spelled zone") << "nine thirty a m e s t"
+                                      << "09:30 AM EST";
+        // telephone
+        QTest::newRow("north american") << "five five five eight six seven five three zero nine"
+                                        << "555-867-5309";
+        QTest::newRow("with country code") << "one five five five eight six seven five three zero nine"
+                                           << "1-555-867-5309";
+        QTest::newRow("local") << "call eight six seven five three zero nine"
+                               << "call 867-5309";
+        // electronic
+        QTest::newRow("www") << "w w w dot example dot com"
+                             << "www . example .com";
+        QTest::newRow("scheme") << "h t t p s colon slash slash"
+                                << "https://";
+        // whitelist
+        QTest::newRow("mister") << "ask mister smith"
+                                << "ask Mr. smith";
+        QTest::newRow("missus") << "missus jones"
+                                << "Mrs. jones";
+        // left alone
+        QTest::newRow("one of them") << "one of them"
+                                     << "one of them";
+        QTest::newRow("at five") << "meet at five"
+                                 << "meet at 5";
+        QTest::newRow("second place") << "second place"
+                                      << "second place";
+        QTest::newRow("may I") << "may I"
+                               << "may I";
+        QTest::newRow("misses") << "she misses him"
+                                << "she misses him";
+        QTest::newRow("a half hour") << "a half hour"
+                                     << "a half hour";
+    }
+
+    void dictationClasses()
+    {
+        QFETCH(QString, spoken);
+        QFETCH(QString, written);
+        QCOMPARE(inverse(spoken), written);
+        QCOMPARE(inverse(written), written);
+        QCOMPARE(take(mirvane_itn_normalize(spoken.toUtf8().constData())), written);
+    }
+
+    // A long run of number words is read piece by piece, none lost.
+    void longInputsKeepEveryWord()
+    {
+        QStringList words;
+        for (int k = 0; k < 3000; ++k)
+            words << QStringLiteral("one two three");
+        const QString digits = take(mirvane_itn_normalize(words.join(' ').toUtf8().constData()));
+        QCOMPARE(digits.count(QRegularExpression(QStringLiteral("[0-9]"))), 9000);
     }
 
     void forwardNormalization_data()
@@ -208,8 +359,10 @@ private Q_SLOTS:
     {
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in nineteen eighty four", 1, 0, 1)),
             QStringLiteral("in 1984"));
-        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in nineteen eighty four", 0, 0, 1)),
-            QStringLiteral("in 19 84"));
+        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in eleven sixty six", 1, 0, 1)),
+            QStringLiteral("in 1166"));
+        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in eleven sixty six", 0, 0, 1)),
+            QStringLiteral("in 11 66"));
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("the second", 0, 0, 0)), QStringLiteral("the 2nd"));
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("two hundred fifty thousand", 0, 2, 1)),
             QStringLiteral("200 50,000"));
@@ -238,6 +391,8 @@ private Q_SLOTS:
             if (job % 8 == 0)
                 mirvane_itn_add_rule(QByteArray("word") + QByteArray::number(job), "W");
             if (inverse("twenty five dollars and the first") != QStringLiteral("$25 and the 1st"))
+                ++wrong;
+            if (inverse("march third nineteen ninety at fourteen thirty") != QStringLiteral("March 3, 1990 at 14:30"))
                 ++wrong;
             if (forward("25%") != QStringLiteral("twenty five percent"))
                 ++wrong;

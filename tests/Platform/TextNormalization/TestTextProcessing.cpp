@@ -20,6 +20,15 @@ private Q_SLOTS:
     {
         const QString loneSurrogate = QStringLiteral("twenty ") + QChar(0xD800);
         QCOMPARE(TextProcessing::normalizeSentence(loneSurrogate), loneSurrogate);
+        // A C string would end at the NUL: the library would drop everything after it.
+        const QString withNul
+            = QStringLiteral("twenty five dollars") + QChar(0) + QStringLiteral(" but only on tuesday");
+        QCOMPARE(TextProcessing::normalizeSentence(withNul), withNul);
+        QCOMPARE(TextProcessing::normalize(withNul), withNul);
+        QCOMPARE(
+            TextProcessing::tnNormalizeSentence(QStringLiteral("25%") + QChar(0)), QStringLiteral("25%") + QChar(0));
+        TextProcessing::addRule(QStringLiteral("zorb") + QChar(0) + QStringLiteral("x"), QStringLiteral("Z"));
+        QCOMPARE(TextProcessing::ruleCount(), 0);
         QCOMPARE(TextProcessing::tnNormalize(QStringLiteral("5"), QStringLiteral("fr")), QStringLiteral("5"));
         QVERIFY(!TextProcessing::version().isEmpty());
     }

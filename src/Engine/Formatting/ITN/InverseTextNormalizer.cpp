@@ -7,8 +7,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -85,53 +87,108 @@ std::pair<QString, GuardMap> maskGuardedWords(const QString& text, bool maskAllS
     return {pieces.join(QLatin1Char(' ')), guards};
 }
 
-// The dictated forms of blocked word `index`, whole words in any letter case, in order.
-std::vector<QString> occurrences(int index, const QString& text)
+// The dictated forms of every blocked word, whole words in any letter case, in order; one
+// pass over the text.
+std::array<std::vector<QString>, kBlockedWords.size()> occurrences(const QString& text)
 {
-    static const std::vector<Regex> patterns = [] {
-        std::vector<Regex> compiled;
+    static const Regex pattern = [] {
+        QStringList alternatives;
         for (const QString& word : kBlockedWords)
-            compiled.emplace_back(QStringLiteral("(?i)\\b") + Regex::escaped(word) + QStringLiteral("\\b"));
-        return compiled;
+            alternatives << Regex::escaped(word);
+        return Regex(QStringLiteral("(?i)\\b(?:") + alternatives.join(QLatin1Char('|')) + QStringLiteral(")\\b"));
     }();
-    std::vector<QString> found;
-    const Regex& pattern = patterns[size_t(index)];
+    std::array<std::vector<QString>, kBlockedWords.size()> found;
     if (!pattern.isValid())
         return found;
-    for (const Regex::Match& match : pattern.allMatches(text))
-        found.push_back(match.captured());
+    for (const Regex::Match& match : pattern.allMatches(text)) {
+        const QString word = match.captured();
+        const auto index = std::find(kBlockedWords.begin(), kBlockedWords.end(), word.toLower());
+        if (index != kBlockedWords.end())
+            found[size_t(index - kBlockedWords.begin())].push_back(word);
+    }
     return found;
 }
 
-QString restoreBlockedWords(QString result, const QString& masked)
+struct Sentinel
 {
-    for (int i = 0; i < int(kBlockedWords.size()); ++i) {
-        const QString sentinel = blockedSentinel(i);
-        const int count = int(result.count(sentinel));
-        if (count == 0)
-            continue;
-        const std::vector<QString> dictated = occurrences(i, masked);
-        if (int(dictated.size()) != count) {
-            result.replace(sentinel, kBlockedWords[i]);
+    qsizetype start;
+    qsizetype end;
+    bool blocked;
+    int index;
+};
+
+// The well-formed sentinels of the text, left to right.
+std::vector<Sentinel> sentinels(const QString& text)
+{
+    std::vector<Sentinel> found;
+    qsizetype at = text.indexOf(kSentinelMark);
+    while (at >= 0) {
+        const qsizetype close = text.indexOf(kSentinelMark, at + 1);
+        if (close < 0)
+            break;
+        const bool blocked = close > at + 1 && text.at(at + 1) == QLatin1Char('o');
+        bool isNumber = false;
+        const int index = text.mid(at + 1 + (blocked ? 1 : 0), close - at - 1 - (blocked ? 1 : 0)).toInt(&isNumber);
+        if (!isNumber) {
+            at = close;
             continue;
         }
-        qsizetype from = 0;
-        for (const QString& word : dictated) {
-            const qsizetype at = result.indexOf(sentinel, from);
-            result.replace(at, sentinel.size(), word);
-            from = at + word.size();
-        }
+        found.push_back({at, close + 1, blocked, index});
+        at = text.indexOf(kSentinelMark, close + 1);
     }
-    return result;
+    return found;
+}
+
+// Puts back the blocked words (each with its dictated letter case when the library kept as
+// many as were dictated, else in lower case) and the guarded words. Empty when a guard was
+// dropped or repeated, or a sentinel mark is left over.
+std::optional<QString> restore(const QString& result, const QString& masked, const GuardMap& guards)
+{
+    const std::vector<Sentinel> found = sentinels(result);
+    std::array<int, kBlockedWords.size()> blockedCount {};
+    std::vector<int> guardCount(guards.size(), 0);
+    for (const Sentinel& sentinel : found) {
+        if (sentinel.blocked && sentinel.index >= 0 && sentinel.index < int(kBlockedWords.size()))
+            ++blockedCount[size_t(sentinel.index)];
+        else if (!sentinel.blocked && sentinel.index >= 0 && sentinel.index < int(guards.size()))
+            ++guardCount[size_t(sentinel.index)];
+    }
+    if (std::any_of(guardCount.begin(), guardCount.end(), [](int count) { return count != 1; }))
+        return std::nullopt;
+    const auto dictated = occurrences(masked);
+    std::array<size_t, kBlockedWords.size()> used {};
+    QString restored;
+    restored.reserve(result.size());
+    qsizetype copied = 0;
+    for (const Sentinel& sentinel : found) {
+        QString word;
+        if (sentinel.blocked && sentinel.index >= 0 && sentinel.index < int(kBlockedWords.size())) {
+            const size_t i = size_t(sentinel.index);
+            word = int(dictated[i].size()) == blockedCount[i] ? dictated[i][used[i]++] : kBlockedWords[i];
+        } else if (!sentinel.blocked && sentinel.index >= 0 && sentinel.index < int(guards.size())) {
+            word = guards[size_t(sentinel.index)].second;
+        } else {
+            continue;
+        }
+        restored += QStringView(result).mid(copied, sentinel.start - copied);
+        restored += word;
+        copied = sentinel.end;
+    }
+    restored += QStringView(result).mid(copied);
+    if (restored.contains(kSentinelMark))
+        return std::nullopt;
+    return restored;
 }
 
 QString joinSymbols(QString text)
 {
     static const std::array<std::pair<Regex, QString>, 6> rules {{
-        {Regex(QStringLiteral("(?<=\\S) *: *(?=\\d)")), QStringLiteral(":")},
+        // A colon or full stop with a blank after it and none before ends a clause or a
+        // sentence: "the agenda: 2 items", "We ordered 5. 2 arrived" are never joined.
+        {Regex(QStringLiteral("(?<=\\S)(?: +: *|:)(?=\\d)")), QStringLiteral(":")},
         {Regex(QStringLiteral("(?<=\\S) *: +(?=\\S)")), QStringLiteral(": ")},
         {Regex(QStringLiteral("(?<=\\S) */ *(?=\\S)")), QStringLiteral("/")},
-        {Regex(QStringLiteral("(?<=\\S) *\\. *(?=[a-z0-9])")), QStringLiteral(".")},
+        {Regex(QStringLiteral("(?<=\\S)(?: +\\. *|\\.)(?=[a-z0-9])")), QStringLiteral(".")},
         {Regex(QStringLiteral("(?<=\\S) +\\.")), QStringLiteral(".")},
         {Regex(QStringLiteral("(?i)\\b(localhost) +(?=\\d)")), QStringLiteral("$1:")},
     }};
@@ -150,17 +207,15 @@ QString normalizeLine(const QString& line, bool convertSymbols)
     const QString indentation = line.left(bodyStart);
     QString body = line.mid(bodyStart);
 
+    // A run of blanks (left where a filler was taken out) must not split a number.
+    static const Regex blankRun(QStringLiteral("  +"));
+    body = blankRun.replaceAll(body, QStringLiteral(" "));
     body = SpokenNumberFolding::foldDigitRuns(SpokenNumberFolding::foldMagnitudes(body));
     const auto [masked, guards] = maskGuardedWords(body, !convertSymbols);
-    QString result = TextProcessing::normalizeSentence(masked);
-    result = restoreBlockedWords(result, masked);
-    for (const auto& [sentinel, word] : guards) {
-        if (result.count(sentinel) != 1)
-            return line;
-        result.replace(sentinel, word);
-    }
-    if (result.contains(kSentinelMark))
+    const std::optional<QString> restored = restore(TextProcessing::normalizeSentence(masked), masked, guards);
+    if (!restored)
         return line;
+    QString result = *restored;
     static const Regex percentGap(QStringLiteral("(?<=\\d) +%"));
     result = percentGap.replaceAll(result, QStringLiteral("%"));
     if (convertSymbols)

@@ -1,6 +1,7 @@
 #include "Engine/Formatting/ITN/SpokenNumberFolding.h"
 
 #include "Engine/Formatting/WordPieces.h"
+#include "Platform/Foundation/Regex.h"
 
 #include <QHash>
 #include <QStringList>
@@ -133,10 +134,11 @@ std::optional<int64_t> parseAmount(const QStringList& words)
     return amount;
 }
 
-QString grouped(int64_t value)
+// Figures under 10,000 stay ungrouped (ports and years live there), except amounts of money.
+QString grouped(int64_t value, bool money)
 {
     const QString digits = QString::number(value);
-    if (value < 10000)
+    if (value < (money ? 1000 : 10000))
         return digits;
     QString result;
     const int length = int(digits.size());
@@ -154,6 +156,48 @@ bool canStartAmount(const Token& token)
         return false;
     const QString& first = token.numberWords.first();
     return units().contains(first) || tens().contains(first) || first == kHundred;
+}
+
+// The written symbol of a currency word that follows an amount.
+QString currencySymbol(const QString& word)
+{
+    static const QHash<QString, QString> table {{"dollar", "$"}, {"dollars", "$"}, {"rupee", "₹"}, {"rupees", "₹"},
+        {"pound", "£"}, {"pounds", "£"}, {"euro", "€"}, {"euros", "€"}, {"yen", "¥"}};
+    return table.value(word);
+}
+
+bool isSubunit(const QString& word)
+{
+    return word == QLatin1String("cents") || word == QLatin1String("cent") || word == QLatin1String("pence")
+        || word == QLatin1String("paise");
+}
+
+bool adjacent(const Token& before, const Token& after)
+{
+    return before.piece.trailing.isEmpty() && after.piece.leading.isEmpty();
+}
+
+// "… dollars and twenty cents": the two-digit subunit after a currency word at `currency`,
+// and the index of its last token.
+std::optional<std::pair<QString, size_t>> subunitAfter(size_t currency, const std::vector<Token>& tokens)
+{
+    size_t k = currency + 1;
+    if (k < tokens.size() && tokens[k].core == kAnd && adjacent(tokens[k - 1], tokens[k]))
+        ++k;
+    QStringList words;
+    size_t end = k;
+    while (end < tokens.size() && end - k < 2 && adjacent(tokens[end - 1], tokens[end]) && allNumberWords(tokens[end])
+        && tokens[end].core != kAnd) {
+        words << tokens[end].numberWords;
+        ++end;
+    }
+    if (words.isEmpty() || end >= tokens.size() || !adjacent(tokens[end - 1], tokens[end])
+        || !isSubunit(tokens[end].core) || words.contains(kHundred))
+        return std::nullopt;
+    const std::optional<int64_t> value = parseAmount(words);
+    if (!value || *value >= 100)
+        return std::nullopt;
+    return std::pair {QString::number(*value).rightJustified(2, QLatin1Char('0')), end};
 }
 
 bool touchesDecimalPoint(size_t start, size_t end, const std::vector<Token>& tokens)
@@ -189,7 +233,9 @@ QString foldMagnitudes(const QString& line)
     QStringList output;
     size_t i = 0;
     while (i < all.size()) {
-        if (!canStartAmount(all[i])) {
+        // After "point" the words are the decimal's digits: "one point five thousand".
+        const bool afterPoint = i > 0 && all[i - 1].core == QLatin1String("point") && adjacent(all[i - 1], all[i]);
+        if (afterPoint || !canStartAmount(all[i])) {
             output << all[i].piece.text;
             ++i;
             continue;
@@ -220,12 +266,20 @@ QString foldMagnitudes(const QString& line)
             const std::optional<int64_t> value = parseAmount(words);
             if (!value)
                 continue;
-            QString figure = grouped(*value);
             size_t consumed = end;
-            if (end + 1 < all.size() && all[end].piece.trailing.isEmpty() && all[end + 1].piece.leading.isEmpty()
-                && (all[end + 1].core == QLatin1String("dollar") || all[end + 1].core == QLatin1String("dollars"))) {
-                figure = QLatin1Char('$') + figure;
+            QString figure;
+            const QString symbol = end + 1 < all.size() && adjacent(all[end], all[end + 1])
+                ? currencySymbol(all[end + 1].core)
+                : QString();
+            if (symbol.isEmpty()) {
+                figure = grouped(*value, false);
+            } else {
                 consumed = end + 1;
+                figure = symbol + grouped(*value, true);
+                if (const auto subunit = subunitAfter(consumed, all)) {
+                    figure += QLatin1Char('.') + subunit->first;
+                    consumed = subunit->second;
+                }
             }
             output << all[i].piece.leading + figure + all[consumed].piece.trailing;
             i = consumed + 1;
@@ -279,7 +333,9 @@ QString foldDigitRuns(const QString& line)
         }
         i = end + 1;
     }
-    return output.join(QLatin1Char(' '));
+    // Three digit groups said with pauses are a telephone number: "555, 867, 5309".
+    static const Regex telephone(QStringLiteral("(?<![\\d,.])(\\d{3}), (\\d{3}), (\\d{4})(?!\\d|, \\d)"));
+    return telephone.replaceAllTemplate(output.join(QLatin1Char(' ')), QStringLiteral("$1-$2-$3"));
 }
 
 } // namespace SpokenNumberFolding

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 
 namespace itn {
 
@@ -18,23 +17,25 @@ struct Hypothesis
 };
 
 // Keeps the best hypothesis per state (Viterbi), which is exact for the tropical semiring.
+// A frontier holds a handful of states, so a linear look-up beats hashing.
 class Frontier
 {
 public:
     bool offer(uint32_t state, float weight, const std::vector<int32_t>& output, int32_t extra)
     {
-        auto found = m_index.find(state);
-        if (found != m_index.end() && m_items[found->second].weight <= weight)
+        auto found = std::find_if(
+            m_items.begin(), m_items.end(), [state](const Hypothesis& item) { return item.state == state; });
+        if (found != m_items.end() && found->weight <= weight)
             return false;
-        std::vector<int32_t> path = output;
+        std::vector<int32_t> path;
+        path.reserve(output.size() + 1);
+        path = output;
         if (extra != 0)
             path.push_back(extra);
-        if (found != m_index.end()) {
-            m_items[found->second] = {state, weight, std::move(path)};
-        } else {
-            m_index.emplace(state, m_items.size());
+        if (found != m_items.end())
+            *found = {state, weight, std::move(path)};
+        else
             m_items.push_back({state, weight, std::move(path)});
-        }
         return true;
     }
 
@@ -42,7 +43,6 @@ public:
     bool empty() const { return m_items.empty(); }
 
 private:
-    std::unordered_map<uint32_t, size_t> m_index;
     std::vector<Hypothesis> m_items;
 };
 
@@ -88,7 +88,7 @@ std::vector<CompiledFst::Match> CompiledFst::matchPrefixes(const int32_t* labels
             for (uint32_t a = state.first; a < state.epsilonEnd; ++a) {
                 const Arc& arc = m_arcs[a];
                 const float weight = items[k].weight + arc.weight;
-                const std::vector<int32_t> output = items[k].output;
+                const std::vector<int32_t> output = items[k].output; // offer may move the items
                 frontier.offer(arc.next, weight, output, arc.output);
             }
         }

@@ -42,6 +42,100 @@ std::string ordinalSuffix(int value)
 // plain one ("one hundred", not "a hundred and").
 constexpr float kVariant = 0.1f;
 
+const char* const kMonths[] = {"january", "february", "march", "april", "may", "june", "july", "august", "september",
+    "october", "november", "december"};
+const char* const kMonthNames[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+    "September", "October", "November", "December"};
+const char* const kDecades[]
+    = {"twenties", "thirties", "forties", "fifties", "sixties", "seventies", "eighties", "nineties"};
+
+// The spoken words of 1…99 ("twenty one") and of their ordinals ("twenty first").
+std::string numberWords(int value)
+{
+    if (value < 10)
+        return kUnits[value - 1];
+    if (value < 20)
+        return kTeens[value - 10];
+    const std::string tens = kTens[value / 10 - 2];
+    return value % 10 == 0 ? tens : tens + " " + kUnits[value % 10 - 1];
+}
+
+std::string ordinalWords(int value)
+{
+    if (value < 10)
+        return kUnitOrdinals[value - 1];
+    if (value < 20)
+        return kTeenOrdinals[value - 10];
+    if (value % 10 == 0)
+        return kTensOrdinals[value / 10 - 2];
+    return std::string(kTens[value / 10 - 2]) + " " + kUnitOrdinals[value % 10 - 1];
+}
+
+std::string twoDigits(int value)
+{
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+struct Unit
+{
+    const char* spoken; // the forms, separated by '|'
+    const char* written;
+};
+
+// SI and US units. "pounds" is money, and time spans ("five minutes") stay words.
+const Unit kUnitsOfMeasure[] = {
+    {"kilometer|kilometers|kilometre|kilometres", "km"},
+    {"meter|meters|metre|metres", "m"},
+    {"centimeter|centimeters|centimetre|centimetres", "cm"},
+    {"millimeter|millimeters|millimetre|millimetres", "mm"},
+    {"kilogram|kilograms|kilo|kilos", "kg"},
+    {"gram|grams", "g"},
+    {"milligram|milligrams", "mg"},
+    {"liter|liters|litre|litres", "l"},
+    {"milliliter|milliliters|millilitre|millilitres", "ml"},
+    {"mile|miles", "mi"},
+    {"foot|feet", "ft"},
+    {"inch|inches", "in"},
+    {"yard|yards", "yd"},
+    {"ounce|ounces", "oz"},
+    {"gallon|gallons", "gal"},
+    {"miles per hour", "mph"},
+    {"kilometers per hour|kilometres per hour", "km/h"},
+    {"square meters|square metres", "m²"},
+    {"square feet", "sq ft"},
+    {"degrees fahrenheit|degree fahrenheit|fahrenheit", "°F"},
+    {"degrees celsius|degree celsius|celsius|degrees centigrade", "°C"},
+    {"kelvin", "K"},
+    {"kilobytes|kilobyte", "KB"},
+    {"megabytes|megabyte", "MB"},
+    {"gigabytes|gigabyte", "GB"},
+    {"terabytes|terabyte", "TB"},
+    {"hertz", "Hz"},
+    {"kilohertz", "kHz"},
+    {"megahertz", "MHz"},
+    {"gigahertz", "GHz"},
+    {"watts|watt", "W"},
+    {"kilowatts|kilowatt", "kW"},
+    {"volts|volt", "V"},
+};
+
+std::vector<std::string> forms(const char* spoken)
+{
+    std::vector<std::string> result;
+    std::string current;
+    for (const char* c = spoken;; ++c) {
+        if (*c == '|' || *c == '\0') {
+            result.push_back(current);
+            current.clear();
+            if (*c == '\0')
+                break;
+        } else {
+            current.push_back(*c);
+        }
+    }
+    return result;
+}
+
 class Grammars
 {
 public:
@@ -49,13 +143,16 @@ public:
         : b(vocabulary)
     {
         buildNumbers();
-        m_cardinal = compact(unite({b.cross("zero", "0"), belowMillion, millions(), billions()}));
-        Fst integer = unite({m_cardinal, concat({digitWord(), plus(digitWord())})});
-        m_decimal = compact(concat({optional(integer), b.cross("point", "."), plus(digitWord())}));
+        Fst positive = compact(unite({b.cross("zero", "0"), belowMillion, millions(), billions(), trillions()}));
+        m_cardinal = compact(unite({positive, concat({minus(), positive})}));
+        Fst integer = unite({positive, concat({digitWord(), plus(digitWord())})});
+        Fst unsignedDecimal = concat({optional(integer), b.cross("point", "."), plus(digitWord())});
+        m_decimal = compact(unite({unsignedDecimal, concat({minus(), unsignedDecimal})}));
+        m_decimalWithMagnitude = compact(concat({m_decimal, magnitude()}));
     }
 
     const Fst& cardinal() const { return m_cardinal; }
-    const Fst& decimal() const { return m_decimal; }
+    Fst decimal() const { return unite({m_decimal, m_decimalWithMagnitude}); }
 
     Fst ordinal() const
     {
@@ -68,74 +165,210 @@ public:
         return unite({ordinal1, ordinal2, hundreds, thousands});
     }
 
+    // "three quarters" → 3/4; "second" is never a denominator ("three seconds").
+    Fst fraction() const
+    {
+        std::vector<Fst> denominators {
+            b.cross("half", "2"), b.cross("halves", "2"), b.cross("quarter", "4"), b.cross("quarters", "4")};
+        for (int d = 3; d <= 10; ++d) {
+            denominators.push_back(b.cross(ordinalWords(d), std::to_string(d)));
+            denominators.push_back(b.cross(ordinalWords(d) + "s", std::to_string(d)));
+        }
+        return concat({unite({d1, d2}), b.insert("/"), unite(std::move(denominators))});
+    }
+
     Fst money() const
     {
-        // Verbalizing "$5.50" should say cents, not "five point five zero".
-        Fst amount = unite({cardinal(), concat({b.cross("", "", kVariant), decimal()})});
-        Fst cents = concat(
-            {unite({concat({b.insert("0"), d1}), d2}), unite({b.remove("cents"), b.remove("cent", kVariant)})});
-        Fst dollars = unite({b.remove("dollars"), b.remove("dollar", kVariant)});
-        Fst euros = unite({b.remove("euros"), b.remove("euro", kVariant)});
+        // Plain figures up to a million; larger amounts read best with their magnitude word
+        // ("$1.5 million"), so the grouped figure costs a little more.
+        Fst amount = unite({b.cross("zero", "0"), belowMillion, concat({b.cross("", "", kVariant), m_decimal}),
+            concat({b.cross("", "", kVariant), unite({millions(), billions()})})});
+        Fst large = concat({unite({n3, m_decimal}), magnitude()});
+        Fst any = unite({amount, large});
+        Fst hundredths = unite({concat({b.insert("0"), d1}), d2});
+        Fst cents = concat({hundredths, unite({b.remove("cents"), b.remove("cent", kVariant)})});
+        auto currency = [&](const char* symbol, const std::string& plural, const std::string& singular) {
+            return concat({b.insert(symbol), any, unite({b.remove(plural), b.remove(singular, kVariant)})});
+        };
+        auto withSubunit = [&](Fst main, Fst subunit) {
+            return concat({main, optional(concat({optional(andWord()), b.insert("."), subunit}))});
+        };
+        Fst pence = concat({hundredths, unite({b.remove("pence"), b.remove("p", kVariant)})});
+        Fst paise = concat({hundredths, b.remove("paise")});
         return unite({
-            concat({b.insert("$"), amount, dollars, optional(concat({optional(andWord()), b.insert("."), cents}))}),
+            withSubunit(currency("$", "dollars", "dollar"), cents),
             concat({b.insert("$0."), cents}),
-            concat({b.insert("€"), amount, euros}),
+            withSubunit(currency("£", "pounds", "pound"), pence),
+            concat({unite({d1, d2}), unite({b.cross("pence", "p"), b.cross("p", "p", kVariant)})}),
+            withSubunit(currency("€", "euros", "euro"), cents),
+            currency("¥", "yen", "yen"),
+            withSubunit(currency("₹", "rupees", "rupee"), paise),
         });
     }
 
-    Fst percent() const { return concat({unite({cardinal(), decimal()}), b.cross("percent", "%")}); }
+    Fst measure() const
+    {
+        std::vector<Fst> units;
+        for (const Unit& unit : kUnitsOfMeasure) {
+            for (const std::string& spoken : forms(unit.spoken))
+                units.push_back(b.cross(spoken, std::string(" ") + unit.written));
+        }
+        return concat({unite({m_cardinal, m_decimal}), unite(std::move(units))});
+    }
+
+    Fst percent() const { return concat({unite({m_cardinal, m_decimal}), b.cross("percent", "%")}); }
+
+    // "March 3, 1990", "the third of March", "March nineteen ninety". "May" and "March" are
+    // also plain words ("it may one day"), so with a bare number they need a year after them.
+    Fst date() const
+    {
+        std::vector<Fst> ordinalDays, cardinalDays;
+        for (int day = 1; day <= 31; ++day) {
+            ordinalDays.push_back(b.cross(ordinalWords(day), std::to_string(day)));
+            cardinalDays.push_back(b.cross(numberWords(day), std::to_string(day)));
+        }
+        Fst ordinalDay = compact(unite(std::move(ordinalDays)));
+        Fst cardinalDay = compact(unite(std::move(cardinalDays)));
+        Fst year = compact(unite({defaultYear(), smallThousands}));
+        Fst yearAfterDay = concat({b.insert(", "), year});
+        std::vector<Fst> dates;
+        for (int m = 0; m < 12; ++m) {
+            const std::string name = kMonthNames[m];
+            Fst month = b.cross(kMonths[m], name + " ");
+            const bool alsoAWord = name == "May" || name == "March";
+            Fst day = alsoAWord
+                ? unite({concat({ordinalDay, optional(yearAfterDay)}), concat({cardinalDay, yearAfterDay})})
+                : concat({unite({ordinalDay, cardinalDay}), optional(yearAfterDay)});
+            dates.push_back(concat({month, unite({day, year})}));
+            std::vector<Fst> dayOfMonth;
+            for (int day = 1; day <= 31; ++day) {
+                dayOfMonth.push_back(
+                    b.cross("the " + ordinalWords(day) + " of " + kMonths[m], name + " " + std::to_string(day)));
+            }
+            dates.push_back(concat({unite(std::move(dayOfMonth)), optional(yearAfterDay)}));
+        }
+        return unite(std::move(dates));
+    }
 
     Fst time() const
     {
-        std::vector<Fst> hours;
+        std::vector<Fst> hours, hoursBefore, lateHours;
         for (int h = 1; h <= 12; ++h) {
-            const char* word = h <= 9 ? kUnits[h - 1] : kTeens[h - 10];
-            hours.push_back(b.cross(word, (h < 10 ? "0" : "") + std::to_string(h)));
+            hours.push_back(b.cross(numberWords(h), twoDigits(h)));
+            hoursBefore.push_back(b.cross(numberWords(h), twoDigits(h == 1 ? 12 : h - 1)));
         }
+        for (int h = 13; h <= 23; ++h)
+            lateHours.push_back(b.cross(numberWords(h), std::to_string(h)));
         Fst hour = unite(std::move(hours));
+        Fst hourBefore = unite(std::move(hoursBefore));
+        Fst lateHour = unite(std::move(lateHours));
         std::vector<Fst> minuteWords;
-        for (int t = 0; t < 4; ++t) { // twenty to fifty
-            const std::string tens = kTens[t];
-            minuteWords.push_back(b.cross(tens, std::to_string(2 + t) + "0"));
-            for (int u = 1; u <= 9; ++u) {
-                const std::string digits = std::to_string(20 + 10 * t + u);
-                minuteWords.push_back(b.cross(tens + " " + kUnits[u - 1], digits));
-                minuteWords.push_back(b.cross(tens + "-" + kUnits[u - 1], digits, kVariant));
+        for (int minute = 10; minute <= 59; ++minute) {
+            minuteWords.push_back(b.cross(numberWords(minute), std::to_string(minute)));
+            if (minute > 20 && minute % 10 != 0) {
+                const std::string words = numberWords(minute);
+                std::string hyphenated = words;
+                hyphenated[words.find(' ')] = '-';
+                minuteWords.push_back(b.cross(hyphenated, std::to_string(minute), kVariant));
             }
         }
-        for (int k = 0; k < 10; ++k)
-            minuteWords.push_back(b.cross(kTeens[k], std::to_string(10 + k)));
         Fst zero = unite({b.remove("oh"), b.remove("o", kVariant)});
         Fst minutes = unite({concat({zero, b.insert("0"), d1}), unite(std::move(minuteWords))});
         Fst meridiem = unite({b.cross("am", " AM"), b.cross("pm", " PM"), b.cross("a.m", " AM", kVariant),
             b.cross("p.m", " PM", kVariant), b.cross("a m", " AM", kVariant), b.cross("p m", " PM", kVariant)});
+        std::vector<Fst> zoneForms;
+        for (const char* zone : {"utc", "gmt", "est", "edt", "cst", "cdt", "mst", "mdt", "pst", "pdt", "cet", "bst"}) {
+            std::string upper = zone;
+            for (char& c : upper)
+                c = char(c - 'a' + 'A');
+            const std::string spelled = std::string(1, zone[0]) + " " + zone[1] + " " + zone[2];
+            zoneForms.push_back(b.cross(zone, " " + upper));
+            zoneForms.push_back(b.cross(spelled, " " + upper, kVariant));
+        }
+        Fst zone = optional(unite(std::move(zoneForms)));
+        Fst past = unite({b.remove("past"), b.remove("after", kVariant)});
+        Fst article = optional(b.remove("a", kVariant));
         return unite({
-            concat({hour, b.insert(":"), minutes, optional(meridiem)}),
-            concat({hour, b.cross("o'clock", ":00")}),
-            concat({hour, b.insert(":00"), meridiem}),
+            concat({hour, b.insert(":"), minutes, optional(meridiem), zone}),
+            concat({hour, b.cross("o'clock", ":00"), optional(meridiem), zone}),
+            concat({hour, b.insert(":00"), meridiem, zone}),
+            concat({lateHour, b.insert(":"), minutes, zone}),
+            concat({lateHour, b.cross("hundred", ":00"), optional(b.remove("hours")), zone}),
+            concat({article, b.remove("quarter", kVariant), past, hour, b.insert(":15"), optional(meridiem), zone}),
+            concat({b.remove("half", kVariant), past, hour, b.insert(":30"), optional(meridiem), zone}),
+            concat({article, b.remove("quarter", kVariant), b.remove("to"), hourBefore, b.insert(":45"),
+                optional(meridiem), zone}),
+            b.cross("twelve noon", "12:00 PM", kVariant),
+            b.cross("twelve midnight", "12:00 AM", kVariant),
         });
     }
 
+    // North American numbers and seven-digit local numbers, digit by digit.
+    Fst telephone() const
+    {
+        Fst digit = compact(digitWord());
+        auto digits = [&](int count) {
+            std::vector<Fst> parts;
+            for (int k = 0; k < count; ++k)
+                parts.push_back(digit);
+            return concat(std::move(parts));
+        };
+        Fst local = concat({digits(3), b.insert("-"), digits(4)});
+        Fst national = concat({digits(3), b.insert("-"), local});
+        return unite({local, national, concat({b.cross("one", "1-"), national})});
+    }
+
+    Fst electronic() const
+    {
+        std::vector<Fst> domains;
+        for (const char* domain : {"com", "org", "net", "io", "edu", "gov", "dev", "app", "info", "co"})
+            domains.push_back(b.cross(std::string("dot ") + domain, std::string(".") + domain));
+        return unite({b.cross("w w w", "www"), b.cross("h t t p s colon slash slash", "https://"),
+            b.cross("h t t p colon slash slash", "http://"), unite(std::move(domains))});
+    }
+
+    Fst whitelist() const { return unite({b.cross("mister", "Mr."), b.cross("missus", "Mrs.")}); }
+
+    // "at" is not among them: it is far more often the preposition.
     Fst symbol() const
     {
         return unite({b.cross("period", "."), b.cross("dash", "-"), b.cross("colon", ":"), b.cross("semicolon", ";"),
             b.cross("pipe", "|"), b.cross("slash", "/"), b.cross("backslash", "\\"), b.cross("dot", "."),
             b.cross("plus", "+"), b.cross("hash", "#"), b.cross("equals", "="), b.cross("asterisk", "*"),
-            b.cross("underscore", "_"), b.cross("tilde", "~"), b.cross("ampersand", "&"), b.cross("caret", "^"),
-            b.cross("at", "@")});
+            b.cross("underscore", "_"), b.cross("tilde", "~"), b.cross("ampersand", "&"), b.cross("caret", "^")});
     }
 
-    // "nineteen eighty four", "twenty twenty", "nineteen oh five", "nineteen hundred".
+    // "nineteen eighty four", "twenty twenty four", "nineteen oh five", "nineteen hundred", and
+    // decades ("nineteen eighties"). Only the centuries a dictation names in passing.
     Fst year() const
     {
-        Fst second = unite({d2, concat({unite({b.remove("oh"), b.remove("o", kVariant)}), b.insert("0"), d1}),
-            b.cross("hundred", "00")});
-        return concat({d2, second});
+        std::vector<Fst> decades;
+        for (int t = 0; t < 8; ++t)
+            decades.push_back(b.cross(kDecades[t], std::to_string(2 + t) + "0s"));
+        return unite({defaultYear(), concat({centuries(), unite(std::move(decades))})});
     }
+
+    // Any two pairs ("eleven sixty six" → 1166).
+    Fst compoundYear() const { return concat({d2, yearTail()}); }
 
 private:
     Fst andWord() const { return b.remove("and", kVariant); }
     Fst a() const { return b.cross("a", "1", kVariant); }
+    Fst minus() const { return unite({b.cross("minus", "-"), b.cross("negative", "-", kVariant)}); }
+    Fst centuries() const { return unite({b.cross("nineteen", "19"), b.cross("twenty", "20")}); }
+    Fst defaultYear() const { return concat({centuries(), yearTail()}); }
+
+    Fst yearTail() const
+    {
+        return unite({d2, concat({unite({b.remove("oh"), b.remove("o", kVariant)}), b.insert("0"), d1}),
+            b.cross("hundred", "00")});
+    }
+
+    Fst magnitude() const
+    {
+        return unite({b.cross("thousand", " thousand"), b.cross("million", " million"), b.cross("billion", " billion"),
+            b.cross("trillion", " trillion"), b.cross("lakh", " lakh"), b.cross("crore", " crore")});
+    }
 
     Fst digitWord() const
     {
@@ -147,31 +380,31 @@ private:
 
     void buildNumbers()
     {
-        std::vector<Fst> units, twoDigits, firsts, seconds;
+        std::vector<Fst> units, twoDigitWords, firsts, seconds;
         for (int u = 1; u <= 9; ++u) {
             units.push_back(b.cross(kUnits[u - 1], std::to_string(u)));
             firsts.push_back(b.cross(kUnitOrdinals[u - 1], std::to_string(u) + ordinalSuffix(u)));
         }
         for (int k = 0; k < 10; ++k) {
-            twoDigits.push_back(b.cross(kTeens[k], std::to_string(10 + k)));
+            twoDigitWords.push_back(b.cross(kTeens[k], std::to_string(10 + k)));
             seconds.push_back(b.cross(kTeenOrdinals[k], std::to_string(10 + k) + "th"));
         }
         for (int t = 0; t < 8; ++t) {
             const std::string tens = kTens[t];
             const int base = 20 + 10 * t;
-            twoDigits.push_back(b.cross(tens, std::to_string(base)));
+            twoDigitWords.push_back(b.cross(tens, std::to_string(base)));
             seconds.push_back(b.cross(kTensOrdinals[t], std::to_string(base) + "th"));
             for (int u = 1; u <= 9; ++u) {
                 const std::string value = std::to_string(base + u);
-                twoDigits.push_back(b.cross(tens + " " + kUnits[u - 1], value));
-                twoDigits.push_back(b.cross(tens + "-" + kUnits[u - 1], value, kVariant));
+                twoDigitWords.push_back(b.cross(tens + " " + kUnits[u - 1], value));
+                twoDigitWords.push_back(b.cross(tens + "-" + kUnits[u - 1], value, kVariant));
                 const std::string ordinalText = value + ordinalSuffix(base + u);
                 seconds.push_back(b.cross(tens + " " + kUnitOrdinals[u - 1], ordinalText));
                 seconds.push_back(b.cross(tens + "-" + kUnitOrdinals[u - 1], ordinalText, kVariant));
             }
         }
         d1 = compact(unite(std::move(units)));
-        d2 = compact(unite(std::move(twoDigits)));
+        d2 = compact(unite(std::move(twoDigitWords)));
         ordinal1 = compact(unite(std::move(firsts)));
         ordinal2 = compact(unite(std::move(seconds)));
 
@@ -184,25 +417,29 @@ private:
         n3 = compact(unite({d1, d2, hundreds}));
         padded3 = compact(unite({hundreds, concat({b.insert("0"), d2}), concat({b.insert("00"), d1})}));
         thousandTail = compact(unite({concat({optional(andWord()), padded3}), b.insert("000")}));
-        Fst smallThousands = concat({unite({d1, a()}), b.remove("thousand"), thousandTail});
+        smallThousands = compact(concat({unite({d1, a()}), b.remove("thousand"), thousandTail}));
         Fst largeThousands = concat({unite({d2, hundreds}), b.remove("thousand"), b.insert(","), thousandTail});
         belowMillion = compact(unite({n3, teenHundreds, smallThousands, largeThousands}));
         padded6 = compact(unite({concat({padded3, b.remove("thousand"), b.insert(","), thousandTail}),
             concat({b.insert("000,"), thousandTail})}));
+        padded9 = compact(unite(
+            {concat({padded3, b.remove("million"), b.insert(","), padded6}), concat({b.insert("000,"), padded6})}));
     }
 
     Fst millions() const { return concat({unite({n3, a()}), b.remove("million"), b.insert(","), padded6}); }
+    Fst billions() const { return concat({unite({n3, a()}), b.remove("billion"), b.insert(","), padded9}); }
 
-    Fst billions() const
+    Fst trillions() const
     {
-        Fst padded9 = unite(
-            {concat({padded3, b.remove("million"), b.insert(","), padded6}), concat({b.insert("000,"), padded6})});
-        return concat({unite({n3, a()}), b.remove("billion"), b.insert(","), padded9});
+        Fst padded12 = unite(
+            {concat({padded3, b.remove("billion"), b.insert(","), padded9}), concat({b.insert("000,"), padded9})});
+        return concat({unite({n3, a()}), b.remove("trillion"), b.insert(","), padded12});
     }
 
     FstBuilder b;
-    Fst m_cardinal, m_decimal;
-    Fst d1, d2, ordinal1, ordinal2, hundredLead, hundreds, n3, padded3, thousandTail, belowMillion, padded6;
+    Fst m_cardinal, m_decimal, m_decimalWithMagnitude;
+    Fst d1, d2, ordinal1, ordinal2, hundredLead, hundreds, n3, padded3, thousandTail, smallThousands, belowMillion,
+        padded6, padded9;
 };
 
 ClassGrammar compile(GrammarClass kind, float cost, Fst grammar, bool verbalized)
@@ -222,19 +459,30 @@ ClassGrammar compile(GrammarClass kind, float cost, Fst grammar, bool verbalized
 
 } // namespace
 
+// Class costs: every class costs less than the 0.5 a word saves (see SentenceNormalizer), and
+// no two are equal. Where two classes read the same words, the more specific one costs less:
+// a whitelisted title, then a date, a telephone number, a year, money and measures (which
+// hold a number), then the bare number classes, clock times, web addresses, and symbols last.
 const EnglishGrammar& EnglishGrammar::shared()
 {
     static const EnglishGrammar grammar = [] {
         EnglishGrammar built;
         Grammars g(built.vocabulary);
-        built.classes.push_back(compile(GrammarClass::cardinal, 0.30f, g.cardinal(), true));
-        built.classes.push_back(compile(GrammarClass::ordinal, 0.30f, g.ordinal(), true));
-        built.classes.push_back(compile(GrammarClass::decimal, 0.30f, g.decimal(), true));
-        built.classes.push_back(compile(GrammarClass::money, 0.30f, g.money(), true));
-        built.classes.push_back(compile(GrammarClass::percent, 0.30f, g.percent(), true));
-        built.classes.push_back(compile(GrammarClass::time, 0.35f, g.time(), true));
-        built.classes.push_back(compile(GrammarClass::symbol, 0.30f, g.symbol(), false));
+        built.classes.push_back(compile(GrammarClass::whitelist, 0.21f, g.whitelist(), false));
+        built.classes.push_back(compile(GrammarClass::date, 0.22f, g.date(), false));
+        built.classes.push_back(compile(GrammarClass::telephone, 0.24f, g.telephone(), false));
         built.classes.push_back(compile(GrammarClass::year, 0.25f, g.year(), false));
+        built.classes.push_back(compile(GrammarClass::compoundYear, 0.26f, g.compoundYear(), false));
+        built.classes.push_back(compile(GrammarClass::money, 0.27f, g.money(), true));
+        built.classes.push_back(compile(GrammarClass::measure, 0.28f, g.measure(), false));
+        built.classes.push_back(compile(GrammarClass::percent, 0.29f, g.percent(), true));
+        built.classes.push_back(compile(GrammarClass::cardinal, 0.30f, g.cardinal(), true));
+        built.classes.push_back(compile(GrammarClass::ordinal, 0.31f, g.ordinal(), true));
+        built.classes.push_back(compile(GrammarClass::decimal, 0.32f, g.decimal(), true));
+        built.classes.push_back(compile(GrammarClass::fraction, 0.33f, g.fraction(), false));
+        built.classes.push_back(compile(GrammarClass::time, 0.35f, g.time(), true));
+        built.classes.push_back(compile(GrammarClass::electronic, 0.36f, g.electronic(), false));
+        built.classes.push_back(compile(GrammarClass::symbol, 0.38f, g.symbol(), false));
         return built;
     }();
     return grammar;

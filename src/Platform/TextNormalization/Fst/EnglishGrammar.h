@@ -7,13 +7,32 @@
 
 namespace itn {
 
-enum class GrammarClass { cardinal, ordinal, decimal, money, percent, time, symbol, year, custom };
+enum class GrammarClass {
+    cardinal,
+    ordinal,
+    decimal,
+    fraction,
+    money,
+    measure,
+    percent,
+    date,
+    time,
+    telephone,
+    electronic,
+    whitelist,
+    symbol,
+    year,
+    // Years of any century ("eleven sixty six"); only read when compound numbers are asked for.
+    compoundYear,
+    custom
+};
 
 struct ClassGrammar
 {
     GrammarClass kind;
-    // Added to every span the class writes; a lower cost wins ties between readings of the
-    // same words, and every class costs less than keeping its words.
+    // Added to every span the class writes; a lower cost wins between readings of the same
+    // words, every class costs less than keeping its words, and no two classes cost the same,
+    // so that no tie is settled by the order of the classes.
     float cost;
     CompiledFst spokenToWritten;
     // The same grammar inverted (characters in, word labels out); empty for classes that

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace itn {
 
@@ -15,15 +16,42 @@ namespace {
 constexpr float kKeepCost = 1.0f;
 constexpr float kPerWord = 0.5f;
 constexpr float kCustomCost = 0.20f;
+// The whole-text entry has no sentence span limit, but no written form takes more words than
+// this; the bound keeps the scan linear in the length of the text.
+constexpr size_t kLongestReading = 64;
 
 struct Token
 {
     std::u32string text;
+    std::u32string gapBefore; // the blanks between this token and the one before
     std::u32string leading;
     std::u32string core; // lower case
     std::u32string trailing;
     int32_t label = 0;
 };
+
+// A run of blanks separates two tokens like one blank does; the runs are kept where words
+// stay as they are.
+std::vector<std::pair<std::u32string, std::u32string>> splitAtBlankRuns(
+    const std::u32string& text, std::u32string& tail)
+{
+    std::vector<std::pair<std::u32string, std::u32string>> pieces; // (blanks before, piece)
+    size_t k = 0;
+    while (k < text.size()) {
+        const size_t gapStart = k;
+        while (k < text.size() && text[k] == U' ')
+            ++k;
+        if (k == text.size()) {
+            tail = text.substr(gapStart);
+            break;
+        }
+        const size_t start = k;
+        while (k < text.size() && text[k] != U' ')
+            ++k;
+        pieces.emplace_back(text.substr(gapStart, start - gapStart), text.substr(start, k - start));
+    }
+    return pieces;
+}
 
 std::vector<std::u32string> splitAtSpaces(const std::u32string& text)
 {
@@ -150,11 +178,13 @@ std::u32string SentenceNormalizer::inverse(const std::u32string& text, const Nor
 {
     const EnglishGrammar& grammar = EnglishGrammar::shared();
     const std::shared_ptr<const RuleSet> rules = currentRules();
-    const size_t maxSpan = options.maxSpanTokens == 0 ? std::numeric_limits<size_t>::max() : options.maxSpanTokens;
+    const size_t maxSpan = options.maxSpanTokens == 0 ? kLongestReading : options.maxSpanTokens;
 
+    std::u32string tail;
     std::vector<Token> tokens;
-    for (const std::u32string& piece : splitAtSpaces(text)) {
+    for (auto& [gap, piece] : splitAtBlankRuns(text, tail)) {
         Token token = spokenToken(piece);
+        token.gapBefore = std::move(gap);
         if (!token.core.empty()) {
             token.label = grammar.vocabulary.find(token.core);
             if (token.label == 0)
@@ -167,21 +197,31 @@ std::u32string SentenceNormalizer::inverse(const std::u32string& text, const Nor
     for (size_t k = 0; k < count; ++k)
         labels[k] = tokens[k].label;
 
-    // Readings starting at each token, limited to runs of known words that no punctuation
-    // or blank piece separates.
+    // How many known words, with no punctuation between them, start at each token; counted
+    // from the end so that the scan stays linear.
+    std::vector<size_t> runs(count + 1, 0);
+    for (size_t i = count; i-- > 0;) {
+        if (labels[i] == 0)
+            continue;
+        const bool joined = i + 1 < count && tokens[i].trailing.empty() && tokens[i + 1].leading.empty();
+        runs[i] = 1 + (joined ? runs[i + 1] : 0);
+    }
+
     std::vector<std::vector<Candidate>> starting(count);
     for (size_t i = 0; i < count; ++i) {
         if (labels[i] == 0)
             continue;
-        size_t run = 1;
-        while (i + run < count && labels[i + run] != 0 && tokens[i + run - 1].trailing.empty()
-            && tokens[i + run].leading.empty())
-            ++run;
+        const size_t run = runs[i];
         auto consider = [&](const CompiledFst& fst, float cost, GrammarClass kind) {
             for (const CompiledFst::Match& match : fst.matchPrefixes(&labels[i], run, maxSpan)) {
-                if (kind == GrammarClass::ordinal && options.disableBareSecond && match.length == 1
-                    && tokens[i].core == U"second")
-                    continue;
+                if (match.length == 1 && kind != GrammarClass::custom) {
+                    // "second" alone is rarely the ordinal, and "one" alone rarely the
+                    // figure ("one of them").
+                    if (kind == GrammarClass::ordinal && options.disableBareSecond && tokens[i].core == U"second")
+                        continue;
+                    if (kind == GrammarClass::cardinal && tokens[i].core == U"one")
+                        continue;
+                }
                 std::u32string written;
                 for (int32_t c : match.output)
                     written.push_back(char32_t(c));
@@ -189,7 +229,7 @@ std::u32string SentenceNormalizer::inverse(const std::u32string& text, const Nor
             }
         };
         for (const ClassGrammar& grammarClass : grammar.classes) {
-            if (grammarClass.kind == GrammarClass::year && !options.concatCompoundNumbers)
+            if (grammarClass.kind == GrammarClass::compoundYear && !options.concatCompoundNumbers)
                 continue;
             consider(grammarClass.spokenToWritten, grammarClass.cost, grammarClass.kind);
         }
@@ -220,13 +260,16 @@ std::u32string SentenceNormalizer::inverse(const std::u32string& text, const Nor
     std::vector<std::u32string> pieces;
     for (size_t end = count; end > 0; end = from[end]) {
         const size_t start = from[end];
+        const Token& first = tokens[start];
         if (choice[end])
-            pieces.push_back(tokens[start].leading + choice[end]->written + tokens[end - 1].trailing);
+            pieces.push_back(first.gapBefore + first.leading + choice[end]->written + tokens[end - 1].trailing);
         else
-            pieces.push_back(tokens[start].text);
+            pieces.push_back(first.gapBefore + first.text);
     }
-    std::reverse(pieces.begin(), pieces.end());
-    return joinWithSpaces(pieces);
+    std::u32string out;
+    for (size_t k = pieces.size(); k-- > 0;)
+        out += pieces[k];
+    return out + tail;
 }
 
 std::u32string SentenceNormalizer::forward(const std::u32string& text, size_t maxSpanTokens)
