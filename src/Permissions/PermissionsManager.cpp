@@ -1,6 +1,6 @@
 #include "Permissions/PermissionsManager.h"
 
-#include "Permissions/DesktopSettings.h"
+#include "Platform/Permissions/DesktopSettings.h"
 #include "Platform/Accessibility/AccessibilityPermission.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/InstallLocation.h"

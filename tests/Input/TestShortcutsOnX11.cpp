@@ -13,7 +13,7 @@
 #include "Fakes/FakeDesktopSettings.h"
 #include "Fakes/FakeMicrophonePermission.h"
 #include "support/DesktopTestMain.h"
-#include "support/FakeShortcutHost.h"
+#include "Fakes/FakeShortcutHost.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Permissions/DesktopSettings.h"
+#include "Platform/Permissions/DesktopSettings.h"
 
 // GNOME's or KDE's settings application, whichever is installed.
 class DesktopSettingsLinux final : public DesktopSettings

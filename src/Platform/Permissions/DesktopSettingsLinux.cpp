@@ -1,4 +1,4 @@
-#include "Permissions/DesktopSettingsLinux.h"
+#include "Platform/Permissions/DesktopSettingsLinux.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "Coordinator/DictationDestination.h"
+#include "Engine/DictationDestination.h"
 #include "Engine/DictationMode.h"
 #include "Engine/Transcriber.h"
 #include "Platform/Foundation/Error.h"

@@ -12,7 +12,7 @@
 #include "Fakes/FakeMicrophonePermission.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
-#include "support/FakeShortcutHost.h"
+#include "Fakes/FakeShortcutHost.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

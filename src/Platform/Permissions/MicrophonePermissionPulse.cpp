@@ -1,4 +1,4 @@
-#include "Permissions/MicrophonePermissionPulse.h"
+#include "Platform/Permissions/MicrophonePermissionPulse.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
