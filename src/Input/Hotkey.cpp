@@ -1,5 +1,6 @@
 #include "Input/Hotkey.h"
 
+#include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -182,11 +183,11 @@ QString Hotkey::defaultsKey(Slot slot)
 {
     switch (slot) {
     case Slot::talk:
-        return QStringLiteral("mirvane.hotkey.v2");
+        return InputSettingsKeys::talkHotkey;
     case Slot::captureNotes:
-        return QStringLiteral("mirvane.hotkey.bubble.v1");
+        return InputSettingsKeys::captureNotesHotkey;
     case Slot::pasteLast:
-        return QStringLiteral("mirvane.hotkey.pasteLast.v1");
+        return InputSettingsKeys::pasteLastHotkey;
     }
     Q_UNREACHABLE();
 }
@@ -212,7 +213,10 @@ Hotkey Hotkey::load(Slot slot, const UserDefaults& defaults)
     return fromJson(stored.value).value_or(defaultFor(slot));
 }
 
-void Hotkey::save(Slot slot, UserDefaults& defaults) const { defaults.setJson(defaultsKey(slot), toJson()); }
+void Hotkey::save(Slot slot, UserDefaults& defaults) const
+{
+    defaults.setJson(defaultsKey(slot), toJson());
+}
 
 QJsonObject Hotkey::toJson() const
 {
@@ -275,7 +279,10 @@ std::optional<quint64> Hotkey::deviceFlag(qint64 keyCode)
     }
 }
 
-quint64 Hotkey::cgFlags(quint64 modifierFlags) { return modifierFlags & ModifierFlag::all; }
+quint64 Hotkey::cgFlags(quint64 modifierFlags)
+{
+    return modifierFlags & ModifierFlag::all;
+}
 
 QString Hotkey::label(qint64 keyCode, const QString& charactersIgnoringModifiers)
 {

@@ -2,6 +2,7 @@
 
 #include "Input/EscapeMonitor.h"
 #include "Input/HotkeyManager.h"
+#include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
 #include "Input/ShortcutHost.h"
 #include "Platform/Events/EventTaps.h"
@@ -200,7 +201,7 @@ void HotkeySetup::updatePermissionRecovery()
         card = ShortcutRecovery::secureInput;
     } else if (outcome == ShortcutRecoveryPolicy::Outcome::restart) {
         card = ShortcutRecovery::relaunchRequired;
-        if (const auto attempted = m_defaults.date(QString::fromLatin1(relaunchAttemptKey)).optional()) {
+        if (const auto attempted = m_defaults.date(InputSettingsKeys::shortcutRelaunchAttemptedAt).optional()) {
             const double since = static_cast<double>(attempted->msecsTo(m_clock.now())) / 1000.0;
             if (since >= 0 && since < relaunchAttemptTTL)
                 card = ShortcutRecovery::relaunchDidNotHelp;
@@ -215,7 +216,7 @@ void HotkeySetup::updatePermissionRecovery()
     m_host.setShortcutRecovery(card);
     m_host.setHotkeyReady(outcome == ShortcutRecoveryPolicy::Outcome::ready);
     if (outcome == ShortcutRecoveryPolicy::Outcome::ready)
-        m_defaults.remove(QString::fromLatin1(relaunchAttemptKey));
+        m_defaults.remove(InputSettingsKeys::shortcutRelaunchAttemptedAt);
 
     m_pendingRecoveryRetry.cancel();
     m_pendingRecoveryRetry = {};

@@ -23,7 +23,6 @@ class UserDefaults;
 class HotkeySetup
 {
 public:
-    static constexpr const char* relaunchAttemptKey = "mirvane.shortcutRelaunchAttemptedAt";
     // Seconds during which a recorded relaunch attempt counts.
     static constexpr double relaunchAttemptTTL = 600;
     // After an Accessibility broadcast no tap is installed for this long.

@@ -20,8 +20,8 @@ public:
             throw MirvaneError(QStringLiteral("decoder crashed"));
         return text;
     }
-    void prewarm() override {}
-    void warmUpPrimary() override {}
+    void prewarm() override { }
+    void warmUpPrimary() override { }
     bool isWarm() const override { return true; }
 };
 
@@ -68,11 +68,12 @@ private Q_SLOTS:
     {
         PlainTranscriber engine;
         engine.text = QStringLiteral("hello world");
-        const TranscriptionResult result = engine.transcribeHinted(AudioSamples(16000, 0.0f), kPipelineSampleRate);
+        const TranscriptionResult result
+            = engine.transcribeHinted(AudioSamples(kSpeechSampleRate, 0.0f), kSpeechSampleRate);
         QCOMPARE(result, (TranscriptionResult {QStringLiteral("hello world"), {}, std::nullopt}));
         engine.fail = true;
         try {
-            engine.transcribeHinted({}, kPipelineSampleRate);
+            engine.transcribeHinted({}, kSpeechSampleRate);
             QFAIL("expected the engine's error");
         } catch (const MirvaneError& error) {
             QCOMPARE(error.description(), QStringLiteral("decoder crashed"));

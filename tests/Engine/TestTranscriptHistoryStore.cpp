@@ -1,3 +1,4 @@
+#include "Engine/EngineSettingsKeys.h"
 #include "Engine/TranscriptHistoryStore.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/JsonCoding.h"
@@ -24,7 +25,7 @@ private Q_SLOTS:
     {
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->filePath(QStringLiteral("defaults.json")));
-        m_defaults->setBoolean(TranscriptHistoryStore::enabledKey, true);
+        m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, true);
     }
 
     void addingRespectsTheSwitchAndTrims_data()
@@ -47,9 +48,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, stored);
         if (enabled.isUndefined())
-            m_defaults->remove(TranscriptHistoryStore::enabledKey);
+            m_defaults->remove(EngineSettingsKeys::historyEnabled);
         else
-            m_defaults->setJson(TranscriptHistoryStore::enabledKey, enabled);
+            m_defaults->setJson(EngineSettingsKeys::historyEnabled, enabled);
         TranscriptHistoryStore store = makeStore();
         QSignalSpy changed(&store, &TranscriptHistoryStore::entriesChanged);
         store.add(text);
@@ -75,8 +76,7 @@ private Q_SLOTS:
         QCOMPARE(store.filePath(), m_folder->path() + QStringLiteral("/history.json"));
         // It holds dictated text: owner only.
         struct stat status
-        {
-        };
+        { };
         QCOMPARE(::stat(QFile::encodeName(store.filePath()).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
         const QJsonArray written = readFile(store.filePath());
@@ -168,13 +168,13 @@ private Q_SLOTS:
     {
         const QString path = m_folder->filePath(QStringLiteral("history.json"));
         writeFile(path, "[{\"text\":\"lost?\"}]");
-        m_defaults->setBoolean(TranscriptHistoryStore::enabledKey, false);
+        m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, false);
         TranscriptHistoryStore store = makeStore();
         store.clear();
         QVERIFY(!QFile::exists(path));
         QCOMPARE(asideFiles().size(), 1);
         // Only the unreadable file is kept; a readable history is deleted for real.
-        m_defaults->setBoolean(TranscriptHistoryStore::enabledKey, true);
+        m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, true);
         store.add(QStringLiteral("x"));
         store.clear();
         QVERIFY(!QFile::exists(path));
@@ -200,15 +200,15 @@ private Q_SLOTS:
         QCOMPARE(reopened().entries().first().id, one);
 
         // Removing and clearing work with saving off.
-        m_defaults->setBoolean(TranscriptHistoryStore::enabledKey, false);
+        m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, false);
         store.remove(one);
         QVERIFY(store.entries().isEmpty());
         QVERIFY(!QFile::exists(store.filePath()));
         QCOMPARE(changed.count(), 2);
 
-        m_defaults->setBoolean(TranscriptHistoryStore::enabledKey, true);
+        m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, true);
         store.add(QStringLiteral("three"));
-        m_defaults->setBoolean(TranscriptHistoryStore::enabledKey, false);
+        m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, false);
         store.clear();
         QVERIFY(store.entries().isEmpty());
         QVERIFY(!QFile::exists(store.filePath()));

@@ -1,6 +1,7 @@
 #include "Engine/UsageTracker.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "support/PrivateDesktopSession.h"
 
 #include <QTest>
 
@@ -10,7 +11,11 @@ class TestUsageLedgerKeyring : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_keychain.isAvailable()); }
+    void initTestCase()
+    {
+        QVERIFY2(PrivateDesktopSession::isActive(), PrivateDesktopSession::kRefusal);
+        QVERIFY(m_keychain.isAvailable());
+    }
 
     void init()
     {
@@ -56,8 +61,8 @@ private:
     ManualClock m_clock {m_start};
     QTimeZone m_zone {QTimeZone::utc()};
     KeychainItem m_ledger {m_keychain, UsageTracker::keychainService, UsageTracker::keychainAccount};
-    KeychainItem m_kept {m_keychain, UsageTracker::keychainService,
-                         QStringLiteral("usage-ledger.corrupt-20260601-093000")};
+    KeychainItem m_kept {
+        m_keychain, UsageTracker::keychainService, QStringLiteral("usage-ledger.corrupt-20260601-093000")};
 };
 
 QTEST_GUILESS_MAIN(TestUsageLedgerKeyring)

@@ -1,6 +1,7 @@
 #include "Input/EscapeMonitor.h"
 #include "Input/HotkeyManager.h"
 #include "Input/HotkeySetup.h"
+#include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Foundation/Log.h"
@@ -10,9 +11,9 @@
 #include "Fakes/FakeDesktopSettings.h"
 #include "Fakes/FakeEventTaps.h"
 #include "Fakes/FakeMicrophonePermission.h"
+#include "Fakes/FakeShortcutHost.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
-#include "Fakes/FakeShortcutHost.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -201,13 +202,13 @@ private Q_SLOTS:
     void firstRefreshInstallsEveryTap()
     {
         Fixture f;
-        f.defaults.setDate(QString::fromLatin1(HotkeySetup::relaunchAttemptKey), f.clock.now());
+        f.defaults.setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, f.clock.now());
         f.setup.setupHotkey();
         QVERIFY(f.allInstalled());
         QCOMPARE(f.taps.liveCount(), 4);
         QVERIFY(f.host.hotkeyReady);
         QCOMPARE(toString(f.host.card), QStringLiteral("nil"));
-        QVERIFY(!f.defaults.contains(QString::fromLatin1(HotkeySetup::relaunchAttemptKey)));
+        QVERIFY(!f.defaults.contains(InputSettingsKeys::shortcutRelaunchAttemptedAt));
         QCOMPARE(f.queue.delayedCount(), 0);
     }
 
@@ -271,13 +272,13 @@ private Q_SLOTS:
         QCOMPARE(f.queue.delayedCount(), 0);
 
         // After a relaunch less than 600 s ago the card says it did not help.
-        f.defaults.setDate(QString::fromLatin1(HotkeySetup::relaunchAttemptKey), f.clock.now().addSecs(-599));
+        f.defaults.setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, f.clock.now().addSecs(-599));
         f.host.refreshPermissions();
         QCOMPARE(toString(f.host.card), QStringLiteral("relaunchDidNotHelp"));
-        f.defaults.setDate(QString::fromLatin1(HotkeySetup::relaunchAttemptKey), f.clock.now().addSecs(-600));
+        f.defaults.setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, f.clock.now().addSecs(-600));
         f.host.refreshPermissions();
         QCOMPARE(toString(f.host.card), QStringLiteral("relaunchRequired"));
-        f.defaults.setDate(QString::fromLatin1(HotkeySetup::relaunchAttemptKey), f.clock.now().addSecs(60));
+        f.defaults.setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, f.clock.now().addSecs(60));
         f.host.refreshPermissions();
         QCOMPARE(toString(f.host.card), QStringLiteral("relaunchRequired"));
 
@@ -286,7 +287,7 @@ private Q_SLOTS:
         f.host.refreshPermissions();
         QVERIFY(f.host.hotkeyReady);
         QCOMPARE(toString(f.host.card), QStringLiteral("nil"));
-        QVERIFY(!f.defaults.contains(QString::fromLatin1(HotkeySetup::relaunchAttemptKey)));
+        QVERIFY(!f.defaults.contains(InputSettingsKeys::shortcutRelaunchAttemptedAt));
     }
 
     void secureInputIsRecheckedEveryThreeSeconds()

@@ -1,5 +1,7 @@
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -14,7 +16,7 @@ MicrophonePermissionPulse::MicrophonePermissionPulse(SourceCheck canOpen)
 bool MicrophonePermissionPulse::opensForRecording(const QAudioDevice& device)
 {
     QAudioFormat format;
-    format.setSampleRate(16000);
+    format.setSampleRate(kSpeechSampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
     QAudioSource source(device, format);

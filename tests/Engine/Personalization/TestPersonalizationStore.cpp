@@ -1,5 +1,5 @@
 #include "Engine/Personalization/AppCatalog.h"
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 

@@ -1,5 +1,6 @@
 #include "Platform/Keychain/KeychainItem.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
+#include "support/PrivateDesktopSession.h"
 
 #include <QTest>
 
@@ -10,6 +11,10 @@ class TestSecretServiceKeychain : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The run without a session bus has nothing to clean.
+        if (QByteArray(QTest::currentTestFunction()) == "unavailableWithoutSecretService")
+            return;
+        QVERIFY2(PrivateDesktopSession::isActive(), PrivateDesktopSession::kRefusal);
         m_session.remove();
         m_other.remove();
     }

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Keys of the writing-style store in the user defaults.
-namespace PersonalizationSettings {
+// User-defaults keys of the writing-style store. NOTE: persisted names; never change them.
+namespace PersonalizationSettingsKeys {
 
 inline const QString profiles = QStringLiteral("mirvane.personalization.profiles");
 inline const QString defaultStyle = QStringLiteral("mirvane.personalization.defaultStyle");
@@ -12,4 +12,4 @@ inline const QString seededCatalog = QStringLiteral("mirvane.personalization.see
 // Whether the writing style may follow the browser tab's website (boolean; absent is off).
 inline const QString siteMatching = QStringLiteral("mirvane.personalization.siteMatching");
 
-} // namespace PersonalizationSettings
+} // namespace PersonalizationSettingsKeys
