@@ -6,6 +6,7 @@
 #include "Input/ModifierFlags.h"
 #include "Input/ShortcutHost.h"
 #include "Platform/Events/EventTaps.h"
+#include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
@@ -22,8 +23,8 @@ QString boolText(bool value)
 
 bool isCommandV(const Hotkey& hotkey)
 {
-    return !hotkey.isModifierOnly && hotkey.keyCode == 9
-        && (hotkey.modifierFlagsRaw & Hotkey::significantMask(9)) == ModifierFlag::command;
+    return !hotkey.isModifierOnly && hotkey.keyCode == VirtualKey::v
+        && (hotkey.modifierFlagsRaw & Hotkey::significantMask(VirtualKey::v)) == ModifierFlag::command;
 }
 
 } // namespace

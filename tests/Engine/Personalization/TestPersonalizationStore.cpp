@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace Keys = PersonalizationSettings;
+namespace Keys = PersonalizationSettingsKeys;
 
 FormattingProfile profile(
     const char* name, std::optional<QString> bundleID, std::optional<QString> host, bool enabled = true)
