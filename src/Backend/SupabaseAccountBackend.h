@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/AccountBackend.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Http/HttpClient.h"
 
 #include <QJsonObject>
@@ -22,8 +23,8 @@ public:
         bool operator==(const Config& other) const = default;
 
         // The build's backend address and client key; the sign-in page is MIRVANE_SIGNIN_URL
-        // when that is an https address, else the website's login page. Built on first use.
-        static const Config& production();
+        // when that is an https address, else the website's login page.
+        static Config production(const RuntimeSettings& settings);
 
         // `path` appended to the base URL as one more path component.
         QUrl endpoint(const QString& path) const;

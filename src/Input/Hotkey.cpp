@@ -1,14 +1,12 @@
 #include "Input/Hotkey.h"
 
 #include "Input/ModifierFlags.h"
+#include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QHash>
 #include <QJsonValue>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -38,18 +36,6 @@ constexpr qint64 rightArrowKey = 124;
 constexpr qint64 downArrowKey = 125;
 constexpr qint64 upArrowKey = 126;
 constexpr qint64 vKey = 9;
-
-// A JSON number that is a whole number within the range of T.
-template <typename T> std::optional<T> wholeNumber(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < static_cast<double>(std::numeric_limits<T>::min())
-        || number >= std::ldexp(1.0, std::numeric_limits<T>::digits))
-        return std::nullopt;
-    return static_cast<T>(number);
-}
 
 std::optional<QString> modifierOnlyLabel(qint64 keyCode)
 {
@@ -229,8 +215,8 @@ std::optional<Hotkey> Hotkey::fromJson(const QJsonValue& value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    const auto code = wholeNumber<qint64>(object.value(keyCodeKey));
-    const auto flags = wholeNumber<quint64>(object.value(flagsKey));
+    const auto code = JsonCoding::wholeNumber<qint64>(object.value(keyCodeKey));
+    const auto flags = JsonCoding::wholeNumber<quint64>(object.value(flagsKey));
     const QJsonValue label = object.value(labelKey);
     const QJsonValue modifierOnly = object.value(modifierOnlyKey);
     if (!code || !flags || !label.isString() || !modifierOnly.isBool())

@@ -53,6 +53,10 @@ private Q_SLOTS:
                                             << true << "a" << "r" << qint64(3600) << false << "" << "";
         QTest::newRow("non-numeric expires_in") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=soon")
                                                 << true << "a" << "r" << qint64(3600) << false << "" << "";
+        QTest::newRow("overflowing expires_at: expires_in") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1e300")
+                                                            << true << "a" << "r" << qint64(600) << false << "" << "";
+        QTest::newRow("overflowing expires_in: an hour") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=1e300")
+                                                         << true << "a" << "r" << qint64(3600) << false << "" << "";
         QTest::newRow("percent-encoded =") << QStringLiteral("mirvane://auth#access_token=a%3Db&refresh_token=r%3D%3D")
                                            << true << "a=b" << "r==" << qint64(3600) << false << "" << "";
         QTest::newRow("later value wins, empty piece skipped") << QStringLiteral("mirvane://auth#access_token=x&&access_token=a&refresh_token=&refresh_token=r")
@@ -213,6 +217,8 @@ private Q_SLOTS:
                                                       << int(BackendError::Kind::malformedResponse) << "";
         QTest::newRow("success with a bad user") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1,"user":{"email":"e"}})")
                                                  << int(BackendError::Kind::malformedResponse) << "";
+        QTest::newRow("success with an overflowing lifetime") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1e300})")
+                                                              << int(BackendError::Kind::malformedResponse) << "";
     }
 
     void errorAnswers()
