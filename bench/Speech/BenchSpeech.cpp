@@ -7,6 +7,7 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "support/SpeechRecordings.h"
@@ -113,7 +114,8 @@ int main(int argc, char** argv)
     UserDefaults defaults(home.path() + QStringLiteral("/defaults.json"));
     CustomVocabularyStore store(defaults);
     PocketSphinxEngine engine;
-    ParakeetTranscriber transcriber(engine, store);
+    TaskScope tasks;
+    ParakeetTranscriber transcriber(engine, store, tasks);
     LogCapture log;
     QElapsedTimer timer;
     timer.start();
@@ -153,7 +155,7 @@ int main(int argc, char** argv)
     const qsizetype loads = log.lines().filter(QStringLiteral("Parakeet model ready.")).size();
 
     // A second transcriber over the same cache measures a load without the fetch.
-    ParakeetTranscriber second(engine, store);
+    ParakeetTranscriber second(engine, store, tasks);
     timer.restart();
     second.warmUpPrimary();
     const double cachedLoad = seconds(timer);

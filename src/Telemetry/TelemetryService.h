@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/SupabaseAccountBackend.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Keychain/KeychainItem.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@ class AccountManager;
 class Clock;
 class InstallIdentity;
 class MainQueue;
+class TaskScope;
 
 // Tells the backend that this installation is alive and how many words it dictated, in
 // heartbeats of at most 5,000 words. Words waiting to be reported are kept in the keychain
@@ -23,7 +25,7 @@ public:
     static constexpr double quietIntervalSeconds = 3600.0;
 
     TelemetryService(AccountManager& account, const InstallIdentity& identity, SupabaseAccountBackend::Config config,
-                     const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock);
+        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, TaskScope& tasks, Clock& clock);
     ~TelemetryService();
     TelemetryService(const TelemetryService&) = delete;
     TelemetryService& operator=(const TelemetryService&) = delete;
@@ -60,11 +62,13 @@ private:
     const HttpClient& m_http;
     KeychainItem m_store;
     MainQueue& m_mainQueue;
+    TaskScope& m_tasks;
     Clock& m_clock;
     State m_state;
     // False while the stored state could not be read (keychain unavailable): nothing is
     // written over it until it has been read and merged.
     bool m_loaded = false;
     bool m_sending = false;
-    std::shared_ptr<TelemetryService*> m_self;
+    // Results posted back from workers check that the service still exists.
+    LifetimeGuard m_lifetime;
 };

@@ -88,12 +88,13 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
 // transcriber goes away.
 struct ParakeetTranscriber::Shared
 {
-    Shared(SpeechEngine& engine, CustomVocabularyStore& store, std::unique_ptr<TranscriptBooster> booster,
-        std::unique_ptr<TranscriptRechecker> secondEar)
+    Shared(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
+        std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar)
         : store(store)
+        , tasks(tasks)
         , booster(std::move(booster))
         , secondEar(std::move(secondEar))
-        , manager([&engine] { return load(engine); })
+        , manager(tasks, [&engine] { return load(engine); })
     {
     }
 
@@ -111,20 +112,23 @@ struct ParakeetTranscriber::Shared
     }
 
     CustomVocabularyStore& store;
+    TaskScope& tasks;
     std::shared_ptr<TranscriptBooster> booster;
     std::shared_ptr<TranscriptRechecker> secondEar;
     ModelLoad<SpeechRecognizer> manager;
 };
 
-ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
+ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
     std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar)
-    : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar)))
+    : m_shared(std::make_shared<Shared>(engine, store, tasks, std::move(booster), std::move(secondEar)))
 {
 }
 
-ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults)
-    : ParakeetTranscriber(engine, store, std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
-                          std::make_unique<SecondEarTranscriber>(engine, defaults))
+ParakeetTranscriber::ParakeetTranscriber(
+    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks)
+    : ParakeetTranscriber(engine, store, tasks,
+        std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine)),
+        std::make_unique<SecondEarTranscriber>(engine, defaults, tasks))
 {
 }
 
@@ -238,7 +242,7 @@ TranscriptionResult ParakeetTranscriber::transcribeHinted(const AudioSamples& sa
 
 void ParakeetTranscriber::prewarm()
 {
-    Task<void>::start([shared = m_shared] {
+    Task<void>::start(m_shared->tasks, [shared = m_shared] {
         try {
             shared->manager.get();
         } catch (...) {

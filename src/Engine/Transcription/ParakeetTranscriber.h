@@ -13,6 +13,7 @@
 #include <vector>
 
 class CustomVocabularyStore;
+class TaskScope;
 class UserDefaults;
 
 // The primary recognizer: one decode of the recording behind 0.4 s of silence, confidence words
@@ -43,10 +44,10 @@ public:
     };
 
     // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
-    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
+    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
         std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr);
     // With the engine's booster and second ear.
-    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults);
+    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks);
     ~ParakeetTranscriber() override;
     ParakeetTranscriber(const ParakeetTranscriber&) = delete;
     ParakeetTranscriber& operator=(const ParakeetTranscriber&) = delete;

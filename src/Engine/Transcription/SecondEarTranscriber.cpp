@@ -76,9 +76,10 @@ QString errorText(const std::exception_ptr& error)
 
 struct SecondEarTranscriber::State
 {
-    State(SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
+    State(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks, QString folder, QString buildVersion)
         : engine(engine)
         , defaults(defaults)
+        , tasks(tasks)
         , folder(std::move(folder))
         , buildVersion(std::move(buildVersion))
     {
@@ -127,8 +128,9 @@ struct SecondEarTranscriber::State
                 mlog(QStringLiteral("⚠️ previous session died during a second-ear pass (strike %1/2).").arg(count));
             }
             if (count > 1)
-                mlog(QStringLiteral("⛔️ second ear disabled for this build after %1 crashes — dictation continues on "
-                                    "Parakeet alone.")
+                mlog(QStringLiteral(
+                    "⛔️ second ear disabled for this build after %1 crashes — dictation continues on "
+                    "Parakeet alone.")
                          .arg(count));
             strikeCount = count;
         });
@@ -176,14 +178,14 @@ struct SecondEarTranscriber::State
         if (whisper || loading)
             return;
         loading = true;
-        loadTask = Task<void>::start([self] { load(self); });
+        loadTask = Task<void>::start(tasks, [self] { load(self); });
     }
 
     std::optional<std::vector<WhisperWord>> transcribeWithTimeout(const std::shared_ptr<State>& self,
         const std::shared_ptr<SpeechRecognizer>& whisper, const AudioSamples& samples, double seconds)
     {
         Task<std::optional<std::vector<WhisperWord>>> pass = Task<std::optional<std::vector<WhisperWord>>>::start(
-            [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
+            tasks, [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
                 self->beginInflight();
                 QElapsedTimer timer;
                 timer.start();
@@ -216,6 +218,7 @@ struct SecondEarTranscriber::State
 
     SpeechEngine& engine;
     UserDefaults& defaults;
+    TaskScope& tasks;
     const QString folder;
     const QString buildVersion;
     std::once_flag strikesComputed;
@@ -228,8 +231,8 @@ struct SecondEarTranscriber::State
 };
 
 SecondEarTranscriber::SecondEarTranscriber(
-    SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
-    : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion)))
+    SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks, QString folder, QString buildVersion)
+    : m_state(std::make_shared<State>(engine, defaults, tasks, std::move(folder), std::move(buildVersion)))
     , m_quitWatch(std::make_unique<QObject>())
 {
     if (QCoreApplication* application = QCoreApplication::instance())

@@ -10,6 +10,7 @@
 #include <vector>
 
 class QObject;
+class TaskScope;
 class UserDefaults;
 
 // A second opinion on the words the first pass was unsure of: another engine profile ("the
@@ -33,8 +34,8 @@ public:
 
     // The breaker's files are in `folder` (Application Support/mirvane); `buildVersion` names
     // the installed build in the strike file.
-    SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, QString folder = defaultFolder(),
-        QString buildVersion = defaultBuildVersion());
+    SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks,
+        QString folder = defaultFolder(), QString buildVersion = defaultBuildVersion());
     // An orderly end: a decode still running does not count as a crash at the next launch.
     ~SecondEarTranscriber() override;
     Q_DISABLE_COPY(SecondEarTranscriber)

@@ -18,8 +18,9 @@ const QString kLanguage = QStringLiteral("en");
 // transcriber goes away.
 struct WhisperTranscriber::Shared
 {
-    explicit Shared(SpeechEngine& engine)
-        : whisper([&engine] { return load(engine); })
+    Shared(SpeechEngine& engine, TaskScope& tasks)
+        : tasks(tasks)
+        , whisper(tasks, [&engine] { return load(engine); })
     {
     }
 
@@ -38,11 +39,12 @@ struct WhisperTranscriber::Shared
         return recognizer;
     }
 
+    TaskScope& tasks;
     ModelLoad<SpeechRecognizer> whisper;
 };
 
-WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine)
-    : m_shared(std::make_shared<Shared>(engine))
+WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine, TaskScope& tasks)
+    : m_shared(std::make_shared<Shared>(engine, tasks))
 {
 }
 
@@ -65,7 +67,7 @@ QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)
 
 void WhisperTranscriber::prewarm()
 {
-    Task<void>::start([shared = m_shared] {
+    Task<void>::start(m_shared->tasks, [shared = m_shared] {
         try {
             shared->whisper.get();
         } catch (...) {

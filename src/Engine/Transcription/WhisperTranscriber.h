@@ -5,6 +5,7 @@
 #include <memory>
 
 class SpeechEngine;
+class TaskScope;
 
 // The alternative recognizer, chosen with MIRVANE_MAIN_MODEL=whisper: the plain transcript of
 // the Whisper model named by MIRVANE_WHISPER_MODEL, without hints or confidence. The model
@@ -12,7 +13,7 @@ class SpeechEngine;
 class WhisperTranscriber final : public Transcriber
 {
 public:
-    explicit WhisperTranscriber(SpeechEngine& engine);
+    WhisperTranscriber(SpeechEngine& engine, TaskScope& tasks);
     ~WhisperTranscriber() override;
     WhisperTranscriber(const WhisperTranscriber&) = delete;
     WhisperTranscriber& operator=(const WhisperTranscriber&) = delete;

@@ -28,7 +28,7 @@ public:
             entered->open();
         if (holdUntilCancelled) {
             while (!CurrentTask::isCancelled())
-                CurrentTask::sleep(3600);
+                CurrentTask::sleep(Clock::system(), 3600);
             throw CancelledError();
         }
         if (release)
@@ -82,6 +82,8 @@ class TestSecondEarTranscriber : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The previous test's tasks end before what they use is replaced.
+        m_tasks = std::make_unique<TaskScope>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         m_engine = std::make_unique<ScriptedEngine>();
@@ -239,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QString, build);
         QFETCH(int, strikes);
         QFETCH(QByteArray, storedAfter);
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), build);
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), build);
         if (!stored.isEmpty())
             QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), stored));
         if (leftoverMarker)
@@ -261,7 +263,7 @@ private Q_SLOTS:
     void aTrippedBreakerKeepsItOff()
     {
         qputenv("MIRVANE_SECOND_EAR", "on");
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"));
         QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), "412 2"));
         ear.warmUpFully();
         QCOMPARE(m_engine->downloads.load(), 0);
@@ -275,7 +277,7 @@ private Q_SLOTS:
         qputenv("MIRVANE_SECOND_EAR", "on");
         m_engine->recognizer->tokens = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
             {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f}, {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path());
         LogCapture log;
         ear.warmUpFully();
         QVERIFY(log.contains(QStringLiteral("mirvane: second-ear model ready.")));
@@ -296,7 +298,7 @@ private Q_SLOTS:
         qputenv("MIRVANE_SECOND_EAR", "1");
         Gate download;
         m_engine->downloadGate = &download;
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path());
         const QString text = QStringLiteral("meet pairs today");
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
@@ -314,10 +316,11 @@ private Q_SLOTS:
         m_engine->recognizer->release = &release;
         const QString text = QStringLiteral("meet pairs today");
         {
-            SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
+            SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"));
             ear.warmUpFully();
-            Task<QString> pass
-                = Task<QString>::start([&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
+            TaskScope tasks;
+            Task<QString> pass = Task<QString>::start(
+                tasks, [&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
             entered.pass();
             QVERIFY(QFile::exists(ear.inflightPath()));
             // The application's event loop ends.
@@ -328,7 +331,7 @@ private Q_SLOTS:
             pass.wait();
         }
         LogCapture log;
-        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
+        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"));
         QCOMPARE(nextLaunch.strikes(), 0);
         QVERIFY(!log.contains(QStringLiteral("previous session died")));
     }
@@ -339,7 +342,7 @@ private Q_SLOTS:
             QSKIP("runs with a short MIRVANE_SECOND_EAR_TIMEOUT");
         qputenv("MIRVANE_SECOND_EAR", "on");
         m_engine->recognizer->holdUntilCancelled = true;
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path());
         ear.warmUpFully();
         LogCapture log;
         const QString text = QStringLiteral("meet pairs today");
@@ -357,6 +360,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<ScriptedEngine> m_engine;
+    // NOTE: last, so that its tasks end before anything they use.
+    std::unique_ptr<TaskScope> m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestSecondEarTranscriber)

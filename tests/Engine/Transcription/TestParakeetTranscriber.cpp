@@ -89,6 +89,8 @@ private Q_SLOTS:
     void init()
     {
         qunsetenv("MIRVANE_PARAKEET_VERSION");
+        // The previous test's tasks end before what they use is replaced.
+        m_tasks = std::make_unique<TaskScope>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         // A new installation starts with one seeded custom word.
@@ -99,8 +101,8 @@ private Q_SLOTS:
         auto secondEar = std::make_unique<FakeSecondEar>();
         m_booster = booster.get();
         m_secondEar = secondEar.get();
-        m_transcriber
-            = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, std::move(booster), std::move(secondEar));
+        m_transcriber = std::make_unique<ParakeetTranscriber>(
+            *m_engine, *m_store, *m_tasks, std::move(booster), std::move(secondEar));
     }
 
     void cleanup()
@@ -267,8 +269,8 @@ private Q_SLOTS:
         Gate gate;
         m_engine->downloadGate = &gate;
         auto pass = [this] { return m_transcriber->transcribeStages({0.1f}, 16000); };
-        Task<ParakeetTranscriber::Stages> first = Task<ParakeetTranscriber::Stages>::start(pass);
-        Task<ParakeetTranscriber::Stages> second = Task<ParakeetTranscriber::Stages>::start(pass);
+        Task<ParakeetTranscriber::Stages> first = Task<ParakeetTranscriber::Stages>::start(*m_tasks, pass);
+        Task<ParakeetTranscriber::Stages> second = Task<ParakeetTranscriber::Stages>::start(*m_tasks, pass);
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->downloadCalls.load(), 1, 60000);
         QVERIFY(!m_transcriber->isWarm());
         gate.open();
@@ -340,6 +342,8 @@ private:
     FakeBooster* m_booster = nullptr;
     FakeSecondEar* m_secondEar = nullptr;
     std::unique_ptr<ParakeetTranscriber> m_transcriber;
+    // NOTE: last, so that its tasks end before anything they use.
+    std::unique_ptr<TaskScope> m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestParakeetTranscriber)

@@ -18,9 +18,11 @@ struct Fixture
         auto ownedCloud = std::make_unique<ScriptedCloud>();
         primary = ownedPrimary.get();
         cloud = ownedCloud.get();
-        rescue = std::make_unique<RescueTranscriber>(std::move(ownedPrimary), std::move(ownedCloud), mode);
+        rescue = std::make_unique<RescueTranscriber>(std::move(ownedPrimary), std::move(ownedCloud), tasks, mode);
     }
+    ~Fixture() { tasks.shutdown(); }
 
+    TaskScope tasks;
     ScriptedTranscriber* primary;
     ScriptedCloud* cloud;
     std::unique_ptr<RescueTranscriber> rescue;
@@ -133,8 +135,8 @@ private Q_SLOTS:
     // The local engine is held past the deadline (1.5 s, from the test's environment).
     void fastModeRacesASlowLocalEngine()
     {
-        Fixture f(DictationMode::fast);
         Gate gate;
+        Fixture f(DictationMode::fast);
         f.primary->gate = &gate;
         f.primary->result = kLocal;
         f.cloud->text = QStringLiteral("cloud text");
@@ -147,13 +149,13 @@ private Q_SLOTS:
 
     void fastModeRaceFallsBackToTheLocalEngine()
     {
-        Fixture f(DictationMode::fast);
         Gate gate;
+        Fixture f(DictationMode::fast);
         f.primary->gate = &gate;
         f.primary->result = kLocal;
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
-            = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
+            = Task<TranscriptionResult>::start(f.tasks, [&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
         gate.open();
         // The local result comes back whole: no confidence check after the race.
@@ -162,13 +164,13 @@ private Q_SLOTS:
 
     void fastModeRaceWithTwoFailuresThrowsTheLocalError()
     {
-        Fixture f(DictationMode::fast);
         Gate gate;
+        Fixture f(DictationMode::fast);
         f.primary->gate = &gate;
         f.primary->error = QStringLiteral("decoder broke");
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
-            = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
+            = Task<TranscriptionResult>::start(f.tasks, [&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
         gate.open();
         try {
@@ -181,8 +183,8 @@ private Q_SLOTS:
 
     void aCancelledRaceProducesNoText()
     {
-        Fixture f(DictationMode::fast);
         Gate gate;
+        Fixture f(DictationMode::fast);
         f.primary->gate = &gate;
         std::stop_source stop;
         stop.request_stop();
