@@ -240,17 +240,18 @@ void RecordingHUD::showResting()
     HUDPanel& panel = ensurePanel();
     if (!m_anchorScreen)
         m_anchorScreen = activeForOverlay();
+    // Placed before the resting pill reports its frame, which then clamps it on its own screen.
+    if (!panel.isOnScreen()) {
+        position();
+        m_observingMoves = true;
+        orderFront();
+    }
     setPhase(HUDPhase::resting, DictationState::idle);
     m_model.setFailureMessage(std::nullopt);
     m_captureSaved = false;
     m_pasteFailed = false;
     m_signals.setLevel(0);
     m_model.setVisible(true);
-    if (!panel.isOnScreen()) {
-        position();
-        m_observingMoves = true;
-        orderFront();
-    }
     refreshMousePassthrough();
 }
 
