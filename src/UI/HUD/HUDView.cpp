@@ -256,7 +256,7 @@ QRegion HUDView::drawnRegion() const
 {
     QRegion region;
     if (m_model.phase() != HUDPhase::hidden)
-        region += QRegion(m_layout.pill.adjusted(-1, -1, 1, 1).toAlignedRect());
+        region += QRegion(capsule(m_layout.pill.adjusted(-1, -1, 1, 1)).toFillPolygon().toPolygon());
     if (const QRectF bubble = bubbleRect(); !bubble.isEmpty())
         region += QRegion(bubble.adjusted(-1, -1, 1, 1).toAlignedRect());
     if (m_burst) {
