@@ -66,6 +66,7 @@ unsigned long inputFocus()
     return focus;
 }
 
+// A screenshot of the whole screen for a person to look at; it asserts nothing.
 void shoot(const QString& name)
 {
     const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");

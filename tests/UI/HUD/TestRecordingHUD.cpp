@@ -308,6 +308,9 @@ void TestRecordingHUD::soundsOffPlaysNothing()
 
 void TestRecordingHUD::sessionFlagsNeedTheRightMode()
 {
+    QCOMPARE(RecordingHUD::modeFor(DictationDestination::insert()), HUDMode::dictation);
+    QCOMPARE(RecordingHUD::modeFor(DictationDestination::bubble()), HUDMode::captureNotes);
+    QCOMPARE(RecordingHUD::modeFor(DictationDestination::day(DayVoiceTarget::plan)), HUDMode::captureNotes);
     Rig rig;
     rig.hud->notePasteFailed();
     QVERIFY(!rig.hud->pasteFailedForCurrentSession());
