@@ -157,6 +157,9 @@ void HUDView::relayout()
         m_burst = m_model.celebration();
         if (m_burst)
             m_burstStarted = m_clock.uptime();
+        setAccessibleName(!m_burst                        ? QString()
+                : m_model.mode() == HUDMode::captureNotes ? QStringLiteral("Thought saved")
+                                                          : QStringLiteral("Pasted"));
     }
 
     const auto place = [](MirvaneButton* button, bool shown, const QRectF& slot, const QString& help) {

@@ -133,6 +133,7 @@ void TestHUDView::hiddenDrawsNothingButTheConfetti()
             QVERIFY(isClear(image, QPoint(x, y)));
     }
     rig.model.setCelebration(QUuid::createUuid());
+    QCOMPARE(rig.panel.view().accessibleName(), QStringLiteral("Pasted"));
     // Half-way through the burst every piece is out.
     rig.clock.advance(0.44);
     image = rig.render();
