@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Coordinator/DictationDestination.h"
+#include "Engine/DictationDestination.h"
 #include "Engine/DictationFailure.h"
 #include "Engine/DictationState.h"
 #include "Platform/Foundation/WorkItem.h"
