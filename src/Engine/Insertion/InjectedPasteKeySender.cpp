@@ -6,6 +6,8 @@
 namespace {
 
 constexpr qint64 vKeyCode = 9;
+// The Help key of the stored form, which is Insert on PC keyboards.
+constexpr qint64 insertKeyCode = 114;
 
 } // namespace
 
@@ -16,8 +18,13 @@ InjectedPasteKeySender::InjectedPasteKeySender(KeyInjector& injector)
 
 bool InjectedPasteKeySender::post(PasteChord chord)
 {
-    quint64 flags = KeyTable::controlFlag;
-    if (chord == PasteChord::ctrlShiftV)
-        flags |= KeyTable::shiftFlag;
-    return m_injector.postChord(vKeyCode, flags);
+    switch (chord) {
+    case PasteChord::ctrlV:
+        return m_injector.postChord(vKeyCode, KeyTable::controlFlag);
+    case PasteChord::ctrlShiftV:
+        return m_injector.postChord(vKeyCode, KeyTable::controlFlag | KeyTable::shiftFlag);
+    case PasteChord::shiftInsert:
+        break;
+    }
+    return m_injector.postChord(insertKeyCode, KeyTable::shiftFlag);
 }
