@@ -20,6 +20,9 @@ constexpr int libraryStartupTimeMs = 15000;
 // Bounds of the walks through another program's tree.
 constexpr int maxSearchedNodes = 5000;
 constexpr int maxDepth = 128;
+// A walk that the caller's time-out cuts short goes on for up to this long on the worker, and
+// what it finds serves the next read: a big tree without focus events is walked once.
+constexpr double backgroundWalkSeconds = 3.0;
 
 GPtr<AtspiAccessible> retained(AtspiAccessible* object)
 {
@@ -462,9 +465,12 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::focusedElement(q
         if (!app)
             return announced ? Result::of(tracker->element(std::move(announced)))
                              : Result::failed(AccessibilityError::noValue);
-        AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get(), deadline);
-        if (found.hasValue())
+        AccessibilityResult<GPtr<AtspiAccessible>> found
+            = searchFocused(app.get(), std::max(deadline, deadlineAfter(backgroundWalkSeconds)));
+        if (found.hasValue()) {
+            tracker->remember(found.value->get());
             return Result::of(tracker->element(std::move(*found.value)));
+        }
         if (announced)
             return Result::of(tracker->element(std::move(announced)));
         return Result::failed(found.error);
@@ -502,9 +508,12 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedEle
                 GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
                 if (!window || !statesOf(window.get()).has(ATSPI_STATE_ACTIVE))
                     continue;
-                AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get(), deadline);
-                if (found.hasValue())
+                AccessibilityResult<GPtr<AtspiAccessible>> found
+                    = searchFocused(app.get(), std::max(deadline, deadlineAfter(backgroundWalkSeconds)));
+                if (found.hasValue()) {
+                    tracker->remember(found.value->get());
                     return Result::of(tracker->element(std::move(*found.value)));
+                }
                 return orAnnounced(found.error);
             }
         }
