@@ -29,9 +29,6 @@
 
 namespace {
 
-// The stored key code of S (its position on the ANSI layout).
-constexpr qint64 sKeyCode = 1;
-
 QByteArray contents(const QString& path)
 {
     QFile file(path);
@@ -189,7 +186,7 @@ private Q_SLOTS:
         ownEarlierSelections();
 
         QCOMPARE(insert(u"there "_qs), InsertionOutcome::pasted);
-        QVERIFY(m_injector->postChord(sKeyCode, KeyTable::controlFlag));
+        QVERIFY(m_injector->postChord(VirtualKey::s, KeyTable::controlFlag));
         QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("there Hello world\n"), 10000);
         expectSelectionsRestored();
     }
