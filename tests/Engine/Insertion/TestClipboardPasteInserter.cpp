@@ -349,6 +349,9 @@ private Q_SLOTS:
                                  u"them to copy"_qs.arg(desktopId, chordName(chord))));
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
+        // The diagnostic after a paste without a focused element uses the fixture until it logs.
+        if (role.isEmpty())
+            QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
     }
 
     void primarySelectionIsOwnedAndRestored()
@@ -357,12 +360,14 @@ private Q_SLOTS:
         f.pasteboard.setString(u"earlier"_qs, false);
         f.primary.setString(u"selected earlier"_qs, false);
         f.keys.onPost = [&] { f.primary.string(); };
+        LogCapture log;
         QCOMPARE(f.insert(u"echo hi"_qs), InsertionOutcome::pasted);
         QVERIFY(f.primary.holdsPromise());
         QVERIFY(f.pasteboard.holdsPromise());
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.primary.string(), std::optional<QString>(u"selected earlier"_qs));
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
+        QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
     }
 
     // An application that answers too slowly for the budget: the key still goes out, and the
