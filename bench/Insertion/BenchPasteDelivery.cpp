@@ -1,7 +1,9 @@
 // Pastes into a Qt line edit in another program, round after round, and prints how long
-// insert() took from the call to its verdict, beside the 30 ms + 150 ms that the paste waits
-// by design. The rest is focus inspection, the field snapshot, the clipboard write, the key
-// events and the verdict's reads.
+// insert() took from the call to its paste key and to its verdict (p50/p90), beside the 30 ms +
+// 150 ms that the paste waits by design: once with the target answering accessibility at
+// its normal pace, once with it answering slowly (its event loop stalled in slices), where the
+// key must still go out within the inspection budget.
+//   BenchPasteDelivery [rounds] [stall-ms]
 
 #include "Engine/Insertion/ClipboardPasteInserter.h"
 #include "Engine/Insertion/CorrectionProbe.h"
@@ -56,6 +58,27 @@ QString ask(QProcess& target, const QString& command)
     return QString::fromUtf8(target.readLine()).trimmed();
 }
 
+// Notes when the paste key went out.
+class TimedKeySender final : public PasteKeySender
+{
+public:
+    explicit TimedKeySender(PasteKeySender& keys)
+        : m_keys(keys)
+    {
+    }
+    bool post(PasteChord chord) override
+    {
+        sentAt = double(clock.nsecsElapsed()) / 1e6;
+        return m_keys.post(chord);
+    }
+
+    QElapsedTimer clock;
+    double sentAt = 0;
+
+private:
+    PasteKeySender& m_keys;
+};
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -73,6 +96,7 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int stallMs = argc > 2 ? std::max(1, atoi(argv[2])) : 120;
 
     QtMainQueue mainQueue;
     TaskScope tasks;
@@ -80,13 +104,16 @@ int main(int argc, char** argv)
     FocusAccessibilityAtspi accessibility(atspi.worker());
     WorkspaceX11 workspace;
     PasteboardQt pasteboard;
+    PasteboardQt primarySelection(PasteboardQt::Selection::primary);
     KeyInjectorX11 injector;
-    InjectedPasteKeySender keys(injector);
+    InjectedPasteKeySender injected(injector);
+    TimedKeySender keys(injected);
     FocusLedgers ledgers;
     FocusInspector focus(accessibility, workspace, mainQueue, Clock::system(), ledgers);
     PasteDeliveryVerifier verifier(accessibility, Clock::system());
     CorrectionProbe probe(accessibility, Clock::system(), tasks, false);
-    ClipboardPasteInserter inserter(focus, verifier, probe, pasteboard, keys, mainQueue, tasks, Clock::system());
+    ClipboardPasteInserter inserter(
+        focus, verifier, probe, pasteboard, primarySelection, keys, mainQueue, tasks, Clock::system());
     if (!atspi.isAvailable() || !workspace.isAvailable() || !injector.isAvailable()) {
         std::fprintf(stderr, "BenchPasteDelivery: accessibility, the X workspace or XTest is unavailable\n");
         return 1;
@@ -105,30 +132,42 @@ int main(int argc, char** argv)
     const qint64 pid = target.processId();
     spinUntil([&] { return workspace.frontmostApplication().value_or(ApplicationInfo {}).pid == pid; }, 10000);
 
-    std::vector<double> totals;
-    int delivered = 0;
-    for (int round = 0; round < rounds; ++round) {
-        ask(target, QStringLiteral("field Hello world|6"));
-        QElapsedTimer timer;
-        timer.start();
-        Task<InsertionOutcome> task
-            = Task<InsertionOutcome>::start(tasks, [&] { return inserter.insert(QStringLiteral("there ")); });
-        spinUntil([&] { return task.isFinished(); }, 30000);
-        totals.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (task.wait() == InsertionOutcome::pasted
-            && ask(target, QStringLiteral("text")) == QLatin1String("Hello there world"))
-            ++delivered;
-        // Let the restore run before the next round.
-        spin(1800);
-    }
+    const auto run = [&](const char* label, int stall) {
+        ask(target, QStringLiteral("slow %1").arg(stall));
+        std::vector<double> chords;
+        std::vector<double> verdicts;
+        int delivered = 0;
+        for (int round = 0; round < rounds; ++round) {
+            ask(target, QStringLiteral("slow 0"));
+            ask(target, QStringLiteral("field Hello world|6"));
+            ask(target, QStringLiteral("slow %1").arg(stall));
+            keys.clock.start();
+            Task<InsertionOutcome> task
+                = Task<InsertionOutcome>::start(tasks, [&] { return inserter.insert(QStringLiteral("there ")); });
+            spinUntil([&] { return task.isFinished(); }, 30000);
+            verdicts.push_back(double(keys.clock.nsecsElapsed()) / 1e6);
+            chords.push_back(keys.sentAt);
+            const InsertionOutcome outcome = task.wait();
+            ask(target, QStringLiteral("slow 0"));
+            if (outcome == InsertionOutcome::pasted
+                && ask(target, QStringLiteral("text")) == QLatin1String("Hello there world"))
+                ++delivered;
+            // Let the restore run before the next round.
+            spin(1800);
+        }
+        std::printf("%s, %d rounds (%d delivered and reported so):\n", label, rounds, delivered);
+        std::printf("  insert → key     p50 %.1f ms, p90 %.1f ms, max %.1f ms (budget %.0f ms + key wait %.0f ms)\n",
+            percentile(chords, 0.5), percentile(chords, 0.9), percentile(chords, 1.0),
+            FocusInspector::inspectionBudget * 1000.0, ClipboardPasteInserter::keyDelay * 1000.0);
+        std::printf("  insert → verdict p50 %.1f ms, p90 %.1f ms, max %.1f ms (fixed waits %.0f ms)\n",
+            percentile(verdicts, 0.5), percentile(verdicts, 0.9), percentile(verdicts, 1.0),
+            (ClipboardPasteInserter::keyDelay + ClipboardPasteInserter::verdictDelay) * 1000.0);
+    };
+    run("target answering at its pace", 0);
+    char slowLabel[64];
+    std::snprintf(slowLabel, sizeof slowLabel, "target stalled %d ms in every slice", stallMs);
+    run(slowLabel, stallMs);
     target.closeWriteChannel();
     target.waitForFinished(5000);
-
-    const double fixed = (ClipboardPasteInserter::keyDelay + ClipboardPasteInserter::verdictDelay) * 1000.0;
-    std::printf("insert → verdict over %d rounds (%d delivered): median %.1f ms, p90 %.1f ms, max %.1f ms\n", rounds,
-        delivered, percentile(totals, 0.5), percentile(totals, 0.9), percentile(totals, 1.0));
-    std::printf("fixed waits %.0f ms; beyond them: median %.1f ms, p90 %.1f ms\n", fixed,
-        percentile(totals, 0.5) - fixed, percentile(totals, 0.9) - fixed);
-    tasks.shutdown();
     return 0;
 }

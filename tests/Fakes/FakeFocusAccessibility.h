@@ -109,8 +109,16 @@ public:
 
     bool isAvailable() const override { return true; }
 
-    AccessibilityResult<AccessibleElement> focusedElement(qint64 pid, double) override
+    // A read given no time at all cannot complete, as with a real application.
+    template <typename T> static AccessibilityResult<T> within(double timeout, AccessibilityResult<T> answer)
     {
+        return timeout <= 0.0 ? AccessibilityResult<T>::failed(AccessibilityError::cannotComplete) : answer;
+    }
+
+    AccessibilityResult<AccessibleElement> focusedElement(qint64 pid, double timeout) override
+    {
+        if (timeout <= 0.0)
+            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete);
         std::lock_guard lock(m_mutex);
         auto found = m_focused.find(pid);
         if (found == m_focused.end() || found->second.empty())
@@ -142,12 +150,15 @@ public:
     {
         return AccessibilityResult<qint64>::of(field(element).pid);
     }
-    AccessibilityResult<QString> role(const AccessibleElement& element, double) override { return field(element).role; }
-    AccessibilityResult<QString> subrole(const AccessibleElement& element, double) override
+    AccessibilityResult<QString> role(const AccessibleElement& element, double timeout) override
     {
-        return field(element).subrole;
+        return within(timeout, field(element).role);
     }
-    AccessibilityResult<QString> value(const AccessibleElement& element, double) override
+    AccessibilityResult<QString> subrole(const AccessibleElement& element, double timeout) override
+    {
+        return within(timeout, field(element).subrole);
+    }
+    AccessibilityResult<QString> value(const AccessibleElement& element, double timeout) override
     {
         std::function<void(const AccessibleElement&, int)> hook;
         int number = 0;
@@ -158,23 +169,23 @@ public:
         }
         if (hook)
             hook(element, number);
-        return field(element).value;
+        return within(timeout, field(element).value);
     }
-    AccessibilityResult<bool> isValueSettable(const AccessibleElement& element, double) override
+    AccessibilityResult<bool> isValueSettable(const AccessibleElement& element, double timeout) override
     {
-        return field(element).settable;
+        return within(timeout, field(element).settable);
     }
-    AccessibilityResult<TextRange> selectedTextRange(const AccessibleElement& element, double) override
+    AccessibilityResult<TextRange> selectedTextRange(const AccessibleElement& element, double timeout) override
     {
-        return field(element).selection;
+        return within(timeout, field(element).selection);
     }
     AccessibilityResult<qint64> numberOfCharacters(const AccessibleElement& element, double) override
     {
         return field(element).characters;
     }
-    AccessibilityResult<QStringList> domClassList(const AccessibleElement& element, double) override
+    AccessibilityResult<QStringList> domClassList(const AccessibleElement& element, double timeout) override
     {
-        return field(element).classes;
+        return within(timeout, field(element).classes);
     }
     AccessibilityResult<AccessibleElement> editableAncestor(const AccessibleElement& element, double) override
     {

@@ -2,6 +2,7 @@
 
 #include "Platform/Pasteboard/Pasteboard.h"
 
+#include <functional>
 #include <mutex>
 
 // A clipboard in memory. Records whether the last write was a promise and carried the
@@ -37,12 +38,27 @@ public:
     }
     qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) override
     {
+        qint64 count = 0;
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(m_mutex);
+            m_text.reset();
+            m_provider = std::move(provider);
+            m_secret = secret;
+            m_promised = true;
+            count = ++m_changeCount;
+            hook = m_onWrite;
+        }
+        if (hook)
+            hook();
+        return count;
+    }
+    // Called (without the lock) after each promise, as a clipboard manager that copies every
+    // new content would be.
+    void onPromise(std::function<void()> hook)
+    {
         std::lock_guard lock(m_mutex);
-        m_text.reset();
-        m_provider = std::move(provider);
-        m_secret = secret;
-        m_promised = true;
-        return ++m_changeCount;
+        m_onWrite = std::move(hook);
     }
     void clearContents() override
     {
@@ -73,4 +89,5 @@ private:
     std::shared_ptr<PasteboardTextProvider> m_provider;
     bool m_secret = false;
     bool m_promised = false;
+    std::function<void()> m_onWrite;
 };

@@ -1,5 +1,7 @@
 #include "Engine/Insertion/ClipboardPasteInserter.h"
 
+#include "Engine/Insertion/AccessibilityBudget.h"
+
 #include "Engine/Insertion/CorrectionProbe.h"
 #include "Engine/Insertion/FocusInspector.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
@@ -21,12 +23,13 @@ ClipboardPasteInserter::InsertError::InsertError(Code code)
 }
 
 ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier,
-    CorrectionProbe& probe, Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, TaskScope& tasks,
-    Clock& clock)
+    CorrectionProbe& probe, Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys,
+    MainQueue& mainQueue, TaskScope& tasks, Clock& clock)
     : m_focus(focus)
     , m_verifier(verifier)
     , m_probe(probe)
     , m_pasteboard(pasteboard)
+    , m_primarySelection(primarySelection)
     , m_keys(keys)
     , m_mainQueue(mainQueue)
     , m_tasks(tasks)
@@ -39,48 +42,65 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     if (text.isEmpty())
         return InsertionOutcome::pasted;
 
-    const FocusInspector::Inspection inspection = m_focus.inspectFocused();
+    // One allowance for every read before the key, so that a slow application delays the
+    // paste by at most this much; what it cuts short leaves the verdict open, never wrong.
+    const AccessibilityBudget budget(m_clock, FocusInspector::inspectionBudget);
+    const FocusInspector::Inspection inspection = m_focus.inspectFocused(budget);
     if (inspection.target == FocusInspector::Target::noEditable)
         return InsertionOutcome::noEditableField;
 
     // Both read the field as it was before the paste.
-    const std::optional<PasteDeliveryVerifier::Snapshot> snapshot = m_verifier.capture(inspection);
+    const std::optional<PasteDeliveryVerifier::Snapshot> snapshot = m_verifier.capture(inspection, budget);
     std::optional<CorrectionProbe::Snapshot> probeSnapshot;
     if (m_probe.isEnabled())
         probeSnapshot = m_probe.begin(inspection);
 
+    const PasteChord chord = pasteChordFor(inspection.bundleID, inspection.windowClass);
+    const bool primary = pastesPrimarySelection(chord);
     Pasteboard& pasteboard = m_pasteboard;
+    Pasteboard& selection = m_primarySelection;
     const std::optional<QString> saved = m_mainQueue.invoke([&pasteboard] { return pasteboard.string(); });
+    std::optional<QString> savedSelection;
+    if (primary)
+        savedSelection = m_mainQueue.invoke([&selection] { return selection.string(); });
 
-    std::shared_ptr<PasteReadTripwire> tripwire;
-    if (inspection.unaimed)
-        tripwire = std::make_shared<PasteReadTripwire>(text, m_clock.now(), m_clock);
+    // The text is always promised rather than written, so that the target's read of it is
+    // known: where the field cannot be read back, that read is the only sign of delivery.
+    const auto tripwire = std::make_shared<PasteReadTripwire>(text, m_clock.now(), m_clock);
     // A password field's text must not end up in a clipboard manager's history.
     const bool secret = inspection.isSecureField();
-    const qint64 written = m_mainQueue.invoke(
-        [&] { return tripwire ? pasteboard.promiseString(tripwire, secret) : pasteboard.setString(text, secret); });
+    const qint64 written = m_mainQueue.invoke([&] { return pasteboard.promiseString(tripwire, secret); });
+    std::optional<qint64> writtenSelection;
+    if (primary)
+        writtenSelection = m_mainQueue.invoke([&] { return selection.promiseString(tripwire, secret); });
 
     // The restore is armed as soon as the text is on the clipboard, so that a paste that
     // cannot be sent or a cancelled wait still gives the user's clipboard back. It runs when
     // the paste would have had its full time, and only if nobody has written since.
     const int characters = Text::graphemeCount(text);
     m_mainQueue.after(keyDelay + verdictDelay + restoreDelay,
-        [&pasteboard, tripwire, appName = inspection.appName, bundleID = inspection.bundleID, characters, written,
-            saved] {
-            if (tripwire)
+        [&pasteboard, &selection, tripwire, unaimed = inspection.unaimed, appName = inspection.appName,
+            bundleID = inspection.bundleID, characters, written, writtenSelection, saved, savedSelection] {
+            if (unaimed)
                 tripwire->logVerdict(appName, bundleID, characters);
-            if (pasteboard.changeCount() != written)
-                return;
-            if (saved)
-                pasteboard.setString(*saved, false);
-            else
-                pasteboard.clearContents();
+            const auto restore = [](Pasteboard& board, qint64 count, const std::optional<QString>& previous) {
+                if (board.changeCount() != count)
+                    return;
+                if (previous)
+                    board.setString(*previous, false);
+                else
+                    board.clearContents();
+            };
+            restore(pasteboard, written, saved);
+            if (writtenSelection)
+                restore(selection, *writtenSelection, savedSelection);
         });
 
     if (!CurrentTask::sleep(m_clock, keyDelay))
         throw CancelledError();
     PasteKeySender& keys = m_keys;
-    const PasteChord chord = pasteChordFor(inspection.bundleID);
+    // Reads from here on are the target's; earlier ones are clipboard managers taking a copy.
+    tripwire->chordSent();
     if (!m_mainQueue.invoke([&keys, chord] { return keys.post(chord); }))
         throw InsertError(InsertError::Code::eventCreationFailed);
 
@@ -98,9 +118,25 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     }
 
     const std::optional<bool> verdict = m_verifier.delivered(snapshot);
-    if (!verdict) {
-        mlog(QStringLiteral("📋 pasted %1 characters — no reliable AX verdict to check it against").arg(characters));
+    if (verdict == true)
+        return InsertionOutcome::pasted;
+    // A terminal's screen need not show the paste (the program inside may not echo, or echo
+    // late); its read of the clipboard is the paste. Elsewhere a field that proves unchanged
+    // outweighs a read.
+    const bool terminal = isTerminalChord(chord);
+    if (verdict == false && !terminal)
+        return InsertionOutcome::targetUnchanged;
+    if (tripwire->waitForReadAfterChord(readEvidenceWait)) {
+        if (verdict)
+            mlog(QStringLiteral("📋 pasted %1 characters — the terminal read them although its screen shows no change")
+                     .arg(characters));
+        else
+            mlog(QStringLiteral("📋 pasted %1 characters — no reliable AX verdict to check it against").arg(characters));
         return InsertionOutcome::pasted;
     }
-    return *verdict ? InsertionOutcome::pasted : InsertionOutcome::targetUnchanged;
+    mlog(QStringLiteral("📋 not delivered [%1|%2] — nothing read the %3 characters after %4; offering them to copy")
+             .arg(inspection.appName, inspection.bundleID)
+             .arg(characters)
+             .arg(chordName(chord)));
+    return InsertionOutcome::targetUnchanged;
 }

@@ -14,9 +14,12 @@ class TaskScope;
 
 // Delivers text into the focused field of the frontmost application through the clipboard:
 // asks accessibility what has focus (and stops only when it is clearly no text field), puts
-// the text on the clipboard, sends the paste chord, judges whether the field took the text,
-// and about 1.7 s after the write puts the user's previous plain text back, unless another
-// program has written to the clipboard meanwhile. Keeps no state between calls.
+// the text on the clipboard (and on the PRIMARY selection for terminals that paste that),
+// sends the paste chord, judges whether the field took the text, and about 1.7 s after the
+// write puts the user's previous plain text back, unless another program has written
+// meanwhile. A paste counts as delivered only with evidence: the field's accessibility shows
+// the change, or, where it cannot tell (and always in a terminal), the target read the text
+// after the key. Keeps no state between calls.
 class ClipboardPasteInserter final : public TextInserter
 {
 public:
@@ -38,11 +41,16 @@ public:
     static constexpr double keyDelay = 0.03;
     static constexpr double verdictDelay = 0.15;
     static constexpr double restoreDelay = 1.5;
+    // How long a paste without a verdict waits for the target to read the text, beyond the
+    // verifier's time.
+    static constexpr double readEvidenceWait = 0.3;
 
     ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier, CorrectionProbe& probe,
-        Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, TaskScope& tasks, Clock& clock);
+        Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys, MainQueue& mainQueue,
+        TaskScope& tasks, Clock& clock);
 
-    // Blocks for about 0.2 s (more when the verifier looks twice); call it off the main thread.
+    // Blocks for about 0.2 s (more when the verifier looks twice or no evidence comes); call it
+    // off the main thread. targetUnchanged when the paste went out but did not arrive.
     // Throws InsertError when the key events cannot be made, CancelledError when the calling
     // task is cancelled during a wait. Either way the clipboard is still restored.
     InsertionOutcome insert(const QString& text) override;
@@ -52,6 +60,7 @@ private:
     PasteDeliveryVerifier& m_verifier;
     CorrectionProbe& m_probe;
     Pasteboard& m_pasteboard;
+    Pasteboard& m_primarySelection;
     PasteKeySender& m_keys;
     MainQueue& m_mainQueue;
     TaskScope& m_tasks;

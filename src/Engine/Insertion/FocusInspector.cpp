@@ -110,6 +110,11 @@ int FocusInspector::millisecondsSince(double start) const
 
 FocusInspector::Inspection FocusInspector::inspectFocused()
 {
+    return inspectFocused(AccessibilityBudget(m_clock, inspectionBudget));
+}
+
+FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBudget& budget)
+{
     const double start = m_clock.uptime();
     const auto read = [this] { return m_workspace.frontmostApplication(); };
     const std::optional<ApplicationInfo> app = m_mainQueue.isMainThread() ? read() : m_mainQueue.invoke(read);
@@ -119,6 +124,7 @@ FocusInspector::Inspection FocusInspector::inspectFocused()
         return inspection;
     inspection.appName = app->name.value_or(QStringLiteral("?"));
     inspection.bundleID = app->desktopId.value_or(QStringLiteral("?"));
+    inspection.windowClass = app->windowClass.value_or(QString());
     // A window of a program on another machine has no process to ask.
     if (!app->pid)
         return inspection;
@@ -134,12 +140,13 @@ FocusInspector::Inspection FocusInspector::inspectFocused()
                  .arg(millisecondsSince(start)));
     };
 
-    AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
+    AccessibilityResult<AccessibleElement> focused
+        = m_accessibility.focusedElement(pid, budget.timeout(messagingTimeout));
     std::optional<AccessibleElement> element;
     if (focused.hasValue() && focused.value->isValid()) {
         element = focused.value;
     } else if (focused.error == AccessibilityError::noValue) {
-        const Found woken = wakeAccessibilityTree(pid, inspection.appName);
+        const Found woken = wakeAccessibilityTree(pid, inspection.appName, budget);
         if (woken.error == AccessibilityError::success && woken.element) {
             element = woken.element;
         } else {
@@ -153,9 +160,9 @@ FocusInspector::Inspection FocusInspector::inspectFocused()
     }
 
     m_ledgers.recordPublished(pid);
-    const std::optional<QString> role = copyRole(*element);
-    inspection.target = classify(*element, role);
-    const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, messagingTimeout);
+    const std::optional<QString> role = copyRole(*element, budget);
+    inspection.target = classify(*element, role, budget);
+    const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, budget.timeout(messagingTimeout));
     if (subrole.hasValue())
         inspection.subrole = subrole.value;
     inspection.focused = element;
@@ -163,36 +170,45 @@ FocusInspector::Inspection FocusInspector::inspectFocused()
     return inspection;
 }
 
-std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element)
+std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element, const AccessibilityBudget& budget)
 {
-    AccessibilityResult<QString> role = m_accessibility.role(element, messagingTimeout);
+    AccessibilityResult<QString> role = m_accessibility.role(element, budget.timeout(messagingTimeout));
     return role.hasValue() ? role.value : std::nullopt;
 }
 
-bool FocusInspector::isStringValuedSettable(const AccessibleElement& element)
+bool FocusInspector::isStringValuedSettable(const AccessibleElement& element, const AccessibilityBudget& budget)
 {
-    const AccessibilityResult<bool> settable = m_accessibility.isValueSettable(element, messagingTimeout);
+    const AccessibilityResult<bool> settable
+        = m_accessibility.isValueSettable(element, budget.timeout(messagingTimeout));
     if (!settable.hasValue() || !*settable.value)
         return false;
-    return m_accessibility.value(element, messagingTimeout).hasValue();
+    return m_accessibility.value(element, budget.timeout(messagingTimeout)).hasValue();
 }
 
-FocusInspector::Target FocusInspector::classify(const AccessibleElement& element, const std::optional<QString>& role)
+FocusInspector::Target FocusInspector::classify(
+    const AccessibleElement& element, const std::optional<QString>& role, const AccessibilityBudget& budget)
 {
     if (role && isEditableRole(*role))
         return Target::editable;
-    if (m_accessibility.selectedTextRange(element, messagingTimeout).hasValue())
+    const AccessibilityResult<TextRange> selection
+        = m_accessibility.selectedTextRange(element, budget.timeout(messagingTimeout));
+    if (selection.hasValue())
         return Target::editable;
-    if (isStringValuedSettable(element))
+    if (isStringValuedSettable(element, budget))
         return Target::editable;
     if (!role)
         return Target::unknown;
     if (isNonTextRole(*role))
         return Target::noEditable;
+    // An element that says it has no text at all (an icon view, a canvas) takes no paste; one
+    // that merely did not answer in time stays unknown.
+    if (selection.error == AccessibilityError::attributeUnsupported)
+        return Target::noEditable;
     return Target::unknown;
 }
 
-FocusInspector::Found FocusInspector::wakeAccessibilityTree(qint64 pid, const QString& appName)
+FocusInspector::Found FocusInspector::wakeAccessibilityTree(
+    qint64 pid, const QString& appName, const AccessibilityBudget& budget)
 {
     if (const std::optional<bool> honoured = m_ledgers.wakeHonoured(pid)) {
         if (*honoured)
@@ -205,7 +221,7 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(qint64 pid, const QS
         return {AccessibilityError::noValue, std::nullopt};
     }
 
-    const AccessibilityError wake = m_accessibility.wakeApplication(pid, messagingTimeout);
+    const AccessibilityError wake = m_accessibility.wakeApplication(pid, budget.timeout(messagingTimeout));
     m_ledgers.recordWake(pid, wake == AccessibilityError::success);
     if (wake != AccessibilityError::success) {
         mlog(QStringLiteral("🔎 wake AX tree [%1] — AXManualAccessibility refused (err=%2); focus stays unknown here")
@@ -218,7 +234,8 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(qint64 pid, const QS
     for (int attempt = 1; attempt <= 3; ++attempt) {
         if (!CurrentTask::sleep(m_clock, 0.1))
             throw CancelledError();
-        AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
+        AccessibilityResult<AccessibleElement> focused
+            = m_accessibility.focusedElement(pid, budget.timeout(messagingTimeout));
         last = focused.error;
         if (focused.hasValue() && focused.value->isValid()) {
             mlog(QStringLiteral("🔎 woke AX tree [%1] — focused element appeared after %2ms")
@@ -241,7 +258,8 @@ bool FocusInspector::hasEditableField(QPoint devicePoint)
     const AccessibilityResult<qint64> pid = m_accessibility.processId(*found.value, messagingTimeout);
     if (pid.hasValue() && *pid.value == qint64(getpid()))
         return false;
-    return classify(*found.value, copyRole(*found.value)) == Target::editable;
+    const AccessibilityBudget budget(m_clock, messagingTimeout);
+    return classify(*found.value, copyRole(*found.value, budget), budget) == Target::editable;
 }
 
 QPoint FocusInspector::devicePoint(QPoint logicalPoint)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Insertion/AccessibilityBudget.h"
 #include "Platform/Accessibility/AccessibilityError.h"
 #include "Platform/Accessibility/AccessibleElement.h"
 
@@ -34,6 +35,8 @@ public:
         // The frontmost application's name and desktop-entry id, "?" when it has none.
         QString appName = QStringLiteral("?");
         QString bundleID = QStringLiteral("?");
+        // The class name of the application's window, empty when it has none.
+        QString windowClass;
         std::optional<QString> subrole;
         // Absent when no application is in front.
         std::optional<qint64> pid;
@@ -45,6 +48,9 @@ public:
     };
 
     static constexpr double messagingTimeout = 0.5;
+    // All the accessibility time a paste spends before its key goes out: the inspection and
+    // the delivery snapshot together.
+    static constexpr double inspectionBudget = 0.1;
 
     FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
         FocusLedgers& ledgers);
@@ -54,7 +60,9 @@ public:
     static bool isNonTextRole(const QString& role);
 
     // Reads the frontmost application on the main thread and asks accessibility about its
-    // focused element. Blocks; call it off the main thread.
+    // focused element, within `budget` (a read that the budget cuts short leaves the target
+    // unknown). Blocks; call it off the main thread.
+    Inspection inspectFocused(const AccessibilityBudget& budget);
     Inspection inspectFocused();
 
     // Whether an editable field lies under a point given in the display's device pixels; this
@@ -76,10 +84,11 @@ private:
         std::optional<AccessibleElement> element;
     };
 
-    Target classify(const AccessibleElement& element, const std::optional<QString>& role);
-    std::optional<QString> copyRole(const AccessibleElement& element);
-    bool isStringValuedSettable(const AccessibleElement& element);
-    Found wakeAccessibilityTree(qint64 pid, const QString& appName);
+    Target classify(
+        const AccessibleElement& element, const std::optional<QString>& role, const AccessibilityBudget& budget);
+    std::optional<QString> copyRole(const AccessibleElement& element, const AccessibilityBudget& budget);
+    bool isStringValuedSettable(const AccessibleElement& element, const AccessibilityBudget& budget);
+    Found wakeAccessibilityTree(qint64 pid, const QString& appName, const AccessibilityBudget& budget);
     void logAim(qint64 pid, const QString& appName);
     int millisecondsSince(double start) const;
 

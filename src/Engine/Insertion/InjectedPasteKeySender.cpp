@@ -3,12 +3,6 @@
 #include "Platform/Events/KeyInjector.h"
 #include "Platform/Events/KeyTable.h"
 
-namespace {
-
-constexpr qint64 vKeyCode = 9;
-
-} // namespace
-
 InjectedPasteKeySender::InjectedPasteKeySender(KeyInjector& injector)
     : m_injector(injector)
 {
@@ -16,8 +10,13 @@ InjectedPasteKeySender::InjectedPasteKeySender(KeyInjector& injector)
 
 bool InjectedPasteKeySender::post(PasteChord chord)
 {
-    quint64 flags = KeyTable::controlFlag;
-    if (chord == PasteChord::ctrlShiftV)
-        flags |= KeyTable::shiftFlag;
-    return m_injector.postChord(vKeyCode, flags);
+    switch (chord) {
+    case PasteChord::ctrlV:
+        return m_injector.postChord(VirtualKey::v, KeyTable::controlFlag);
+    case PasteChord::ctrlShiftV:
+        return m_injector.postChord(VirtualKey::v, KeyTable::controlFlag | KeyTable::shiftFlag);
+    case PasteChord::shiftInsert:
+        break;
+    }
+    return m_injector.postChord(VirtualKey::insert, KeyTable::shiftFlag);
 }

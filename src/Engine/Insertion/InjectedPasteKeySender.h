@@ -5,7 +5,8 @@
 class KeyInjector;
 
 // The paste chord typed through the desktop's key injection: V (the stored key code of its
-// position on the ANSI layout) with Ctrl, and with Shift as well for terminal emulators.
+// position on the ANSI layout) with Ctrl, and with Shift as well for terminal emulators;
+// Shift+Insert for the terminals that paste only the PRIMARY selection.
 class InjectedPasteKeySender final : public PasteKeySender
 {
 public:

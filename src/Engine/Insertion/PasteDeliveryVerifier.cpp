@@ -113,11 +113,17 @@ PasteDeliveryVerifier::PasteDeliveryVerifier(FocusAccessibility& accessibility, 
 
 std::optional<PasteDeliveryVerifier::FieldState> PasteDeliveryVerifier::read(const AccessibleElement& element)
 {
+    return read(element, timeout, timeout);
+}
+
+std::optional<PasteDeliveryVerifier::FieldState> PasteDeliveryVerifier::read(
+    const AccessibleElement& element, double valueTimeout, double selectionTimeout)
+{
     FieldState state;
-    AccessibilityResult<QString> value = m_accessibility.value(element, timeout);
+    AccessibilityResult<QString> value = m_accessibility.value(element, valueTimeout);
     if (value.hasValue() && value.value->size() <= valueLengthCap)
         state.value = std::move(value.value);
-    AccessibilityResult<TextRange> selection = m_accessibility.selectedTextRange(element, timeout);
+    AccessibilityResult<TextRange> selection = m_accessibility.selectedTextRange(element, selectionTimeout);
     if (selection.hasValue())
         state.selection = selection.value;
     if (!state.value && !state.selection)
@@ -125,7 +131,7 @@ std::optional<PasteDeliveryVerifier::FieldState> PasteDeliveryVerifier::read(con
     return state;
 }
 
-PasteDeliveryVerifier::DomClasses PasteDeliveryVerifier::domClasses(const AccessibleElement& element)
+PasteDeliveryVerifier::DomClasses PasteDeliveryVerifier::domClasses(const AccessibleElement& element, double timeout)
 {
     AccessibilityResult<QStringList> classes = m_accessibility.domClassList(element, timeout);
     if (classes.error == AccessibilityError::cannotComplete)
@@ -159,12 +165,15 @@ std::optional<bool> PasteDeliveryVerifier::stillFocused(const AccessibleElement&
 }
 
 std::optional<PasteDeliveryVerifier::Snapshot> PasteDeliveryVerifier::capture(
-    const FocusInspector::Inspection& inspection)
+    const FocusInspector::Inspection& inspection, const std::optional<AccessibilityBudget>& budget)
 {
     if (inspection.isSecureField() || !inspection.focused)
         return std::nullopt;
-    const std::optional<FieldState> state = read(*inspection.focused);
-    if (!state)
+    const auto timeLeft = [&budget] { return budget ? budget->timeout(timeout) : timeout; };
+    const double valueTimeout = timeLeft();
+    const std::optional<FieldState> state = read(*inspection.focused, valueTimeout, timeLeft());
+    // Half a reading cut short by the budget would later pass for a change.
+    if (!state || (budget && budget->isSpent()))
         return std::nullopt;
     Snapshot snapshot {*inspection.focused, state->value, state->selection, inspection.appName, inspection.bundleID};
     if (state->value && !state->value->isEmpty())
@@ -172,7 +181,7 @@ std::optional<PasteDeliveryVerifier::Snapshot> PasteDeliveryVerifier::capture(
     if (state->selection && *state->selection != TextRange {0, 0})
         return snapshot;
 
-    const DomClasses classes = domClasses(*inspection.focused);
+    const DomClasses classes = domClasses(*inspection.focused, timeLeft());
     if (classes.kind == DomClasses::Kind::web) {
         for (const QString& name : classes.names) {
             if (isProxyInputClass(name)) {
@@ -212,7 +221,7 @@ std::optional<bool> PasteDeliveryVerifier::delivered(const std::optional<Snapsho
 
     if (stillFocused(snapshot->focused) != true)
         return std::nullopt;
-    const DomClasses classes = domClasses(snapshot->focused);
+    const DomClasses classes = domClasses(snapshot->focused, timeout);
     const EditableAncestor ancestor = editableAncestor(snapshot->focused);
     const Judgement judgement = judgeUnchanged(classes, ancestor);
     mlog(QStringLiteral("🔎 unchanged after paste [%1|%2] value=%3→%4 selection=%5→%6 dom=%7 editable-ancestor=%8 → %9")

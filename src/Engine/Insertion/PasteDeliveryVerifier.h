@@ -90,14 +90,18 @@ public:
     PasteDeliveryVerifier(FocusAccessibility& accessibility, Clock& clock);
 
     // The field before the paste; absent for password fields and fields that cannot be read
-    // (or that are proxies which never hold the text). Blocks; call it off the main thread.
-    std::optional<Snapshot> capture(const FocusInspector::Inspection& inspection);
+    // (or that are proxies which never hold the text). With a budget, every read waits only
+    // for what is left of it, and a field the budget cuts short is not snapshotted. Blocks;
+    // call it off the main thread.
+    std::optional<Snapshot> capture(
+        const FocusInspector::Inspection& inspection, const std::optional<AccessibilityBudget>& budget = std::nullopt);
     // The verdict, about 150 ms after the paste key. Blocks up to the second look and the reads.
     std::optional<bool> delivered(const std::optional<Snapshot>& snapshot);
 
 private:
+    std::optional<FieldState> read(const AccessibleElement& element, double valueTimeout, double selectionTimeout);
     std::optional<FieldState> read(const AccessibleElement& element);
-    DomClasses domClasses(const AccessibleElement& element);
+    DomClasses domClasses(const AccessibleElement& element, double timeout);
     EditableAncestor editableAncestor(const AccessibleElement& element);
     std::optional<bool> stillFocused(const AccessibleElement& element);
 

@@ -16,8 +16,23 @@ QString PasteReadTripwire::provideText()
         std::lock_guard lock(m_mutex);
         if (!m_firstReadAt)
             m_firstReadAt = m_clock.now();
+        if (m_chordSent)
+            m_readAfterChord = true;
     }
+    m_read.notify_all();
     return m_text;
+}
+
+void PasteReadTripwire::chordSent()
+{
+    std::lock_guard lock(m_mutex);
+    m_chordSent = true;
+}
+
+bool PasteReadTripwire::waitForReadAfterChord(double seconds) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_read.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return m_readAfterChord; });
 }
 
 std::optional<qint64> PasteReadTripwire::readDelayMs() const

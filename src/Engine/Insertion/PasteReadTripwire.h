@@ -5,14 +5,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
 class Clock;
 
-// The promise of a paste's text on the clipboard, for targets whose field cannot be read back:
-// the text is produced only when a reader asks, and the first request is remembered, so that
-// a log line can say whether anything took the text and how soon after it was armed.
+// The promise of a paste's text on the clipboard: the text is produced only when a reader
+// asks, and the first request is remembered, so that a log line can say whether anything took
+// the text and how soon after it was armed. Reads after the paste key count apart: a clipboard
+// manager copies every new clipboard at once, the target only when the key reaches it.
 class PasteReadTripwire final : public PasteboardTextProvider
 {
 public:
@@ -24,10 +26,18 @@ public:
     std::optional<qint64> readDelayMs() const;
     void logVerdict(const QString& appName, const QString& bundleID, int characters) const;
 
+    // From now on a request is taken as the target's read of the paste.
+    void chordSent();
+    // Waits up to `seconds` (real time) for a request after the paste key; true when one came.
+    bool waitForReadAfterChord(double seconds) const;
+
 private:
     const QString m_text;
     const QDateTime m_armedAt;
     Clock& m_clock;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_read;
     std::optional<QDateTime> m_firstReadAt;
+    bool m_chordSent = false;
+    bool m_readAfterChord = false;
 };

@@ -1,10 +1,11 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 
-#include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Accessibility/AtspiApplications.h"
+#include "Platform/Accessibility/AtspiWorker.h"
 
 #include <QHash>
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -19,6 +20,9 @@ constexpr int libraryStartupTimeMs = 15000;
 // Bounds of the walks through another program's tree.
 constexpr int maxSearchedNodes = 5000;
 constexpr int maxDepth = 128;
+// A walk that the caller's time-out cuts short goes on for up to this long on the worker, and
+// what it finds serves the next read: a big tree without focus events is walked once.
+constexpr double backgroundWalkSeconds = 3.0;
 
 GPtr<AtspiAccessible> retained(AtspiAccessible* object)
 {
@@ -162,35 +166,86 @@ QString roleName(AtspiRole role, const States& states)
     return written;
 }
 
-// The focused element below `root` (breadth first, active windows first). noValue when none.
-AccessibilityResult<GPtr<AtspiAccessible>> searchFocused(AtspiAccessible* root)
+// The point in time at which a read gives up, on the steady clock.
+using Deadline = std::chrono::steady_clock::time_point;
+
+Deadline deadlineAfter(double seconds)
+{
+    return std::chrono::steady_clock::now()
+        + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Gives each D-Bus call of a long walk only what is left of the walk's time. False when
+// nothing is left.
+bool narrowTimeoutTo(Deadline deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    atspi_set_timeout(int(left.count()), int(left.count()));
+    return true;
+}
+
+bool isMenu(AtspiRole role)
+{
+    return role == ATSPI_ROLE_MENU_BAR || role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU;
+}
+
+// The focused element below `root`, the application: the deepest focused element that is
+// editable, else the deepest focused one, in the active window (every window when none is
+// active). SHOWING is not required on the way down: some toolkits set it only on the window
+// frame. A focused container (a focus proxy) is searched through, since the field that takes
+// the keys may lie far below it. noValue when nothing is focused; cannotComplete when the
+// walk ran out of time before it found anything.
+AccessibilityResult<GPtr<AtspiAccessible>> searchFocused(AtspiAccessible* root, Deadline deadline)
 {
     GErrorHolder countFailure;
     const gint windows = atspi_accessible_get_child_count(root, countFailure.out());
     if (countFailure.error)
         return {errorOf(countFailure.error), std::nullopt};
 
-    std::deque<GPtr<AtspiAccessible>> queue;
+    std::deque<GPtr<AtspiAccessible>> active;
+    std::deque<GPtr<AtspiAccessible>> others;
     for (gint i = 0; i < windows; ++i) {
         GErrorHolder childFailure;
         GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(root, i, childFailure.out()));
         if (!window)
             continue;
         if (statesOf(window.get()).has(ATSPI_STATE_ACTIVE))
-            queue.push_front(std::move(window));
+            active.push_back(std::move(window));
         else
-            queue.push_back(std::move(window));
+            others.push_back(std::move(window));
     }
+    std::deque<GPtr<AtspiAccessible>> queue = active.empty() ? std::move(others) : std::move(active);
+
+    GPtr<AtspiAccessible> focused;
+    GPtr<AtspiAccessible> editable;
     int visited = 0;
+    bool timedOut = false;
+    // Breadth first, so a later find lies at least as deep as an earlier one.
     while (!queue.empty() && visited++ < maxSearchedNodes) {
+        if (!narrowTimeoutTo(deadline)) {
+            timedOut = true;
+            break;
+        }
         GPtr<AtspiAccessible> node = std::move(queue.front());
         queue.pop_front();
-        const States states = statesOf(node.get());
-        if (states.has(ATSPI_STATE_FOCUSED))
-            return {AccessibilityError::success, std::move(node)};
+        GErrorHolder roleFailure;
+        const AtspiRole role = atspi_accessible_get_role(node.get(), roleFailure.out());
+        if (roleFailure.error)
+            continue;
+        const GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
+        const auto has
+            = [&states](AtspiStateType state) { return states && atspi_state_set_contains(states.get(), state); };
+        if (has(ATSPI_STATE_FOCUSED)) {
+            focused = retained(node.get());
+            if (has(ATSPI_STATE_EDITABLE))
+                editable = retained(node.get());
+        }
         // Views that manage their descendants may hold millions of rows; their focused row is
-        // announced by events instead.
-        if (!states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_MANAGES_DESCENDANTS))
+        // announced by events instead. Closed menus hold no focus worth a paste.
+        if (has(ATSPI_STATE_MANAGES_DESCENDANTS) || (isMenu(role) && !has(ATSPI_STATE_FOCUSED)))
             continue;
         GErrorHolder childCountFailure;
         const gint count = atspi_accessible_get_child_count(node.get(), childCountFailure.out());
@@ -201,6 +256,12 @@ AccessibilityResult<GPtr<AtspiAccessible>> searchFocused(AtspiAccessible* root)
                 queue.push_back(std::move(child));
         }
     }
+    if (editable)
+        return {AccessibilityError::success, std::move(editable)};
+    if (focused && !timedOut)
+        return {AccessibilityError::success, std::move(focused)};
+    if (timedOut)
+        return {AccessibilityError::cannotComplete, std::nullopt};
     return {AccessibilityError::noValue, std::nullopt};
 }
 
@@ -365,13 +426,21 @@ FocusAccessibilityAtspi::~FocusAccessibilityAtspi()
 
 template <typename F> auto FocusAccessibilityAtspi::onWorker(double timeout, F fn) -> decltype(fn())
 {
+    using Result = decltype(fn());
+    if (timeout <= 0.0)
+        return Result::failed(AccessibilityError::cannotComplete);
     auto job = [timeout, fn = std::move(fn)] {
         TimeoutScope scope(timeout);
         return fn();
     };
     if (m_worker.isCurrent())
         return job();
-    return m_worker.submit(std::move(job)).get();
+    // The caller's time-out covers the whole read, however many D-Bus calls it takes and
+    // whatever is still queued before it; a read that misses it finishes on the worker unseen.
+    std::future<Result> answer = m_worker.submit(std::move(job));
+    if (answer.wait_for(std::chrono::duration<double>(timeout)) != std::future_status::ready)
+        return Result::failed(AccessibilityError::cannotComplete);
+    return answer.get();
 }
 
 bool FocusAccessibilityAtspi::isAvailable() const
@@ -385,16 +454,26 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::focusedElement(q
     if (!m_worker.isAvailable())
         return Result::failed(AccessibilityError::apiDisabled);
     Tracker* tracker = m_tracker.get();
-    return onWorker(timeout, [tracker, pid]() -> Result {
-        if (GPtr<AtspiAccessible> focused = Tracker::stillFocused(tracker->focusedByPid.value(pid)))
-            return Result::of(tracker->element(std::move(focused)));
+    const Deadline deadline = deadlineAfter(timeout);
+    return onWorker(timeout, [tracker, pid, deadline]() -> Result {
+        // The last focus event names the element, unless it was a container that only passes
+        // the focus on (then the search finds the field inside it).
+        GPtr<AtspiAccessible> announced = Tracker::stillFocused(tracker->focusedByPid.value(pid));
+        if (announced && statesOf(announced.get()).has(ATSPI_STATE_EDITABLE))
+            return Result::of(tracker->element(std::move(announced)));
         GPtr<AtspiAccessible> app = atspiApplicationWithPid(pid);
         if (!app)
-            return Result::failed(AccessibilityError::noValue);
-        AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get());
-        if (!found.hasValue())
-            return Result::failed(found.error);
-        return Result::of(tracker->element(std::move(*found.value)));
+            return announced ? Result::of(tracker->element(std::move(announced)))
+                             : Result::failed(AccessibilityError::noValue);
+        AccessibilityResult<GPtr<AtspiAccessible>> found
+            = searchFocused(app.get(), std::max(deadline, deadlineAfter(backgroundWalkSeconds)));
+        if (found.hasValue()) {
+            tracker->remember(found.value->get());
+            return Result::of(tracker->element(std::move(*found.value)));
+        }
+        if (announced)
+            return Result::of(tracker->element(std::move(announced)));
+        return Result::failed(found.error);
     });
 }
 
@@ -404,9 +483,15 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedEle
     if (!m_worker.isAvailable())
         return Result::failed(AccessibilityError::apiDisabled);
     Tracker* tracker = m_tracker.get();
-    return onWorker(timeout, [tracker]() -> Result {
-        if (GPtr<AtspiAccessible> focused = Tracker::stillFocused(tracker->lastFocused.get()))
-            return Result::of(tracker->element(std::move(focused)));
+    const Deadline deadline = deadlineAfter(timeout);
+    return onWorker(timeout, [tracker, deadline]() -> Result {
+        // As for one application: an announced container gives way to the field inside it.
+        GPtr<AtspiAccessible> announced = Tracker::stillFocused(tracker->lastFocused.get());
+        if (announced && statesOf(announced.get()).has(ATSPI_STATE_EDITABLE))
+            return Result::of(tracker->element(std::move(announced)));
+        const auto orAnnounced = [&](AccessibilityError error) {
+            return announced ? Result::of(tracker->element(std::move(announced))) : Result::failed(error);
+        };
         // Without an event: the application whose window is active.
         GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
         GErrorHolder failure;
@@ -423,13 +508,16 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedEle
                 GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
                 if (!window || !statesOf(window.get()).has(ATSPI_STATE_ACTIVE))
                     continue;
-                AccessibilityResult<GPtr<AtspiAccessible>> found = searchFocused(app.get());
-                if (found.hasValue())
+                AccessibilityResult<GPtr<AtspiAccessible>> found
+                    = searchFocused(app.get(), std::max(deadline, deadlineAfter(backgroundWalkSeconds)));
+                if (found.hasValue()) {
+                    tracker->remember(found.value->get());
                     return Result::of(tracker->element(std::move(*found.value)));
-                return Result::failed(found.error);
+                }
+                return orAnnounced(found.error);
             }
         }
-        return Result::failed(AccessibilityError::noValue);
+        return orAnnounced(AccessibilityError::noValue);
     });
 }
 

@@ -54,6 +54,7 @@ std::vector<quint32> modifierKeysyms(quint64 flags);
 // The virtual key codes of the stored form that the subsystems name.
 namespace VirtualKey {
 
+inline constexpr qint64 s = 1;
 inline constexpr qint64 v = 9;
 inline constexpr qint64 carriageReturn = 36;
 inline constexpr qint64 tab = 48;
@@ -70,6 +71,8 @@ inline constexpr qint64 rightOption = 61;
 inline constexpr qint64 rightControl = 62;
 inline constexpr qint64 function = 63;
 inline constexpr qint64 enter = 76;
+// Help on the stored form's keyboard, Insert on PC keyboards.
+inline constexpr qint64 insert = 114;
 inline constexpr qint64 leftArrow = 123;
 inline constexpr qint64 rightArrow = 124;
 inline constexpr qint64 downArrow = 125;

@@ -16,11 +16,12 @@ QClipboard* clipboard()
 
 } // namespace
 
-PasteboardQt::PasteboardQt()
+PasteboardQt::PasteboardQt(Selection selection)
+    : m_mode(selection == Selection::primary ? QClipboard::Selection : QClipboard::Clipboard)
 {
     if (QClipboard* board = clipboard()) {
         QObject::connect(board, &QClipboard::changed, &m_context, [this](QClipboard::Mode mode) {
-            if (mode == QClipboard::Clipboard)
+            if (mode == m_mode)
                 ++m_changeCount;
         });
     }
@@ -43,7 +44,7 @@ std::optional<QString> PasteboardQt::string()
     QClipboard* board = clipboard();
     if (!board)
         return std::nullopt;
-    const QMimeData* data = board->mimeData(QClipboard::Clipboard);
+    const QMimeData* data = board->mimeData(m_mode);
     if (!data || !data->hasText())
         return std::nullopt;
     return data->text();
@@ -58,7 +59,7 @@ qint64 PasteboardQt::setString(const QString& text, bool secret)
     data->setText(text);
     if (secret)
         data->setData(PasswordManagerHint::mimeType(), PasswordManagerHint::secret());
-    board->setMimeData(data, QClipboard::Clipboard);
+    board->setMimeData(data, m_mode);
     return m_changeCount.load();
 }
 
@@ -67,12 +68,12 @@ qint64 PasteboardQt::promiseString(std::shared_ptr<PasteboardTextProvider> provi
     QClipboard* board = clipboard();
     if (!board)
         return m_changeCount.load();
-    board->setMimeData(new PromisedTextMimeData(std::move(provider), secret), QClipboard::Clipboard);
+    board->setMimeData(new PromisedTextMimeData(std::move(provider), secret), m_mode);
     return m_changeCount.load();
 }
 
 void PasteboardQt::clearContents()
 {
     if (QClipboard* board = clipboard())
-        board->clear(QClipboard::Clipboard);
+        board->clear(m_mode);
 }

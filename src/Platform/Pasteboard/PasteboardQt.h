@@ -2,18 +2,25 @@
 
 #include "Platform/Pasteboard/Pasteboard.h"
 
+#include <QClipboard>
 #include <QObject>
 
 #include <atomic>
 
-// The X11 CLIPBOARD selection through QClipboard. The change count follows the clipboard's
+// The X11 CLIPBOARD selection (or the PRIMARY selection) through QClipboard. The change count follows the clipboard's
 // change signal, which Qt raises for our own writes at once and for other programs' writes
 // when the X server reports the new owner.
 // NOTE: construct and use it on the main thread, after the QGuiApplication.
 class PasteboardQt final : public Pasteboard
 {
 public:
-    PasteboardQt();
+    enum class Selection {
+        clipboard,
+        // What the user last selected; the X terminals paste it with Shift+Insert.
+        primary,
+    };
+
+    explicit PasteboardQt(Selection selection = Selection::clipboard);
     ~PasteboardQt() override;
     PasteboardQt(const PasteboardQt&) = delete;
     PasteboardQt& operator=(const PasteboardQt&) = delete;
@@ -26,6 +33,7 @@ public:
     void clearContents() override;
 
 private:
+    QClipboard::Mode m_mode;
     QObject m_context;
     std::atomic<qint64> m_changeCount = 0;
 };

@@ -14,6 +14,8 @@ struct ApplicationInfo
     std::optional<QString> name;
     // The process that owns its window, when the window says so and it runs on this machine.
     std::optional<qint64> pid;
+    // The class name of its window's WM_CLASS ("XTerm"), when the window has one.
+    std::optional<QString> windowClass;
 
     bool operator==(const ApplicationInfo&) const = default;
 };

@@ -194,6 +194,8 @@ std::optional<ApplicationInfo> WorkspaceX11::frontmostApplication()
         return std::nullopt;
     ApplicationInfo app;
     app.pid = facts->pid;
+    if (!facts->wmClassName.isEmpty())
+        app.windowClass = facts->wmClassName;
     if (const std::optional<DesktopEntry> entry = m_entries.match(*facts)) {
         app.desktopId = entry->id;
         if (!entry->name.isEmpty())

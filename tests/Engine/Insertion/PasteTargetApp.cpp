@@ -9,13 +9,19 @@
 //   clipboard              the clipboard's plain text
 //   formats                the clipboard's formats, joined by ","
 //   where field|button     the widget's centre on the screen, in device pixels: "x y"
+//   icons                  focus an icon view (no text anywhere in it)
+//   slow <ms>              keep the event loop busy for <ms> out of every few, so that every
+//                          accessibility answer comes late; "slow 0" ends it
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -43,9 +49,17 @@ int main(int argc, char** argv)
     field->setObjectName(QStringLiteral("field"));
     auto* button = new QPushButton(QStringLiteral("Button"), &window);
     button->setObjectName(QStringLiteral("button"));
+    auto* icons = new QListWidget(&window);
+    icons->setViewMode(QListView::IconMode);
+    icons->addItems({QStringLiteral("Documents"), QStringLiteral("Pictures")});
     layout->addWidget(field);
     layout->addWidget(button);
-    window.resize(400, 120);
+    layout->addWidget(icons);
+    // Stalls the event loop in slices: each D-Bus request waits for the slice it lands in.
+    QTimer stall;
+    int stallMs = 0;
+    QObject::connect(&stall, &QTimer::timeout, [&stallMs] { QThread::msleep(stallMs); });
+    window.resize(400, 240);
     window.show();
     window.activateWindow();
     window.raise();
@@ -81,6 +95,17 @@ int main(int argc, char** argv)
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("button")) {
                 button->setFocus();
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("icons")) {
+                icons->setFocus();
+                icons->setCurrentRow(0);
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("slow")) {
+                stallMs = argument.toInt();
+                if (stallMs > 0)
+                    stall.start(5);
+                else
+                    stall.stop();
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("text")) {
                 answer(field->text());

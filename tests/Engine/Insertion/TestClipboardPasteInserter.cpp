@@ -17,6 +17,9 @@
 #include <functional>
 #include <vector>
 
+Q_DECLARE_METATYPE(PasteChord)
+Q_DECLARE_METATYPE(InsertionOutcome)
+
 namespace {
 
 constexpr qint64 appPid = 4242;
@@ -48,16 +51,33 @@ struct Fixture
     ManualClock clock;
     FocusLedgers ledgers;
     FakePasteboard pasteboard;
+    FakePasteboard primary;
     FakePasteKeySender keys;
     TaskScope tasks;
     FocusInspector focus {accessibility, workspace, mainQueue, clock, ledgers};
     PasteDeliveryVerifier verifier {accessibility, clock};
     CorrectionProbe probe {accessibility, clock, tasks, false};
-    ClipboardPasteInserter inserter {focus, verifier, probe, pasteboard, keys, mainQueue, tasks, clock};
+    ClipboardPasteInserter inserter {focus, verifier, probe, pasteboard, primary, keys, mainQueue, tasks, clock};
 
-    explicit Fixture(const QString& desktopId = QStringLiteral("org.example.Editor"))
+    explicit Fixture(const QString& desktopId = QStringLiteral("org.example.Editor"),
+        const std::optional<QString>& windowClass = std::nullopt)
     {
-        workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid});
+        workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid, windowClass});
+    }
+
+    // A focused field that never shows what it holds (a terminal whose program has not
+    // redrawn, a field that keeps its value to itself): only the clipboard read can tell.
+    AccessibleElement focusSilentField(const QString& role)
+    {
+        FakeFocusAccessibility::Field silent;
+        silent.pid = appPid;
+        silent.role = AccessibilityResult<QString>::of(role);
+        silent.value = AccessibilityResult<QString>::of(u"$ "_qs);
+        silent.selection = AccessibilityResult<TextRange>::of(TextRange {2, 0});
+        const AccessibleElement field = accessibility.add(silent);
+        accessibility.setFocused(appPid, field);
+        accessibility.setSystemFocused(AccessibilityResult<AccessibleElement>::of(field));
+        return field;
     }
     ~Fixture() { tasks.shutdown(); }
 
@@ -271,6 +291,112 @@ private Q_SLOTS:
         QCOMPARE(f.accessibility.field(field).value.value, std::optional<QString>(u"Hello world"_qs));
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
+    }
+
+    // Without a positive verdict from the field, only a read of the text after the key counts
+    // as delivery; a terminal's read counts even when its screen shows nothing new.
+    void deliveryNeedsEvidence_data()
+    {
+        QTest::addColumn<QString>("desktopId");
+        QTest::addColumn<QString>("windowClass");
+        // "" for an application that reports no focused element.
+        QTest::addColumn<QString>("role");
+        // "none", "manager" (a clipboard manager's copy at the write), "target", "target primary".
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<PasteChord>("chord");
+        QTest::addColumn<InsertionOutcome>("outcome");
+
+        const QString editor = u"org.example.Editor"_qs;
+        QTest::newRow("no focus, target reads")
+            << editor << QString() << QString() << u"target"_qs << PasteChord::ctrlV << InsertionOutcome::pasted;
+        QTest::newRow("no focus, nothing reads")
+            << editor << QString() << QString() << u"none"_qs << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
+        QTest::newRow("no focus, only a clipboard manager reads")
+            << editor << QString() << QString() << u"manager"_qs << PasteChord::ctrlV
+            << InsertionOutcome::targetUnchanged;
+        QTest::newRow("terminal screen unchanged, terminal reads")
+            << u"xfce4-terminal"_qs << QString() << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
+            << InsertionOutcome::pasted;
+        QTest::newRow("terminal screen unchanged, nothing reads")
+            << u"xfce4-terminal"_qs << QString() << u"AXTerminal"_qs << u"none"_qs << PasteChord::ctrlShiftV
+            << InsertionOutcome::targetUnchanged;
+        QTest::newRow("terminal known by window class")
+            << u"?"_qs << u"Alacritty"_qs << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
+            << InsertionOutcome::pasted;
+        QTest::newRow("xterm reads the primary selection")
+            << u"?"_qs << u"XTerm"_qs << QString() << u"target primary"_qs << PasteChord::shiftInsert
+            << InsertionOutcome::pasted;
+        QTest::newRow("xterm, nothing reads") << u"debian-xterm"_qs << u"XTerm"_qs << QString() << u"none"_qs
+                                              << PasteChord::shiftInsert << InsertionOutcome::targetUnchanged;
+        // An editor whose field proves unchanged is not overruled by a read.
+        QTest::newRow("editor field unchanged although read") << editor << QString() << u"AXTextArea"_qs << u"target"_qs
+                                                              << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
+    }
+
+    void deliveryNeedsEvidence()
+    {
+        QFETCH(QString, desktopId);
+        QFETCH(QString, windowClass);
+        QFETCH(QString, role);
+        QFETCH(QString, reader);
+        QFETCH(PasteChord, chord);
+        QFETCH(InsertionOutcome, outcome);
+        Fixture f(desktopId, windowClass.isEmpty() ? std::nullopt : std::optional<QString>(windowClass));
+        f.pasteboard.setString(u"earlier"_qs, false);
+        if (!role.isEmpty())
+            f.focusSilentField(role);
+        if (reader == u"manager"_qs)
+            f.pasteboard.onPromise([&] { f.pasteboard.string(); });
+        f.keys.onPost = [&] {
+            if (reader == u"target"_qs)
+                QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"ls -l"_qs));
+            if (reader == u"target primary"_qs)
+                QCOMPARE(f.primary.string(), std::optional<QString>(u"ls -l"_qs));
+        };
+        LogCapture log;
+        QCOMPARE(f.insert(u"ls -l"_qs), outcome);
+        QCOMPARE(f.keys.chords, std::vector<PasteChord> {chord});
+        if (outcome == InsertionOutcome::targetUnchanged && role.isEmpty())
+            QVERIFY(log.contains(u"📋 not delivered [Editor|%1] — nothing read the 5 characters after %2; offering "
+                                 u"them to copy"_qs.arg(desktopId, chordName(chord))));
+        f.mainQueue.advance(restoreAfter + 0.01);
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
+        // The diagnostic after a paste without a focused element uses the fixture until it logs.
+        if (role.isEmpty())
+            QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
+    }
+
+    void primarySelectionIsOwnedAndRestored()
+    {
+        Fixture f(u"?"_qs, u"URxvt"_qs);
+        f.pasteboard.setString(u"earlier"_qs, false);
+        f.primary.setString(u"selected earlier"_qs, false);
+        f.keys.onPost = [&] { f.primary.string(); };
+        LogCapture log;
+        QCOMPARE(f.insert(u"echo hi"_qs), InsertionOutcome::pasted);
+        QVERIFY(f.primary.holdsPromise());
+        QVERIFY(f.pasteboard.holdsPromise());
+        f.mainQueue.advance(restoreAfter + 0.01);
+        QCOMPARE(f.primary.string(), std::optional<QString>(u"selected earlier"_qs));
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
+        QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
+    }
+
+    // An application that answers too slowly for the budget: the key still goes out, and the
+    // verdict rests on the target's read instead of on half a snapshot.
+    void slowAccessibilityStillPastesWithinTheBudget()
+    {
+        Fixture f;
+        f.focusField(u"Hello world"_qs, 6);
+        f.accessibility.onValueRead([&](const AccessibleElement&, int number) {
+            if (number == 1)
+                f.clock.advance(FocusInspector::inspectionBudget * 2);
+        });
+        LogCapture log;
+        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
+        QCOMPARE(f.keys.chords.size(), size_t(1));
+        QVERIFY(log.contains(u"📋 pasted 6 characters — no reliable AX verdict to check it against"_qs));
+        QVERIFY(!log.contains(u"unchanged after paste"_qs));
     }
 };
 

@@ -80,7 +80,11 @@ private Q_SLOTS:
         QTest::newRow("text field without a selection") << element(u"AXTextField"_qs, false, false) << Target::editable;
         QTest::newRow("other role answering a selection") << element(u"AXGroup"_qs, true, false) << Target::editable;
         QTest::newRow("other role with a settable string") << element(u"AXWebArea"_qs, false, true) << Target::editable;
-        QTest::newRow("other role with neither") << element(u"AXGroup"_qs, false, false) << Target::unknown;
+        // An icon view or a canvas: it says it has no text at all.
+        QTest::newRow("other role without any text") << element(u"AXPanel"_qs, false, false) << Target::noEditable;
+        Field late = element(u"AXPanel"_qs, false, false);
+        late.selection = AccessibilityResult<TextRange>::failed(AccessibilityError::cannotComplete);
+        QTest::newRow("other role whose text did not answer in time") << late << Target::unknown;
         QTest::newRow("button with neither") << element(u"AXButton"_qs, false, false) << Target::noEditable;
         QTest::newRow("settable number is no text")
             << element(u"AXSlider"_qs, false, false, true) << Target::noEditable;
@@ -104,6 +108,20 @@ private Q_SLOTS:
         QCOMPARE(log.lines(),
             QStringList {QStringLiteral("mirvane: 🔎 focus [Editor] err=0 role=%1 subrole=nil → %2 (0ms)")
                              .arg(field.role.value.value_or(u"nil"_qs), FocusInspector::targetName(target))});
+    }
+
+    // A budget spent before the element's role comes back leaves the target open rather than
+    // judging it from missing answers.
+    void spentBudgetLeavesTheTargetUnknown()
+    {
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        f.accessibility.setFocused(appPid, f.accessibility.add(element(u"AXPanel"_qs, false, false)));
+        const AccessibilityBudget spent(f.clock, 0.0);
+        const FocusInspector::Inspection inspection = f.inspector.inspectFocused(spent);
+        QCOMPARE(inspection.target, Target::unknown);
+        QVERIFY(!inspection.focused);
+        QVERIFY(!inspection.unaimed);
     }
 
     void noFrontmostApplication()

@@ -126,6 +126,7 @@ private:
     std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
     std::unique_ptr<WorkspaceX11> m_workspace;
     std::unique_ptr<PasteboardQt> m_pasteboard;
+    std::unique_ptr<PasteboardQt> m_primarySelection;
     std::unique_ptr<KeyInjectorX11> m_injector;
     std::unique_ptr<InjectedPasteKeySender> m_keys;
     std::unique_ptr<FocusLedgers> m_ledgers;
@@ -146,6 +147,7 @@ private Q_SLOTS:
         m_workspace = std::make_unique<WorkspaceX11>();
         QVERIFY(m_workspace->isAvailable());
         m_pasteboard = std::make_unique<PasteboardQt>();
+        m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
         m_injector = std::make_unique<KeyInjectorX11>();
         QVERIFY(m_injector->isAvailable());
         m_keys = std::make_unique<InjectedPasteKeySender>(*m_injector);
@@ -154,8 +156,8 @@ private Q_SLOTS:
             *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
         m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
         m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
-        m_inserter = std::make_unique<ClipboardPasteInserter>(
-            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, m_tasks, Clock::system());
+        m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard,
+            *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -198,6 +200,32 @@ private Q_SLOTS:
         QCOMPARE(m_pasteboard->changeCount(), countBefore);
         QCOMPARE(ask(QStringLiteral("clipboard")), QStringLiteral("earlier2"));
         QCOMPARE(ask(QStringLiteral("text")), QStringLiteral("Hello world"));
+    }
+
+    // A focused view that holds no text anywhere takes no paste, and the clipboard stays as it was.
+    void focusedIconViewIsNoEditableField()
+    {
+        QVERIFY(copyFromTarget(QStringLiteral("earlier6")));
+        QCOMPARE(ask(QStringLiteral("icons")), QStringLiteral("ok"));
+        const qint64 countBefore = m_pasteboard->changeCount();
+        QCOMPARE(insert(QStringLiteral("there ")), InsertionOutcome::noEditableField);
+        QCOMPARE(m_pasteboard->changeCount(), countBefore);
+        QCOMPARE(ask(QStringLiteral("clipboard")), QStringLiteral("earlier6"));
+    }
+
+    // Every accessibility answer comes late: the paste still goes out and is reported
+    // delivered, the text arrives, and the clipboard comes back.
+    void slowAccessibilityStillDelivers()
+    {
+        QVERIFY(copyFromTarget(QStringLiteral("earlier7")));
+        QCOMPARE(ask(QStringLiteral("field Hello world|6")), QStringLiteral("ok"));
+        QCOMPARE(ask(QStringLiteral("slow 120")), QStringLiteral("ok"));
+        const int firedBefore = m_mainQueue->fired();
+        QCOMPARE(insert(QStringLiteral("there ")), InsertionOutcome::pasted);
+        QCOMPARE(ask(QStringLiteral("slow 0")), QStringLiteral("ok"));
+        QCOMPARE(ask(QStringLiteral("text")), QStringLiteral("Hello there world"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mainQueue->fired(), firedBefore + 1, 10000);
+        QCOMPARE(ask(QStringLiteral("clipboard")), QStringLiteral("earlier7"));
     }
 
     void newerClipboardContentIsKept()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 class TestPasteReadTripwire : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,21 @@ private Q_SLOTS:
         clock.advance(0.5);
         QCOMPARE(tripwire.provideText(), QStringLiteral("Hello there"));
         QCOMPARE(tripwire.readDelayMs(), std::optional<qint64>(delayMs));
+    }
+
+    // A read from another thread wakes the waiting paste; one before the key (a clipboard
+    // manager's copy) does not count as the target's.
+    void readAfterTheKeyWakesTheWaiter()
+    {
+        ManualClock clock;
+        PasteReadTripwire tripwire(QStringLiteral("ls"), clock.now(), clock);
+        tripwire.provideText();
+        tripwire.chordSent();
+        QVERIFY(!tripwire.waitForReadAfterChord(0.0));
+        std::thread target([&] { tripwire.provideText(); });
+        QVERIFY(tripwire.waitForReadAfterChord(60.0));
+        target.join();
+        QCOMPARE(tripwire.readDelayMs(), std::optional<qint64>(0));
     }
 
     void verdictLines()
