@@ -775,11 +775,10 @@ void AppDelegate::setShortcutRecovery(std::optional<ShortcutRecovery> card)
     model().setShortcutRecovery(card);
 }
 
-void AppDelegate::setShortcutsInUse(const QList<Hotkey::Slot>& slots)
+void AppDelegate::setShortcutsInUse(const QList<Hotkey::Slot>&)
 {
-    // The shortcuts page shows which chords another program holds; until it exists the log does.
-    for (const Hotkey::Slot slot : slots)
-        mlog(QStringLiteral("⚠️ shortcut %1 is in use by another application").arg(static_cast<int>(slot)));
+    // The shortcuts page shows which chords another program holds; the shortcut setup has
+    // already logged them.
 }
 
 void AppDelegate::setHotkeyReady(bool ready)

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Paths.h"
 
 #include <QDataStream>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -52,18 +53,19 @@ bool SingleInstance::forward(const QStringList& urls, const QString& socketPath)
 
 bool SingleInstance::listen(const QString& socketPath)
 {
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath)) {
-        if (m_server->serverError() != QAbstractSocket::AddressInUseError)
-            return false;
+    // Checked before listening: binding with access options replaces a live socket silently.
+    if (QFileInfo::exists(socketPath)) {
         QLocalSocket probe;
         probe.connectToServer(socketPath);
         if (probe.waitForConnected(kTimeoutMs))
             return false;
         QLocalServer::removeServer(socketPath);
-        if (!m_server->listen(socketPath))
-            return false;
+    }
+    // The runtime folder is the user's alone (mode 0700), which keeps other users out.
+    m_server = std::make_unique<QLocalServer>();
+    if (!m_server->listen(socketPath)) {
+        mlog(QStringLiteral("⚠️ instance socket %1: %2").arg(socketPath, m_server->errorString()));
+        return false;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
     return true;

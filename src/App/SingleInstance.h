@@ -29,7 +29,7 @@ public:
     static bool forward(const QStringList& urls, const QString& socketPath = defaultSocketPath());
 
     // Starts listening; a socket left behind by a process that is gone is replaced. False when
-    // another instance answers on it or the socket cannot be made.
+    // another instance answers on it or the socket cannot be made (which is logged).
     bool listen(const QString& socketPath = defaultSocketPath());
 
     // Called on the main thread for each forwarded URL, in arrival order.
