@@ -270,8 +270,12 @@ AppModel& AppDelegate::model()
 
 void AppDelegate::openURL(const QString& url)
 {
-    if (!QUrl(url, QUrl::StrictMode).isValid())
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
         return;
+    // The query carries the sign-in code, so only the host is logged.
+    mlog(QStringLiteral("🔗 callback link received — host=%1%2")
+             .arg(parsed.host(), m_didFinishLaunch ? QString() : QStringLiteral(" (queued until launch finishes)")));
     if (!m_didFinishLaunch) {
         m_pendingLaunchURLs.append(url);
         return;
