@@ -1,6 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include "App/AppSettingsKeys.h"
 #include "App/BrandStatusIcon.h"
 #include "App/ControlWindow.h"
 #include "App/DesktopApplicationsX11.h"
@@ -15,6 +14,7 @@
 #include "Coordinator/DictationCoordinator.h"
 #include "Engine/Day/DailyGoalsStore.h"
 #include "Engine/Day/DayStore.h"
+#include "Engine/EngineSettingsKeys.h"
 #include "Engine/Formatting/CloudFormatter.h"
 #include "Engine/Formatting/HubBridge.h"
 #include "Engine/Formatting/MergeSettings.h"
@@ -44,8 +44,7 @@
 #include "Feedback/FeedbackService.h"
 #include "Input/HotkeyManager.h"
 #include "Input/HotkeySetup.h"
-#include "Permissions/DesktopSettingsLinux.h"
-#include "Permissions/MicrophonePermissionPulse.h"
+#include "Input/InputSettingsKeys.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
@@ -68,6 +67,8 @@
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Permissions/DesktopSettingsLinux.h"
+#include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
@@ -111,7 +112,9 @@ QColor statusTint(DictationState state, SpeechModelState model)
 } // namespace
 
 AppDelegate::AppDelegate()
-    : m_self(std::make_shared<AppDelegate*>(this))
+    : m_settings(RuntimeSettings::fromEnvironment())
+    , m_backendConfig(BackendConfig::production(m_settings))
+    , m_self(std::make_shared<AppDelegate*>(this))
 {
     Clock& clock = Clock::system();
     m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -153,13 +156,13 @@ AppDelegate::AppDelegate()
     m_recorder = std::make_unique<AudioRecorder>(*m_audioCapture, *m_inputDevices, *m_mainQueue);
     m_historyStore = std::make_unique<TranscriptHistoryStore>(*m_defaults, clock, Paths::applicationSupport());
     m_usageTracker = std::make_unique<UsageTracker>(*m_keychain, clock);
-    m_backendAPI
-        = std::make_shared<SupabaseAccountBackend>(SupabaseAccountBackend::Config::production(), *m_http, clock);
+    m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
     m_focusInspector
         = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
     m_deliveryVerifier = std::make_unique<PasteDeliveryVerifier>(*m_focusAccessibility);
-    m_correctionProbe = std::make_unique<CorrectionProbe>(*m_focusAccessibility, clock);
+    m_correctionProbe = std::make_unique<CorrectionProbe>(
+        *m_focusAccessibility, clock, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
     m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
     m_pasteInserter = std::make_unique<ClipboardPasteInserter>(
         *m_focusInspector, *m_deliveryVerifier, *m_correctionProbe, *m_pasteboard, *m_pasteKeys, *m_mainQueue, clock);
@@ -194,16 +197,14 @@ DictationCoordinator& AppDelegate::coordinator()
         return *m_coordinator;
     Clock& clock = Clock::system();
     AccountManager& account = accountManager();
-    const SupabaseAccountBackend::Config& production = SupabaseAccountBackend::Config::production();
     auto primary = std::make_unique<SwitchableTranscriber>(
-        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults),
-        std::make_unique<WhisperTranscriber>(*m_speechEngine));
+        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults, m_settings),
+        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_settings), m_settings);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
     {
-        OwningRescueClient(
-            std::shared_ptr<AccountTokenSource> source, SupabaseAccountBackend::Config config, const HttpClient& http)
+        OwningRescueClient(std::shared_ptr<AccountTokenSource> source, BackendConfig config, const HttpClient& http)
             : tokens(std::move(source))
             , client(*tokens, std::move(config), http)
         {
@@ -215,9 +216,9 @@ DictationCoordinator& AppDelegate::coordinator()
         std::shared_ptr<AccountTokenSource> tokens;
         CloudRescueClient client;
     };
-    m_transcriber = std::make_unique<RescueTranscriber>(
-        std::move(primary), std::make_unique<OwningRescueClient>(tokens, production, *m_http));
-    m_cloudFormatter = std::make_unique<CloudFormatter>(account, production, *m_http, *m_defaults, clock);
+    m_transcriber = std::make_unique<RescueTranscriber>(std::move(primary),
+        std::make_unique<OwningRescueClient>(tokens, m_backendConfig, *m_http), DictationMode::onDevice, m_settings);
+    m_cloudFormatter = std::make_unique<CloudFormatter>(account, m_backendConfig, *m_http, *m_defaults, clock);
     m_formatter = std::make_unique<SwitchableFormatter>(*m_cloudFormatter, account, m_vocabStore.get(),
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
             MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
@@ -235,8 +236,8 @@ DictationCoordinator& AppDelegate::coordinator()
 TelemetryService& AppDelegate::telemetry()
 {
     if (!m_telemetry) {
-        m_telemetry = std::make_unique<TelemetryService>(accountManager(), *m_installIdentity,
-            SupabaseAccountBackend::Config::production(), *m_http, *m_keychain, *m_mainQueue, Clock::system());
+        m_telemetry = std::make_unique<TelemetryService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
+            *m_keychain, *m_mainQueue, Clock::system(), m_settings);
     }
     return *m_telemetry;
 }
@@ -260,9 +261,10 @@ AppModel& AppDelegate::model()
     AppModelServices services {dictation, *m_permissions, *m_vocabStore, *m_historyStore, *m_usageTracker,
         accountManager(), heartbeat, *m_personalizationStore, *m_shortcutStore, *m_defaults, *m_mainQueue,
         *m_applications, *m_sounds, *m_appearance, [this] {
-            return std::make_unique<FeedbackService>(accountManager(), *m_installIdentity,
-                SupabaseAccountBackend::Config::production(), *m_http, *m_mainQueue,
-                [defaults = m_defaults.get()] { return SecondEarTranscriber::isEnabled(*defaults); });
+            return std::make_unique<FeedbackService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
+                *m_mainQueue, [defaults = m_defaults.get(), switchWord = m_settings.secondEar] {
+                    return SecondEarTranscriber::isEnabled(*defaults, switchWord);
+                });
         }};
     m_model = std::make_unique<AppModel>(services);
     return *m_model;
@@ -301,7 +303,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_permissions->microphoneGranted = m_permissions->microphoneStatus() == MicrophoneAuthorization::authorized;
     m_permissions->accessibilityGranted = m_permissions->isAccessibilityTrusted();
     installCallbacks();
-    if (m_defaults->boolean(AppSettingsKeys::historyEnabled).optional().value_or(false)
+    if (m_defaults->boolean(EngineSettingsKeys::historyEnabled).optional().value_or(false)
         && !m_historyStore->entries().isEmpty())
         rememberLastTranscript(m_historyStore->entries().first().text);
     accountManager().setOnChange([self = std::weak_ptr(m_self)] {
@@ -745,7 +747,7 @@ void AppDelegate::cancelDictation()
 
 void AppDelegate::relaunchToFixShortcut()
 {
-    m_defaults->setDate(QString::fromLatin1(HotkeySetup::relaunchAttemptKey), Clock::system().now());
+    m_defaults->setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, Clock::system().now());
     mlog(QStringLiteral("relaunching to install the event tap after permission grant"));
     if (Relaunch::start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {}))
         QCoreApplication::quit();

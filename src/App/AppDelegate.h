@@ -1,9 +1,11 @@
 #pragma once
 
-#include "Coordinator/DictationDestination.h"
+#include "Backend/BackendConfig.h"
+#include "Engine/DictationDestination.h"
 #include "Engine/DictationState.h"
 #include "Input/Hotkey.h"
 #include "Input/ShortcutHost.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/Task.h"
 
 #include <QObject>
@@ -153,6 +155,10 @@ private:
 
     void pasteLastTranscript();
     void repaste(std::optional<qint64> returnTo);
+
+    // Read once at start-up.
+    RuntimeSettings m_settings;
+    BackendConfig m_backendConfig;
 
     // Platform layers.
     std::unique_ptr<UserDefaults> m_defaults;

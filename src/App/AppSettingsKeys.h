@@ -9,7 +9,5 @@ namespace AppSettingsKeys {
 inline const QString launchAtLoginDidEnableOnce = QStringLiteral("mirvane.launchAtLogin.didEnableOnce");
 // Boolean: the login-item state last seen.
 inline const QString launchAtLoginLastKnown = QStringLiteral("mirvane.launchAtLogin.lastKnown");
-// Boolean, read at launch: whether saved history gives the last transcript.
-inline const QString historyEnabled = QStringLiteral("mirvane.history.enabled");
 
 } // namespace AppSettingsKeys

@@ -1,7 +1,9 @@
 #include "Engine/TranscriptHistoryStore.h"
 
+#include "Engine/EngineSettingsKeys.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -9,8 +11,8 @@
 #include <QFile>
 #include <QJsonArray>
 
-TranscriptHistoryStore::TranscriptHistoryStore(UserDefaults& defaults, Clock& clock, const QString& folder,
-                                               QObject* parent)
+TranscriptHistoryStore::TranscriptHistoryStore(
+    UserDefaults& defaults, Clock& clock, const QString& folder, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
@@ -48,10 +50,10 @@ void TranscriptHistoryStore::load()
     m_entries = loaded;
 }
 
-void TranscriptHistoryStore::add(const QString& text, const std::optional<QString>& appBundleID,
-                                 const std::optional<QString>& appName)
+void TranscriptHistoryStore::add(
+    const QString& text, const std::optional<QString>& appBundleID, const std::optional<QString>& appName)
 {
-    if (!m_defaults.boolean(enabledKey).valueOr(false))
+    if (!m_defaults.boolean(EngineSettingsKeys::historyEnabled).valueOr(false))
         return;
     const QString trimmed = Text::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())
@@ -91,7 +93,10 @@ void TranscriptHistoryStore::save()
     for (const TranscriptEntry& entry : std::as_const(m_entries))
         array.append(entry.toJson());
     // A failed write leaves the old file; the next successful one replaces it whole.
-    JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(array)));
+    QString error;
+    if (!JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(array)),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+        mlog(QStringLiteral("✗ could not save the history: %1").arg(error));
 }
 
 void TranscriptHistoryStore::deleteFile()

@@ -1,0 +1,132 @@
+#include "Platform/Foundation/JsonCoding.h"
+#include "support/NoRoomToWrite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestJsonCoding : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void datesCountFromTheReferenceDate()
+    {
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        QCOMPARE(JsonCoding::encodeDate(reference), 0.0);
+        QCOMPARE(JsonCoding::encodeDate(reference.addSecs(86400)), 86400.0);
+        QCOMPARE(JsonCoding::decodeDate(1.5).value(), reference.addMSecs(1500));
+        QVERIFY(!JsonCoding::decodeDate(QJsonValue(QStringLiteral("0"))));
+    }
+
+    void datesOutsideTheCalendarAreUnreadable_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("year 9999") << JsonCoding::encodeDate(QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC))
+                                   << true;
+        QTest::newRow("year 1") << JsonCoding::encodeDate(QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::UTC)) << true;
+        QTest::newRow("year 10000") << JsonCoding::encodeDate(QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC))
+                + 86400.0 << false;
+        QTest::newRow("1e300") << 1e300 << false;
+        QTest::newRow("-1e300") << -1e300 << false;
+        QTest::newRow("milliseconds past 64 bits") << 9.3e15 << false;
+    }
+
+    void datesOutsideTheCalendarAreUnreadable()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, readable);
+        const std::optional<QDateTime> date = JsonCoding::decodeDate(QJsonValue(seconds));
+        QCOMPARE(date.has_value(), readable);
+        if (date)
+            QCOMPARE(JsonCoding::encodeDate(*date), seconds);
+    }
+
+    void wholeNumbersFitTheirType_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("asInt64");
+        QTest::addColumn<bool>("asInt");
+        QTest::newRow("small") << QJsonValue(42) << true << true;
+        QTest::newRow("negative") << QJsonValue(-7) << true << true;
+        QTest::newRow("fraction") << QJsonValue(1.5) << false << false;
+        QTest::newRow("past int") << QJsonValue(4294967296.0) << true << false;
+        QTest::newRow("2^63") << QJsonValue(std::ldexp(1.0, 63)) << false << false;
+        QTest::newRow("-2^63") << QJsonValue(-std::ldexp(1.0, 63)) << true << false;
+        QTest::newRow("1e300") << QJsonValue(1e300) << false << false;
+        QTest::newRow("text") << QJsonValue(QStringLiteral("3")) << false << false;
+    }
+
+    void wholeNumbersFitTheirType()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, asInt64);
+        QFETCH(bool, asInt);
+        QCOMPARE(JsonCoding::wholeNumber<qint64>(value).has_value(), asInt64);
+        QCOMPARE(JsonCoding::wholeNumber<int>(value).has_value(), asInt);
+        if (asInt)
+            QCOMPARE(double(*JsonCoding::wholeNumber<int>(value)), value.toDouble());
+    }
+
+    void uuidsAreWrittenUpperAndReadInAnyCase()
+    {
+        const QUuid uuid = QUuid::fromString(QStringLiteral("6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f"));
+        QCOMPARE(JsonCoding::encodeUuid(uuid), QStringLiteral("6F1C2D3E-4A5B-4C6D-8E7F-9A0B1C2D3E4F"));
+        QCOMPARE(JsonCoding::decodeUuid(QStringLiteral("6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f")), uuid);
+        QCOMPARE(JsonCoding::decodeUuid(QStringLiteral("6F1C2D3E-4A5B-4C6D-8E7F-9A0B1C2D3E4F")), uuid);
+        QVERIFY(!JsonCoding::decodeUuid(QStringLiteral("not-a-uuid")));
+        QVERIFY(!JsonCoding::decodeUuid(QStringLiteral("{6f1c2d3e-4a5b-4c6d-8e7f-9a0b1c2d3e4f}")));
+    }
+
+    void atomicWriteReplacesWholeFileWithPrivateMode()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("store/history.json"));
+        QVERIFY(JsonFile::writeAtomically(path, "[1]"));
+        QVERIFY(JsonFile::writeAtomically(path, "[1,2]"));
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), QByteArray("[1,2]"));
+        QCOMPARE(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(int(JsonFile::read(path).status), int(JsonFile::ReadStatus::ok));
+    }
+
+    void failedWriteLeavesTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("history.json"));
+        QVERIFY(JsonFile::writeAtomically(path, "[1,2,3]"));
+        QString error;
+        {
+            NoRoomToWrite full;
+            QVERIFY(!JsonFile::writeAtomically(
+                path, QByteArray(4096, ' ') + "[]", QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error));
+        }
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), QByteArray("[1,2,3]"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("history.json")});
+    }
+
+    void unreadableFileIsMovedAside()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("notes.json"));
+        QVERIFY(JsonFile::writeAtomically(path, "{not json"));
+        QCOMPARE(int(JsonFile::read(path).status), int(JsonFile::ReadStatus::unreadable));
+        const QString aside = JsonFile::moveAside(path);
+        QVERIFY(aside.contains(QStringLiteral("notes.json.corrupt-")));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(JsonFile::readBytes(aside).value_or(QByteArray()), QByteArray("{not json"));
+        QCOMPARE(int(JsonFile::read(path).status), int(JsonFile::ReadStatus::missing));
+
+        // A second bad file in the same second must not replace the first one kept aside.
+        QVERIFY(JsonFile::writeAtomically(path, "{also bad"));
+        const QString second = JsonFile::moveAside(path);
+        QVERIFY(!second.isEmpty() && second != aside);
+        QCOMPARE(JsonFile::readBytes(aside).value_or(QByteArray()), QByteArray("{not json"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonCoding)
+#include "TestJsonCoding.moc"
