@@ -16,14 +16,12 @@ template <typename T> bool HUDModel::assign(T& field, T value)
 
 void HUDModel::setPhase(HUDPhase phase)
 {
-    if (assign(m_phase, phase))
-        Q_EMIT phaseChanged();
+    assign(m_phase, phase);
 }
 
 void HUDModel::setVisible(bool visible)
 {
-    if (assign(m_visible, visible))
-        Q_EMIT visibleChanged();
+    assign(m_visible, visible);
 }
 
 void HUDModel::setRaw(DictationState raw)

@@ -44,8 +44,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void phaseChanged();
-    void visibleChanged();
 
 private:
     template <typename T> bool assign(T& field, T value);

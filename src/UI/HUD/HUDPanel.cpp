@@ -25,7 +25,6 @@ HUDPanel::HUDPanel(HUDModel& model, PetSignals& signals, Clock& clock)
     connect(m_view, &HUDView::stopClicked, this, &HUDPanel::stopClicked);
     connect(m_view, &HUDView::cancelClicked, this, &HUDPanel::cancelClicked);
     connect(m_view, &HUDView::pillFrameChanged, this, &HUDPanel::pillFrameChanged);
-    connect(m_view, &HUDView::controlFramesChanged, this, &HUDPanel::controlFramesChanged);
     connect(m_view, &HUDView::dragWillBegin, this, &HUDPanel::dragWillBegin);
     connect(m_view, &HUDView::dragEnded, this, &HUDPanel::dragEnded);
     connect(m_view, &HUDView::drawnRegionChanged, this, [this] { applyShapes(); });

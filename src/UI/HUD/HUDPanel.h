@@ -43,7 +43,6 @@ Q_SIGNALS:
     void stopClicked();
     void cancelClicked();
     void pillFrameChanged(const QRectF& pill);
-    void controlFramesChanged(const QList<QRectF>& frames);
     void dragWillBegin();
     void dragEnded();
     void moved();

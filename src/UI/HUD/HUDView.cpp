@@ -157,6 +157,9 @@ void HUDView::relayout()
         m_burst = m_model.celebration();
         if (m_burst)
             m_burstStarted = m_clock.uptime();
+        setAccessibleName(!m_burst                        ? QString()
+                : m_model.mode() == HUDMode::captureNotes ? QStringLiteral("Thought saved")
+                                                          : QStringLiteral("Pasted"));
     }
 
     const auto place = [](MirvaneButton* button, bool shown, const QRectF& slot, const QString& help) {
@@ -256,7 +259,7 @@ QRegion HUDView::drawnRegion() const
 {
     QRegion region;
     if (m_model.phase() != HUDPhase::hidden)
-        region += QRegion(m_layout.pill.adjusted(-1, -1, 1, 1).toAlignedRect());
+        region += QRegion(capsule(m_layout.pill.adjusted(-1, -1, 1, 1)).toFillPolygon().toPolygon());
     if (const QRectF bubble = bubbleRect(); !bubble.isEmpty())
         region += QRegion(bubble.adjusted(-1, -1, 1, 1).toAlignedRect());
     if (m_burst) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/DictationDestination.h"
 #include "Engine/DictationFailure.h"
 #include "Engine/DictationState.h"
 #include "Platform/Foundation/WorkItem.h"
@@ -28,7 +29,8 @@ class Workspace;
 // otherwise keeps a small resting pill on screen. It also places, docks and clamps its panel
 // and remembers where the user dragged it. The composition root calls it from the
 // coordinator's callbacks on the main thread:
-//   onStateChange(state, destination) → update(state, modeFor(destination))
+//   onStateChange(state, destination) → update(state, modeFor(destination)); on recording also
+//                                        CopyToast::dismiss()
 //   onFailure(f) → showFailure(f);  onEmptyResult → showEmptyResult()
 //   onPasteFailed(text) → notePasteFailed(), then the copy toast beside recoveryAnchor()
 //   onTranscript / onDayTranscript delivered → noteCaptureSaved()
@@ -57,9 +59,10 @@ public:
     std::function<void()> onStop;
     std::function<void()> onCancel;
 
-    static HUDMode modeFor(bool destinationIsInsert)
+    // Dictation for text pasted into the focused field; capturing notes for the notes and the day.
+    static HUDMode modeFor(const DictationDestination& destination)
     {
-        return destinationIsInsert ? HUDMode::dictation : HUDMode::captureNotes;
+        return destination.kind == DictationDestination::Kind::insert ? HUDMode::dictation : HUDMode::captureNotes;
     }
 
     void update(DictationState state, HUDMode mode);

@@ -10,6 +10,7 @@
 #include "Fakes/ManualMainQueue.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void soundsOffPlaysNothing();
     void sessionFlagsNeedTheRightMode();
     void savedOriginPlacesThePanelOnItsScreen();
+    void draggedToTheTopDocksThereAndIsRemembered();
     void lostScreenFallsBackToTheDefaultPlace();
     void recoveryAnchorNeedsALaidOutPill();
     void logsWhereThePanelShowed();
@@ -308,6 +310,9 @@ void TestRecordingHUD::soundsOffPlaysNothing()
 
 void TestRecordingHUD::sessionFlagsNeedTheRightMode()
 {
+    QCOMPARE(RecordingHUD::modeFor(DictationDestination::insert()), HUDMode::dictation);
+    QCOMPARE(RecordingHUD::modeFor(DictationDestination::bubble()), HUDMode::captureNotes);
+    QCOMPARE(RecordingHUD::modeFor(DictationDestination::day(DayVoiceTarget::plan)), HUDMode::captureNotes);
     Rig rig;
     rig.hud->notePasteFailed();
     QVERIFY(!rig.hud->pasteFailedForCurrentSession());
@@ -342,6 +347,44 @@ void TestRecordingHUD::savedOriginPlacesThePanelOnItsScreen()
     QCOMPARE(pill.center().y(), 20.0);
     QVERIFY(QRectF(1440, 0, 1280, 800).contains(pill));
     QCOMPARE(panel->screen(), QGuiApplication::screens().at(1));
+}
+
+void TestRecordingHUD::draggedToTheTopDocksThereAndIsRemembered()
+{
+    Rig rig;
+    rig.pointer = QPointF(10, 10);
+    rig.hud->update(D::recording, HUDMode::dictation);
+    HUDPanel* panel = rig.hud->panel();
+    HUDView& view = panel->view();
+    const QPointF grab = view.currentLayout().pill.topLeft() + QPointF(6, 18);
+    const auto send = [&](QEvent::Type type, QPointF global) {
+        QMouseEvent event(type, view.mapFromGlobal(global), global, Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&view, &event);
+        QCoreApplication::sendPostedEvents();
+    };
+    const QPointF start = QPointF(panel->pos()) + grab;
+    send(QEvent::MouseButtonPress, start);
+    send(QEvent::MouseMove, QPointF(700, 300));
+    send(QEvent::MouseMove, QPointF(700, 5));
+    send(QEvent::MouseButtonRelease, QPointF(700, 5));
+    QCOMPARE(rig.hud->model().dockEdge(), HUDDockEdge::top);
+    const QRectF pill = view.currentLayout().pill.translated(panel->pos());
+    QVERIFY2(QRectF(0, 0, 1440, 900).contains(pill), qPrintable(QStringLiteral("%1,%2").arg(pill.x()).arg(pill.y())));
+    rig.advance(0.3);
+    QCOMPARE(rig.hud->model().dockEdge(), HUDDockEdge::top);
+    const auto saved = RecordingHUD::savedOrigin(rig.defaults);
+    QVERIFY(saved);
+    QCOMPARE(saved->toPoint(), panel->pos());
+
+    // The next launch puts the resting pill back there, 20 px clear of the top.
+    Rig next;
+    RecordingHUD::saveOrigin(next.defaults, *saved);
+    next.hud->prepare();
+    HUDPanel* restored = next.hud->panel();
+    QCOMPARE(restored->pos().x(), panel->pos().x());
+    QCOMPARE(restored->view().currentLayout().pill.translated(restored->pos()).center().y(), 20.0);
+    QCOMPARE(next.hud->model().dockEdge(), HUDDockEdge::top);
 }
 
 void TestRecordingHUD::lostScreenFallsBackToTheDefaultPlace()

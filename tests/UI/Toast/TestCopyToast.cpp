@@ -6,6 +6,8 @@
 #include "Fakes/ManualMainQueue.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 
@@ -27,6 +29,25 @@ struct Rig
     }
     bool isUp() const { return toast.panel() && toast.panel()->isVisible(); }
 };
+
+// Saves the toast over a desktop-like backdrop, for a person to look at.
+void keep(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const QImage image = widget.grab().toImage();
+    QImage shot(image.size() + QSize(80, 80), QImage::Format_ARGB32);
+    QPainter painter(&shot);
+    QLinearGradient backdrop(0, 0, shot.width(), shot.height());
+    backdrop.setColorAt(0, QColor(40, 52, 70));
+    backdrop.setColorAt(1, QColor(120, 110, 96));
+    painter.fillRect(shot.rect(), backdrop);
+    painter.drawImage(QPoint(40, 40), image);
+    painter.end();
+    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 } // namespace
 
@@ -115,6 +136,8 @@ void TestCopyToast::copyPutsTheTextOnTheClipboardAndCloses()
     Rig rig;
     rig.toast.show(QStringLiteral("the  whole\ntext"), std::nullopt);
     CopyToastView* view = rig.toast.view();
+    rig.ticks(40);
+    keep(*rig.toast.panel(), QStringLiteral("toast"));
     QCOMPARE(view->title(), QStringLiteral("This wasn’t pasted"));
     QCOMPARE(view->summary(), QStringLiteral("3 words · copied in full"));
     view->copy();
@@ -122,6 +145,7 @@ void TestCopyToast::copyPutsTheTextOnTheClipboardAndCloses()
     QCOMPARE(view->title(), QStringLiteral("Copied to clipboard"));
     QCOMPARE(view->summary(), QStringLiteral("Ready to paste"));
     QCOMPARE(view->copyButtonText(), QStringLiteral("Copied"));
+    keep(*rig.toast.panel(), QStringLiteral("toast-copied"));
     QVERIFY(!rig.toast.countdown().isRunning());
     // A second click does nothing.
     rig.pasteboard.setString(QStringLiteral("other"), false);
@@ -222,6 +246,10 @@ void TestCopyToast::previewGrowsToItsLimit()
     QVERIFY(!CopyToastView::previewScrolls(QStringLiteral("short line")));
     const QString longText = QStringLiteral("many words in a long transcript ").repeated(30);
     QCOMPARE(CopyToastView::previewHeight(longText), 92.0);
+    Rig rig;
+    rig.toast.show(longText, std::nullopt);
+    keep(*rig.toast.panel(), QStringLiteral("toast-long"));
+    QCOMPARE(rig.toast.panel()->height(), rig.toast.view()->sizeHint().height());
     QVERIFY(CopyToastView::previewScrolls(longText));
 }
 
