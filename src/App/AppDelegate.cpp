@@ -60,6 +60,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
@@ -114,7 +115,6 @@ QColor statusTint(DictationState state, SpeechModelState model)
 AppDelegate::AppDelegate()
     : m_settings(RuntimeSettings::fromEnvironment())
     , m_backendConfig(BackendConfig::production(m_settings))
-    , m_self(std::make_shared<AppDelegate*>(this))
 {
     Clock& clock = Clock::system();
     m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -153,19 +153,19 @@ AppDelegate::AppDelegate()
     m_personalizationStore = std::make_unique<PersonalizationStore>(
         *m_defaults, [this](const QString& id) { return m_workspace->isApplicationInstalled(id); });
     m_shortcutStore = std::make_unique<TextShortcutStore>(*m_defaults);
-    m_recorder = std::make_unique<AudioRecorder>(*m_audioCapture, *m_inputDevices, *m_mainQueue);
+    m_recorder = std::make_unique<AudioRecorder>(*m_audioCapture, *m_inputDevices, *m_mainQueue, clock);
     m_historyStore = std::make_unique<TranscriptHistoryStore>(*m_defaults, clock, Paths::applicationSupport());
     m_usageTracker = std::make_unique<UsageTracker>(*m_keychain, clock);
     m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
     m_focusInspector
         = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
-    m_deliveryVerifier = std::make_unique<PasteDeliveryVerifier>(*m_focusAccessibility);
+    m_deliveryVerifier = std::make_unique<PasteDeliveryVerifier>(*m_focusAccessibility, clock);
     m_correctionProbe = std::make_unique<CorrectionProbe>(
-        *m_focusAccessibility, clock, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
+        *m_focusAccessibility, clock, m_tasks, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
     m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
-    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(
-        *m_focusInspector, *m_deliveryVerifier, *m_correctionProbe, *m_pasteboard, *m_pasteKeys, *m_mainQueue, clock);
+    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
     m_hud = std::make_unique<RecordingHUD>(RecordingHUD::Services {
         *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
@@ -177,17 +177,15 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate()
 {
-    *m_self = nullptr;
-    for (Task<void>& repaste : m_repastes) {
-        repaste.cancel();
-        repaste.wait();
-    }
+    m_guard.revoke();
+    m_tasks.shutdown();
 }
 
 AccountManager& AppDelegate::accountManager()
 {
     if (!m_accountManager)
-        m_accountManager = std::make_unique<AccountManager>(m_backendAPI, *m_keychain, *m_mainQueue, Clock::system());
+        m_accountManager
+            = std::make_unique<AccountManager>(m_backendAPI, *m_keychain, *m_mainQueue, m_tasks, Clock::system());
     return *m_accountManager;
 }
 
@@ -198,8 +196,8 @@ DictationCoordinator& AppDelegate::coordinator()
     Clock& clock = Clock::system();
     AccountManager& account = accountManager();
     auto primary = std::make_unique<SwitchableTranscriber>(
-        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults, m_settings),
-        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_settings), m_settings);
+        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults, m_tasks, m_settings),
+        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, m_settings), m_settings);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -217,19 +215,20 @@ DictationCoordinator& AppDelegate::coordinator()
         CloudRescueClient client;
     };
     m_transcriber = std::make_unique<RescueTranscriber>(std::move(primary),
-        std::make_unique<OwningRescueClient>(tokens, m_backendConfig, *m_http), DictationMode::onDevice, m_settings);
+        std::make_unique<OwningRescueClient>(tokens, m_backendConfig, *m_http), m_tasks, DictationMode::onDevice,
+        m_settings);
     m_cloudFormatter = std::make_unique<CloudFormatter>(account, m_backendConfig, *m_http, *m_defaults, clock);
     m_formatter = std::make_unique<SwitchableFormatter>(*m_cloudFormatter, account, m_vocabStore.get(),
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
             MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
         *m_defaults, *m_mainQueue);
-    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(
-        *m_focusInspector, *m_deliveryVerifier, *m_correctionProbe, *m_pasteboard, *m_pasteKeys, *m_mainQueue, clock);
+    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
     m_termPreserver = std::make_unique<CustomTermPreserver>(*m_vocabStore);
     m_targetInspector = std::make_unique<ActiveTargetInspector>(*m_mainQueue, *m_workspace, *m_accessibility);
     m_coordinator = std::make_unique<DictationCoordinator>(*m_recorder, *m_transcriber, *m_formatter,
         *m_dictationInserter, *m_termPreserver, *m_personalizationStore, *m_shortcutStore, *m_targetInspector,
-        *m_defaults, *m_mainQueue, clock);
+        *m_defaults, *m_mainQueue, m_tasks, clock);
     return *m_coordinator;
 }
 
@@ -237,7 +236,7 @@ TelemetryService& AppDelegate::telemetry()
 {
     if (!m_telemetry) {
         m_telemetry = std::make_unique<TelemetryService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
-            *m_keychain, *m_mainQueue, Clock::system(), m_settings);
+            *m_keychain, *m_mainQueue, m_tasks, Clock::system(), m_settings);
     }
     return *m_telemetry;
 }
@@ -306,14 +305,10 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_defaults->boolean(EngineSettingsKeys::historyEnabled).optional().value_or(false)
         && !m_historyStore->entries().isEmpty())
         rememberLastTranscript(m_historyStore->entries().first().text);
-    accountManager().setOnChange([self = std::weak_ptr(m_self)] {
-        const auto alive = self.lock();
-        if (!alive || !*alive)
-            return;
-        AppDelegate& delegate = **alive;
-        const auto& session = delegate.accountManager().session();
-        delegate.model().setSignedInEmail(session ? session->email : std::nullopt);
-    });
+    accountManager().setOnChange(m_guard.bind([this] {
+        const auto& session = accountManager().session();
+        model().setSignedInEmail(session ? session->email : std::nullopt);
+    }));
     accountManager().refreshIfNeeded();
     telemetry().pingAlive();
     setupStatusItem();
@@ -327,14 +322,8 @@ void AppDelegate::applicationDidFinishLaunching()
     coordinator().prewarm();
     openWindow();
 
-    model().onPermissionsRefreshed = [self = std::weak_ptr(m_self)] {
-        if (const auto alive = self.lock(); alive && *alive)
-            (*alive)->m_hotkeySetup->permissionsRefreshed();
-    };
-    model().onRelaunchRequested = [self = std::weak_ptr(m_self)] {
-        if (const auto alive = self.lock(); alive && *alive)
-            (*alive)->relaunchToFixShortcut();
-    };
+    model().onPermissionsRefreshed = m_guard.bind([this] { m_hotkeySetup->permissionsRefreshed(); });
+    model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());
@@ -359,13 +348,11 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::installCallbacks()
 {
-    const std::weak_ptr<AppDelegate*> self = m_self;
     // Runs `body` on the delegate while it exists.
-    auto guarded = [self](auto body) {
-        return [self, body](auto&&... arguments) {
-            if (const auto alive = self.lock(); alive && *alive)
-                body(**alive, std::forward<decltype(arguments)>(arguments)...);
-        };
+    auto guarded = [this](auto body) {
+        return m_guard.bind([this, body](auto&&... arguments) mutable {
+            body(*this, std::forward<decltype(arguments)>(arguments)...);
+        });
     };
     DictationCoordinator& dictation = coordinator();
     dictation.onStateChange = guarded([](AppDelegate& d, DictationState state, DictationDestination destination) {
@@ -408,7 +395,7 @@ void AppDelegate::handleStateChange(DictationState state, const DictationDestina
 {
     updateStatusItem(state);
     m_hotkeySetup->setRecording(state == DictationState::recording);
-    m_hud->update(state, RecordingHUD::modeFor(destination.kind == DictationDestination::Kind::insert));
+    m_hud->update(state, RecordingHUD::modeFor(destination));
     if (state == DictationState::recording)
         m_copyToast->dismiss();
     model().setState(state);
@@ -694,20 +681,20 @@ void AppDelegate::repaste(std::optional<qint64> returnTo)
         const Hotkey& hotkey = model().pasteLastHotkey();
         waitFor = Hotkey::cgFlags(hotkey.modifierFlagsRaw) & Hotkey::significantMask(hotkey.keyCode);
     }
-    const std::weak_ptr<AppDelegate*> self = m_self;
+    const LifetimeGuard::Watch watch = m_guard.watch();
     KeyInjectorX11* keys = m_keyInjector.get();
     ClipboardPasteInserter* inserter = m_pasteInserter.get();
     MainQueue* mainQueue = m_mainQueue.get();
-    std::erase_if(m_repastes, [](const Task<void>& task) { return task.isFinished(); });
-    m_repastes.push_back(Task<void>::start([=] {
+    Clock* clock = &Clock::system();
+    Task<void>::start(m_tasks, [=, this] {
         for (int poll = 0; waitFor != 0 && poll < kModifierPolls; ++poll) {
             if ((keys->heldModifierFlags() & waitFor) == 0)
                 break;
-            if (!CurrentTask::sleep(kModifierPollSeconds))
+            if (!CurrentTask::sleep(*clock, kModifierPollSeconds))
                 break;
         }
         if (focusSwitched)
-            CurrentTask::sleep(kFocusSwitchSeconds);
+            CurrentTask::sleep(*clock, kFocusSwitchSeconds);
         bool pasted = false;
         try {
             pasted = inserter->insert(text) == InsertionOutcome::pasted;
@@ -716,11 +703,11 @@ void AppDelegate::repaste(std::optional<qint64> returnTo)
         }
         if (pasted)
             return;
-        mainQueue->post([self, text] {
-            if (const auto alive = self.lock(); alive && *alive)
-                (*alive)->m_copyToast->show(text, (*alive)->m_hud->recoveryAnchor());
+        mainQueue->post([this, watch, text] {
+            if (watch.isAlive())
+                m_copyToast->show(text, m_hud->recoveryAnchor());
         });
-    }));
+    });
 }
 
 // MARK: shortcut host

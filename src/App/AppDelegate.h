@@ -5,8 +5,9 @@
 #include "Engine/DictationState.h"
 #include "Input/Hotkey.h"
 #include "Input/ShortcutHost.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/RuntimeSettings.h"
-#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 
 #include <QObject>
 #include <QString>
@@ -14,7 +15,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 class AccessibilityAtspi;
 class AccessibilityPermissionAtspi;
@@ -159,6 +159,8 @@ private:
     // Read once at start-up.
     RuntimeSettings m_settings;
     BackendConfig m_backendConfig;
+    // Every background task of the run; shut down before anything it uses goes away.
+    TaskScope m_tasks;
 
     // Platform layers.
     std::unique_ptr<UserDefaults> m_defaults;
@@ -239,11 +241,9 @@ private:
     std::unique_ptr<ControlWindow> m_controlWindow;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 
-    // Re-pastes in flight; waited for before the objects they use go away.
-    std::vector<Task<void>> m_repastes;
     std::optional<QString> m_lastTranscript;
     QStringList m_pendingLaunchURLs;
     bool m_didFinishLaunch = false;
-    // Cleared when the delegate goes away; callbacks installed elsewhere check it.
-    std::shared_ptr<AppDelegate*> m_self;
+    // Callbacks installed on other objects do nothing once the delegate is gone.
+    LifetimeGuard m_guard;
 };
