@@ -54,6 +54,24 @@ bool KeyInjectorX11::postKey(qint64 keyCode, bool down)
     return sym && postKeysym(*sym, down);
 }
 
+quint64 KeyInjectorX11::heldModifierFlags()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_display)
+        return 0;
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    quint64 flags = 0;
+    for (unsigned code = 8; code < 256; ++code) {
+        if (!(keys[code / 8] & (1 << (code % 8))))
+            continue;
+        if (const auto modifier
+            = KeyTable::modifierKeyForKeysym(static_cast<quint32>(XkbKeycodeToKeysym(m_display, code, 0, 0))))
+            flags |= modifier->flag;
+    }
+    return flags;
+}
+
 bool KeyInjectorX11::postChord(qint64 keyCode, quint64 flags)
 {
     std::lock_guard lock(m_mutex);

@@ -1,0 +1,786 @@
+#include "App/AppDelegate.h"
+
+#include "App/BrandStatusIcon.h"
+#include "App/ControlWindow.h"
+#include "App/DesktopApplicationsX11.h"
+#include "App/LaunchAtLogin.h"
+#include "App/MoveToLocalInstall.h"
+#include "App/Relaunch.h"
+#include "App/SleepWatcher.h"
+#include "Audio/AudioInputDevices.h"
+#include "Audio/AudioRecorder.h"
+#include "Backend/AccountManager.h"
+#include "Backend/SupabaseAccountBackend.h"
+#include "Coordinator/DictationCoordinator.h"
+#include "Engine/Day/DailyGoalsStore.h"
+#include "Engine/Day/DayStore.h"
+#include "Engine/EngineSettingsKeys.h"
+#include "Engine/Formatting/CloudFormatter.h"
+#include "Engine/Formatting/HubBridge.h"
+#include "Engine/Formatting/MergeSettings.h"
+#include "Engine/Formatting/SwitchableFormatter.h"
+#include "Engine/Formatting/TransformersLoader.h"
+#include "Engine/Insertion/ClipboardPasteInserter.h"
+#include "Engine/Insertion/CorrectionProbe.h"
+#include "Engine/Insertion/FocusInspector.h"
+#include "Engine/Insertion/FocusLedgers.h"
+#include "Engine/Insertion/InjectedPasteKeySender.h"
+#include "Engine/Insertion/PasteDeliveryVerifier.h"
+#include "Engine/Personalization/ActiveTargetInspector.h"
+#include "Engine/Personalization/PersonalizationStore.h"
+#include "Engine/TranscriptHistoryStore.h"
+#include "Engine/Transcription/AccountTokenSource.h"
+#include "Engine/Transcription/BundledModels.h"
+#include "Engine/Transcription/CloudRescueClient.h"
+#include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/RescueTranscriber.h"
+#include "Engine/Transcription/SecondEarTranscriber.h"
+#include "Engine/Transcription/SwitchableTranscriber.h"
+#include "Engine/Transcription/WhisperTranscriber.h"
+#include "Engine/UsageTracker.h"
+#include "Engine/Vocabulary/CustomTermPreserver.h"
+#include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Engine/Vocabulary/TextShortcutStore.h"
+#include "Feedback/FeedbackService.h"
+#include "Input/HotkeyManager.h"
+#include "Input/HotkeySetup.h"
+#include "Input/InputSettingsKeys.h"
+#include "Permissions/PermissionsManager.h"
+#include "Platform/Accessibility/AccessibilityAtspi.h"
+#include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
+#include "Platform/Accessibility/AtspiWorker.h"
+#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
+#include "Platform/AudioDevice/QtAudioCapture.h"
+#include "Platform/Events/EventTapThread.h"
+#include "Platform/Events/EventTapsX11.h"
+#include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/InstallLocation.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Http/CurlHttpClient.h"
+#include "Platform/Keychain/SecretServiceKeychain.h"
+#include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
+#include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
+#include "Platform/ModelHub/ModelHubClient.h"
+#include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Permissions/DesktopSettingsLinux.h"
+#include "Platform/Permissions/MicrophonePermissionPulse.h"
+#include "Platform/Session/ColorSchemePortal.h"
+#include "Platform/Sound/SoundOutputQt.h"
+#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Windows/WorkspaceX11.h"
+#include "Telemetry/InstallIdentity.h"
+#include "Telemetry/TelemetryService.h"
+#include "UI/AppModel.h"
+#include "UI/HUD/HUDSoundEffect.h"
+#include "UI/HUD/HUDSounds.h"
+#include "UI/HUD/RecordingHUD.h"
+#include "UI/Theme/AppAppearance.h"
+#include "UI/Theme/AppearanceSetting.h"
+#include "UI/Toast/CopyToast.h"
+
+#include <QActionGroup>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+namespace {
+
+// The re-paste waits at most this many polls of the held modifiers.
+constexpr int kModifierPolls = 50;
+constexpr double kModifierPollSeconds = 0.02;
+// After another window was activated for the re-paste.
+constexpr double kFocusSwitchSeconds = 0.25;
+
+QColor statusTint(DictationState state, SpeechModelState model)
+{
+    if (state == DictationState::recording)
+        return QColor(0xff, 0x3b, 0x30);
+    if (state == DictationState::idle && model == SpeechModelState::ready)
+        return QGuiApplication::palette().color(QPalette::WindowText);
+    return QColor(0x8e, 0x8e, 0x93);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate()
+    : m_settings(RuntimeSettings::fromEnvironment())
+    , m_backendConfig(BackendConfig::production(m_settings))
+{
+    Clock& clock = Clock::system();
+    m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardPath());
+    m_mainQueue = std::make_unique<QtMainQueue>();
+    m_http = std::make_unique<CurlHttpClient>();
+    m_keychain = std::make_unique<SecretServiceKeychain>();
+    m_eventTapThread = std::make_unique<EventTapThread>();
+    m_taps = std::make_unique<EventTapsX11>(*m_eventTapThread);
+    m_workspace = std::make_unique<WorkspaceX11>();
+    m_atspiWorker = std::make_unique<AtspiWorker>();
+    m_accessibility = std::make_unique<AccessibilityAtspi>();
+    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(*m_atspiWorker);
+    m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
+    m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
+    m_desktopSettings = std::make_unique<DesktopSettingsLinux>();
+    m_pasteboard = std::make_unique<PasteboardQt>();
+    m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
+    m_keyInjector = std::make_unique<KeyInjectorX11>();
+    m_audioCapture = std::make_unique<QtAudioCapture>();
+    m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
+    m_speechEngine = std::make_unique<PocketSphinxEngine>();
+    m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
+    m_modelHub = std::make_unique<ModelHubClient>(*m_http);
+    m_modelDownloader = std::make_unique<HubBridge>(*m_modelHub);
+    m_tokenizerLibrary = std::make_unique<TokenizerLibraryUnavailable>();
+    m_tokenizerLoader = std::make_unique<TransformersLoader>(*m_tokenizerLibrary);
+    m_colorScheme = std::make_unique<ColorSchemePortal>();
+    m_appearance = std::make_unique<AppAppearance>(*m_colorScheme);
+    m_soundOutput = std::make_unique<SoundOutputQt>();
+    m_sounds = std::make_unique<HUDSounds>(*m_soundOutput);
+    m_applications = std::make_unique<DesktopApplicationsX11>(*m_workspace);
+    m_installIdentity = std::make_unique<InstallIdentity>(*m_keychain);
+
+    m_permissions = std::make_unique<PermissionsManager>(
+        *m_accessibilityPermission, *m_microphonePermission, *m_desktopSettings, *m_mainQueue, clock, *m_defaults);
+    m_vocabStore = std::make_unique<CustomVocabularyStore>(*m_defaults);
+    m_personalizationStore = std::make_unique<PersonalizationStore>(
+        *m_defaults, [this](const QString& id) { return m_workspace->isApplicationInstalled(id); });
+    m_shortcutStore = std::make_unique<TextShortcutStore>(*m_defaults);
+    m_recorder = std::make_unique<AudioRecorder>(*m_audioCapture, *m_inputDevices, *m_mainQueue, clock);
+    m_historyStore = std::make_unique<TranscriptHistoryStore>(*m_defaults, clock, Paths::applicationSupport());
+    m_usageTracker = std::make_unique<UsageTracker>(*m_keychain, clock);
+    m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
+    m_focusLedgers = std::make_unique<FocusLedgers>();
+    m_focusInspector
+        = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
+    m_deliveryVerifier = std::make_unique<PasteDeliveryVerifier>(*m_focusAccessibility, clock);
+    m_correctionProbe = std::make_unique<CorrectionProbe>(
+        *m_focusAccessibility, clock, m_tasks, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
+    m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
+    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
+    m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
+    m_hud = std::make_unique<RecordingHUD>(RecordingHUD::Services {
+        *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
+    m_copyToast = std::make_unique<CopyToast>(
+        CopyToast::Services {*m_mainQueue, *m_pasteboard, [] { return QPointF(QCursor::pos()); }});
+    // The notes store and the bubble controller join here once the notes shelf exists.
+    m_dailyGoalsStore = std::make_unique<DailyGoalsStore>(clock, Paths::applicationSupport());
+}
+
+AppDelegate::~AppDelegate()
+{
+    m_guard.revoke();
+    m_tasks.shutdown();
+}
+
+AccountManager& AppDelegate::accountManager()
+{
+    if (!m_accountManager)
+        m_accountManager
+            = std::make_unique<AccountManager>(m_backendAPI, *m_keychain, *m_mainQueue, m_tasks, Clock::system());
+    return *m_accountManager;
+}
+
+DictationCoordinator& AppDelegate::coordinator()
+{
+    if (m_coordinator)
+        return *m_coordinator;
+    Clock& clock = Clock::system();
+    AccountManager& account = accountManager();
+    auto primary = std::make_unique<SwitchableTranscriber>(
+        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults, m_tasks, m_settings),
+        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, m_settings), m_settings);
+    auto tokens = std::make_shared<AccountTokenSource>(account);
+    // The rescue client keeps a reference to its token source, which lives as long as it does.
+    struct OwningRescueClient final : CloudTranscription
+    {
+        OwningRescueClient(std::shared_ptr<AccountTokenSource> source, BackendConfig config, const HttpClient& http)
+            : tokens(std::move(source))
+            , client(*tokens, std::move(config), http)
+        {
+        }
+        QString transcribe(const AudioSamples& samples, double sampleRate) override
+        {
+            return client.transcribe(samples, sampleRate);
+        }
+        std::shared_ptr<AccountTokenSource> tokens;
+        CloudRescueClient client;
+    };
+    m_transcriber = std::make_unique<RescueTranscriber>(std::move(primary),
+        std::make_unique<OwningRescueClient>(tokens, m_backendConfig, *m_http), m_tasks, DictationMode::onDevice,
+        m_settings);
+    m_cloudFormatter = std::make_unique<CloudFormatter>(account, m_backendConfig, *m_http, *m_defaults, clock);
+    m_formatter = std::make_unique<SwitchableFormatter>(*m_cloudFormatter, account, m_vocabStore.get(),
+        MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
+            MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
+        *m_defaults, *m_mainQueue);
+    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
+    m_termPreserver = std::make_unique<CustomTermPreserver>(*m_vocabStore);
+    m_targetInspector = std::make_unique<ActiveTargetInspector>(*m_mainQueue, *m_workspace, *m_accessibility);
+    m_coordinator = std::make_unique<DictationCoordinator>(*m_recorder, *m_transcriber, *m_formatter,
+        *m_dictationInserter, *m_termPreserver, *m_personalizationStore, *m_shortcutStore, *m_targetInspector,
+        *m_defaults, *m_mainQueue, m_tasks, clock);
+    return *m_coordinator;
+}
+
+TelemetryService& AppDelegate::telemetry()
+{
+    if (!m_telemetry) {
+        m_telemetry = std::make_unique<TelemetryService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
+            *m_keychain, *m_mainQueue, m_tasks, Clock::system(), m_settings);
+    }
+    return *m_telemetry;
+}
+
+DayStore& AppDelegate::dayStore()
+{
+    if (!m_dayStore) {
+        m_dayStore = std::make_unique<DayStore>([goals = m_dailyGoalsStore.get()] { return goals->dayStartHour(); },
+            Clock::system(), *m_mainQueue, Paths::applicationSupport());
+    }
+    return *m_dayStore;
+}
+
+AppModel& AppDelegate::model()
+{
+    if (m_model)
+        return *m_model;
+    DictationCoordinator& dictation = coordinator();
+    TelemetryService& heartbeat = telemetry();
+    dayStore();
+    AppModelServices services {dictation, *m_permissions, *m_vocabStore, *m_historyStore, *m_usageTracker,
+        accountManager(), heartbeat, *m_personalizationStore, *m_shortcutStore, *m_defaults, *m_mainQueue,
+        *m_applications, *m_sounds, *m_appearance, [this] {
+            return std::make_unique<FeedbackService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
+                *m_mainQueue, [defaults = m_defaults.get(), switchWord = m_settings.secondEar] {
+                    return SecondEarTranscriber::isEnabled(*defaults, switchWord);
+                });
+        }};
+    m_model = std::make_unique<AppModel>(services);
+    return *m_model;
+}
+
+void AppDelegate::openURL(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return;
+    // The query carries the sign-in code, so only the host is logged.
+    mlog(QStringLiteral("🔗 callback link received — host=%1%2")
+             .arg(parsed.host(), m_didFinishLaunch ? QString() : QStringLiteral(" (queued until launch finishes)")));
+    if (!m_didFinishLaunch) {
+        m_pendingLaunchURLs.append(url);
+        return;
+    }
+    if (accountManager().handleCallback(url))
+        openWindow();
+}
+
+void AppDelegate::reopen()
+{
+    if (m_didFinishLaunch)
+        openWindow();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_appearance->apply(currentAppearanceSetting(*m_defaults));
+    m_pendingLaunchURLs += Relaunch::takeForwardedURLs();
+    if (MoveToLocalInstall::relocateIfNeeded(m_pendingLaunchURLs))
+        return;
+    logInstallDiagnostics();
+    LaunchAtLogin::applyFirstRunDefault(*m_defaults);
+    m_permissions->microphoneGranted = m_permissions->microphoneStatus() == MicrophoneAuthorization::authorized;
+    m_permissions->accessibilityGranted = m_permissions->isAccessibilityTrusted();
+    installCallbacks();
+    if (m_defaults->boolean(EngineSettingsKeys::historyEnabled).optional().value_or(false)
+        && !m_historyStore->entries().isEmpty())
+        rememberLastTranscript(m_historyStore->entries().first().text);
+    accountManager().setOnChange(m_guard.bind([this] {
+        const auto& session = accountManager().session();
+        model().setSignedInEmail(session ? session->email : std::nullopt);
+    }));
+    accountManager().refreshIfNeeded();
+    telemetry().pingAlive();
+    setupStatusItem();
+    setupControlWindow();
+    m_hud->prepare();
+    if (HUDSoundSettings::isEnabled(*m_defaults)) {
+        m_sounds->preload(HUDSoundSettings::startSound(*m_defaults));
+        m_sounds->preload(HUDSoundSettings::rewardSound(*m_defaults));
+    }
+    BundledModels::seedCacheIfNeeded();
+    coordinator().prewarm();
+    openWindow();
+
+    model().onPermissionsRefreshed = m_guard.bind([this] { m_hotkeySetup->permissionsRefreshed(); });
+    model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
+    m_hotkeySetup->setupHotkey();
+    model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
+        m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());
+    setupSystemObservers();
+    m_didFinishLaunch = true;
+    mlog(QStringLiteral("🚀 launch finished — %1 in the status area")
+             .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("icon shown")
+                                                           : QStringLiteral("no status area, icon waiting")));
+    const QStringList queued = std::exchange(m_pendingLaunchURLs, {});
+    for (const QString& url : queued) {
+        if (accountManager().handleCallback(url))
+            openWindow();
+    }
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    mlog(QStringLiteral("⏻ quitting — writing what is pending"));
+    m_hotkeySetup->tearDownTaps();
+    dayStore().flushPendingSave();
+}
+
+void AppDelegate::installCallbacks()
+{
+    // Runs `body` on the delegate while it exists.
+    auto guarded = [this](auto body) {
+        return m_guard.bind([this, body](auto&&... arguments) mutable {
+            body(*this, std::forward<decltype(arguments)>(arguments)...);
+        });
+    };
+    DictationCoordinator& dictation = coordinator();
+    dictation.onStateChange = guarded([](AppDelegate& d, DictationState state, DictationDestination destination) {
+        d.handleStateChange(state, destination);
+    });
+    dictation.onSpeechModelStateChange = guarded([](AppDelegate& d, SpeechModelState state) {
+        d.model().setSpeechModelState(state);
+        d.m_hud->model().setSpeechModelState(state);
+        d.refreshMenu();
+        d.updateStatusItem(d.coordinator().state());
+    });
+    dictation.onFailure = guarded([](AppDelegate& d, DictationFailure failure) { d.m_hud->showFailure(failure); });
+    dictation.onEmptyResult = guarded([](AppDelegate& d) { d.m_hud->showEmptyResult(); });
+    m_hud->onStop = guarded([](AppDelegate& d) { d.coordinator().stop(); });
+    m_hud->onCancel = guarded([](AppDelegate& d) { d.cancelDictation(); });
+    m_recorder->onLevel = guarded([](AppDelegate& d, float level) { d.m_hud->signals().update(level); });
+    dictation.onPasteFailed = guarded([](AppDelegate& d, const QString& text) {
+        if (d.m_hud->model().mode() == HUDMode::dictation && d.m_hud->lastState() != DictationState::idle)
+            d.m_hud->notePasteFailed();
+        d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
+    });
+    // Bubble and day dictations are delivered once the notes shelf and the day views exist;
+    // until then the text is offered for copying so that nothing is lost.
+    dictation.onTranscript = guarded([](AppDelegate& d, const QString& text, const std::optional<TargetContext>&) {
+        d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
+        d.m_hud->noteCaptureSaved();
+    });
+    dictation.onDayTranscript = guarded([](AppDelegate& d, const QString& text, DayVoiceTarget) {
+        d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
+        d.m_hud->noteCaptureSaved();
+    });
+    dictation.onFinished = guarded(
+        [](AppDelegate& d, const QString& text, const std::optional<TargetContext>& target, double audioSeconds) {
+            d.model().recordTranscript(text, target, audioSeconds);
+            d.rememberLastTranscript(text);
+        });
+}
+
+void AppDelegate::handleStateChange(DictationState state, const DictationDestination& destination)
+{
+    updateStatusItem(state);
+    m_hotkeySetup->setRecording(state == DictationState::recording);
+    m_hud->update(state, RecordingHUD::modeFor(destination));
+    if (state == DictationState::recording)
+        m_copyToast->dismiss();
+    model().setState(state);
+}
+
+void AppDelegate::rememberLastTranscript(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        m_lastTranscript = trimmed;
+    if (m_pasteLastAction)
+        m_pasteLastAction->setEnabled(m_lastTranscript.has_value());
+}
+
+void AppDelegate::logInstallDiagnostics()
+{
+    const QString path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString location = toString(currentInstallLocation());
+    const int microphone = static_cast<int>(m_permissions->microphoneStatus());
+    const bool accessibility = m_permissions->isAccessibilityTrusted();
+    const bool loginItem = LaunchAtLogin::isEnabled();
+    mlog(QStringLiteral("🩺 install diagnostics — location=%1 quarantined=false path=%2 mic=%3 accessibility=%4 "
+                        "loginItem=%5")
+             .arg(location, path)
+             .arg(microphone)
+             .arg(accessibility ? QStringLiteral("true") : QStringLiteral("false"),
+                 loginItem ? QStringLiteral("enabled") : QStringLiteral("notRegistered")));
+}
+
+// MARK: status item and menus
+
+void AppDelegate::setupStatusItem()
+{
+    m_statusMenu = std::make_unique<QMenu>();
+    m_statusMenu->setObjectName(QStringLiteral("statusMenu"));
+    QAction* open = m_statusMenu->addAction(QStringLiteral("Open mirvane"));
+    connect(open, &QAction::triggered, this, &AppDelegate::openWindow);
+    m_toggleDictationAction = m_statusMenu->addAction(QStringLiteral("Start Dictation"));
+    connect(m_toggleDictationAction, &QAction::triggered, this, &AppDelegate::toggleDictation);
+    m_captureAction = m_statusMenu->addAction(QStringLiteral("Capture to Bubble"));
+    connect(m_captureAction, &QAction::triggered, this, &AppDelegate::captureToBubble);
+    m_notesAction = m_statusMenu->addAction(QStringLiteral("Show Notes"));
+    m_pasteLastAction = m_statusMenu->addAction(QStringLiteral("Paste Last Transcript"));
+    connect(m_pasteLastAction, &QAction::triggered, this, &AppDelegate::pasteLastTranscript);
+    m_statusMenu->addSeparator();
+    m_microphoneMenu = m_statusMenu->addMenu(QStringLiteral("Microphone"));
+    connect(m_microphoneMenu, &QMenu::aboutToShow, this, &AppDelegate::rebuildMicrophoneMenu);
+    m_statusMenu->addSeparator();
+    QAction* quit = m_statusMenu->addAction(QStringLiteral("Quit mirvane"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] {
+        m_isStatusMenuOpen = true;
+        const std::optional<ApplicationInfo> front = m_workspace->frontmostApplication();
+        m_appBeforeMenu = front ? front->pid : std::nullopt;
+        updateStatusMenuItems();
+    });
+    connect(m_statusMenu.get(), &QMenu::aboutToHide, this, [this] {
+        m_isStatusMenuOpen = false;
+        if (std::exchange(m_statusMenuRefreshPending, false))
+            refreshMenu();
+    });
+    connect(&model(), &AppModel::pasteLastHotkeyChanged, this, &AppDelegate::refreshMenu);
+
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    m_statusItem->setToolTip(QStringLiteral("mirvane"));
+    m_statusItem->setContextMenu(m_statusMenu.get());
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            openWindow();
+    });
+    updateStatusItem(coordinator().state());
+    updateStatusMenuItems();
+    m_statusItem->show();
+}
+
+void AppDelegate::updateStatusItem(DictationState state)
+{
+    if (m_statusItem)
+        m_statusItem->setIcon(BrandStatusIcon::icon(statusTint(state, coordinator().speechModelState())));
+}
+
+void AppDelegate::updateStatusMenuItems()
+{
+    const DictationState state = coordinator().state();
+    const QString toggleTitle
+        = state == DictationState::idle ? QStringLiteral("Start Dictation") : QStringLiteral("Stop Dictation");
+    if (m_toggleDictationAction->text() != toggleTitle)
+        m_toggleDictationAction->setText(toggleTitle);
+    // Without the notes shelf there is nowhere to capture to or to show.
+    m_captureAction->setEnabled(false);
+    m_notesAction->setEnabled(false);
+    m_pasteLastAction->setEnabled(m_lastTranscript.has_value());
+    const Hotkey& pasteLast = model().pasteLastHotkey();
+    if (m_statusMenuPasteHotkey != pasteLast)
+        applyPasteShortcut(pasteLast);
+}
+
+void AppDelegate::refreshMenu()
+{
+    if (!m_statusMenu)
+        return;
+    if (m_isStatusMenuOpen) {
+        m_statusMenuRefreshPending = true;
+        return;
+    }
+    updateStatusMenuItems();
+}
+
+void AppDelegate::applyPasteShortcut(const Hotkey& hotkey)
+{
+    m_pasteLastAction->setShortcut({});
+    if (const std::optional<QKeySequence> keys = hotkey.menuKeyEquivalent()) {
+        m_pasteLastAction->setText(QStringLiteral("Paste Last Transcript"));
+        m_pasteLastAction->setShortcut(*keys);
+    } else {
+        // QMenu right-aligns what follows a tab, where a key sequence would go.
+        m_pasteLastAction->setText(QStringLiteral("Paste Last Transcript\t") + hotkey.displayString());
+    }
+    m_statusMenuPasteHotkey = hotkey;
+}
+
+void AppDelegate::rebuildMicrophoneMenu()
+{
+    m_microphoneMenu->clear();
+    auto* group = new QActionGroup(m_microphoneMenu);
+    const std::optional<QString> chosen = m_inputDevices->selectedUID();
+    const std::optional<AudioInputDevices::Device> fallback = m_inputDevices->systemDefault();
+    QAction* systemDefault = m_microphoneMenu->addAction(
+        fallback ? QStringLiteral("System Default (%1)").arg(fallback->name) : QStringLiteral("System Default"));
+    systemDefault->setCheckable(true);
+    systemDefault->setChecked(!chosen);
+    group->addAction(systemDefault);
+    connect(systemDefault, &QAction::triggered, this, [this] {
+        m_inputDevices->select(std::nullopt, std::nullopt);
+        refreshMenu();
+    });
+    const QList<AudioInputDevices::Device> devices = m_inputDevices->available();
+    if (!devices.isEmpty())
+        m_microphoneMenu->addSeparator();
+    bool chosenConnected = false;
+    for (const AudioInputDevices::Device& device : devices) {
+        QAction* item = m_microphoneMenu->addAction(device.name);
+        item->setCheckable(true);
+        item->setChecked(chosen == device.uid);
+        chosenConnected = chosenConnected || chosen == device.uid;
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, device] {
+            m_inputDevices->select(device.uid, device.name);
+            refreshMenu();
+        });
+    }
+    if (chosen && !chosenConnected) {
+        const QString name = m_defaults->string(QStringLiteral("audio.inputDeviceName"))
+                                 .optional()
+                                 .value_or(QStringLiteral("Chosen microphone"));
+        QAction* missing = m_microphoneMenu->addAction(name + QStringLiteral(" (not connected)"));
+        missing->setCheckable(true);
+        missing->setChecked(true);
+        missing->setEnabled(false);
+    }
+}
+
+void AppDelegate::toggleDictation()
+{
+    DictationCoordinator& dictation = coordinator();
+    if (dictation.state() == DictationState::recording)
+        dictation.stop();
+    else if (dictation.state() == DictationState::idle)
+        dictation.start(DictationDestination::insert());
+}
+
+void AppDelegate::captureToBubble()
+{
+    DictationCoordinator& dictation = coordinator();
+    if (dictation.state() == DictationState::recording)
+        dictation.stop(DictationDestination::bubble());
+    else if (dictation.state() == DictationState::idle)
+        dictation.start(DictationDestination::bubble());
+}
+
+// MARK: control window
+
+void AppDelegate::setupControlWindow()
+{
+    model();
+    m_controlWindow = std::make_unique<ControlWindow>();
+}
+
+void AppDelegate::openWindow()
+{
+    if (m_controlWindow)
+        m_controlWindow->bringToFront();
+}
+
+// MARK: system events
+
+void AppDelegate::setupSystemObservers()
+{
+    m_sleepWatcher = std::make_unique<SleepWatcher>();
+    m_sleepWatcher->onWillSleep = [this] { handleWillSleep(); };
+    m_sleepWatcher->onDidWake = [this] { handleDidWake(); };
+    auto* application = qGuiApp;
+    auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &AppDelegate::handleScreenConfigurationChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(application, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        handleScreenConfigurationChanged();
+    });
+    connect(application, &QGuiApplication::screenRemoved, this, &AppDelegate::handleScreenConfigurationChanged);
+    connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_didFinishLaunch)
+            model().refreshPermissions();
+    });
+}
+
+void AppDelegate::handleWillSleep()
+{
+    mlog(QStringLiteral("💤 going to sleep — cancelling any dictation"));
+    cancelDictation();
+    forgetHeldHotkeys();
+    m_hud->reset();
+    m_copyToast->reset();
+}
+
+void AppDelegate::handleDidWake()
+{
+    mlog(QStringLiteral("☀️ woke up"));
+    forgetHeldHotkeys();
+    // A dictation still recording keeps its indicator; waking never cancels it.
+    if (coordinator().state() != DictationState::recording) {
+        m_hud->reset();
+        m_hud->prepare();
+    }
+    m_copyToast->reset();
+    model().refreshPermissions();
+    m_hotkeySetup->reinstallHotkeyIfNeeded();
+    refreshMenu();
+    telemetry().pingAlive();
+}
+
+void AppDelegate::handleScreenConfigurationChanged()
+{
+    m_hud->handleScreensChanged();
+    m_copyToast->reset();
+    if (m_controlWindow)
+        m_controlWindow->ensureOnScreen();
+}
+
+void AppDelegate::forgetHeldHotkeys()
+{
+    m_hotkeySetup->forgetHeldHotkeys();
+}
+
+// MARK: paste last transcript
+
+void AppDelegate::pasteLastTranscript()
+{
+    repaste(std::exchange(m_appBeforeMenu, std::nullopt));
+}
+
+void AppDelegate::repasteLastTranscript()
+{
+    repaste(std::nullopt);
+}
+
+void AppDelegate::repaste(std::optional<qint64> returnTo)
+{
+    if (!m_lastTranscript)
+        return;
+    const QString text = *m_lastTranscript;
+    quint64 waitFor = 0;
+    bool focusSwitched = false;
+    if (returnTo) {
+        // The menu closes before the action runs and the window manager gives the focus back
+        // to the window that had it; a short pause lets that settle.
+        focusSwitched = *returnTo != QCoreApplication::applicationPid();
+    } else {
+        const Hotkey& hotkey = model().pasteLastHotkey();
+        waitFor = Hotkey::cgFlags(hotkey.modifierFlagsRaw) & Hotkey::significantMask(hotkey.keyCode);
+    }
+    const LifetimeGuard::Watch watch = m_guard.watch();
+    KeyInjectorX11* keys = m_keyInjector.get();
+    ClipboardPasteInserter* inserter = m_pasteInserter.get();
+    MainQueue* mainQueue = m_mainQueue.get();
+    Clock* clock = &Clock::system();
+    Task<void>::start(m_tasks, [=, this] {
+        for (int poll = 0; waitFor != 0 && poll < kModifierPolls; ++poll) {
+            if ((keys->heldModifierFlags() & waitFor) == 0)
+                break;
+            if (!CurrentTask::sleep(*clock, kModifierPollSeconds))
+                break;
+        }
+        if (focusSwitched)
+            CurrentTask::sleep(*clock, kFocusSwitchSeconds);
+        bool pasted = false;
+        try {
+            pasted = inserter->insert(text) == InsertionOutcome::pasted;
+        } catch (const std::exception& error) {
+            mlog(QStringLiteral("re-paste failed — ") + QString::fromUtf8(error.what()));
+        }
+        if (pasted)
+            return;
+        mainQueue->post([this, watch, text] {
+            if (watch.isAlive())
+                m_copyToast->show(text, m_hud->recoveryAnchor());
+        });
+    });
+}
+
+// MARK: shortcut host
+
+DictationState AppDelegate::dictationState() const
+{
+    return m_coordinator ? m_coordinator->state() : DictationState::idle;
+}
+
+void AppDelegate::startDictation(const DictationDestination& destination)
+{
+    coordinator().start(destination);
+}
+
+void AppDelegate::stopDictation(const DictationDestination& owner)
+{
+    coordinator().stop(owner);
+}
+
+void AppDelegate::cancelDictation()
+{
+    coordinator().cancel();
+}
+
+void AppDelegate::relaunchToFixShortcut()
+{
+    m_defaults->setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, Clock::system().now());
+    mlog(QStringLiteral("relaunching to install the event tap after permission grant"));
+    if (Relaunch::start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {}))
+        QCoreApplication::quit();
+}
+
+TalkMode AppDelegate::talkMode() const
+{
+    return m_model ? m_model->talkMode() : TalkMode::hold;
+}
+
+TalkMode AppDelegate::captureNotesMode() const
+{
+    return m_model ? m_model->captureNotesMode() : TalkMode::hold;
+}
+
+void AppDelegate::refreshPermissions()
+{
+    model().refreshPermissions();
+}
+
+void AppDelegate::publishHotkeys(const Hotkey& talk, const Hotkey& captureNotes, const Hotkey& pasteLast)
+{
+    AppModel& appModel = model();
+    appModel.setTalkHotkey(talk);
+    appModel.setCaptureNotesHotkey(captureNotes);
+    appModel.setPasteLastHotkey(pasteLast);
+}
+
+void AppDelegate::setShortcutRecovery(std::optional<ShortcutRecovery> card)
+{
+    model().setShortcutRecovery(card);
+}
+
+void AppDelegate::setShortcutsInUse(const QList<Hotkey::Slot>&)
+{
+    // The shortcuts page shows which chords another program holds; the shortcut setup has
+    // already logged them.
+}
+
+void AppDelegate::setHotkeyReady(bool ready)
+{
+    model().setHotkeyReady(ready);
+}
+
+void AppDelegate::setAccessibilityGranted(bool granted)
+{
+    m_permissions->accessibilityGranted = granted;
+}

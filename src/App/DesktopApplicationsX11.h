@@ -1,0 +1,22 @@
+#pragma once
+
+#include "UI/DesktopApplications.h"
+
+class Workspace;
+
+// The desktop's applications as the writing-style page needs them, over the X11 workspace.
+// Icons come from the icon theme under the entry's id; the running applications are the one
+// in front (the window list is not read).
+class DesktopApplicationsX11 final : public DesktopApplications
+{
+public:
+    explicit DesktopApplicationsX11(Workspace& workspace);
+
+    bool isInstalled(const QString& desktopId) override;
+    QIcon icon(const QString& desktopId) override;
+    QList<Running> runningApplications() override;
+    std::optional<QString> ownDesktopId() const override;
+
+private:
+    Workspace& m_workspace;
+};

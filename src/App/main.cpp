@@ -1,0 +1,70 @@
+#include "App/AppDelegate.h"
+#include "App/Relaunch.h"
+#include "App/SingleInstance.h"
+#include "App/TerminationSignal.h"
+#include "Eval/FormatSelfTest.h"
+#include "Eval/MergeSelfTest.h"
+#include "Platform/Events/XlibThreads.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+
+namespace {
+
+// The arguments that are callback URLs (a scheme and "://"); everything else is ignored.
+QStringList callbackURLs(const QStringList& arguments)
+{
+    QStringList urls;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments[i], QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && arguments[i].contains(QLatin1String("://")))
+            urls.append(arguments[i]);
+    }
+    return urls;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The commands run before any application object exists; the comparison is exact.
+    if (argc >= 2 && std::strcmp(argv[1], "merge-selftest") == 0)
+        return MergeSelfTest::run();
+    if (argc >= 2 && std::strcmp(argv[1], "format-selftest") == 0)
+        return FormatSelfTest::run();
+
+    XlibThreads::initialize();
+    Relaunch::waitForPredecessor();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mirvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
+    QApplication::setDesktopFileName(QStringLiteral("mirvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList urls = callbackURLs(QApplication::arguments());
+    SingleInstance instance;
+    if (!instance.listen()) {
+        if (SingleInstance::forward(urls)) {
+            mlog(urls.isEmpty() ? QStringLiteral("↩︎ already running — asked it to reopen")
+                                : QStringLiteral("↩︎ already running — handed over %1 link(s)").arg(urls.size()));
+            return 0;
+        }
+        mlog(QStringLiteral("⚠️ another instance holds the instance socket but does not answer"));
+        return 1;
+    }
+
+    TerminationSignal termination;
+    AppDelegate delegate;
+    instance.onURL = [&delegate](const QString& url) { delegate.openURL(url); };
+    instance.onReopen = [&delegate] { delegate.reopen(); };
+    for (const QString& url : urls)
+        delegate.openURL(url);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    mlog(QStringLiteral("▶︎ mirvane %1 starting").arg(QStringLiteral(MIRVANE_VERSION)));
+    return application.exec() == 0 ? 0 : 1;
+}

@@ -1,0 +1,304 @@
+#include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/KeyTable.h"
+#include "support/DesktopTestMain.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include <csignal>
+
+namespace {
+
+// Stored key codes: Right Option (Alt_R) and the letter S.
+constexpr qint64 kRightOption = 61;
+constexpr qint64 kLetterS = 1;
+// Launching loads the speech model; a dictation decodes on a shared machine.
+constexpr int kLaunchMs = 60000;
+constexpr int kDictationMs = 60000;
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Polls `check` until it holds or the deadline passes; each poll asks the X server or a file
+// for its state, so this waits for readiness, not for time.
+bool waitUntil(const std::function<bool()>& check, int ms)
+{
+    return QTest::qWaitFor(check, ms);
+}
+
+// Whether the tray host's panel has an embedded window of class "mirvane".
+bool trayHoldsMirvane()
+{
+    const QStringList tree
+        = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split(QLatin1Char('\n'));
+    qsizetype panelIndent = -1;
+    for (const QString& line : tree) {
+        const qsizetype indent = line.size() - line.trimmed().size();
+        if (line.contains(QLatin1String("(\"panel\" \"trayer\")"))) {
+            panelIndent = indent;
+            continue;
+        }
+        if (panelIndent >= 0 && indent <= panelIndent && !line.trimmed().isEmpty())
+            panelIndent = -1;
+        if (panelIndent >= 0 && line.contains(QLatin1String("(\"mirvane\" \"mirvane\")")))
+            return true;
+    }
+    return false;
+}
+
+QString activeWindowName()
+{
+    const QString active
+        = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(active);
+    if (!id.hasMatch())
+        return {};
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.captured(1), QStringLiteral("WM_NAME")});
+}
+
+// The running program with its log, read line by line as it arrives.
+class MirvaneProcess
+{
+public:
+    explicit MirvaneProcess(const QStringList& arguments = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(MIRVANE_EXECUTABLE), arguments);
+    }
+
+    ~MirvaneProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    // Waits until a log line contains `fragment`; false when the program ends or time runs out.
+    bool waitForLine(const QString& fragment, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!hasLine(fragment)) {
+            if (m_process.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            m_process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
+            readLines();
+        }
+        return true;
+    }
+
+    bool hasLine(const QString& fragment)
+    {
+        readLines();
+        for (const QString& line : std::as_const(m_lines)) {
+            if (line.contains(fragment))
+                return true;
+        }
+        return false;
+    }
+
+    // Ends the program with SIGTERM; its exit code, none when it did not exit normally.
+    std::optional<int> terminate()
+    {
+        ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
+        return finish();
+    }
+
+    std::optional<int> finish()
+    {
+        if (!m_process.waitForFinished(30000))
+            return std::nullopt;
+        readLines();
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return m_process.exitCode();
+    }
+
+    QString log() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    void readLines()
+    {
+        m_buffer += m_process.readAll();
+        qsizetype newline;
+        while ((newline = m_buffer.indexOf('\n')) >= 0) {
+            m_lines.append(QString::fromUtf8(m_buffer.left(newline)));
+            m_buffer.remove(0, newline + 1);
+        }
+    }
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+};
+
+QString dataFolder()
+{
+    return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mirvane");
+}
+
+QJsonArray historyEntries()
+{
+    QFile file(dataFolder() + QStringLiteral("/history.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).array();
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestMirvaneApp : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Every run starts from empty settings and stores.
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
+        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane")));
+        m_trayHost.start(QStringLiteral("trayer"),
+            {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"),
+                QStringLiteral("24")});
+        QVERIFY2(m_trayHost.waitForStarted(), "trayer did not start");
+        QVERIFY2(waitUntil(
+                     [] {
+                         return run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+                             .contains(QLatin1String("(\"panel\" \"trayer\")"));
+                     },
+                     10000),
+            "the tray host's panel did not appear");
+    }
+
+    void cleanupTestCase()
+    {
+        m_trayHost.terminate();
+        m_trayHost.waitForFinished(5000);
+    }
+
+    // Launch, the status item in the tray, a callback link and a reopen from second launches,
+    // and an orderly quit on SIGTERM.
+    void launchesIntoTrayAndForwardsSecondLaunches()
+    {
+        MirvaneProcess app;
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 🚀 launch finished — icon shown"), kLaunchMs),
+            qPrintable(app.log()));
+        QVERIFY2(
+            app.hasLine(QStringLiteral("mirvane: 🩺 install diagnostics — location=other")), qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: hotkey installed — hold Right Alt"), kLaunchMs),
+            qPrintable(app.log()));
+        QVERIFY2(waitUntil(trayHoldsMirvane, 10000), "the status item was not embedded in the tray");
+
+        // The link's code must never reach the log of either process.
+        const QString link = QStringLiteral("mirvane://auth?code=secret-code-4711&state=abc");
+        MirvaneProcess second({link});
+        QCOMPARE(second.finish(), std::optional<int>(0));
+        QVERIFY2(second.hasLine(QStringLiteral("handed over 1 link")), qPrintable(second.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 🔗 callback link received — host=auth"), 10000),
+            qPrintable(app.log()));
+
+        MirvaneProcess reopen;
+        QCOMPARE(reopen.finish(), std::optional<int>(0));
+        QVERIFY2(app.waitForLine(QStringLiteral("reopen requested"), 10000), qPrintable(app.log()));
+
+        QCOMPARE(app.terminate(), std::optional<int>(0));
+        QVERIFY2(
+            app.hasLine(QStringLiteral("mirvane: ⏻ quitting — writing what is pending")), qPrintable(app.log()));
+        QVERIFY(!app.log().contains(QLatin1String("secret-code-4711")));
+        QVERIFY(!second.log().contains(QLatin1String("secret-code-4711")));
+    }
+
+    // Right Alt held, the microphone hears a recording, release: the text lands in a real
+    // editor, history and usage record it, and a SIGTERM right after keeps both on disk.
+    void dictationPastesIntoEditorAndSurvivesSigterm()
+    {
+        QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane/defaults.json"));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write(R"({"mirvane.history.enabled":true})");
+        defaults.close();
+        QTemporaryDir folder;
+        const QString notePath = folder.filePath(QStringLiteral("dictated.txt"));
+        {
+            QFile note(notePath);
+            QVERIFY(note.open(QIODevice::WriteOnly));
+        }
+
+        MirvaneProcess app;
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs), qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
+
+        // The editor opens after the control window, so it has the focus.
+        QProcess editor;
+        editor.start(QStringLiteral("mousepad"), {notePath});
+        QVERIFY(editor.waitForStarted());
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("dictated.txt")); }, 20000),
+            qPrintable(activeWindowName()));
+
+        KeyInjectorX11 keys;
+        QVERIFY(keys.postKey(kRightOption, true));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording…"), 10000), qPrintable(app.log()));
+        // paplay returns once the sound server has played the whole file into the microphone.
+        QProcess playback;
+        playback.start(QStringLiteral("paplay"),
+            {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
+                qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
+        QVERIFY(playback.waitForFinished(20000));
+        QCOMPARE(playback.exitCode(), 0);
+        QVERIFY(keys.postKey(kRightOption, false));
+
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
+        QCOMPARE(app.terminate(), std::optional<int>(0));
+
+        const QJsonArray history = historyEntries();
+        QCOMPARE(history.size(), 1);
+        const QString text = history.first().toObject().value(QStringLiteral("text")).toString();
+        QVERIFY2(!text.trimmed().isEmpty(), qPrintable(app.log()));
+        const QString ledger = run(QStringLiteral("secret-tool"),
+            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
+                QStringLiteral("account"), QStringLiteral("usage-ledger")});
+        QCOMPARE(QJsonDocument::fromJson(ledger.toUtf8()).object().value(QStringLiteral("dictationCount")).toInt(), 1);
+
+        // The editor saves what it holds; its file is the independent witness of the paste.
+        QVERIFY(keys.postChord(kLetterS, KeyTable::controlFlag));
+        QVERIFY2(waitUntil([&] { return !fileText(notePath).isEmpty(); }, 10000), "the editor saved nothing");
+        QCOMPARE(fileText(notePath).trimmed(), text.trimmed());
+        qInfo("dictated into the editor: %s", qPrintable(text));
+
+        editor.terminate();
+        editor.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_trayHost;
+};
+
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestMirvaneApp)
+#include "TestMirvaneApp.moc"
