@@ -277,7 +277,8 @@ private Q_SLOTS:
         QTest::newRow("before the first") << qint64(2) << true << "column" << qint64(-1) << qint64(0) << false;
         QTest::newRow("done") << qint64(0) << false << "done" << qint64(1) << qint64(2) << true;
         QTest::newRow("undone from the last") << qint64(2) << true << "done" << qint64(0) << qint64(1) << false;
-        QTest::newRow("undone from the first") << qint64(0) << true << "done" << qint64(0) << qint64(0) << false;
+        QTest::newRow("done from the middle") << qint64(1) << false << "done" << qint64(1) << qint64(2) << true;
+        QTest::newRow("within the board") << qint64(2) << true << "column" << qint64(1) << qint64(1) << false;
     }
 
     void kanbanColumns()
@@ -288,7 +289,6 @@ private Q_SLOTS:
         QFETCH(qint64, value);
         QFETCH(qint64, column);
         QFETCH(bool, done);
-        // A done note in column 0 is impossible after loading; build it through the file.
         writeFile(withNotes({},
             QStringLiteral(R"({"id":"0B7C5C1E-6F3A-4D3C-9A5E-1A2B3C4D5E6F","text":"a",)"
                            R"("date":1,"done":%1,"columnIndex":%2})")
