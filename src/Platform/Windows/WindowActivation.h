@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QtGlobal>
 
 #include <optional>
@@ -17,8 +16,4 @@ public:
     // Asks the window manager to activate the window (as a pager would, so that focus-stealing
     // prevention lets it through). False when the request could not be sent.
     virtual bool activate(quint64 window) = 0;
-    // The managed windows from the bottom of the stack to the top.
-    virtual QList<quint64> stackingOrder() = 0;
-    // The process that owns the window, when the window says so.
-    virtual std::optional<qint64> windowProcess(quint64 window) = 0;
 };

@@ -1,5 +1,7 @@
 #include "Platform/Windows/WindowActivationX11.h"
 
+#include <QList>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -10,8 +12,6 @@ struct WindowActivationX11::Connection
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t activeWindow = 0;
-    xcb_atom_t clientListStacking = 0;
-    xcb_atom_t wmPid = 0;
 
     Connection()
     {
@@ -27,8 +27,6 @@ struct WindowActivationX11::Connection
             xcb_screen_next(&screens);
         root = screens.data->root;
         activeWindow = atom("_NET_ACTIVE_WINDOW");
-        clientListStacking = atom("_NET_CLIENT_LIST_STACKING");
-        wmPid = atom("_NET_WM_PID");
     }
 
     ~Connection()
@@ -107,27 +105,4 @@ bool WindowActivationX11::activate(quint64 window)
         XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
         reinterpret_cast<const char*>(&event));
     return xcb_flush(m_connection->connection) > 0;
-}
-
-QList<quint64> WindowActivationX11::stackingOrder()
-{
-    std::lock_guard lock(m_mutex);
-    QList<quint64> windows;
-    if (!m_connection->connection)
-        return windows;
-    for (quint32 window :
-        m_connection->cardinals(m_connection->root, m_connection->clientListStacking, XCB_ATOM_WINDOW))
-        windows.append(window);
-    return windows;
-}
-
-std::optional<qint64> WindowActivationX11::windowProcess(quint64 window)
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_connection->connection)
-        return std::nullopt;
-    const QList<quint32> pid = m_connection->cardinals(xcb_window_t(window), m_connection->wmPid, XCB_ATOM_CARDINAL);
-    if (pid.isEmpty())
-        return std::nullopt;
-    return qint64(pid.first());
 }

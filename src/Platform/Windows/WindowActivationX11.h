@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-// _NET_ACTIVE_WINDOW, _NET_CLIENT_LIST_STACKING and _NET_WM_PID on an X connection of its own.
+// _NET_ACTIVE_WINDOW on an X connection of its own.
 class WindowActivationX11 final : public WindowActivation
 {
 public:
@@ -17,8 +17,6 @@ public:
     bool isAvailable() const override;
     std::optional<quint64> activeWindow() override;
     bool activate(quint64 window) override;
-    QList<quint64> stackingOrder() override;
-    std::optional<qint64> windowProcess(quint64 window) override;
 
 private:
     struct Connection;

@@ -254,7 +254,13 @@ void BubblePanelContentView::paintEvent(QPaintEvent*)
 bool BubblePanelContentView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_composer) {
-        if (event->type() == QEvent::FocusIn && !m_isComposing) {
+        // The panel holds no keyboard until an editor asks for it, so a click on the composer
+        // is what starts editing.
+        if (event->type() == QEvent::MouseButtonPress && !m_isComposing) {
+            m_isComposing = true;
+            m_focus->editorDidBegin();
+            m_composer->setFocus(Qt::MouseFocusReason);
+        } else if (event->type() == QEvent::FocusIn && !m_isComposing) {
             m_isComposing = true;
             m_focus->editorDidBegin();
         } else if (event->type() == QEvent::FocusOut && m_isComposing) {
