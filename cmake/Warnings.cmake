@@ -6,7 +6,13 @@ if(MIRVANE_WARNINGS_AS_ERRORS)
 endif()
 # GLib headers use "signals" as a member name; Qt's keyword macros would break them.
 target_compile_definitions(mirvane_options INTERFACE QT_NO_KEYWORDS)
+
+# The sanitizers, on their own target so that code built with other settings (the C++17
+# grammar library) is instrumented too.
+add_library(mirvane_sanitize INTERFACE)
 if(MIRVANE_SANITIZE)
-  target_compile_options(mirvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
-  target_link_options(mirvane_options INTERFACE -fsanitize=address,undefined)
+  target_compile_options(mirvane_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(mirvane_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
+target_link_libraries(mirvane_options INTERFACE mirvane_sanitize)

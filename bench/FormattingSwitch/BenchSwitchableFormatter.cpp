@@ -4,6 +4,7 @@
 // Run: build/bench/FormattingSwitch/BenchSwitchableFormatter [rounds]
 
 #include "Backend/AccountManager.h"
+#include "Backend/BackendConfig.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Engine/Formatting/CloudFormatter.h"
 #include "Engine/Formatting/DeterministicFormatter.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     QtMainQueue mainQueue;
     FakeKeychain keychain;
     CurlHttpClient http;
-    const SupabaseAccountBackend::Config backend {
+    const BackendConfig backend {
         QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
     AccountManager account(
         std::make_shared<SupabaseAccountBackend>(backend, http, Clock::system()), keychain, mainQueue, Clock::system());

@@ -4,7 +4,8 @@
 # everything by PID and removes the session's folder.
 #
 # Exports: DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, HOME, PULSE_SERVER,
-# MIRVANE_TEST_MIC_SINK (feed the microphone with: pacat --playback --device="$MIRVANE_TEST_MIC_SINK" file.raw).
+# MIRVANE_TEST_MIC_SINK (feed the microphone with: pacat --playback --device="$MIRVANE_TEST_MIC_SINK" file.raw),
+# MIRVANE_TEST_DESKTOP_SESSION (the session's folder; the session bus lives below it).
 
 desktop_pids=()
 desktop_root=""
@@ -94,4 +95,6 @@ PA
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
   wait_for "the sound server" 600 pactl info
   export MIRVANE_TEST_MIC_SINK=mic_sink
+  # Tests that delete keyring items or files check this before they touch anything.
+  export MIRVANE_TEST_DESKTOP_SESSION=$R
 }

@@ -13,7 +13,7 @@ namespace {
 
 // Room for five minutes, reserved at each start so the capture callback does not grow the
 // buffer; the pages are only touched as audio arrives.
-constexpr std::size_t kReservedSamples = std::size_t(AudioRecorder::kSampleRate) * 300;
+constexpr std::size_t kReservedSamples = std::size_t(kSpeechSampleRate) * 300;
 // Seconds of device audio per published level.
 constexpr double kLevelWindowSeconds = 0.085;
 

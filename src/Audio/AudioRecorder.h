@@ -33,9 +33,6 @@ public:
         std::future<void> started;
     };
 
-    // The rate of every sample array the recorder returns.
-    static constexpr double kSampleRate = 16000.0;
-
     AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, MainQueue& mainQueue);
     ~AudioRecorder() override;
     AudioRecorder(const AudioRecorder&) = delete;

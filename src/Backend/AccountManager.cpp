@@ -3,6 +3,7 @@
 #include "Backend/AccountBackend.h"
 #include "Backend/BackendError.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
@@ -20,19 +21,6 @@ namespace {
 QString base64url(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MirvaneError& e) {
-        return e.description();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 const QString verifierAccount = QStringLiteral("handoffVerifier");
@@ -54,8 +42,8 @@ struct AccountManager::Renewal
     std::exception_ptr error;
 };
 
-AccountManager::AccountManager(std::shared_ptr<const AccountBackend> backend, Keychain& keychain,
-                               MainQueue& mainQueue, Clock& clock)
+AccountManager::AccountManager(
+    std::shared_ptr<const AccountBackend> backend, Keychain& keychain, MainQueue& mainQueue, Clock& clock)
     : m_backend(std::move(backend))
     , m_store(keychain, QLatin1String(keychainService), QStringLiteral("session"))
     , m_verifierItem(keychain, QLatin1String(keychainService), verifierAccount)
@@ -104,7 +92,7 @@ bool AccountManager::handleCallback(const QString& url)
         return false;
     }
     Task<void>::start([backend = m_backend, code = *code, verifier, epoch = m_epoch, &mainQueue = m_mainQueue,
-                       self = std::weak_ptr<AccountManager*>(m_self)] {
+                          self = std::weak_ptr<AccountManager*>(m_self)] {
         try {
             const UserSession session = backend->redeemHandoff(code, verifier);
             mainQueue.post([self, session, epoch] {
@@ -121,7 +109,7 @@ bool AccountManager::handleCallback(const QString& url)
                 mlog(QStringLiteral("✓ signed in as ") + session.displayName());
             });
         } catch (...) {
-            mlog(QStringLiteral("✗ sign-in handoff failed: ") + describe(std::current_exception()));
+            mlog(QStringLiteral("✗ sign-in handoff failed: ") + describeError(std::current_exception()));
         }
     });
     return true;
@@ -185,8 +173,8 @@ std::shared_ptr<AccountManager::Renewal> AccountManager::startRenewal()
     auto renewal = std::make_shared<Renewal>();
     renewal->epoch = m_epoch;
     m_renewal = renewal;
-    renewal->task = Task<void>::start([renewal, backend = m_backend, session = *m_session,
-                                       &mainQueue = m_mainQueue, self = std::weak_ptr<AccountManager*>(m_self)] {
+    renewal->task = Task<void>::start([renewal, backend = m_backend, session = *m_session, &mainQueue = m_mainQueue,
+                                          self = std::weak_ptr<AccountManager*>(m_self)] {
         try {
             UserSession renewed = backend->refresh(session);
             std::lock_guard lock(renewal->mutex);
@@ -235,8 +223,8 @@ void AccountManager::finishRenewal(const std::shared_ptr<Renewal>& renewal)
         }
     } catch (...) {
     }
-    mlog(QStringLiteral("⚠︎ session refresh failed (") + describe(error)
-         + QStringLiteral(") — keeping cached session."));
+    mlog(QStringLiteral("⚠︎ session refresh failed (") + describeError(error)
+        + QStringLiteral(") — keeping cached session."));
 }
 
 void AccountManager::applySignIn(const UserSession& session)

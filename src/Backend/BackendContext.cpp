@@ -37,9 +37,4 @@ QString osVersion()
     return version;
 }
 
-QString modeValue(DictationMode mode)
-{
-    return mode == DictationMode::fast ? QStringLiteral("fast") : QStringLiteral("on_device");
-}
-
 } // namespace BackendContext

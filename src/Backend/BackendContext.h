@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Engine/DictationMode.h"
-
 #include <QString>
 
 // The context values the heartbeat and feedback payloads carry.
@@ -12,7 +10,5 @@ QString appVersion();
 // The running system's major and minor version joined by "." (the distribution's release,
 // else the kernel's).
 QString osVersion();
-// "on_device" or "fast", the form the backend expects.
-QString modeValue(DictationMode mode);
 
 } // namespace BackendContext

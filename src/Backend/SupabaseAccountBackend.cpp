@@ -152,58 +152,9 @@ QDateTime secondsAfter(const QDateTime& start, double seconds)
     return start.addMSecs(qint64(seconds * 1000.0));
 }
 
-QUrl defaultSignInURL()
-{
-    if (const auto configured = Environment::text("MIRVANE_SIGNIN_URL")) {
-        const QUrl url(*configured, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
-            return url;
-        mlog(QStringLiteral("✗ MIRVANE_SIGNIN_URL ignored — it is not an https address"));
-    }
-    QUrl page(QStringLiteral(MIRVANE_WEBSITE_URL));
-    QString path = page.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    page.setPath(path + QStringLiteral("/login"));
-    page.setQuery(QStringLiteral("from=app"));
-    return page;
-}
-
 } // namespace
 
-const SupabaseAccountBackend::Config& SupabaseAccountBackend::Config::production()
-{
-    static const Config config {
-        QUrl(QStringLiteral(MIRVANE_BACKEND_URL)),
-        QStringLiteral(MIRVANE_BACKEND_API_KEY),
-        defaultSignInURL(),
-    };
-    return config;
-}
-
-QUrl SupabaseAccountBackend::Config::endpoint(const QString& path) const
-{
-    QUrl url = baseURL;
-    QString base = url.path();
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    url.setPath(base + path);
-    return url;
-}
-
-HttpRequest SupabaseAccountBackend::Config::request(const QString& path, const QJsonObject* body) const
-{
-    HttpRequest request;
-    request.method = "POST";
-    request.url = endpoint(path);
-    request.timeoutSeconds = 60.0;
-    request.headers = {{"apikey", apiKey.toUtf8()}, {"Content-Type", "application/json"}};
-    if (body)
-        request.body = JsonCoding::compact(QJsonDocument(*body));
-    return request;
-}
-
-SupabaseAccountBackend::SupabaseAccountBackend(Config config, const HttpClient& http, Clock& clock)
+SupabaseAccountBackend::SupabaseAccountBackend(BackendConfig config, const HttpClient& http, Clock& clock)
     : m_config(std::move(config))
     , m_http(http)
     , m_clock(clock)
@@ -294,11 +245,11 @@ UserSession SupabaseAccountBackend::redeemHandoff(const QString& code, const std
     if (!tokenHash.isString())
         throw BackendError::malformedResponse();
 
-    const QJsonObject verify {{QStringLiteral("type"), QStringLiteral("magiclink")},
-                              {QStringLiteral("token_hash"), tokenHash.toString()}};
+    const QJsonObject verify {
+        {QStringLiteral("type"), QStringLiteral("magiclink")}, {QStringLiteral("token_hash"), tokenHash.toString()}};
     const TokenResponse reply = decodeTokenResponse(run(m_config.request(QStringLiteral("auth/v1/verify"), &verify)));
     return UserSession {reply.userId.value_or(QString()), reply.email, reply.accessToken, reply.refreshToken,
-                        secondsAfter(m_clock.now(), reply.expiresIn)};
+        secondsAfter(m_clock.now(), reply.expiresIn)};
 }
 
 UserSession SupabaseAccountBackend::refresh(const UserSession& session) const

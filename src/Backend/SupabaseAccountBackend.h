@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/AccountBackend.h"
+#include "Backend/BackendConfig.h"
 #include "Platform/Http/HttpClient.h"
 
 #include <QJsonObject>
@@ -12,29 +13,9 @@ class Clock;
 class SupabaseAccountBackend final : public AccountBackend
 {
 public:
-    // Shared by every client of the hosted backend.
-    struct Config
-    {
-        QUrl baseURL;
-        QString apiKey;
-        QUrl signInURL;
+    SupabaseAccountBackend(BackendConfig config, const HttpClient& http, Clock& clock);
 
-        bool operator==(const Config& other) const = default;
-
-        // The build's backend address and client key; the sign-in page is MIRVANE_SIGNIN_URL
-        // when that is an https address, else the website's login page. Built on first use.
-        static const Config& production();
-
-        // `path` appended to the base URL as one more path component.
-        QUrl endpoint(const QString& path) const;
-        // A POST to the endpoint with the "apikey" and JSON "Content-Type" headers and the
-        // compact body (none when `body` is null), time-out 60 s.
-        HttpRequest request(const QString& path, const QJsonObject* body) const;
-    };
-
-    SupabaseAccountBackend(Config config, const HttpClient& http, Clock& clock);
-
-    const Config& config() const { return m_config; }
+    const BackendConfig& config() const { return m_config; }
 
     QUrl signInURL(const std::optional<QString>& challenge) const override;
     std::optional<QString> handoffCode(const QString& callbackUrl) const override;
@@ -52,7 +33,7 @@ private:
     // Sends the request; returns the body of a 2xx answer.
     QByteArray run(const HttpRequest& request) const;
 
-    Config m_config;
+    BackendConfig m_config;
     const HttpClient& m_http;
     Clock& m_clock;
 };

@@ -4,7 +4,7 @@
 #include "Engine/Personalization/ActiveTargetInspector.h"
 #include "Engine/Personalization/FormattingProfile.h"
 #include "Engine/Personalization/FormattingStyle.h"
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Engine/TextInserter.h"
 #include "Engine/Transcriber.h"
@@ -12,6 +12,7 @@
 #include "Engine/Vocabulary/TextShortcutExpander.h"
 #include "Engine/Vocabulary/TextShortcutStore.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Text.h"
@@ -62,13 +63,6 @@ QString stateLabel(DictationState state)
 int characters(const QString& text)
 {
     return Text::graphemeCount(text);
-}
-
-QString describe(const std::exception& error)
-{
-    if (const auto* mirvane = dynamic_cast<const MirvaneError*>(&error))
-        return mirvane->description();
-    return QString::fromUtf8(error.what());
 }
 
 QString nameOrQuestionMark(const std::optional<QString>& name)
@@ -159,7 +153,7 @@ void DictationCoordinator::start(Destination destination)
         try {
             started.get();
         } catch (const std::exception& error) {
-            mlog(QStringLiteral("✗ failed to start recording: ") + describe(error));
+            mlog(QStringLiteral("✗ failed to start recording: ") + describeError(error));
             shared->onMain([session](DictationCoordinator& self) {
                 if (self.m_session != session || self.m_state != DictationState::recording)
                     return;
@@ -235,7 +229,7 @@ void DictationCoordinator::prewarm()
         try {
             shared->transcriber.warmUpPrimary();
         } catch (const std::exception& error) {
-            failure = describe(error);
+            failure = describeError(error);
             mlog(QStringLiteral("✗ speech model warm-up failed: ") + *failure);
         }
         shared->onMain([&failure](DictationCoordinator& self) {
@@ -263,14 +257,14 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
         return;
     mlog(QStringLiteral("⏹ stopped — captured %1 samples @ %2 Hz (incl. 250ms tail); %3…")
              .arg(samples.size())
-             .arg(qint64(kPipelineSampleRate))
+             .arg(qint64(kSpeechSampleRate))
              .arg(run.warm ? QStringLiteral("transcribing") : QStringLiteral("model still loading — warming up")));
 
     TranscriptionResult result;
     try {
-        result = shared->transcriber.transcribeHinted(samples, kPipelineSampleRate);
+        result = shared->transcriber.transcribeHinted(samples, kSpeechSampleRate);
     } catch (const std::exception& error) {
-        reportFailure(shared, run.session, describe(error));
+        reportFailure(shared, run.session, describeError(error));
         return;
     }
     shared->onMain([](DictationCoordinator& self) {
@@ -324,7 +318,7 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
     try {
         formatted = shared->formatter.format(masked.masked, result.lowConfidenceWords, style);
     } catch (const std::exception& error) {
-        reportFailure(shared, run.session, describe(error));
+        reportFailure(shared, run.session, describeError(error));
         return;
     }
     const QString finalText = CustomTermPreserver::restore(formatted, masked.map, expanded);
@@ -354,7 +348,7 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
     // From here the result is delivered even if the dictation is cancelled meanwhile; only its
     // state changes are skipped.
     const double hookStarted = shared->clock.uptime();
-    const double audioSeconds = double(samples.size()) / kPipelineSampleRate;
+    const double audioSeconds = double(samples.size()) / kSpeechSampleRate;
     shared->onMain([&](DictationCoordinator& self) {
         if (self.onFinished)
             self.onFinished(finalText, target, audioSeconds);
@@ -402,7 +396,7 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
             }
         } catch (const std::exception& error) {
             mlog(QStringLiteral("📋 paste event failed — offering to copy %1 characters: ").arg(length)
-                + describe(error));
+                + describeError(error));
         }
         if (!pasted) {
             shared->onMain([&](DictationCoordinator& self) {
@@ -477,5 +471,5 @@ void DictationCoordinator::dropContextTask()
 bool DictationCoordinator::siteMatching(Destination destination) const
 {
     return destination.kind == Destination::Kind::insert
-        && m_shared->defaults.boolean(PersonalizationSettings::siteMatching).valueOr(false);
+        && m_shared->defaults.boolean(PersonalizationSettingsKeys::siteMatching).valueOr(false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioRecorder.h"
-#include "Coordinator/DictationDestination.h"
+#include "Engine/DictationDestination.h"
 #include "Engine/DayVoiceTarget.h"
 #include "Engine/DictationFailure.h"
 #include "Engine/DictationState.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Platform/AudioDevice/SampleRate.h"
+
 #include <vector>
 
-// Mono 32-bit float samples; the pipeline always works at 16,000 samples per second.
+// Mono 32-bit float samples, always at kSpeechSampleRate.
 using AudioSamples = std::vector<float>;
-
-inline constexpr double kPipelineSampleRate = 16000.0;

@@ -13,3 +13,8 @@ std::optional<DictationMode> dictationModeFromString(const QString& text)
         return DictationMode::fast;
     return std::nullopt;
 }
+
+QString backendValue(DictationMode mode)
+{
+    return mode == DictationMode::fast ? QStringLiteral("fast") : QStringLiteral("on_device");
+}

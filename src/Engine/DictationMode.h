@@ -14,3 +14,5 @@ enum class DictationMode {
 QString toString(DictationMode mode);
 // Exactly "on-device" or "fast"; any other text (other letter case included) is no mode.
 std::optional<DictationMode> dictationModeFromString(const QString& text);
+// "on_device" or "fast", the form the hosted backend's payloads carry.
+QString backendValue(DictationMode mode);

@@ -1,5 +1,6 @@
 #include "Engine/TranscriptHistoryStore.h"
 
+#include "Engine/EngineSettingsKeys.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Text.h"
@@ -9,8 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 
-TranscriptHistoryStore::TranscriptHistoryStore(UserDefaults& defaults, Clock& clock, const QString& folder,
-                                               QObject* parent)
+TranscriptHistoryStore::TranscriptHistoryStore(
+    UserDefaults& defaults, Clock& clock, const QString& folder, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
@@ -48,10 +49,10 @@ void TranscriptHistoryStore::load()
     m_entries = loaded;
 }
 
-void TranscriptHistoryStore::add(const QString& text, const std::optional<QString>& appBundleID,
-                                 const std::optional<QString>& appName)
+void TranscriptHistoryStore::add(
+    const QString& text, const std::optional<QString>& appBundleID, const std::optional<QString>& appName)
 {
-    if (!m_defaults.boolean(enabledKey).valueOr(false))
+    if (!m_defaults.boolean(EngineSettingsKeys::historyEnabled).valueOr(false))
         return;
     const QString trimmed = Text::trimmedWhitespaceAndNewlines(text);
     if (trimmed.isEmpty())

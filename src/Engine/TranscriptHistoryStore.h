@@ -18,14 +18,12 @@ class TranscriptHistoryStore : public QObject
     Q_OBJECT
 
 public:
-    // The boolean setting that switches saving on; absent means off. The store only reads it.
-    static inline const QString enabledKey = QStringLiteral("mirvane.history.enabled");
     static constexpr int capacity = 50;
 
     // Loads `folder`/history.json. A file that cannot be read or holds one bad entry leaves the
     // history empty; it is moved aside before the store first writes or deletes the file.
-    explicit TranscriptHistoryStore(UserDefaults& defaults, Clock& clock, const QString& folder,
-                                    QObject* parent = nullptr);
+    explicit TranscriptHistoryStore(
+        UserDefaults& defaults, Clock& clock, const QString& folder, QObject* parent = nullptr);
     ~TranscriptHistoryStore() override;
     Q_DISABLE_COPY(TranscriptHistoryStore)
 
@@ -35,7 +33,7 @@ public:
     // Records a dictation when saving is on and the trimmed text is not empty. The application
     // fields come from the dictation's target (its browser host is not kept).
     void add(const QString& text, const std::optional<QString>& appBundleID = std::nullopt,
-             const std::optional<QString>& appName = std::nullopt);
+        const std::optional<QString>& appName = std::nullopt);
     // Empties the history and deletes the file, whether or not saving is on.
     void clear();
     // Removes every entry with this id, whether or not saving is on.

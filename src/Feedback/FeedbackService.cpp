@@ -2,6 +2,7 @@
 
 #include "Backend/AccountManager.h"
 #include "Backend/BackendContext.h"
+#include "Engine/DictationMode.h"
 #include "Feedback/FeedbackError.h"
 #include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
@@ -28,9 +29,8 @@ QString toString(FeedbackService::Kind kind)
     return QStringLiteral("other");
 }
 
-FeedbackService::FeedbackService(AccountManager& account, const InstallIdentity& identity,
-                                 SupabaseAccountBackend::Config config, const HttpClient& http, MainQueue& mainQueue,
-                                 std::function<bool()> isSecondEarEnabled)
+FeedbackService::FeedbackService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
+    const HttpClient& http, MainQueue& mainQueue, std::function<bool()> isSecondEarEnabled)
     : m_account(account)
     , m_identity(identity)
     , m_config(std::move(config))
@@ -54,11 +54,11 @@ void FeedbackService::send(Kind kind, const QString& message, const QString& ema
         {QStringLiteral("app_version"), BackendContext::appVersion()},
         {QStringLiteral("os_version"), BackendContext::osVersion()},
         {QStringLiteral("context"),
-         QJsonObject {
-             {QStringLiteral("mode"), BackendContext::modeValue(DictationMode::onDevice)},
-             {QStringLiteral("install_location"), toString(currentInstallLocation())},
-             {QStringLiteral("second_ear"), secondEar ? QStringLiteral("on") : QStringLiteral("off")},
-         }},
+            QJsonObject {
+                {QStringLiteral("mode"), backendValue(DictationMode::onDevice)},
+                {QStringLiteral("install_location"), toString(currentInstallLocation())},
+                {QStringLiteral("second_ear"), secondEar ? QStringLiteral("on") : QStringLiteral("off")},
+            }},
     };
     const QString address = Text::lowercased(Text::trimmedWhitespaceAndNewlines(email));
     if (!address.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Backend/SupabaseAccountBackend.h"
+#include "Backend/BackendConfig.h"
 
 #include <array>
 #include <functional>
@@ -20,8 +20,8 @@ public:
     static constexpr int maxMessageCharacters = 4000;
 
     // `isSecondEarEnabled` tells whether the second ear is switched on at the time of a send.
-    FeedbackService(AccountManager& account, const InstallIdentity& identity, SupabaseAccountBackend::Config config,
-                    const HttpClient& http, MainQueue& mainQueue, std::function<bool()> isSecondEarEnabled);
+    FeedbackService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
+        const HttpClient& http, MainQueue& mainQueue, std::function<bool()> isSecondEarEnabled);
     FeedbackService(const FeedbackService&) = delete;
     FeedbackService& operator=(const FeedbackService&) = delete;
 
@@ -32,7 +32,7 @@ public:
 private:
     AccountManager& m_account;
     const InstallIdentity& m_identity;
-    SupabaseAccountBackend::Config m_config;
+    BackendConfig m_config;
     const HttpClient& m_http;
     MainQueue& m_mainQueue;
     std::function<bool()> m_isSecondEarEnabled;

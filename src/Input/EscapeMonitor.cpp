@@ -3,16 +3,11 @@
 #include "Input/Hotkey.h"
 #include "Platform/Events/EventTaps.h"
 #include "Platform/Events/KeyEvent.h"
+#include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 
 #include <mutex>
-
-namespace {
-
-constexpr qint64 escapeKeyCode = 53;
-
-} // namespace
 
 // Shared with the tap's callback, which may outlive the monitor by one event.
 struct EscapeMonitor::State
@@ -63,11 +58,11 @@ struct EscapeMonitor::State
                     tap->setEnabled(true);
                 return;
             }
-            if (event.keyCode != escapeKeyCode)
+            if (event.keyCode != VirtualKey::escape)
                 return;
             if (event.type == KeyEventType::keyDown) {
                 // A repeat of a consumed press is swallowed without a second cancel.
-                if (!swallowedDown && (event.flags & Hotkey::significantMask(escapeKeyCode)) == 0 && isArmed
+                if (!swallowedDown && (event.flags & Hotkey::significantMask(VirtualKey::escape)) == 0 && isArmed
                     && !paused) {
                     swallowedDown = true;
                     cancel = true;
@@ -116,7 +111,7 @@ bool EscapeMonitor::start()
     const quint64 generation = s.tapGeneration;
     std::weak_ptr<State> weak = m_state;
     const EventTapRequest request {eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp),
-        KeyChord {escapeKeyCode, 0}, s.wantsEsc()};
+        KeyChord {VirtualKey::escape, 0}, s.wantsEsc()};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())
             self->handle(generation, event, self);

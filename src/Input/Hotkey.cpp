@@ -1,6 +1,8 @@
 #include "Input/Hotkey.h"
 
+#include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
+#include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -17,28 +19,6 @@ const QString flagsKey = QStringLiteral("modifierFlagsRaw");
 const QString labelKey = QStringLiteral("keyLabel");
 const QString modifierOnlyKey = QStringLiteral("isModifierOnly");
 
-// The side-specific modifier keys.
-constexpr qint64 rightCommandKey = 54;
-constexpr qint64 leftCommandKey = 55;
-constexpr qint64 leftShiftKey = 56;
-constexpr qint64 leftOptionKey = 58;
-constexpr qint64 leftControlKey = 59;
-constexpr qint64 rightShiftKey = 60;
-constexpr qint64 rightOptionKey = 61;
-constexpr qint64 rightControlKey = 62;
-constexpr qint64 functionKey = 63;
-
-constexpr qint64 returnKey = 36;
-constexpr qint64 tabKey = 48;
-constexpr qint64 spaceKey = 49;
-constexpr qint64 backspaceKey = 51;
-constexpr qint64 enterKey = 76;
-constexpr qint64 leftArrowKey = 123;
-constexpr qint64 rightArrowKey = 124;
-constexpr qint64 downArrowKey = 125;
-constexpr qint64 upArrowKey = 126;
-constexpr qint64 vKey = 9;
-
 // A JSON number that is a whole number within the range of T.
 template <typename T> std::optional<T> wholeNumber(const QJsonValue& value)
 {
@@ -54,23 +34,23 @@ template <typename T> std::optional<T> wholeNumber(const QJsonValue& value)
 std::optional<QString> modifierOnlyLabel(qint64 keyCode)
 {
     switch (keyCode) {
-    case rightCommandKey:
+    case VirtualKey::rightCommand:
         return QStringLiteral("Right Super");
-    case leftCommandKey:
+    case VirtualKey::leftCommand:
         return QStringLiteral("Left Super");
-    case leftShiftKey:
+    case VirtualKey::leftShift:
         return QStringLiteral("Left ⇧");
-    case leftOptionKey:
+    case VirtualKey::leftOption:
         return QStringLiteral("Left Alt");
-    case leftControlKey:
+    case VirtualKey::leftControl:
         return QStringLiteral("Left Ctrl");
-    case rightShiftKey:
+    case VirtualKey::rightShift:
         return QStringLiteral("Right ⇧");
-    case rightOptionKey:
+    case VirtualKey::rightOption:
         return QStringLiteral("Right Alt");
-    case rightControlKey:
+    case VirtualKey::rightControl:
         return QStringLiteral("Right Ctrl");
-    case functionKey:
+    case VirtualKey::function:
         return QStringLiteral("Fn");
     default:
         return std::nullopt;
@@ -81,23 +61,23 @@ std::optional<Hotkey::DisplayKey> modifierKeyCap(qint64 keyCode)
 {
     using Cap = Hotkey::DisplayKey;
     switch (keyCode) {
-    case rightCommandKey:
+    case VirtualKey::rightCommand:
         return Cap {std::nullopt, QStringLiteral("Right Super")};
-    case leftCommandKey:
+    case VirtualKey::leftCommand:
         return Cap {std::nullopt, QStringLiteral("Left Super")};
-    case leftShiftKey:
+    case VirtualKey::leftShift:
         return Cap {QStringLiteral("⇧"), QStringLiteral("Left Shift")};
-    case leftOptionKey:
+    case VirtualKey::leftOption:
         return Cap {std::nullopt, QStringLiteral("Left Alt")};
-    case leftControlKey:
+    case VirtualKey::leftControl:
         return Cap {std::nullopt, QStringLiteral("Left Ctrl")};
-    case rightShiftKey:
+    case VirtualKey::rightShift:
         return Cap {QStringLiteral("⇧"), QStringLiteral("Right Shift")};
-    case rightOptionKey:
+    case VirtualKey::rightOption:
         return Cap {std::nullopt, QStringLiteral("Right Alt")};
-    case rightControlKey:
+    case VirtualKey::rightControl:
         return Cap {std::nullopt, QStringLiteral("Right Ctrl")};
-    case functionKey:
+    case VirtualKey::function:
         return Cap {std::nullopt, QStringLiteral("Fn")};
     default:
         return std::nullopt;
@@ -108,21 +88,21 @@ std::optional<Hotkey::DisplayKey> namedKeyCap(qint64 keyCode)
 {
     using Cap = Hotkey::DisplayKey;
     switch (keyCode) {
-    case returnKey:
+    case VirtualKey::carriageReturn:
         return Cap {QStringLiteral("↩"), QStringLiteral("Return")};
-    case tabKey:
+    case VirtualKey::tab:
         return Cap {QStringLiteral("⇥"), QStringLiteral("Tab")};
-    case backspaceKey:
+    case VirtualKey::backspace:
         return Cap {QStringLiteral("⌫"), QStringLiteral("Backspace")};
-    case enterKey:
+    case VirtualKey::enter:
         return Cap {QStringLiteral("⌤"), QStringLiteral("Enter")};
-    case leftArrowKey:
+    case VirtualKey::leftArrow:
         return Cap {QStringLiteral("←"), QStringLiteral("Left Arrow")};
-    case rightArrowKey:
+    case VirtualKey::rightArrow:
         return Cap {QStringLiteral("→"), QStringLiteral("Right Arrow")};
-    case downArrowKey:
+    case VirtualKey::downArrow:
         return Cap {QStringLiteral("↓"), QStringLiteral("Down Arrow")};
-    case upArrowKey:
+    case VirtualKey::upArrow:
         return Cap {QStringLiteral("↑"), QStringLiteral("Up Arrow")};
     default:
         return std::nullopt;
@@ -132,23 +112,23 @@ std::optional<Hotkey::DisplayKey> namedKeyCap(qint64 keyCode)
 std::optional<Qt::Key> namedMenuKey(qint64 keyCode)
 {
     switch (keyCode) {
-    case returnKey:
+    case VirtualKey::carriageReturn:
         return Qt::Key_Return;
-    case tabKey:
+    case VirtualKey::tab:
         return Qt::Key_Tab;
-    case spaceKey:
+    case VirtualKey::space:
         return Qt::Key_Space;
-    case backspaceKey:
+    case VirtualKey::backspace:
         return Qt::Key_Backspace;
-    case enterKey:
+    case VirtualKey::enter:
         return Qt::Key_Enter;
-    case leftArrowKey:
+    case VirtualKey::leftArrow:
         return Qt::Key_Left;
-    case rightArrowKey:
+    case VirtualKey::rightArrow:
         return Qt::Key_Right;
-    case downArrowKey:
+    case VirtualKey::downArrow:
         return Qt::Key_Down;
-    case upArrowKey:
+    case VirtualKey::upArrow:
         return Qt::Key_Up;
     default:
         return std::nullopt;
@@ -182,11 +162,11 @@ QString Hotkey::defaultsKey(Slot slot)
 {
     switch (slot) {
     case Slot::talk:
-        return QStringLiteral("mirvane.hotkey.v2");
+        return InputSettingsKeys::talkHotkey;
     case Slot::captureNotes:
-        return QStringLiteral("mirvane.hotkey.bubble.v1");
+        return InputSettingsKeys::captureNotesHotkey;
     case Slot::pasteLast:
-        return QStringLiteral("mirvane.hotkey.pasteLast.v1");
+        return InputSettingsKeys::pasteLastHotkey;
     }
     Q_UNREACHABLE();
 }
@@ -195,11 +175,11 @@ Hotkey Hotkey::defaultFor(Slot slot)
 {
     switch (slot) {
     case Slot::talk:
-        return modifierOnly(rightOptionKey, ModifierFlag::option);
+        return modifierOnly(VirtualKey::rightOption, ModifierFlag::option);
     case Slot::captureNotes:
-        return modifierOnly(leftOptionKey, ModifierFlag::option);
+        return modifierOnly(VirtualKey::leftOption, ModifierFlag::option);
     case Slot::pasteLast:
-        return {vKey, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
+        return {VirtualKey::v, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
     }
     Q_UNREACHABLE();
 }
@@ -212,7 +192,10 @@ Hotkey Hotkey::load(Slot slot, const UserDefaults& defaults)
     return fromJson(stored.value).value_or(defaultFor(slot));
 }
 
-void Hotkey::save(Slot slot, UserDefaults& defaults) const { defaults.setJson(defaultsKey(slot), toJson()); }
+void Hotkey::save(Slot slot, UserDefaults& defaults) const
+{
+    defaults.setJson(defaultsKey(slot), toJson());
+}
 
 QJsonObject Hotkey::toJson() const
 {
@@ -254,37 +237,40 @@ quint64 Hotkey::significantMask(qint64 keyCode)
 std::optional<quint64> Hotkey::deviceFlag(qint64 keyCode)
 {
     switch (keyCode) {
-    case rightCommandKey:
+    case VirtualKey::rightCommand:
         return 0x10;
-    case leftCommandKey:
+    case VirtualKey::leftCommand:
         return 0x08;
-    case leftShiftKey:
+    case VirtualKey::leftShift:
         return 0x02;
-    case leftOptionKey:
+    case VirtualKey::leftOption:
         return 0x20;
-    case leftControlKey:
+    case VirtualKey::leftControl:
         return 0x01;
-    case rightShiftKey:
+    case VirtualKey::rightShift:
         return 0x04;
-    case rightOptionKey:
+    case VirtualKey::rightOption:
         return 0x40;
-    case rightControlKey:
+    case VirtualKey::rightControl:
         return 0x2000;
     default:
         return std::nullopt;
     }
 }
 
-quint64 Hotkey::cgFlags(quint64 modifierFlags) { return modifierFlags & ModifierFlag::all; }
+quint64 Hotkey::cgFlags(quint64 modifierFlags)
+{
+    return modifierFlags & ModifierFlag::all;
+}
 
 QString Hotkey::label(qint64 keyCode, const QString& charactersIgnoringModifiers)
 {
     static const QHash<qint64, QString> names {
-        {returnKey, QStringLiteral("Return")},
-        {tabKey, QStringLiteral("Tab")},
-        {spaceKey, QStringLiteral("Space")},
-        {backspaceKey, QStringLiteral("Backspace")},
-        {enterKey, QStringLiteral("Enter")},
+        {VirtualKey::carriageReturn, QStringLiteral("Return")},
+        {VirtualKey::tab, QStringLiteral("Tab")},
+        {VirtualKey::space, QStringLiteral("Space")},
+        {VirtualKey::backspace, QStringLiteral("Backspace")},
+        {VirtualKey::enter, QStringLiteral("Enter")},
         {122, QStringLiteral("F1")},
         {120, QStringLiteral("F2")},
         {99, QStringLiteral("F3")},
@@ -297,10 +283,10 @@ QString Hotkey::label(qint64 keyCode, const QString& charactersIgnoringModifiers
         {109, QStringLiteral("F10")},
         {103, QStringLiteral("F11")},
         {111, QStringLiteral("F12")},
-        {leftArrowKey, QStringLiteral("←")},
-        {rightArrowKey, QStringLiteral("→")},
-        {downArrowKey, QStringLiteral("↓")},
-        {upArrowKey, QStringLiteral("↑")},
+        {VirtualKey::leftArrow, QStringLiteral("←")},
+        {VirtualKey::rightArrow, QStringLiteral("→")},
+        {VirtualKey::downArrow, QStringLiteral("↓")},
+        {VirtualKey::upArrow, QStringLiteral("↑")},
     };
     if (const auto found = names.find(keyCode); found != names.end())
         return found.value();
@@ -313,23 +299,23 @@ bool Hotkey::isModifierDown(qint64 keyCode, quint64 modifierFlags)
 {
     quint64 bit = 0;
     switch (keyCode) {
-    case rightCommandKey:
-    case leftCommandKey:
+    case VirtualKey::rightCommand:
+    case VirtualKey::leftCommand:
         bit = ModifierFlag::command;
         break;
-    case leftShiftKey:
-    case rightShiftKey:
+    case VirtualKey::leftShift:
+    case VirtualKey::rightShift:
         bit = ModifierFlag::shift;
         break;
-    case leftOptionKey:
-    case rightOptionKey:
+    case VirtualKey::leftOption:
+    case VirtualKey::rightOption:
         bit = ModifierFlag::option;
         break;
-    case leftControlKey:
-    case rightControlKey:
+    case VirtualKey::leftControl:
+    case VirtualKey::rightControl:
         bit = ModifierFlag::control;
         break;
-    case functionKey:
+    case VirtualKey::function:
         bit = ModifierFlag::function;
         break;
     default:

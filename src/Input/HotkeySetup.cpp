@@ -2,9 +2,11 @@
 
 #include "Input/EscapeMonitor.h"
 #include "Input/HotkeyManager.h"
+#include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
 #include "Input/ShortcutHost.h"
 #include "Platform/Events/EventTaps.h"
+#include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
@@ -21,8 +23,8 @@ QString boolText(bool value)
 
 bool isCommandV(const Hotkey& hotkey)
 {
-    return !hotkey.isModifierOnly && hotkey.keyCode == 9
-        && (hotkey.modifierFlagsRaw & Hotkey::significantMask(9)) == ModifierFlag::command;
+    return !hotkey.isModifierOnly && hotkey.keyCode == VirtualKey::v
+        && (hotkey.modifierFlagsRaw & Hotkey::significantMask(VirtualKey::v)) == ModifierFlag::command;
 }
 
 } // namespace
@@ -200,7 +202,7 @@ void HotkeySetup::updatePermissionRecovery()
         card = ShortcutRecovery::secureInput;
     } else if (outcome == ShortcutRecoveryPolicy::Outcome::restart) {
         card = ShortcutRecovery::relaunchRequired;
-        if (const auto attempted = m_defaults.date(QString::fromLatin1(relaunchAttemptKey)).optional()) {
+        if (const auto attempted = m_defaults.date(InputSettingsKeys::shortcutRelaunchAttemptedAt).optional()) {
             const double since = static_cast<double>(attempted->msecsTo(m_clock.now())) / 1000.0;
             if (since >= 0 && since < relaunchAttemptTTL)
                 card = ShortcutRecovery::relaunchDidNotHelp;
@@ -215,7 +217,7 @@ void HotkeySetup::updatePermissionRecovery()
     m_host.setShortcutRecovery(card);
     m_host.setHotkeyReady(outcome == ShortcutRecoveryPolicy::Outcome::ready);
     if (outcome == ShortcutRecoveryPolicy::Outcome::ready)
-        m_defaults.remove(QString::fromLatin1(relaunchAttemptKey));
+        m_defaults.remove(InputSettingsKeys::shortcutRelaunchAttemptedAt);
 
     m_pendingRecoveryRetry.cancel();
     m_pendingRecoveryRetry = {};

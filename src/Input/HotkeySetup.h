@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Coordinator/DictationDestination.h"
+#include "Engine/DictationDestination.h"
 #include "Input/Hotkey.h"
 #include "Input/ShortcutRecoveryPolicy.h"
 #include "Input/TalkMode.h"
@@ -23,7 +23,6 @@ class UserDefaults;
 class HotkeySetup
 {
 public:
-    static constexpr const char* relaunchAttemptKey = "mirvane.shortcutRelaunchAttemptedAt";
     // Seconds during which a recorded relaunch attempt counts.
     static constexpr double relaunchAttemptTTL = 600;
     // After an Accessibility broadcast no tap is installed for this long.

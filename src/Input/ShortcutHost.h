@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Coordinator/DictationDestination.h"
+#include "Engine/DictationDestination.h"
 #include "Engine/DictationState.h"
 #include "Input/Hotkey.h"
 #include "Input/ShortcutRecovery.h"

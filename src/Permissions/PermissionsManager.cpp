@@ -1,12 +1,13 @@
 #include "Permissions/PermissionsManager.h"
 
-#include "Permissions/DesktopSettings.h"
+#include "Permissions/PermissionsSettingsKeys.h"
 #include "Platform/Accessibility/AccessibilityPermission.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Permissions/DesktopSettings.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void PermissionsManager::requestAccessibility()
         accessibilityGranted = true;
         return;
     }
-    const QString key = QString::fromLatin1(didPromptAccessibilityKey);
+    const QString key = PermissionsSettingsKeys::didPromptAccessibility;
     if (m_defaults.boolean(key).valueOr(false)) {
         openSettings(QString::fromLatin1(accessibilityAnchor));
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Permissions/MicrophonePermission.h"
 #include "Platform/Foundation/WorkItem.h"
+#include "Platform/Permissions/MicrophonePermission.h"
 
 #include <QString>
 
@@ -35,7 +35,6 @@ public:
         bool operator==(const AccessibilityChangePhase&) const = default;
     };
 
-    static constexpr const char* didPromptAccessibilityKey = "mirvane.didPromptAccessibility";
     static constexpr const char* accessibilityAnchor = "Privacy_Accessibility";
     static constexpr const char* microphoneAnchor = "Privacy_Microphone";
     // Changes announced closer together than this are taken as one, announced at the end.

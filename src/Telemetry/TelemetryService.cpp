@@ -3,6 +3,7 @@
 #include "Backend/AccountManager.h"
 #include "Backend/BackendContext.h"
 #include "Backend/BackendError.h"
+#include "Engine/DictationMode.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/InstallLocation.h"
@@ -17,9 +18,8 @@
 
 #include <algorithm>
 
-TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity,
-                                   SupabaseAccountBackend::Config config, const HttpClient& http, Keychain& keychain,
-                                   MainQueue& mainQueue, Clock& clock)
+TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
+    const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock)
     : m_account(account)
     , m_installId(identity.current())
     , m_config(std::move(config))
@@ -114,13 +114,13 @@ void TelemetryService::sendBatch()
         {QStringLiteral("install_id"), m_installId},
         {QStringLiteral("app_version"), BackendContext::appVersion()},
         {QStringLiteral("os_version"), BackendContext::osVersion()},
-        {QStringLiteral("mode"), BackendContext::modeValue(DictationMode::onDevice)},
+        {QStringLiteral("mode"), backendValue(DictationMode::onDevice)},
         {QStringLiteral("signed_in"), m_account.session().has_value()},
         {QStringLiteral("words"), batch},
         {QStringLiteral("install_location"), toString(currentInstallLocation())},
     };
     Task<void>::start([request = m_config.request(QStringLiteral("functions/v1/heartbeat"), &body), &http = m_http,
-                       &mainQueue = m_mainQueue, self = std::weak_ptr<TelemetryService*>(m_self), batch] {
+                          &mainQueue = m_mainQueue, self = std::weak_ptr<TelemetryService*>(m_self), batch] {
         const HttpResult result = http.send(request, CurrentTask::stopToken());
         const bool delivered = result.ok() && result.response.isSuccess();
         const QString failure = result.ok() ? BackendError::malformedResponse().description() : result.message;
@@ -135,7 +135,7 @@ void TelemetryService::finishBatch(qint64 batch, bool delivered, const QString& 
 {
     if (!delivered) {
         mlog(QStringLiteral("⚠︎ telemetry ping deferred (") + failure + QStringLiteral(") — ")
-             + QString::number(m_state.pendingWords) + QStringLiteral(" words queued."));
+            + QString::number(m_state.pendingWords) + QStringLiteral(" words queued."));
         m_sending = false;
         return;
     }

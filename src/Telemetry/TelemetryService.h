@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Backend/SupabaseAccountBackend.h"
+#include "Backend/BackendConfig.h"
 #include "Platform/Keychain/KeychainItem.h"
 
 #include <QDateTime>
@@ -22,8 +22,8 @@ public:
     static constexpr qint64 maxWordsPerHeartbeat = 5000;
     static constexpr double quietIntervalSeconds = 3600.0;
 
-    TelemetryService(AccountManager& account, const InstallIdentity& identity, SupabaseAccountBackend::Config config,
-                     const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock);
+    TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
+        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock);
     ~TelemetryService();
     TelemetryService(const TelemetryService&) = delete;
     TelemetryService& operator=(const TelemetryService&) = delete;
@@ -56,7 +56,7 @@ private:
 
     AccountManager& m_account;
     QString m_installId;
-    SupabaseAccountBackend::Config m_config;
+    BackendConfig m_config;
     const HttpClient& m_http;
     KeychainItem m_store;
     MainQueue& m_mainQueue;

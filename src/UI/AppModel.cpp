@@ -2,7 +2,8 @@
 
 #include "Backend/AccountManager.h"
 #include "Coordinator/DictationCoordinator.h"
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/EngineSettingsKeys.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Engine/TranscriptHistoryStore.h"
 #include "Engine/UsageTracker.h"
@@ -14,6 +15,7 @@
 #include "Input/HotkeySetup.h"
 #include "Input/ModifierFlags.h"
 #include "Permissions/PermissionsManager.h"
+#include "Permissions/PermissionsSettingsKeys.h"
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -84,9 +86,9 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_profiles = m_services.personalization.profiles();
     m_defaultStyle = m_services.personalization.defaultStyle();
     m_textShortcuts = m_services.shortcuts.snapshot();
-    m_siteMatchingEnabled = defaults.boolean(PersonalizationSettings::siteMatching).valueOr(false);
+    m_siteMatchingEnabled = defaults.boolean(PersonalizationSettingsKeys::siteMatching).valueOr(false);
     m_history = m_services.historyStore.entries();
-    m_historyEnabled = defaults.boolean(TranscriptHistoryStore::enabledKey).valueOr(false);
+    m_historyEnabled = defaults.boolean(EngineSettingsKeys::historyEnabled).valueOr(false);
     m_signedInEmail = emailOf(m_services.account);
 
     refreshUsage();
@@ -125,7 +127,7 @@ void AppModel::refreshPermissions()
     publishMicNeedsSettings(
         status != MicrophoneAuthorization::authorized && status != MicrophoneAuthorization::notDetermined);
     const bool prompted
-        = m_services.defaults.boolean(QString::fromLatin1(PermissionsManager::didPromptAccessibilityKey))
+        = m_services.defaults.boolean(PermissionsSettingsKeys::didPromptAccessibility)
               .valueOr(false);
     publishAccessibilityNeedsSettings(prompted && !permissions.isAccessibilityTrusted());
     if (onPermissionsRefreshed)
@@ -346,7 +348,7 @@ bool AppModel::handleRecordedKey(const RecordedKey& key)
         handleRecordingFlags(key);
         return false;
     }
-    if (key.keyCode == KeyTable::escapeKeyCode) {
+    if (key.keyCode == VirtualKey::escape) {
         endRecording();
         return true;
     }

@@ -7,6 +7,7 @@
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
 #include "support/BackendTestServer.h"
+#include "support/PrivateDesktopSession.h"
 
 #include <QTest>
 #include <QUrlQuery>
@@ -20,14 +21,16 @@ class TestKeychainBackedState : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY2(PrivateDesktopSession::isActive(), PrivateDesktopSession::kRefusal);
         QVERIFY(m_keychain.isAvailable());
         qputenv("MIRVANE_TELEMETRY", "on");
     }
 
     void init()
     {
-        for (auto [service, account] : {std::pair {"app.mirvane.auth", "session"}, {"app.mirvane.auth", "handoffVerifier"},
-                                        {"app.mirvane.telemetry", "install-id"}, {"app.mirvane.telemetry", "sync-state"}})
+        for (auto [service, account] :
+            {std::pair {"app.mirvane.auth", "session"}, {"app.mirvane.auth", "handoffVerifier"},
+                {"app.mirvane.telemetry", "install-id"}, {"app.mirvane.telemetry", "sync-state"}})
             QVERIFY(m_keychain.remove(QLatin1String(service), QLatin1String(account)));
     }
 

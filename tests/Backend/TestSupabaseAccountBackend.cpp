@@ -45,30 +45,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("email");
 
-        QTest::newRow("tokens beat a hand-off item") << "mirvane://auth?handoff=c#access_token=" + token + "&refresh_token=r&expires_in=600"
-                                                     << true << token << "r" << qint64(600) << false << "user-7" << "ann@example.com";
-        QTest::newRow("expires_at wins") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1900000000")
-                                         << true << "a" << "r" << qint64(1900000000) << true << "" << "";
-        QTest::newRow("no expiry: an hour") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r")
-                                            << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("non-numeric expires_in") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=soon")
-                                                << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("percent-encoded =") << QStringLiteral("mirvane://auth#access_token=a%3Db&refresh_token=r%3D%3D")
-                                           << true << "a=b" << "r==" << qint64(3600) << false << "" << "";
-        QTest::newRow("later value wins, empty piece skipped") << QStringLiteral("mirvane://auth#access_token=x&&access_token=a&refresh_token=&refresh_token=r")
-                                                               << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("token payload not base64") << QStringLiteral("mirvane://auth#access_token=h.pay!load.s&refresh_token=r")
-                                                  << true << "h.pay!load.s" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("bad encoding removes the value") << QStringLiteral("mirvane://auth#refresh_token=r&access_token=a&access_token=%zz")
-                                                        << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("no refresh token") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=")
-                                          << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("query only") << QStringLiteral("mirvane://auth?access_token=a&refresh_token=r")
-                                    << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("host Auth") << QStringLiteral("mirvane://Auth#access_token=a&refresh_token=r")
-                                   << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("no host") << QStringLiteral("mirvane:auth#access_token=a&refresh_token=r")
-                                 << false << "" << "" << qint64(0) << false << "" << "";
+        QTest::newRow("tokens beat a hand-off item")
+            << "mirvane://auth?handoff=c#access_token=" + token + "&refresh_token=r&expires_in=600" << true << token
+            << "r" << qint64(600) << false << "user-7"
+            << "ann@example.com";
+        QTest::newRow("expires_at wins") << QStringLiteral(
+            "mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1900000000")
+                                         << true << "a"
+                                         << "r" << qint64(1900000000) << true << ""
+                                         << "";
+        QTest::newRow("no expiry: an hour")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r") << true << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("non-numeric expires_in")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=soon") << true << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("percent-encoded =")
+            << QStringLiteral("mirvane://auth#access_token=a%3Db&refresh_token=r%3D%3D") << true << "a=b"
+            << "r==" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("later value wins, empty piece skipped")
+            << QStringLiteral("mirvane://auth#access_token=x&&access_token=a&refresh_token=&refresh_token=r") << true
+            << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("token payload not base64")
+            << QStringLiteral("mirvane://auth#access_token=h.pay!load.s&refresh_token=r") << true << "h.pay!load.s"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("bad encoding removes the value")
+            << QStringLiteral("mirvane://auth#refresh_token=r&access_token=a&access_token=%zz") << false << ""
+            << "" << qint64(0) << false << ""
+            << "";
+        QTest::newRow("no refresh token")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=") << false << ""
+            << "" << qint64(0) << false << ""
+            << "";
+        QTest::newRow("query only") << QStringLiteral("mirvane://auth?access_token=a&refresh_token=r") << false << ""
+                                    << "" << qint64(0) << false << ""
+                                    << "";
+        QTest::newRow("host Auth") << QStringLiteral("mirvane://Auth#access_token=a&refresh_token=r") << false << ""
+                                   << "" << qint64(0) << false << ""
+                                   << "";
+        QTest::newRow("no host") << QStringLiteral("mirvane:auth#access_token=a&refresh_token=r") << false << ""
+                                 << "" << qint64(0) << false << ""
+                                 << "";
     }
 
     void sessionFromCallback()
@@ -88,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(session->accessToken, accessToken);
         QCOMPARE(session->refreshToken, refreshToken);
         QCOMPARE(session->expiresAt,
-                 absolute ? QDateTime::fromSecsSinceEpoch(expiry, Qt::UTC) : m_clock.now().addSecs(expiry));
+            absolute ? QDateTime::fromSecsSinceEpoch(expiry, Qt::UTC) : m_clock.now().addSecs(expiry));
         QCOMPARE(session->userId, userId);
         QCOMPARE(session->email.value_or(QString()), email);
         QCOMPARE(session->email.has_value(), !email.isEmpty());
@@ -100,7 +123,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::newRow("plain") << QStringLiteral("mirvane://auth?handoff=abc") << QStringLiteral("abc");
         QTest::newRow("decoded") << QStringLiteral("mirvane://auth?x=1&handoff=a%2Fb") << QStringLiteral("a/b");
-        QTest::newRow("with a fragment") << QStringLiteral("mirvane://auth?handoff=abc#access_token=a") << QStringLiteral("abc");
+        QTest::newRow("with a fragment") << QStringLiteral("mirvane://auth?handoff=abc#access_token=a")
+                                         << QStringLiteral("abc");
         QTest::newRow("first empty wins") << QStringLiteral("mirvane://auth?handoff=&handoff=abc") << QString();
         QTest::newRow("host Auth") << QStringLiteral("mirvane://Auth?handoff=abc") << QString();
         QTest::newRow("other host") << QStringLiteral("mirvane://settings?handoff=abc") << QString();
@@ -120,7 +144,7 @@ private Q_SLOTS:
         const SupabaseAccountBackend plain = backend();
         QCOMPARE(plain.signInURL(std::nullopt), QUrl(QStringLiteral("https://mirvane.test/login?from=app")));
         QCOMPARE(plain.signInURL(QStringLiteral("Ab-_9")).toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://mirvane.test/login?from=app&challenge=Ab-_9"));
+            QStringLiteral("https://mirvane.test/login?from=app&challenge=Ab-_9"));
     }
 
     void redemptionAndVerification()
@@ -128,9 +152,11 @@ private Q_SLOTS:
         TestHttpServer server([](const TestHttpServer::Request& request) -> TestHttpServer::Response {
             if (request.path == "/functions/v1/handoff")
                 return {200, R"({"token_hash":"th"})"};
-            return {200, R"({"access_token":"a","refresh_token":"r","expires_in":90.5,"user":{"id":"u","email":null}})"};
+            return {
+                200, R"({"access_token":"a","refresh_token":"r","expires_in":90.5,"user":{"id":"u","email":null}})"};
         });
-        const UserSession session = backend(server.baseUrl()).redeemHandoff(QStringLiteral("code"), QStringLiteral("ver"));
+        const UserSession session
+            = backend(server.baseUrl()).redeemHandoff(QStringLiteral("code"), QStringLiteral("ver"));
         QCOMPARE(session, (UserSession {"u", std::nullopt, "a", "r", m_clock.now().addMSecs(90500)}));
 
         const auto requests = server.requests();
@@ -152,8 +178,11 @@ private Q_SLOTS:
 
     void failedRedemptionSendsNoVerification()
     {
-        TestHttpServer server([](const TestHttpServer::Request&) { return TestHttpServer::Response {200, R"({"hash":1})"}; });
-        QVERIFY_THROWS_EXCEPTION(BackendError, backend(server.baseUrl()).redeemHandoff(QStringLiteral("c"), std::nullopt));
+        TestHttpServer server([](const TestHttpServer::Request&) {
+            return TestHttpServer::Response {200, R"({"hash":1})"};
+        });
+        QVERIFY_THROWS_EXCEPTION(
+            BackendError, backend(server.baseUrl()).redeemHandoff(QStringLiteral("c"), std::nullopt));
         QCOMPARE(server.requests().size(), 1);
     }
 
@@ -162,9 +191,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("email");
-        QTest::newRow("no user") << QByteArray("null") << "old-id" << "old@example.com";
-        QTest::newRow("user without e-mail") << QByteArray(R"({"id":"new-id"})") << "new-id" << "old@example.com";
-        QTest::newRow("full user") << QByteArray(R"({"id":"new-id","email":"new@example.com"})") << "new-id" << "new@example.com";
+        QTest::newRow("no user") << QByteArray("null") << "old-id"
+                                 << "old@example.com";
+        QTest::newRow("user without e-mail") << QByteArray(R"({"id":"new-id"})") << "new-id"
+                                             << "old@example.com";
+        QTest::newRow("full user") << QByteArray(R"({"id":"new-id","email":"new@example.com"})") << "new-id"
+                                   << "new@example.com";
     }
 
     void refreshCarriesIdentityOver()
@@ -173,7 +205,8 @@ private Q_SLOTS:
         QFETCH(QString, userId);
         QFETCH(QString, email);
         TestHttpServer server([user](const TestHttpServer::Request&) {
-            return TestHttpServer::Response {200, R"({"access_token":"a2","refresh_token":"r2","expires_in":3600,"user":)" + user + "}"};
+            return TestHttpServer::Response {
+                200, R"({"access_token":"a2","refresh_token":"r2","expires_in":3600,"user":)" + user + "}"};
         });
         const UserSession old {"old-id", QStringLiteral("old@example.com"), "a1", "r1", m_clock.now()};
         const UserSession renewed = backend(server.baseUrl()).refresh(old);
@@ -205,14 +238,16 @@ private Q_SLOTS:
         const int http = int(BackendError::Kind::http);
         QTest::newRow("msg") << 400 << QByteArray(R"({"msg":"Invalid","message":"other"})") << http << "Invalid";
         QTest::newRow("message") << 403 << QByteArray(R"({"message":"Forbidden"})") << http << "Forbidden";
-        QTest::newRow("error_description") << 400 << QByteArray(R"({"error_description":"Bad grant"})") << http << "Bad grant";
+        QTest::newRow("error_description")
+            << 400 << QByteArray(R"({"error_description":"Bad grant"})") << http << "Bad grant";
         QTest::newRow("msg not a string") << 401 << QByteArray(R"({"msg":42,"message":"ignored"})") << http << "";
         QTest::newRow("html") << 500 << QByteArray("<html>oops</html>") << http << "";
         QTest::newRow("array") << 502 << QByteArray(R"(["msg"])") << http << "";
-        QTest::newRow("success that does not decode") << 200 << QByteArray(R"({"access_token":"a"})")
-                                                      << int(BackendError::Kind::malformedResponse) << "";
-        QTest::newRow("success with a bad user") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1,"user":{"email":"e"}})")
-                                                 << int(BackendError::Kind::malformedResponse) << "";
+        QTest::newRow("success that does not decode")
+            << 200 << QByteArray(R"({"access_token":"a"})") << int(BackendError::Kind::malformedResponse) << "";
+        QTest::newRow("success with a bad user")
+            << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1,"user":{"email":"e"}})")
+            << int(BackendError::Kind::malformedResponse) << "";
     }
 
     void errorAnswers()
@@ -253,24 +288,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("url");
-        QTest::newRow("no slash") << QStringLiteral("https://h.example") << QStringLiteral("https://h.example/auth/v1/token");
-        QTest::newRow("trailing slash") << QStringLiteral("https://h.example/api/") << QStringLiteral("https://h.example/api/auth/v1/token");
-        QTest::newRow("sub-path") << QStringLiteral("https://h.example/api") << QStringLiteral("https://h.example/api/auth/v1/token");
+        QTest::newRow("no slash") << QStringLiteral("https://h.example")
+                                  << QStringLiteral("https://h.example/auth/v1/token");
+        QTest::newRow("trailing slash") << QStringLiteral("https://h.example/api/")
+                                        << QStringLiteral("https://h.example/api/auth/v1/token");
+        QTest::newRow("sub-path") << QStringLiteral("https://h.example/api")
+                                  << QStringLiteral("https://h.example/api/auth/v1/token");
     }
 
     void endpointsAppendOneComponent()
     {
         QFETCH(QString, base);
         QFETCH(QString, url);
-        const SupabaseAccountBackend::Config config {QUrl(base), QStringLiteral("k"), QUrl()};
+        const BackendConfig config {QUrl(base), QStringLiteral("k"), QUrl()};
         QCOMPARE(config.endpoint(QStringLiteral("auth/v1/token")).toString(), url);
     }
 
 private:
     SupabaseAccountBackend backend(const QUrl& base = QUrl(QStringLiteral("https://backend.test")))
     {
-        return SupabaseAccountBackend({base, QStringLiteral("key"), QUrl(QStringLiteral("https://mirvane.test/login?from=app"))},
-                                      m_http, m_clock);
+        return SupabaseAccountBackend(
+            {base, QStringLiteral("key"), QUrl(QStringLiteral("https://mirvane.test/login?from=app"))}, m_http,
+            m_clock);
     }
 
     ManualClock m_clock;

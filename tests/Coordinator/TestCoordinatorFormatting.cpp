@@ -1,6 +1,7 @@
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
 #include "Backend/AccountManager.h"
+#include "Backend/BackendConfig.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Coordinator/DictationCoordinator.h"
 #include "Engine/Formatting/CloudFormatter.h"
@@ -90,7 +91,7 @@ struct Fixture
     ActiveTargetInspector inspector {main, workspace, accessibility};
     FakeKeychain keychain;
     CurlHttpClient http;
-    SupabaseAccountBackend::Config backend {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
+    BackendConfig backend {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
     AccountManager account {std::make_shared<SupabaseAccountBackend>(backend, http, clock), keychain, main, clock};
     CloudFormatter cloud {account, backend, http, defaults, clock};
     FakeLanguageModelRuntime runtime {&clock};

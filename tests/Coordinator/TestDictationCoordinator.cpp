@@ -1,5 +1,5 @@
 #include "Coordinator/CoordinatorFixture.h"
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Vocabulary/TextShortcut.h"
 #include "Platform/Foundation/Log.h"
 
@@ -432,7 +432,7 @@ private Q_SLOTS:
     void bubbleAndDayIgnoreStylesAndSites()
     {
         QFETCH(DictationDestination, destination);
-        m_f->defaults.setBoolean(PersonalizationSettings::siteMatching, true);
+        m_f->defaults.setBoolean(PersonalizationSettingsKeys::siteMatching, true);
         m_f->workspace.setFrontmost(ApplicationInfo {QStringLiteral("firefox"), QStringLiteral("Firefox"), 44});
         m_f->accessibility.setDocumentUrl(44, AccessibilityText {QStringLiteral("https://mail.example.com/inbox"), {}});
         m_f->personalization.add(

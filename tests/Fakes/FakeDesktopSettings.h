@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Permissions/DesktopSettings.h"
+#include "Platform/Permissions/DesktopSettings.h"
 
 #include <QStringList>
 

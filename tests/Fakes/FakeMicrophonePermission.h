@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Permissions/MicrophonePermission.h"
+#include "Platform/Permissions/MicrophonePermission.h"
 
 #include <vector>
 

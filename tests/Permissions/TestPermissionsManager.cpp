@@ -1,4 +1,5 @@
 #include "Permissions/PermissionsManager.h"
+#include "Permissions/PermissionsSettingsKeys.h"
 #include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -102,7 +103,7 @@ private Q_SLOTS:
         Fixture f;
         f.manager->requestAccessibility();
         QCOMPARE(f.accessibility.prompts, 1);
-        QVERIFY(f.defaults.boolean(QString::fromLatin1(PermissionsManager::didPromptAccessibilityKey)).valueOr(false));
+        QVERIFY(f.defaults.boolean(PermissionsSettingsKeys::didPromptAccessibility).valueOr(false));
         QVERIFY(f.settings.opened.isEmpty());
 
         f.manager->requestAccessibility();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/AccountManager.h"
+#include "Backend/BackendConfig.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Coordinator/CoordinatorFixture.h"
 #include "Engine/TranscriptHistoryStore.h"
@@ -88,7 +89,7 @@ struct AppModelFixture
     FakeKeychain keychain;
     UsageTracker usage {keychain, base.clock, QTimeZone::utc()};
     CurlHttpClient http;
-    SupabaseAccountBackend::Config config {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), QUrl()};
+    BackendConfig config {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), QUrl()};
     InstallIdentity identity {keychain};
     FakeDesktopApplications applications;
     FakeHUDSoundPlayer sounds;

@@ -1,4 +1,6 @@
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/EngineSettingsKeys.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
+#include "Permissions/PermissionsSettingsKeys.h"
 #include "UI/AppModelFixture.h"
 #include "UI/HUD/HUDSettingsKeys.h"
 #include "UI/Theme/Theme.h"
@@ -98,10 +100,10 @@ private Q_SLOTS:
             QVariant::fromValue(HUDSoundEffect::lift));
         row("reward sound Tink", HUDSettingsKeys::rewardSound, QStringLiteral("Tink"), "hudRewardSound",
             QVariant::fromValue(HUDSoundEffect::tink));
-        row("site matching absent", PersonalizationSettings::siteMatching, absent, "siteMatchingEnabled", false);
-        row("site matching true", PersonalizationSettings::siteMatching, true, "siteMatchingEnabled", true);
-        row("history absent", TranscriptHistoryStore::enabledKey, absent, "historyEnabled", false);
-        row("history true", TranscriptHistoryStore::enabledKey, true, "historyEnabled", true);
+        row("site matching absent", PersonalizationSettingsKeys::siteMatching, absent, "siteMatchingEnabled", false);
+        row("site matching true", PersonalizationSettingsKeys::siteMatching, true, "siteMatchingEnabled", true);
+        row("history absent", EngineSettingsKeys::historyEnabled, absent, "historyEnabled", false);
+        row("history true", EngineSettingsKeys::historyEnabled, true, "historyEnabled", true);
         row("tutorial absent", UISettingsKeys::tutorialDismissed, absent, "tutorialDismissed", false);
         row("tutorial text", UISettingsKeys::tutorialDismissed, QStringLiteral("yes"), "tutorialDismissed", false);
         row("tutorial true", UISettingsKeys::tutorialDismissed, true, "tutorialDismissed", true);
@@ -144,7 +146,7 @@ private Q_SLOTS:
     {
         m_f->base.vocabulary.add(CustomWord::make(QStringLiteral("Mirvane")));
         m_f->base.shortcuts.add(TextShortcut::make(QStringLiteral("my mail"), QStringLiteral("me@example.org")));
-        m_f->base.defaults.setBoolean(TranscriptHistoryStore::enabledKey, true);
+        m_f->base.defaults.setBoolean(EngineSettingsKeys::historyEnabled, true);
         m_f->history.add(QStringLiteral("earlier words"));
         AppModel& model = m_f->makeModel();
         QCOMPARE(model.customWords(), m_f->base.vocabulary.snapshot());
@@ -187,7 +189,7 @@ private Q_SLOTS:
         // The heartbeat counts words only while telemetry is on; its delivery fails quietly here.
         qputenv("MIRVANE_TELEMETRY", "on");
         const auto restore = qScopeGuard([] { qputenv("MIRVANE_TELEMETRY", "off"); });
-        m_f->base.defaults.setBoolean(TranscriptHistoryStore::enabledKey, historyOn);
+        m_f->base.defaults.setBoolean(EngineSettingsKeys::historyEnabled, historyOn);
         AppModel& model = m_f->makeModel();
         QSignalSpy historySpy(&model, &AppModel::historyChanged);
         QSignalSpy usageSpy(&model, &AppModel::usageLastSevenDaysChanged);
@@ -238,7 +240,7 @@ private Q_SLOTS:
         AppModel& model = m_f->makeModel();
         m_f->microphone.authorization = microphone;
         m_f->accessibility.trusted = trusted;
-        m_f->base.defaults.setBoolean(QString::fromLatin1(PermissionsManager::didPromptAccessibilityKey), prompted);
+        m_f->base.defaults.setBoolean(PermissionsSettingsKeys::didPromptAccessibility, prompted);
         int refreshed = 0;
         model.onPermissionsRefreshed = [&] { ++refreshed; };
 

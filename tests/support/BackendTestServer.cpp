@@ -23,9 +23,10 @@ BackendTestServer::~BackendTestServer()
     release();
 }
 
-SupabaseAccountBackend::Config BackendTestServer::config() const
+BackendConfig BackendTestServer::config() const
 {
-    return {m_server.baseUrl(), QString::fromLatin1(apiKey), QUrl(QStringLiteral("https://mirvane.test/login?from=app"))};
+    return {
+        m_server.baseUrl(), QString::fromLatin1(apiKey), QUrl(QStringLiteral("https://mirvane.test/login?from=app"))};
 }
 
 void BackendTestServer::issueHandoff(const QString& code, const QString& challenge, const QString& email)
@@ -113,20 +114,22 @@ TestHttpServer::Response BackendTestServer::answer(const TestHttpServer::Request
         if (!m_tokenHashes.contains(hash))
             return json(403, {{QStringLiteral("msg"), QStringLiteral("token has expired or is invalid")}});
         ++m_issued;
-        return json(200, {{QStringLiteral("access_token"), QStringLiteral("access-%1").arg(m_issued)},
-                          {QStringLiteral("refresh_token"), QStringLiteral("refresh-%1").arg(m_issued)},
-                          {QStringLiteral("expires_in"), 3600},
-                          {QStringLiteral("user"),
-                           QJsonObject {{QStringLiteral("id"), QStringLiteral("user-1")},
-                                        {QStringLiteral("email"), m_tokenHashes.value(hash)}}}});
+        return json(200,
+            {{QStringLiteral("access_token"), QStringLiteral("access-%1").arg(m_issued)},
+                {QStringLiteral("refresh_token"), QStringLiteral("refresh-%1").arg(m_issued)},
+                {QStringLiteral("expires_in"), 3600},
+                {QStringLiteral("user"),
+                    QJsonObject {{QStringLiteral("id"), QStringLiteral("user-1")},
+                        {QStringLiteral("email"), m_tokenHashes.value(hash)}}}});
     }
     if (request.path == "/auth/v1/token?grant_type=refresh_token") {
         if (m_refreshStatus != 200)
             return json(m_refreshStatus, {});
         ++m_issued;
-        return json(200, {{QStringLiteral("access_token"), QStringLiteral("access-%1").arg(m_issued)},
-                          {QStringLiteral("refresh_token"), QStringLiteral("refresh-%1").arg(m_issued)},
-                          {QStringLiteral("expires_in"), 3600}});
+        return json(200,
+            {{QStringLiteral("access_token"), QStringLiteral("access-%1").arg(m_issued)},
+                {QStringLiteral("refresh_token"), QStringLiteral("refresh-%1").arg(m_issued)},
+                {QStringLiteral("expires_in"), 3600}});
     }
     if (request.path == "/auth/v1/logout")
         return {204, {}};

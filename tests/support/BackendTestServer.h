@@ -19,7 +19,7 @@ public:
     ~BackendTestServer();
 
     // The server as base URL, the test key, and a sign-in page with a query of its own.
-    SupabaseAccountBackend::Config config() const;
+    BackendConfig config() const;
 
     // A code the hand-off function redeems for the given challenge.
     void issueHandoff(const QString& code, const QString& challenge, const QString& email);

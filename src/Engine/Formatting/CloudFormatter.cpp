@@ -45,7 +45,7 @@ std::optional<Reply> readReply(const QByteArray& body)
 
 } // namespace
 
-CloudFormatter::CloudFormatter(AccountManager& account, SupabaseAccountBackend::Config config, const HttpClient& http,
+CloudFormatter::CloudFormatter(AccountManager& account, BackendConfig config, const HttpClient& http,
     const UserDefaults& defaults, const Clock& clock)
     : m_account(account)
     , m_config(std::move(config))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Backend/SupabaseAccountBackend.h"
+#include "Backend/BackendConfig.h"
 #include "Engine/Formatting/TextFormatter.h"
 #include "Platform/Foundation/Error.h"
 
@@ -23,7 +23,7 @@ public:
 
     static constexpr double timeoutSeconds = 8.0;
 
-    CloudFormatter(AccountManager& account, SupabaseAccountBackend::Config config, const HttpClient& http,
+    CloudFormatter(AccountManager& account, BackendConfig config, const HttpClient& http,
         const UserDefaults& defaults, const Clock& clock);
 
     // From a worker. Throws the account's, the transport's or a CloudError.
@@ -34,7 +34,7 @@ public:
 
 private:
     AccountManager& m_account;
-    SupabaseAccountBackend::Config m_config;
+    BackendConfig m_config;
     const HttpClient& m_http;
     const UserDefaults& m_defaults;
     const Clock& m_clock;

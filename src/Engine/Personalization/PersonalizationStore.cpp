@@ -1,7 +1,7 @@
 #include "Engine/Personalization/PersonalizationStore.h"
 
 #include "Engine/Personalization/AppCatalog.h"
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -42,19 +42,19 @@ PersonalizationStore::PersonalizationStore(
     : m_defaults(defaults)
 {
     std::vector<FormattingProfile> loaded;
-    const QJsonValue storedProfiles = m_defaults.json(PersonalizationSettings::profiles).value;
+    const QJsonValue storedProfiles = m_defaults.json(PersonalizationSettingsKeys::profiles).value;
     if (storedProfiles.isArray())
         loaded = FormattingProfile::decodeList(storedProfiles).value_or(std::vector<FormattingProfile>());
 
     FormattingStyle loadedStyle = FormattingStyle::standard();
-    const QJsonValue storedStyle = m_defaults.json(PersonalizationSettings::defaultStyle).value;
+    const QJsonValue storedStyle = m_defaults.json(PersonalizationSettingsKeys::defaultStyle).value;
     if (storedStyle.isObject())
         loadedStyle = FormattingStyle::fromJson(storedStyle.toObject()).value_or(loadedStyle);
 
     m_profiles = loaded;
     m_defaultStyle = loadedStyle;
 
-    const bool seededCatalog = m_defaults.boolean(PersonalizationSettings::seededCatalog).valueOr(false);
+    const bool seededCatalog = m_defaults.boolean(PersonalizationSettingsKeys::seededCatalog).valueOr(false);
     migrate(loaded, loadedStyle, !seededCatalog);
     seedIfNeeded(profiles(), isAppInstalled);
 }
@@ -77,7 +77,7 @@ void PersonalizationStore::setDefaultStyle(const FormattingStyle& style)
         std::lock_guard lock(m_defaultStyleMutex);
         m_defaultStyle = style;
     }
-    m_defaults.setJson(PersonalizationSettings::defaultStyle, style.toJson());
+    m_defaults.setJson(PersonalizationSettingsKeys::defaultStyle, style.toJson());
 }
 
 void PersonalizationStore::setProfiles(std::vector<FormattingProfile> profiles)
@@ -143,7 +143,7 @@ void PersonalizationStore::mutate(const std::function<void(std::vector<Formattin
         change(m_profiles);
         snapshot = m_profiles;
     }
-    m_defaults.setJson(PersonalizationSettings::profiles, FormattingProfile::encodeList(snapshot));
+    m_defaults.setJson(PersonalizationSettingsKeys::profiles, FormattingProfile::encodeList(snapshot));
 }
 
 void PersonalizationStore::migrate(
@@ -168,11 +168,11 @@ void PersonalizationStore::migrate(
 void PersonalizationStore::seedIfNeeded(
     const std::vector<FormattingProfile>& existing, const std::function<bool(const QString&)>& isAppInstalled)
 {
-    const bool seededStarters = m_defaults.boolean(PersonalizationSettings::seededStarters).valueOr(false);
-    if (seededStarters && m_defaults.boolean(PersonalizationSettings::seededCatalog).valueOr(false))
+    const bool seededStarters = m_defaults.boolean(PersonalizationSettingsKeys::seededStarters).valueOr(false);
+    if (seededStarters && m_defaults.boolean(PersonalizationSettingsKeys::seededCatalog).valueOr(false))
         return;
-    m_defaults.setBoolean(PersonalizationSettings::seededStarters, true);
-    m_defaults.setBoolean(PersonalizationSettings::seededCatalog, true);
+    m_defaults.setBoolean(PersonalizationSettingsKeys::seededStarters, true);
+    m_defaults.setBoolean(PersonalizationSettingsKeys::seededCatalog, true);
 
     std::vector<FormattingProfile> additions;
     for (FormattingProfile& candidate : AppCatalog::seedProfiles(isAppInstalled)) {

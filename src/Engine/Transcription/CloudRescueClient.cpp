@@ -47,8 +47,7 @@ std::optional<Reply> decodeReply(const QByteArray& body)
 
 } // namespace
 
-CloudRescueClient::CloudRescueClient(
-    AccessTokenSource& account, SupabaseAccountBackend::Config config, const HttpClient& http)
+CloudRescueClient::CloudRescueClient(AccessTokenSource& account, BackendConfig config, const HttpClient& http)
     : m_account(account)
     , m_config(std::move(config))
     , m_http(http)

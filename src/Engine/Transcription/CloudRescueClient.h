@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Backend/SupabaseAccountBackend.h"
+#include "Backend/BackendConfig.h"
 #include "Engine/Transcription/CloudTranscription.h"
 #include "Platform/Foundation/Error.h"
 #include "Platform/Http/HttpClient.h"
@@ -33,7 +33,7 @@ public:
     static constexpr double kTimeoutSeconds = 12.0;
 
     // Of the backend's configuration only the base URL and the client API key are used.
-    CloudRescueClient(AccessTokenSource& account, SupabaseAccountBackend::Config config, const HttpClient& http);
+    CloudRescueClient(AccessTokenSource& account, BackendConfig config, const HttpClient& http);
 
     // Blocking, on a worker; the calling task's cancellation cancels the request.
     QString transcribe(const AudioSamples& samples, double sampleRate) override;
@@ -43,6 +43,6 @@ public:
 
 private:
     AccessTokenSource& m_account;
-    SupabaseAccountBackend::Config m_config;
+    BackendConfig m_config;
     const HttpClient& m_http;
 };

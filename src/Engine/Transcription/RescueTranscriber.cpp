@@ -2,6 +2,7 @@
 
 #include "Engine/Transcription/CloudRescueClient.h"
 #include "Platform/Foundation/Environment.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 
@@ -72,19 +73,6 @@ using Finisher = std::variant<LocalOutcome, CloudOutcome>;
 template <typename T, typename Report> void watch(Task<T> task, std::shared_ptr<ReportStream<Report>> stream)
 {
     Task<void>::start([task, stream] { stream->push(Report(outcomeOf(task))); });
-}
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const MirvaneError& mirvane) {
-        return mirvane.description();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 TranscriptionResult cloudResult(const QString& text)
@@ -183,7 +171,7 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
 
     if (finished) {
         mlog(QStringLiteral("🛟 local transcriber failed (%1) — trying cloud rescue")
-                 .arg(describe(finished->error)));
+                 .arg(describeError(finished->error)));
         try {
             const QString text = askCloud();
             if (!text.isEmpty())

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Regex.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <mutex>
 
@@ -108,9 +108,9 @@ struct SecondEarTranscriber::State
         if (pieces.size() != 2 || pieces[0] != buildVersion)
             return 0;
         // Strictly a decimal integer: a line end after it makes it unreadable.
-        static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+        static const Regex integer(QStringLiteral("[+-]?[0-9]+"));
         bool ok = false;
-        const int count = integer.match(pieces[1]).hasMatch() ? pieces[1].toInt(&ok, 10) : 0;
+        const int count = integer.matchesWhole(pieces[1]) ? pieces[1].toInt(&ok, 10) : 0;
         return ok ? count : 0;
     }
 
@@ -127,8 +127,9 @@ struct SecondEarTranscriber::State
                 mlog(QStringLiteral("⚠️ previous session died during a second-ear pass (strike %1/2).").arg(count));
             }
             if (count > 1)
-                mlog(QStringLiteral("⛔️ second ear disabled for this build after %1 crashes — dictation continues on "
-                                    "Parakeet alone.")
+                mlog(QStringLiteral(
+                    "⛔️ second ear disabled for this build after %1 crashes — dictation continues on "
+                    "Parakeet alone.")
                          .arg(count));
             strikeCount = count;
         });
@@ -157,7 +158,7 @@ struct SecondEarTranscriber::State
         }
         self->beginInflight();
         try {
-            whisper->decode(std::vector<float>(16000, 0.0f), kLanguage);
+            whisper->decode(AudioSamples(kSpeechSampleRate, 0.0f), kLanguage);
         } catch (...) {
             // The warm-up only primes the model.
         }
@@ -343,8 +344,9 @@ QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
     const std::vector<WhisperWord>& whisperWords, bool applyEnabled)
 {
     QStringList tokens;
-    for (const QString& piece : raw.split(QRegularExpression(QStringLiteral("[ \\n\\t]")), Qt::SkipEmptyParts))
-        tokens.append(piece);
+    static const Regex token(QStringLiteral("[^ \\n\\t]+"));
+    for (const Regex::Match& piece : token.allMatches(raw))
+        tokens.append(piece.captured());
     const bool mayChange = Text::trimmedWhitespaceAndNewlines(current) == Text::trimmedWhitespaceAndNewlines(raw)
         && applyEnabled && tokens.size() == qsizetype(words.size());
     bool changed = false;

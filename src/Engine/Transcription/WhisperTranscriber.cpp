@@ -30,7 +30,7 @@ struct WhisperTranscriber::Shared
         std::shared_ptr<SpeechRecognizer> recognizer
             = engine.loadRecognizer(folder, modelName(), ComputeUnits::cpuAndGpu);
         try {
-            recognizer->decode(std::vector<float>(16000, 0.0f), kLanguage);
+            recognizer->decode(AudioSamples(kSpeechSampleRate, 0.0f), kLanguage);
         } catch (...) {
             // The warm-up only primes the model; its outcome does not matter.
         }

@@ -1,5 +1,6 @@
 #include "Platform/AudioDevice/AudioBlockConverter.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/Log.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr double kTargetRate = 16000.0;
+constexpr double kTargetRate = kSpeechSampleRate;
 // Beyond any real microphone; guards the per-frame buffers against a nonsense format.
 constexpr int kMaxChannels = 64;
 

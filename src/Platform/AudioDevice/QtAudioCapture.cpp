@@ -1,6 +1,7 @@
 #include "Platform/AudioDevice/QtAudioCapture.h"
 
 #include "Platform/AudioDevice/AudioBlockConverter.h"
+#include "Platform/AudioDevice/SampleRate.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
@@ -130,7 +131,7 @@ AudioCaptureStart QtAudioCapture::start(const QString& deviceId, AudioCaptureSin
         }
 
         QAudioFormat format;
-        format.setSampleRate(16000);
+        format.setSampleRate(kSpeechSampleRate);
         format.setChannelCount(1);
         format.setSampleFormat(QAudioFormat::Int16);
         if (!device.isFormatSupported(format))

@@ -21,8 +21,6 @@ inline constexpr quint64 functionFlag = 0x800000;
 // Every side-specific (device-dependent) modifier bit together.
 inline constexpr quint64 deviceFlagsMask = 0x207F;
 
-inline constexpr qint64 escapeKeyCode = 53;
-
 // A side-specific modifier key: Option is Alt, Command is Super, Control is Ctrl.
 struct ModifierKey
 {
@@ -52,3 +50,29 @@ std::optional<ModifierKey> modifierKeyForKeysym(quint32 keysym);
 std::vector<quint32> modifierKeysyms(quint64 flags);
 
 } // namespace KeyTable
+
+// The virtual key codes of the stored form that the subsystems name.
+namespace VirtualKey {
+
+inline constexpr qint64 v = 9;
+inline constexpr qint64 carriageReturn = 36;
+inline constexpr qint64 tab = 48;
+inline constexpr qint64 space = 49;
+inline constexpr qint64 backspace = 51;
+inline constexpr qint64 escape = 53;
+inline constexpr qint64 rightCommand = 54;
+inline constexpr qint64 leftCommand = 55;
+inline constexpr qint64 leftShift = 56;
+inline constexpr qint64 leftOption = 58;
+inline constexpr qint64 leftControl = 59;
+inline constexpr qint64 rightShift = 60;
+inline constexpr qint64 rightOption = 61;
+inline constexpr qint64 rightControl = 62;
+inline constexpr qint64 function = 63;
+inline constexpr qint64 enter = 76;
+inline constexpr qint64 leftArrow = 123;
+inline constexpr qint64 rightArrow = 124;
+inline constexpr qint64 downArrow = 125;
+inline constexpr qint64 upArrow = 126;
+
+} // namespace VirtualKey

@@ -24,6 +24,25 @@ private:
     std::string m_what;
 };
 
+// The readable text of any error: description() of ours, what() of others.
+inline QString describeError(const std::exception& error)
+{
+    if (const auto* mirvane = dynamic_cast<const MirvaneError*>(&error))
+        return mirvane->description();
+    return QString::fromUtf8(error.what());
+}
+
+inline QString describeError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return describeError(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 // Thrown by work that noticed its task was cancelled.
 class CancelledError : public MirvaneError
 {

@@ -1,5 +1,6 @@
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Speech/LetterToSound.h"
 
@@ -221,8 +222,8 @@ std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(
 std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
     std::span<const float> samples, double start, double end, const QString& words)
 {
-    const auto first = size_t(std::clamp(start, 0.0, double(samples.size()) / 16000.0) * 16000.0);
-    const auto last = size_t(std::clamp(end, 0.0, double(samples.size()) / 16000.0) * 16000.0);
+    const auto first = size_t(std::clamp(start, 0.0, double(samples.size()) / kSpeechSampleRate) * kSpeechSampleRate);
+    const auto last = size_t(std::clamp(end, 0.0, double(samples.size()) / kSpeechSampleRate) * kSpeechSampleRate);
     if (last <= first)
         return std::nullopt;
     QByteArrayList keys;

@@ -1,5 +1,6 @@
 #include "Backend/AccountManager.h"
 #include "Backend/BackendError.h"
+#include "Backend/BackendConfig.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Engine/Formatting/CloudFormatter.h"
 #include "Engine/Formatting/FormattingSettingsKeys.h"
@@ -77,7 +78,7 @@ struct Fixture
     UserDefaults defaults;
     CurlHttpClient http;
     TestHttpServer server {[](const TestHttpServer::Request&) { return TestHttpServer::Response {}; }};
-    SupabaseAccountBackend::Config config;
+    BackendConfig config;
     std::unique_ptr<AccountManager> account;
     std::unique_ptr<CloudFormatter> cloud;
     LogCapture log;

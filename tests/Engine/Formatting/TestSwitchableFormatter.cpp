@@ -1,4 +1,5 @@
 #include "Backend/AccountManager.h"
+#include "Backend/BackendConfig.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Engine/Formatting/CloudFormatter.h"
 #include "Engine/Formatting/DeterministicFormatter.h"
@@ -51,7 +52,7 @@ struct Fixture
             keychain.set(QStringLiteral("app.mirvane.auth"), QStringLiteral("session"),
                 JsonCoding::compact(QJsonDocument(session.toJson())));
         }
-        const SupabaseAccountBackend::Config config {server.baseUrl(), QStringLiteral("key"), server.baseUrl()};
+        const BackendConfig config {server.baseUrl(), QStringLiteral("key"), server.baseUrl()};
         account = std::make_unique<AccountManager>(
             std::make_shared<SupabaseAccountBackend>(config, http, clock), keychain, main, clock);
         cloud = std::make_unique<CloudFormatter>(*account, config, http, defaults, clock);

@@ -1,5 +1,5 @@
 #include "Engine/Personalization/AppCatalog.h"
-#include "Engine/Personalization/PersonalizationSettings.h"
+#include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace Keys = PersonalizationSettings;
+namespace Keys = PersonalizationSettingsKeys;
 
 FormattingProfile profile(
     const char* name, std::optional<QString> bundleID, std::optional<QString> host, bool enabled = true)

@@ -33,9 +33,9 @@ public:
     bool signedOut = false;
 };
 
-SupabaseAccountBackend::Config config(const QUrl& baseUrl, const QString& apiKey)
+BackendConfig config(const QUrl& baseUrl, const QString& apiKey)
 {
-    return SupabaseAccountBackend::Config {baseUrl, apiKey, QUrl(QStringLiteral("https://example.org/login"))};
+    return BackendConfig {baseUrl, apiKey, QUrl(QStringLiteral("https://example.org/login"))};
 }
 
 quint32 field32(const QByteArray& wav, int offset)

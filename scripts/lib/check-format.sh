@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Fails, naming the files, when a C++ file under src/, tests/ or bench/ is not formatted with
+# the repository's .clang-format. Fix with: clang-format-14 -i <files>
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+formatter=clang-format-14
+command -v "$formatter" >/dev/null || { echo "check-format: $formatter is not installed (scripts/setup installs it)" >&2; exit 1; }
+
+unformatted=()
+while IFS= read -r -d '' file; do
+  "$formatter" --style=file --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
+done < <(git ls-files -z --cached --others --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+
+if [ ${#unformatted[@]} -gt 0 ]; then
+  echo "check-format: these files are not formatted with .clang-format ($formatter -i <file> fixes them):" >&2
+  printf '  %s\n' "${unformatted[@]}" >&2
+  exit 1
+fi
+echo "check-format: every C++ file is formatted"

@@ -1,0 +1,47 @@
+#include "Platform/Permissions/MicrophonePermissionPulse.h"
+
+#include "Platform/AudioDevice/SampleRate.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QBuffer>
+#include <QMediaDevices>
+
+MicrophonePermissionPulse::MicrophonePermissionPulse(SourceCheck canOpen)
+    : m_canOpen(std::move(canOpen))
+{
+}
+
+bool MicrophonePermissionPulse::opensForRecording(const QAudioDevice& device)
+{
+    QAudioFormat format;
+    format.setSampleRate(kSpeechSampleRate);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::Int16);
+    QAudioSource source(device, format);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    source.start(&sink);
+    const bool opened = source.error() == QAudio::NoError && source.state() != QAudio::StoppedState;
+    source.stop();
+    return opened;
+}
+
+MicrophoneAuthorization MicrophonePermissionPulse::status() const
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    std::lock_guard lock(m_mutex);
+    if (device.isNull()) {
+        m_authorizedSource.clear();
+        return MicrophoneAuthorization::denied;
+    }
+    if (m_authorizedSource.isEmpty() || m_authorizedSource != device.id())
+        m_authorizedSource = m_canOpen(device) ? device.id() : QByteArray();
+    return m_authorizedSource.isEmpty() ? MicrophoneAuthorization::denied : MicrophoneAuthorization::authorized;
+}
+
+void MicrophonePermissionPulse::requestAccess(std::function<void(bool)> completion)
+{
+    completion(status() == MicrophoneAuthorization::authorized);
+}

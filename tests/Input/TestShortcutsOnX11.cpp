@@ -1,0 +1,400 @@
+#include "Input/EscapeMonitor.h"
+#include "Input/HotkeyManager.h"
+#include "Input/HotkeySetup.h"
+#include "Input/ModifierFlags.h"
+#include "Permissions/PermissionsManager.h"
+#include "Platform/Events/EventTapThread.h"
+#include "Platform/Events/EventTapsX11.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Fakes/FakeAccessibilityPermission.h"
+#include "Fakes/FakeDesktopSettings.h"
+#include "Fakes/FakeMicrophonePermission.h"
+#include "support/DesktopTestMain.h"
+#include "Fakes/FakeShortcutHost.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// After the X11 headers: it needs them, and their macros must not reach Qt's.
+#include "support/MovedKeysym.h"
+#include "support/ReplacedKeysym.h"
+
+namespace {
+
+// The application's shortcut handling on the real taps, with accessibility granted.
+struct SetupFixture
+{
+    QTemporaryDir dir;
+    UserDefaults defaults {dir.filePath(QStringLiteral("defaults.json"))};
+    FakeAccessibilityPermission accessibility;
+    FakeMicrophonePermission microphone;
+    FakeDesktopSettings settings;
+    std::unique_ptr<PermissionsManager> permissions;
+    FakeShortcutHost host;
+    std::unique_ptr<HotkeySetup> setup;
+
+    SetupFixture(EventTaps& taps, MainQueue& queue)
+    {
+        accessibility.trusted = true;
+        permissions = std::make_unique<PermissionsManager>(
+            accessibility, microphone, settings, queue, Clock::system(), defaults);
+        setup = std::make_unique<HotkeySetup>(host, *permissions, taps, queue, Clock::system(), defaults);
+        host.permissions = permissions.get();
+        host.accessibility = &accessibility;
+        host.setup = setup.get();
+    }
+};
+
+// A focused window of the test's own, which sees the focus leave it whenever another client
+// grabs the keyboard.
+class FocusWitness
+{
+public:
+    explicit FocusWitness(Display* display)
+        : m_display(display)
+    {
+        m_window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 50, 50, 0, 0, 0);
+        XSelectInput(display, m_window, FocusChangeMask | StructureNotifyMask);
+        XMapWindow(display, m_window);
+        XEvent event;
+        XWindowEvent(display, m_window, StructureNotifyMask, &event);
+        while (event.type != MapNotify)
+            XWindowEvent(display, m_window, StructureNotifyMask, &event);
+        XSetInputFocus(display, m_window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        grabsSeen();
+    }
+    ~FocusWitness()
+    {
+        XDestroyWindow(m_display, m_window);
+        XSync(m_display, False);
+    }
+
+    // Focus changes caused by keyboard grabs since the last call.
+    int grabsSeen()
+    {
+        XSync(m_display, False);
+        int grabs = 0;
+        XEvent event;
+        while (XCheckWindowEvent(m_display, m_window, FocusChangeMask, &event)) {
+            if (event.xfocus.mode == NotifyGrab || event.xfocus.mode == NotifyUngrab)
+                ++grabs;
+        }
+        return grabs;
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+};
+
+const Hotkey rightOption = Hotkey::modifierOnly(61, ModifierFlag::option);
+const Hotkey controlOptionV {9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false};
+
+// The helper's text field, in another process: what it received.
+class EchoField
+{
+public:
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(qEnvironmentVariable("MIRVANE_KEY_ECHO_FIELD"), {});
+        if (!m_process.waitForStarted())
+            return false;
+        return waitForLine(QStringLiteral("ready"));
+    }
+    ~EchoField()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    // Reads lines until `line` arrives; the limit only stops a broken run.
+    bool waitForLine(const QString& line)
+    {
+        while (!m_lines.contains(line)) {
+            while (m_process.canReadLine())
+                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
+            if (m_lines.contains(line))
+                break;
+            if (!m_process.waitForReadyRead(10000))
+                return false;
+        }
+        return true;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+} // namespace
+
+class TestShortcutsOnX11 : public QObject
+{
+    Q_OBJECT
+
+private:
+    void key(KeySym sym, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
+        XSync(m_display, False);
+    }
+    void keycode(int code, bool down)
+    {
+        XTestFakeKeyEvent(m_display, code, down, CurrentTime);
+        XSync(m_display, False);
+    }
+    void tap(KeySym sym)
+    {
+        key(sym, true);
+        key(sym, false);
+    }
+    void chord(KeySym sym)
+    {
+        key(XK_Control_L, true);
+        key(XK_Alt_L, true);
+        tap(sym);
+        key(XK_Alt_L, false);
+        key(XK_Control_L, false);
+    }
+
+    // Whether some other client holds Ctrl+Alt on this keycode (this one's grab is refused).
+    bool chordIsTaken(int code)
+    {
+        static int refused = 0;
+        refused = 0;
+        XSync(m_display, False);
+        auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+            refused = error->error_code == BadAccess;
+            return 0;
+        });
+        XGrabKey(
+            m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        if (!refused) {
+            XUngrabKey(m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display));
+            XSync(m_display, False);
+        }
+        return refused;
+    }
+
+    Display* m_display = nullptr;
+    EventTapThread m_tapThread;
+    EventTapsX11 m_taps {m_tapThread};
+    std::unique_ptr<QtMainQueue> m_queue;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY(m_display);
+        QVERIFY(m_taps.isAvailable());
+        m_queue = std::make_unique<QtMainQueue>();
+    }
+
+    void cleanupTestCase() { XCloseDisplay(m_display); }
+
+    void holdingRightAltGivesOnePressAndOneRelease()
+    {
+        int presses = 0;
+        int releases = 0;
+        HotkeyManager manager(
+            m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; });
+        QVERIFY(manager.start());
+        key(XK_Alt_R, true);
+        QTRY_COMPARE(presses, 1);
+        // Other keys while it is held, the other Alt included.
+        tap(XK_a);
+        key(XK_Alt_L, true);
+        key(XK_Alt_L, false);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(releases, 1);
+        QCOMPARE(presses, 1);
+    }
+
+    void chordIsSwallowed()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        int presses = 0;
+        int releases = 0;
+        HotkeyManager manager(
+            m_taps, *m_queue, controlOptionV, [&] { ++presses; }, [&] { ++releases; });
+        QVERIFY(manager.start());
+
+        chord(XK_v);
+        QTRY_COMPARE(releases, 1);
+        QCOMPARE(presses, 1);
+        // The field's next key shows whether the chord got there before it.
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        QVERIFY2(!field.lines().contains(QStringLiteral("key V")), qPrintable(field.lines().join(u',')));
+
+        // With Shift it is another chord, which reaches the field.
+        key(XK_Shift_L, true);
+        chord(XK_v);
+        key(XK_Shift_L, false);
+        QVERIFY(field.waitForLine(QStringLiteral("key V")));
+        QCOMPARE(presses, 1);
+    }
+
+    void escPassesWhileDisarmedAndIsSwallowedWhileArmed()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        int cancels = 0;
+        EscapeMonitor monitor(m_taps, *m_queue, [&] { ++cancels; });
+        QVERIFY(monitor.start());
+
+        tap(XK_Escape);
+        QVERIFY(field.waitForLine(QStringLiteral("key Esc")));
+        QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 1);
+
+        monitor.setArmed(true);
+        tap(XK_Escape);
+        QTRY_COMPARE(cancels, 1);
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 1);
+
+        monitor.setArmed(false);
+        tap(XK_Escape);
+        tap(XK_z);
+        QVERIFY(field.waitForLine(QStringLiteral("key Z")));
+        QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 2);
+        QCOMPARE(cancels, 1);
+    }
+
+    void holdAndToggleModes()
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        FakeAccessibilityPermission accessibility;
+        accessibility.trusted = true;
+        FakeMicrophonePermission microphone;
+        FakeDesktopSettings settings;
+        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults);
+        FakeShortcutHost host;
+        HotkeySetup setup(host, permissions, m_taps, *m_queue, Clock::system(), defaults);
+        host.permissions = &permissions;
+        host.accessibility = &accessibility;
+        host.setup = &setup;
+        setup.setupHotkey();
+        QVERIFY(host.hotkeyReady);
+
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+
+        host.calls.clear();
+        host.talk = TalkMode::toggle;
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(host.calls, QStringList {QStringLiteral("start insert")});
+        QCOMPARE(host.state, DictationState::recording);
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        QCOMPARE(host.state, DictationState::idle);
+    }
+
+    void refreshWithHealthyTapsNeverGrabsTheKeyboard()
+    {
+        FocusWitness witness(m_display);
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+        for (int refresh = 0; refresh < 5; ++refresh)
+            f.host.refreshPermissions();
+        QCOMPARE(witness.grabsSeen(), 0);
+        // The witness does see a probe.
+        QVERIFY(!m_taps.isSecureInputEnabled());
+        QVERIFY(witness.grabsSeen() > 0);
+    }
+
+    void chordHeldByAnotherClientIsInUse()
+    {
+        const int code = XKeysymToKeycode(m_display, XK_v);
+        const Window root = DefaultRootWindow(m_display);
+        XGrabKey(m_display, code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(m_display, False);
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        XUngrabKey(m_display, code, ControlMask | Mod1Mask, root);
+        XSync(m_display, False);
+
+        QCOMPARE(f.host.inUse, QList<Hotkey::Slot> {Hotkey::Slot::pasteLast});
+        QCOMPARE(toString(f.host.card), QStringLiteral("shortcutInUse"));
+        QVERIFY(f.host.hotkeyReady);
+        key(XK_Alt_R, true);
+        key(XK_Alt_R, false);
+        QTRY_COMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+
+        // Once the other client lets go, a refresh takes the chord.
+        f.host.refreshPermissions();
+        QVERIFY(f.host.inUse.isEmpty());
+        QCOMPARE(toString(f.host.card), QStringLiteral("nil"));
+        QVERIFY(f.setup->pasteLastHotkeyManager()->isActive());
+    }
+
+    void altGrCharactersStartNoDictation()
+    {
+        ReplacedKeysym altGr(m_display, XK_Alt_R, XK_ISO_Level3_Shift);
+        QVERIFY(altGr.isValid());
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+
+        // AltGr+Q, AltGr+E, AltGr+7 as typed: "@", "€", "{".
+        for (KeySym sym : {XK_q, XK_e, XK_7}) {
+            keycode(altGr.code(), true);
+            tap(sym);
+            keycode(altGr.code(), false);
+        }
+        // AltGr held alone is still the talk shortcut; once its dictation has come and gone,
+        // every earlier event has been handled.
+        keycode(altGr.code(), true);
+        QTRY_COMPARE(f.host.calls, QStringList {QStringLiteral("start insert")});
+        keycode(altGr.code(), false);
+        QTRY_COMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        QVERIFY(f.setup->talkHotkeyManager()->isLevelShift());
+    }
+
+    void lostGrabIsTakenAgain()
+    {
+        int presses = 0;
+        HotkeyManager manager(
+            m_taps, *m_queue, controlOptionV, [&] { ++presses; }, nullptr);
+        QVERIFY(manager.start());
+
+        // Another client moves "v" to a keycode of its own: the grab on the old one is lost.
+        MovedKeysym moved(m_display, XK_v);
+        QVERIFY(moved.isValid());
+        const int freeCode = moved.newCode();
+
+        // Ready once the chord on its new keycode reaches the manager. A chord sent before the
+        // tap has grabbed again goes to the focused window, so send it until one arrives; probing
+        // with a grab of our own would race the tap's grab.
+        QTRY_VERIFY([&] {
+            if (presses == 0)
+                chord(XK_v);
+            return presses > 0;
+        }());
+        QVERIFY(chordIsTaken(freeCode));
+        QVERIFY(manager.isActive());
+    }
+};
+
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestShortcutsOnX11)
+#include "TestShortcutsOnX11.moc"

@@ -1,0 +1,58 @@
+#include "Platform/Permissions/MicrophonePermissionPulse.h"
+
+#include <QAudioDevice>
+#include <QtTest>
+
+namespace {
+
+bool expectGranted()
+{
+    return qEnvironmentVariable("MIRVANE_TEST_EXPECT_MIC") == QLatin1String("granted");
+}
+
+} // namespace
+
+class TestMicrophonePermissionPulse : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Run with the test session's virtual microphone, and without a sound server.
+    void statusFollowsTheSoundServer()
+    {
+        MicrophonePermissionPulse microphone;
+        QCOMPARE(microphone.status(),
+            expectGranted() ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied);
+        bool answer = !expectGranted();
+        microphone.requestAccess([&](bool granted) { answer = granted; });
+        QCOMPARE(answer, expectGranted());
+    }
+
+    void sourceIsOpenedOnlyWhenTheAnswerCanChange()
+    {
+        if (!expectGranted())
+            QSKIP("needs the test session's sound server");
+        int opens = 0;
+        bool serverAllows = false;
+        MicrophonePermissionPulse microphone([&](const QAudioDevice& device) {
+            ++opens;
+            return serverAllows && MicrophonePermissionPulse::opensForRecording(device);
+        });
+
+        // A denial is checked again on every call.
+        QCOMPARE(microphone.status(), MicrophoneAuthorization::denied);
+        QCOMPARE(microphone.status(), MicrophoneAuthorization::denied);
+        QCOMPARE(opens, 2);
+
+        serverAllows = true;
+        for (int call = 0; call < 3; ++call)
+            QCOMPARE(microphone.status(), MicrophoneAuthorization::authorized);
+        bool answer = false;
+        microphone.requestAccess([&](bool granted) { answer = granted; });
+        QVERIFY(answer);
+        QCOMPARE(opens, 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMicrophonePermissionPulse)
+#include "TestMicrophonePermissionPulse.moc"
