@@ -5,13 +5,6 @@
 
 namespace BubbleSymbol {
 
-bool isKnown(const QString& name)
-{
-    static const QStringList names {QStringLiteral("minus"), QStringLiteral("xmark"), QStringLiteral("note.text"),
-        QStringLiteral("chevron.down"), QStringLiteral("plus"), QStringLiteral("checkmark")};
-    return names.contains(name);
-}
-
 void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, double lineWidth)
 {
     painter.save();

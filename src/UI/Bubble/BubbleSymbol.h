@@ -10,7 +10,6 @@ class QPainter;
 // "checkmark"), stroked in a box. Unknown names draw nothing.
 namespace BubbleSymbol {
 
-bool isKnown(const QString& name);
 void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, double lineWidth = 1.6);
 
 } // namespace BubbleSymbol
