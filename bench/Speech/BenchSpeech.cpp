@@ -7,6 +7,7 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "support/SpeechRecordings.h"
@@ -113,7 +114,8 @@ int main(int argc, char** argv)
     UserDefaults defaults(home.path() + QStringLiteral("/defaults.json"));
     CustomVocabularyStore store(defaults);
     PocketSphinxEngine engine;
-    ParakeetTranscriber transcriber(engine, store);
+    const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
+    ParakeetTranscriber transcriber(engine, store, nullptr, nullptr, settings);
     LogCapture log;
     QElapsedTimer timer;
     timer.start();
@@ -153,7 +155,7 @@ int main(int argc, char** argv)
     const qsizetype loads = log.lines().filter(QStringLiteral("Parakeet model ready.")).size();
 
     // A second transcriber over the same cache measures a load without the fetch.
-    ParakeetTranscriber second(engine, store);
+    ParakeetTranscriber second(engine, store, nullptr, nullptr, settings);
     timer.restart();
     second.warmUpPrimary();
     const double cachedLoad = seconds(timer);
@@ -161,7 +163,8 @@ int main(int argc, char** argv)
     const double oursFactor = oursBest / audioSeconds;
     const double commandLineFactor = commandLineBest / audioSeconds;
     std::printf("recordings: %zu, %.2f s of audio, best of %d rounds\n", recordings.size(), audioSeconds, rounds);
-    std::printf("profile: %s\n", qPrintable(ParakeetTranscriber::modelName(ParakeetTranscriber::modelVersion())));
+    std::printf("profile: %s\n",
+        qPrintable(ParakeetTranscriber::modelName(ParakeetTranscriber::modelVersion(settings.parakeetVersion))));
     std::printf("real-time factor, transcribeStages:        %.3f\n", oursFactor);
     std::printf("real-time factor, pocketsphinx_continuous: %.3f (start-up of %.2f s taken off each run)\n",
         commandLineFactor, commandLineStart);

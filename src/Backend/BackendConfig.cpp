@@ -1,6 +1,5 @@
 #include "Backend/BackendConfig.h"
 
-#include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 
@@ -8,9 +7,9 @@
 
 namespace {
 
-QUrl defaultSignInURL()
+QUrl defaultSignInURL(const std::optional<QString>& configured)
 {
-    if (const auto configured = Environment::text("MIRVANE_SIGNIN_URL")) {
+    if (configured) {
         const QUrl url(*configured, QUrl::StrictMode);
         if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
             return url;
@@ -27,14 +26,13 @@ QUrl defaultSignInURL()
 
 } // namespace
 
-const BackendConfig& BackendConfig::production()
+BackendConfig BackendConfig::production(const RuntimeSettings& settings)
 {
-    static const BackendConfig config {
+    return BackendConfig {
         QUrl(QStringLiteral(MIRVANE_BACKEND_URL)),
         QStringLiteral(MIRVANE_BACKEND_API_KEY),
-        defaultSignInURL(),
+        defaultSignInURL(settings.signInUrl),
     };
-    return config;
 }
 
 QUrl BackendConfig::endpoint(const QString& path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Http/HttpClient.h"
 
 #include <QJsonObject>
@@ -18,8 +19,8 @@ struct BackendConfig
     bool operator==(const BackendConfig& other) const = default;
 
     // The build's backend address and client key; the sign-in page is MIRVANE_SIGNIN_URL
-    // when that is an https address, else the website's login page. Built on first use.
-    static const BackendConfig& production();
+    // when that is an https address, else the website's login page.
+    static BackendConfig production(const RuntimeSettings& settings);
 
     // `path` appended to the base URL as one more path component.
     QUrl endpoint(const QString& path) const;

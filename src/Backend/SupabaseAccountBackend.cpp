@@ -123,7 +123,7 @@ TokenResponse decodeTokenResponse(const QByteArray& body)
     const QJsonValue refresh = object->value(QStringLiteral("refresh_token"));
     const QJsonValue expiresIn = object->value(QStringLiteral("expires_in"));
     const QJsonValue user = object->value(QStringLiteral("user"));
-    if (!access.isString() || !refresh.isString() || !expiresIn.isDouble())
+    if (!access.isString() || !refresh.isString() || !expiresIn.isDouble() || !std::isfinite(expiresIn.toDouble()))
         throw BackendError::malformedResponse();
     TokenResponse response {access.toString(), refresh.toString(), expiresIn.toDouble(), {}, {}};
     if (user.isObject()) {
@@ -147,9 +147,19 @@ std::optional<double> finiteNumber(const QString& text)
     return value && std::isfinite(*value) ? value : std::nullopt;
 }
 
-QDateTime secondsAfter(const QDateTime& start, double seconds)
+// Absent when the date would leave the calendar (an overflowing expiry is no expiry).
+std::optional<QDateTime> secondsAfter(const QDateTime& start, double seconds)
 {
-    return start.addMSecs(qint64(seconds * 1000.0));
+    return JsonCoding::decodeDate(JsonCoding::encodeDate(start) + seconds);
+}
+
+// A received lifetime that would overflow the expiry makes the response malformed.
+QDateTime expiryAfter(const QDateTime& now, double expiresIn)
+{
+    const std::optional<QDateTime> expiresAt = secondsAfter(now, expiresIn);
+    if (!expiresAt)
+        throw BackendError::malformedResponse();
+    return *expiresAt;
 }
 
 } // namespace
@@ -214,18 +224,18 @@ std::optional<UserSession> SupabaseAccountBackend::session(const QString& callba
         return std::nullopt;
 
     const QDateTime now = m_clock.now();
-    QDateTime expiresAt = secondsAfter(now, 3600);
     const auto expiresAtValue = finiteNumber(values.value(QStringLiteral("expires_at")));
     const auto expiresInValue = finiteNumber(values.value(QStringLiteral("expires_in")));
+    std::optional<QDateTime> expiresAt;
     if (expiresAtValue)
-        expiresAt = QDateTime::fromMSecsSinceEpoch(qint64(*expiresAtValue * 1000.0), Qt::UTC);
-    else if (expiresInValue)
+        expiresAt = secondsAfter(QDateTime::fromSecsSinceEpoch(0, Qt::UTC), *expiresAtValue);
+    if (!expiresAt && expiresInValue)
         expiresAt = secondsAfter(now, *expiresInValue);
 
     UserSession session;
     session.accessToken = values.value(QStringLiteral("access_token"));
     session.refreshToken = values.value(QStringLiteral("refresh_token"));
-    session.expiresAt = expiresAt;
+    session.expiresAt = expiresAt.value_or(now.addSecs(3600));
     const QJsonObject claims = jwtClaims(session.accessToken);
     const QJsonValue subject = claims.value(QStringLiteral("sub"));
     const QJsonValue email = claims.value(QStringLiteral("email"));
@@ -249,7 +259,7 @@ UserSession SupabaseAccountBackend::redeemHandoff(const QString& code, const std
         {QStringLiteral("type"), QStringLiteral("magiclink")}, {QStringLiteral("token_hash"), tokenHash.toString()}};
     const TokenResponse reply = decodeTokenResponse(run(m_config.request(QStringLiteral("auth/v1/verify"), &verify)));
     return UserSession {reply.userId.value_or(QString()), reply.email, reply.accessToken, reply.refreshToken,
-        secondsAfter(m_clock.now(), reply.expiresIn)};
+        expiryAfter(m_clock.now(), reply.expiresIn)};
 }
 
 UserSession SupabaseAccountBackend::refresh(const UserSession& session) const
@@ -263,7 +273,7 @@ UserSession SupabaseAccountBackend::refresh(const UserSession& session) const
     renewed.email = reply.userId && reply.email ? reply.email : session.email;
     renewed.accessToken = reply.accessToken;
     renewed.refreshToken = reply.refreshToken;
-    renewed.expiresAt = secondsAfter(m_clock.now(), reply.expiresIn);
+    renewed.expiresAt = expiryAfter(m_clock.now(), reply.expiresIn);
     return renewed;
 }
 

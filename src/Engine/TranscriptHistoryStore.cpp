@@ -3,6 +3,7 @@
 #include "Engine/EngineSettingsKeys.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -92,7 +93,10 @@ void TranscriptHistoryStore::save()
     for (const TranscriptEntry& entry : std::as_const(m_entries))
         array.append(entry.toJson());
     // A failed write leaves the old file; the next successful one replaces it whole.
-    JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(array)));
+    QString error;
+    if (!JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(array)),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+        mlog(QStringLiteral("✗ could not save the history: %1").arg(error));
 }
 
 void TranscriptHistoryStore::deleteFile()

@@ -8,9 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 const QString daysKey = QStringLiteral("days");
@@ -24,12 +21,7 @@ bool isMissing(const QJsonValue& value) { return value.isUndefined() || value.is
 // A whole JSON number within 64 bits.
 std::optional<qint64> integer(const QJsonValue& value)
 {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < -std::ldexp(1.0, 63) || number >= std::ldexp(1.0, 63))
-        return std::nullopt;
-    return static_cast<qint64>(number);
+    return JsonCoding::wholeNumber<qint64>(value);
 }
 
 // Reads an optional integer key into `out`; false when it holds something else.

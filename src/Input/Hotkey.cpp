@@ -3,14 +3,12 @@
 #include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
 #include "Platform/Events/KeyTable.h"
+#include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QHash>
 #include <QJsonValue>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -19,17 +17,6 @@ const QString flagsKey = QStringLiteral("modifierFlagsRaw");
 const QString labelKey = QStringLiteral("keyLabel");
 const QString modifierOnlyKey = QStringLiteral("isModifierOnly");
 
-// A JSON number that is a whole number within the range of T.
-template <typename T> std::optional<T> wholeNumber(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < static_cast<double>(std::numeric_limits<T>::min())
-        || number >= std::ldexp(1.0, std::numeric_limits<T>::digits))
-        return std::nullopt;
-    return static_cast<T>(number);
-}
 
 std::optional<QString> modifierOnlyLabel(qint64 keyCode)
 {
@@ -212,8 +199,8 @@ std::optional<Hotkey> Hotkey::fromJson(const QJsonValue& value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
-    const auto code = wholeNumber<qint64>(object.value(keyCodeKey));
-    const auto flags = wholeNumber<quint64>(object.value(flagsKey));
+    const auto code = JsonCoding::wholeNumber<qint64>(object.value(keyCodeKey));
+    const auto flags = JsonCoding::wholeNumber<quint64>(object.value(flagsKey));
     const QJsonValue label = object.value(labelKey);
     const QJsonValue modifierOnly = object.value(modifierOnlyKey);
     if (!code || !flags || !label.isString() || !modifierOnly.isBool())

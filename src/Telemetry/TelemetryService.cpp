@@ -5,7 +5,6 @@
 #include "Backend/BackendError.h"
 #include "Engine/DictationMode.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
@@ -18,8 +17,9 @@
 
 #include <algorithm>
 
-TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
-    const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock)
+TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity,
+    BackendConfig config, const HttpClient& http, Keychain& keychain, MainQueue& mainQueue,
+    Clock& clock, const RuntimeSettings& settings)
     : m_account(account)
     , m_installId(identity.current())
     , m_config(std::move(config))
@@ -28,15 +28,15 @@ TelemetryService::TelemetryService(AccountManager& account, const InstallIdentit
     , m_mainQueue(mainQueue)
     , m_clock(clock)
     , m_self(std::make_shared<TelemetryService*>(this))
+    , m_enabled(isEnabled(settings.telemetry))
 {
     load();
 }
 
 TelemetryService::~TelemetryService() = default;
 
-bool TelemetryService::isEnabled()
+bool TelemetryService::isEnabled(const std::optional<QString>& value)
 {
-    const auto value = Environment::text("MIRVANE_TELEMETRY");
     if (!value)
         return true;
     const QString word = value->toLower();
@@ -73,7 +73,8 @@ void TelemetryService::load()
     const QJsonObject object = QJsonDocument::fromJson(stored.data).object();
     const QJsonValue pending = object.value(QStringLiteral("pendingWords"));
     const QJsonValue lastPing = object.value(QStringLiteral("lastPing"));
-    if (!pending.isDouble() || pending.toDouble() != double(pending.toInteger()))
+    const std::optional<qint64> pendingWords = JsonCoding::wholeNumber<qint64>(pending);
+    if (!pendingWords)
         return;
     std::optional<QDateTime> lastPingDate;
     if (!lastPing.isUndefined() && !lastPing.isNull()) {
@@ -82,7 +83,7 @@ void TelemetryService::load()
             return;
     }
     // Words counted while the keychain could not be read are added to the stored ones.
-    m_state.pendingWords += pending.toInteger();
+    m_state.pendingWords += *pendingWords;
     if (!m_state.lastPing)
         m_state.lastPing = lastPingDate;
 }

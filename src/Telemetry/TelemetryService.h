@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/BackendConfig.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Keychain/KeychainItem.h"
 
 #include <QDateTime>
@@ -22,14 +23,17 @@ public:
     static constexpr qint64 maxWordsPerHeartbeat = 5000;
     static constexpr double quietIntervalSeconds = 3600.0;
 
+    // `settings` may switch it off.
     TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
-        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock);
+        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock,
+        const RuntimeSettings& settings = {});
     ~TelemetryService();
     TelemetryService(const TelemetryService&) = delete;
     TelemetryService& operator=(const TelemetryService&) = delete;
 
-    // Off when MIRVANE_TELEMETRY is "off", "0" or "false" in any letter case; read at every call.
-    static bool isEnabled();
+    // Off when MIRVANE_TELEMETRY's text is "off", "0" or "false" in any letter case.
+    static bool isEnabled(const std::optional<QString>& variable);
+    bool isEnabled() const { return m_enabled; }
 
     // After a dictation: adds the words, saves them, and starts a delivery.
     void noteWords(qint64 words);
@@ -67,4 +71,5 @@ private:
     bool m_loaded = false;
     bool m_sending = false;
     std::shared_ptr<TelemetryService*> m_self;
+    bool m_enabled;
 };

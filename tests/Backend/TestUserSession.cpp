@@ -56,6 +56,7 @@ private Q_SLOTS:
         QTest::newRow("no userId") << QByteArray(R"({"accessToken":"a","refreshToken":"r","expiresAt":1})") << false << false;
         QTest::newRow("no access token") << QByteArray(R"({"userId":"u","refreshToken":"r","expiresAt":1})") << false << false;
         QTest::newRow("no refresh token") << QByteArray(R"({"userId":"u","accessToken":"a","expiresAt":1})") << false << false;
+        QTest::newRow("expiry past the calendar") << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r","expiresAt":1e300})") << false << false;
         QTest::newRow("date as text") << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r","expiresAt":"1"})") << false << false;
         QTest::newRow("e-mail a number") << QByteArray(R"({"userId":"u","email":3,"accessToken":"a","refreshToken":"r","expiresAt":1})") << false << false;
     }

@@ -36,7 +36,6 @@ class TestTelemetryService : public QObject
 private Q_SLOTS:
     void init()
     {
-        qputenv("MIRVANE_TELEMETRY", "on");
         m_server = std::make_unique<BackendTestServer>();
         m_keychain = std::make_unique<FakeKeychain>();
     }
@@ -67,19 +66,17 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QByteArray>, value);
         QFETCH(bool, enabled);
-        if (value)
-            qputenv("MIRVANE_TELEMETRY", *value);
-        else
-            qunsetenv("MIRVANE_TELEMETRY");
-        QCOMPARE(TelemetryService::isEnabled(), enabled);
+        const std::optional<QString> variable = value ? std::optional(QString::fromUtf8(*value)) : std::nullopt;
+        QCOMPARE(TelemetryService::isEnabled(variable), enabled);
     }
 
     void switchedOffTouchesNothing()
     {
         storeState(100, std::nullopt);
-        TelemetryService& telemetry = start();
+        RuntimeSettings off;
+        off.telemetry = QStringLiteral("OFF");
+        TelemetryService& telemetry = start(off);
         const int writes = m_keychain->writes();
-        qputenv("MIRVANE_TELEMETRY", "off");
         telemetry.noteWords(5);
         telemetry.pingAlive();
         QVERIFY(!telemetry.isSending());
@@ -224,14 +221,14 @@ private Q_SLOTS:
     }
 
 private:
-    TelemetryService& start()
+    TelemetryService& start(const RuntimeSettings& settings = {})
     {
         const auto config = m_server->config();
         m_identity = std::make_unique<InstallIdentity>(*m_keychain);
         m_account = std::make_unique<AccountManager>(std::make_shared<SupabaseAccountBackend>(config, m_http, m_clock),
                                                      *m_keychain, m_queue, m_clock);
-        m_telemetry = std::make_unique<TelemetryService>(*m_account, *m_identity, config, m_http, *m_keychain, m_queue,
-                                                         m_clock);
+        m_telemetry = std::make_unique<TelemetryService>(
+            *m_account, *m_identity, config, m_http, *m_keychain, m_queue, m_clock, settings);
         return *m_telemetry;
     }
 

@@ -2,7 +2,6 @@
 
 #include "Platform/Accessibility/FocusAccessibility.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
@@ -105,12 +104,6 @@ QString CorrectionProbe::toString(Anchor anchor)
 bool CorrectionProbe::isEnabledIn(const std::optional<QString>& variable)
 {
     return variable == QStringLiteral("1");
-}
-
-bool CorrectionProbe::isEnabledInEnvironment()
-{
-    static const bool enabled = isEnabledIn(Environment::text("MIRVANE_LEARN_PROBE"));
-    return enabled;
 }
 
 CorrectionProbe::Verdict CorrectionProbe::anchor(const QString& before, const QString& after, const QString& pasted)

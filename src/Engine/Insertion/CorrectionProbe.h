@@ -90,16 +90,14 @@ public:
         QString subrole;
     };
 
-    // Whether the environment switches the probe on: exactly "1".
+    // Whether MIRVANE_LEARN_PROBE's text switches the probe on: exactly "1".
     static bool isEnabledIn(const std::optional<QString>& variable);
-    // The process's setting, read once.
-    static bool isEnabledInEnvironment();
 
     // Where the pasted text lies in the field's new text, in user-perceived characters.
     static Verdict anchor(const QString& before, const QString& after, const QString& pasted);
     static Verdict judge(const Read& before, const Read& after, const QString& pasted);
 
-    CorrectionProbe(FocusAccessibility& accessibility, Clock& clock, bool enabled = isEnabledInEnvironment());
+    CorrectionProbe(FocusAccessibility& accessibility, Clock& clock, bool enabled);
 
     bool isEnabled() const { return m_enabled; }
 

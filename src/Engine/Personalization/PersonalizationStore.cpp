@@ -2,6 +2,7 @@
 
 #include "Engine/Personalization/AppCatalog.h"
 #include "Engine/Personalization/PersonalizationSettingsKeys.h"
+#include "Engine/Vocabulary/StoredList.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -41,10 +42,16 @@ PersonalizationStore::PersonalizationStore(
     UserDefaults& defaults, const std::function<bool(const QString&)>& isAppInstalled)
     : m_defaults(defaults)
 {
-    std::vector<FormattingProfile> loaded;
-    const QJsonValue storedProfiles = m_defaults.json(PersonalizationSettingsKeys::profiles).value;
-    if (storedProfiles.isArray())
-        loaded = FormattingProfile::decodeList(storedProfiles).value_or(std::vector<FormattingProfile>());
+    const DefaultsValue<QJsonValue> storedProfiles = m_defaults.json(PersonalizationSettingsKeys::profiles);
+    const std::optional<std::vector<FormattingProfile>> decoded = storedProfiles.isAbsent()
+        ? std::vector<FormattingProfile>()
+        : FormattingProfile::decodeList(storedProfiles.value);
+    // One unreadable profile makes the list unreadable: it is copied aside before any edit can
+    // replace it, and nothing is seeded over it.
+    if (!decoded)
+        StoredList::keepUnreadable(
+            m_defaults, PersonalizationSettingsKeys::profiles, storedProfiles.value, QStringLiteral("formatting profiles"));
+    const std::vector<FormattingProfile> loaded = decoded.value_or(std::vector<FormattingProfile>());
 
     FormattingStyle loadedStyle = FormattingStyle::standard();
     const QJsonValue storedStyle = m_defaults.json(PersonalizationSettingsKeys::defaultStyle).value;
@@ -56,7 +63,8 @@ PersonalizationStore::PersonalizationStore(
 
     const bool seededCatalog = m_defaults.boolean(PersonalizationSettingsKeys::seededCatalog).valueOr(false);
     migrate(loaded, loadedStyle, !seededCatalog);
-    seedIfNeeded(profiles(), isAppInstalled);
+    if (decoded)
+        seedIfNeeded(profiles(), isAppInstalled);
 }
 
 std::vector<FormattingProfile> PersonalizationStore::profiles() const

@@ -4,19 +4,12 @@
 
 #include <cmath>
 
-float ConfidenceWord::lowConfidenceThreshold()
-{
-    static const float threshold = lowConfidenceThreshold(Environment::text("MIRVANE_LOWCONF_THRESHOLD"));
-    return threshold;
-}
-
 float ConfidenceWord::lowConfidenceThreshold(const std::optional<QString>& text)
 {
-    constexpr float standard = 0.65f;
     if (!text)
-        return standard;
+        return standardLowThreshold;
     const std::optional<double> number = Environment::parseNumber(*text);
-    return number ? static_cast<float>(*number) : standard;
+    return number ? static_cast<float>(*number) : standardLowThreshold;
 }
 
 QString ConfidenceWord::pct(float value) { return QString::number(std::lround(value * 100.0f)) + QLatin1Char('%'); }

@@ -12,16 +12,18 @@ struct ConfidenceWord {
     float confidence = 0;
     double start = 0;
     double end = 0;
+    // Below this the word is unsure; the recognizer sets the run's threshold.
+    float lowThreshold = standardLowThreshold;
 
     bool operator==(const ConfidenceWord&) const = default;
 
-    // Strictly below the threshold; a word at the threshold is not low.
-    bool isLowConfidence() const { return confidence < lowConfidenceThreshold(); }
+    static constexpr float standardLowThreshold = 0.65f;
 
-    // MIRVANE_LOWCONF_THRESHOLD when its whole text is a number, else 0.65. Read on first use and
-    // kept for the life of the process.
-    static float lowConfidenceThreshold();
-    // The same rule for a given text (absent: the variable is unset).
+    // Strictly below the threshold; a word at the threshold is not low.
+    bool isLowConfidence() const { return confidence < lowThreshold; }
+
+    // The threshold MIRVANE_LOWCONF_THRESHOLD's text asks for: its value when the whole text is
+    // a number, else 0.65 (absent: the variable is unset).
     static float lowConfidenceThreshold(const std::optional<QString>& text);
 
     // The percent text of log lines: 0.876 → "88%" (halves round away from zero).

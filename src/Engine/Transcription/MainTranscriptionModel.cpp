@@ -1,7 +1,5 @@
 #include "Engine/Transcription/MainTranscriptionModel.h"
 
-#include "Platform/Foundation/Environment.h"
-
 QString toString(MainTranscriptionModel model)
 {
     switch (model) {
@@ -22,9 +20,8 @@ std::optional<MainTranscriptionModel> mainTranscriptionModelFromString(const QSt
     return std::nullopt;
 }
 
-MainTranscriptionModel currentMainTranscriptionModel()
+MainTranscriptionModel mainTranscriptionModel(const std::optional<QString>& text)
 {
-    const auto text = Environment::text("MIRVANE_MAIN_MODEL");
     return text ? mainTranscriptionModelFromString(*text).value_or(MainTranscriptionModel::parakeet)
                 : MainTranscriptionModel::parakeet;
 }

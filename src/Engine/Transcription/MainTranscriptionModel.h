@@ -14,5 +14,6 @@ enum class MainTranscriptionModel {
 QString toString(MainTranscriptionModel model);
 std::optional<MainTranscriptionModel> mainTranscriptionModelFromString(const QString& text);
 
-// Read at every call: exactly "whisper" chooses Whisper; anything else, or no variable, Parakeet.
-MainTranscriptionModel currentMainTranscriptionModel();
+// MIRVANE_MAIN_MODEL's text: exactly "whisper" chooses Whisper; anything else, or no variable,
+// Parakeet.
+MainTranscriptionModel mainTranscriptionModel(const std::optional<QString>& variable);

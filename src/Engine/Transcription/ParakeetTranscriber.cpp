@@ -6,7 +6,6 @@
 #include "Engine/Transcription/TranscriptRechecker.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
-#include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
@@ -54,7 +53,7 @@ int wholeMilliseconds(const QElapsedTimer& timer)
     return int(timer.nsecsElapsed() / 1000000);
 }
 
-void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
+void logConfidence(float sentence, const std::vector<ConfidenceWord>& words, float lowThreshold)
 {
     const QString head = QStringLiteral("🎚️ sentence confidence ") + ConfidenceWord::pct(sentence);
     if (words.empty()) {
@@ -67,10 +66,7 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
             low.append(word.text + QLatin1Char(' ') + ConfidenceWord::pct(word.confidence));
     }
     if (!low.isEmpty()) {
-        mlog(head
-            + QStringLiteral(" — %1 low [<%2]: ")
-                  .arg(low.size())
-                  .arg(ConfidenceWord::pct(ConfidenceWord::lowConfidenceThreshold()))
+        mlog(head + QStringLiteral(" — %1 low [<%2]: ").arg(low.size()).arg(ConfidenceWord::pct(lowThreshold))
             + low.join(QStringLiteral(", ")));
         return;
     }
@@ -90,17 +86,17 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words)
 struct ParakeetTranscriber::Shared
 {
     Shared(SpeechEngine& engine, CustomVocabularyStore& store, std::unique_ptr<TranscriptBooster> booster,
-        std::unique_ptr<TranscriptRechecker> secondEar)
+        std::unique_ptr<TranscriptRechecker> secondEar, const RuntimeSettings& settings)
         : store(store)
         , booster(std::move(booster))
         , secondEar(std::move(secondEar))
-        , manager([&engine] { return load(engine); })
+        , lowThreshold(ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold))
+        , manager([&engine, version = modelVersion(settings.parakeetVersion)] { return load(engine, version); })
     {
     }
 
-    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
+    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
     {
-        const Version version = modelVersion();
         mlog(QStringLiteral("downloading/loading Parakeet %1 model (first run may take a while)…")
                  .arg(toString(version)));
         const QString folder = engine.downloadModel(modelName(version));
@@ -114,27 +110,31 @@ struct ParakeetTranscriber::Shared
     CustomVocabularyStore& store;
     std::shared_ptr<TranscriptBooster> booster;
     std::shared_ptr<TranscriptRechecker> secondEar;
+    float lowThreshold;
     ModelLoad<SpeechRecognizer> manager;
 };
 
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
-    std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar)
-    : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar)))
+    std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar,
+    const RuntimeSettings& settings)
+    : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar), settings))
 {
 }
 
-ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults)
+ParakeetTranscriber::ParakeetTranscriber(
+    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, const RuntimeSettings& settings)
     : ParakeetTranscriber(engine, store,
         std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
-        std::make_unique<SecondEarTranscriber>(engine, defaults))
+        std::make_unique<SecondEarTranscriber>(engine, defaults, SecondEarTranscriber::defaultFolder(),
+            SecondEarTranscriber::defaultBuildVersion(), settings),
+        settings)
 {
 }
 
 ParakeetTranscriber::~ParakeetTranscriber() = default;
 
-ParakeetTranscriber::Version ParakeetTranscriber::modelVersion()
+ParakeetTranscriber::Version ParakeetTranscriber::modelVersion(const std::optional<QString>& text)
 {
-    const auto text = Environment::text("MIRVANE_PARAKEET_VERSION");
     return text && text->toLower() == QLatin1String("v3") ? Version::v3 : Version::v2;
 }
 
@@ -148,7 +148,8 @@ QString ParakeetTranscriber::modelName(Version version)
     return QStringLiteral("parakeet-tdt-0.6b-") + toString(version);
 }
 
-std::vector<ConfidenceWord> ParakeetTranscriber::confidenceWords(const std::vector<TokenTiming>& tokens)
+std::vector<ConfidenceWord> ParakeetTranscriber::confidenceWords(
+    const std::vector<TokenTiming>& tokens, float lowThreshold)
 {
     std::vector<ConfidenceWord> words;
     for (const TokenTiming& token : tokens) {
@@ -156,7 +157,7 @@ std::vector<ConfidenceWord> ParakeetTranscriber::confidenceWords(const std::vect
         if (text.isEmpty())
             continue;
         if (token.token.startsWith(QLatin1Char(' ')) || words.empty()) {
-            words.push_back(ConfidenceWord {text, token.confidence, token.startTime, token.endTime});
+            words.push_back(ConfidenceWord {text, token.confidence, token.startTime, token.endTime, lowThreshold});
             continue;
         }
         ConfidenceWord& word = words.back();
@@ -208,8 +209,8 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     const Recognition recognition = recognizer->decode(padded, QStringLiteral("en"));
     const int decodeMs = wholeMilliseconds(timer);
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
-    const std::vector<ConfidenceWord> words = confidenceWords(tokens);
-    logConfidence(recognition.confidence, words);
+    const std::vector<ConfidenceWord> words = confidenceWords(tokens, m_shared->lowThreshold);
+    logConfidence(recognition.confidence, words, m_shared->lowThreshold);
 
     timer.restart();
     QString boosted = recognition.text;

@@ -4,6 +4,7 @@
 #include "Engine/Transcription/ConfidenceWord.h"
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/TranscriptRechecker.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <QStringList>
@@ -43,10 +44,13 @@ public:
     };
 
     // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
+    // `settings` give the model version and the low-confidence threshold.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
-        std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr);
+        std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr,
+        const RuntimeSettings& settings = {});
     // With the engine's booster and second ear.
-    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults);
+    ParakeetTranscriber(
+        SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, const RuntimeSettings& settings);
     ~ParakeetTranscriber() override;
     ParakeetTranscriber(const ParakeetTranscriber&) = delete;
     ParakeetTranscriber& operator=(const ParakeetTranscriber&) = delete;
@@ -60,16 +64,17 @@ public:
     void warmUpPrimary() override;
     bool isWarm() const override;
 
-    // MIRVANE_PARAKEET_VERSION, read whenever a load starts: "v3" in any letter case is
-    // version 3; anything else, or nothing, version 2.
-    static Version modelVersion();
+    // MIRVANE_PARAKEET_VERSION's text: "v3" in any letter case is version 3; anything else, or
+    // nothing, version 2.
+    static Version modelVersion(const std::optional<QString>& text);
     static QString toString(Version version);
     // The engine's name of the model of that version.
     static QString modelName(Version version);
 
     // Words from token timings: a token whose text starts with a space begins a word, any other
     // extends the word before it (its confidence the lowest of its tokens).
-    static std::vector<ConfidenceWord> confidenceWords(const std::vector<TokenTiming>& tokens);
+    static std::vector<ConfidenceWord> confidenceWords(
+        const std::vector<TokenTiming>& tokens, float lowThreshold = ConfidenceWord::standardLowThreshold);
     // The low-confidence words still in the final text, edge punctuation trimmed, without
     // common words, each once.
     static QStringList survivingLowConfidenceWords(const std::vector<ConfidenceWord>& words, const QString& finalText);

@@ -82,33 +82,29 @@ TranscriptionResult cloudResult(const QString& text)
 
 } // namespace
 
-RescueTranscriber::RescueTranscriber(
-    std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud, DictationMode mode)
+RescueTranscriber::RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
+    DictationMode mode, const RuntimeSettings& settings)
     : m_primary(std::move(primary))
     , m_cloud(std::move(cloud))
     , m_mode(mode)
+    , m_confidenceThreshold(confidenceThreshold(settings.rescueConfidence))
+    , m_hedgeDeadline(hedgeDeadline(settings.rescueDeadline))
 {
 }
 
 RescueTranscriber::~RescueTranscriber() = default;
 
-float RescueTranscriber::confidenceThreshold()
+float RescueTranscriber::confidenceThreshold(const std::optional<QString>& text)
 {
-    static const float threshold = [] {
-        const auto value = Environment::number("MIRVANE_RESCUE_CONFIDENCE");
-        return value && std::isfinite(*value) ? float(*value) : 0.6f;
-    }();
-    return threshold;
+    const auto value = text ? Environment::parseNumber(*text) : std::nullopt;
+    return value && std::isfinite(*value) ? float(*value) : 0.6f;
 }
 
-double RescueTranscriber::hedgeDeadline()
+double RescueTranscriber::hedgeDeadline(const std::optional<QString>& text)
 {
     // A negative or endless deadline cannot be waited for: it keeps the default.
-    static const double deadline = [] {
-        const auto value = Environment::number("MIRVANE_RESCUE_DEADLINE");
-        return value && std::isfinite(*value) && *value >= 0 ? *value : 2.5;
-    }();
-    return deadline;
+    const auto value = text ? Environment::parseNumber(*text) : std::nullopt;
+    return value && std::isfinite(*value) && *value >= 0 ? *value : 2.5;
 }
 
 QString RescueTranscriber::transcribe(const AudioSamples& samples, double sampleRate)
@@ -150,17 +146,17 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
     const auto deadlineStream = std::make_shared<ReportStream<LocalOutcome>>();
     watch(local, deadlineStream);
     const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<long long>(hedgeDeadline() * 1e9));
+        = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<long long>(m_hedgeDeadline * 1e9));
     const std::optional<LocalOutcome> finished = deadlineStream->next(deadline);
 
     if (finished && finished->value) {
         const TranscriptionResult& result = *finished->value;
-        if (!result.sentenceConfidence || !(*result.sentenceConfidence < confidenceThreshold())
+        if (!result.sentenceConfidence || !(*result.sentenceConfidence < m_confidenceThreshold)
             || result.text.isEmpty())
             return result;
         mlog(QStringLiteral("🛟 sentence confidence %1% below %2% — asking cloud for a second opinion")
                  .arg(std::lround(*result.sentenceConfidence * 100.0f))
-                 .arg(std::lround(confidenceThreshold() * 100.0f)));
+                 .arg(std::lround(m_confidenceThreshold * 100.0f)));
         try {
             const QString text = askCloud();
             return text.isEmpty() ? result : cloudResult(text);
@@ -181,7 +177,7 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
         std::rethrow_exception(finished->error);
     }
 
-    mlog(QStringLiteral("🛟 local transcriber past %1s — racing cloud rescue").arg(hedgeDeadline(), 0, 'f', 1));
+    mlog(QStringLiteral("🛟 local transcriber past %1s — racing cloud rescue").arg(m_hedgeDeadline, 0, 'f', 1));
     Task<QString> cloud = Task<QString>::start(askCloud);
     struct CancelOnExit
     {

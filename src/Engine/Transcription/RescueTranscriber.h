@@ -2,6 +2,7 @@
 
 #include "Engine/DictationMode.h"
 #include "Engine/Transcriber.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 
 #include <memory>
 
@@ -14,9 +15,10 @@ class CloudTranscription;
 class RescueTranscriber final : public Transcriber
 {
 public:
-    // NOTE: the application passes no mode: it always runs on device.
+    // NOTE: the application passes no mode: it always runs on device. `settings` give the fast
+    // mode's confidence threshold and deadline.
     RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
-        DictationMode mode = DictationMode::onDevice);
+        DictationMode mode = DictationMode::onDevice, const RuntimeSettings& settings = {});
     ~RescueTranscriber() override;
 
     QString transcribe(const AudioSamples& samples, double sampleRate) override;
@@ -26,11 +28,11 @@ public:
     bool isWarm() const override;
 
     // Fast mode: a sentence confidence below this asks the cloud for a second opinion
-    // (MIRVANE_RESCUE_CONFIDENCE, else 0.6; read once).
-    static float confidenceThreshold();
+    // (MIRVANE_RESCUE_CONFIDENCE's text when a finite number, else 0.6).
+    static float confidenceThreshold(const std::optional<QString>& text);
     // Fast mode: seconds the local engine may run before the cloud joins the race
-    // (MIRVANE_RESCUE_DEADLINE, else 2.5; read once).
-    static double hedgeDeadline();
+    // (MIRVANE_RESCUE_DEADLINE's text when a finite number not below zero, else 2.5).
+    static double hedgeDeadline(const std::optional<QString>& text);
 
 private:
     TranscriptionResult transcribeFast(const AudioSamples& samples, double sampleRate);
@@ -38,4 +40,6 @@ private:
     std::shared_ptr<Transcriber> m_primary;
     std::shared_ptr<CloudTranscription> m_cloud;
     DictationMode m_mode;
+    float m_confidenceThreshold;
+    double m_hedgeDeadline;
 };

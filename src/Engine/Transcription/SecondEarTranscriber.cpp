@@ -31,16 +31,20 @@ struct Settings
     bool applyEnabled;
 };
 
-const Settings& settings()
+std::optional<double> number(const std::optional<QString>& text)
 {
-    static const Settings values {
-        Environment::text("MIRVANE_SECOND_EAR_MODEL").value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")),
-        float(Environment::number("MIRVANE_SECOND_EAR_TRIGGER").value_or(0.6)),
-        float(Environment::number("MIRVANE_SECOND_EAR_MINPROB").value_or(0.55)),
-        Environment::number("MIRVANE_SECOND_EAR_TIMEOUT").value_or(10.0),
-        !Environment::text("MIRVANE_SECOND_EAR_LOGONLY").has_value(),
+    return text ? Environment::parseNumber(*text) : std::nullopt;
+}
+
+Settings settingsFrom(const RuntimeSettings& runtime)
+{
+    return Settings {
+        runtime.secondEarModel.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")),
+        float(number(runtime.secondEarTrigger).value_or(0.6)),
+        float(number(runtime.secondEarMinProbability).value_or(0.55)),
+        number(runtime.secondEarTimeout).value_or(10.0),
+        !runtime.secondEarLogOnly.has_value(),
     };
-    return values;
 }
 
 // Lower-cased, letters, marks and numbers only.
@@ -76,13 +80,21 @@ QString errorText(const std::exception_ptr& error)
 
 struct SecondEarTranscriber::State
 {
-    State(SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
+    State(SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion,
+        const RuntimeSettings& runtime)
         : engine(engine)
         , defaults(defaults)
         , folder(std::move(folder))
         , buildVersion(std::move(buildVersion))
+        , settings(settingsFrom(runtime))
+        , switchWord(runtime.secondEar)
+        , melPlacement(runtime.secondEarMel)
+        , encoderPlacement(runtime.secondEarEncoder)
+        , decoderPlacement(runtime.secondEarDecoder)
     {
     }
+
+    bool isEnabled() const { return SecondEarTranscriber::isEnabled(defaults, switchWord); }
 
     QString inflightPath() const { return folder + QStringLiteral("/second-ear.inflight"); }
     QString strikesPath() const { return folder + QStringLiteral("/second-ear.strikes"); }
@@ -139,13 +151,12 @@ struct SecondEarTranscriber::State
     // Off the caller's thread; stores the outcome under the lock.
     static void load(const std::shared_ptr<State>& self)
     {
-        const QString modelName = settings().modelName;
+        const QString modelName = self->settings.modelName;
         mlog(QStringLiteral("loading second-ear model '%1' (first run pulls ~600M)…").arg(modelName));
         // The engine places a model as a whole; the audio encoder's choice stands for all three.
-        computePlacement(Environment::text("MIRVANE_SECOND_EAR_MEL"), ComputeUnits::cpuAndGpu);
-        computePlacement(Environment::text("MIRVANE_SECOND_EAR_DECODER"), ComputeUnits::cpuAndNeuralEngine);
-        const ComputeUnits units
-            = computePlacement(Environment::text("MIRVANE_SECOND_EAR_ENCODER"), ComputeUnits::cpuAndGpu);
+        computePlacement(self->melPlacement, ComputeUnits::cpuAndGpu);
+        computePlacement(self->decoderPlacement, ComputeUnits::cpuAndNeuralEngine);
+        const ComputeUnits units = computePlacement(self->encoderPlacement, ComputeUnits::cpuAndGpu);
         std::shared_ptr<SpeechRecognizer> whisper;
         try {
             const QString folder = self->engine.downloadModel(modelName, WhisperModelStore::downloadBase());
@@ -226,11 +237,16 @@ struct SecondEarTranscriber::State
     bool loading = false;
     bool shutDown = false;
     Task<void> loadTask;
+    const Settings settings;
+    const std::optional<QString> switchWord;
+    const std::optional<QString> melPlacement;
+    const std::optional<QString> encoderPlacement;
+    const std::optional<QString> decoderPlacement;
 };
 
 SecondEarTranscriber::SecondEarTranscriber(
-    SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion)
-    : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion)))
+    SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion, const RuntimeSettings& settings)
+    : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion), settings))
     , m_quitWatch(std::make_unique<QObject>())
 {
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -253,9 +269,9 @@ QString SecondEarTranscriber::defaultBuildVersion()
     return version.isEmpty() ? QStringLiteral("dev") : version;
 }
 
-bool SecondEarTranscriber::isEnabled(const UserDefaults& defaults)
+bool SecondEarTranscriber::isEnabled(const UserDefaults& defaults, const std::optional<QString>& switchWord)
 {
-    if (const std::optional<bool> decided = Environment::flag("MIRVANE_SECOND_EAR"))
+    if (const std::optional<bool> decided = Environment::parseFlag(switchWord))
         return *decided;
     return defaults.boolean(TranscriptionSettingsKeys::secondEarEnabled).valueOr(false);
 }
@@ -291,13 +307,13 @@ void SecondEarTranscriber::startLoad()
 
 void SecondEarTranscriber::prewarmIfEnabled()
 {
-    if (isEnabled(m_state->defaults))
+    if (m_state->isEnabled())
         startLoad();
 }
 
 void SecondEarTranscriber::warmUpFully()
 {
-    if (!isEnabled(m_state->defaults))
+    if (!m_state->isEnabled())
         return;
     startLoad();
     Task<void> load;
@@ -313,11 +329,11 @@ void SecondEarTranscriber::warmUpFully()
 QString SecondEarTranscriber::rescue(
     const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words, const AudioSamples& samples)
 {
-    if (!isEnabled(m_state->defaults) || m_state->strikes() > 1)
+    if (!m_state->isEnabled() || m_state->strikes() > 1)
         return current;
     std::vector<int> shaky;
     for (int i = 0; i < int(words.size()); ++i) {
-        if (words[i].confidence < settings().triggerThreshold)
+        if (words[i].confidence < m_state->settings.triggerThreshold)
             shaky.push_back(i);
     }
     if (shaky.empty())
@@ -333,15 +349,16 @@ QString SecondEarTranscriber::rescue(
         return current;
     }
     const std::optional<std::vector<WhisperWord>> whisperWords
-        = m_state->transcribeWithTimeout(m_state, whisper, samples, settings().timeoutSeconds);
+        = m_state->transcribeWithTimeout(m_state, whisper, samples, m_state->settings.timeoutSeconds);
     if (!whisperWords || whisperWords->empty())
         return current;
-    return merge(raw, current, words, shaky, *whisperWords, settings().applyEnabled);
+    return merge(raw, current, words, shaky, *whisperWords, m_state->settings.applyEnabled,
+        m_state->settings.minWhisperProbability);
 }
 
 QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
     const std::vector<ConfidenceWord>& words, const std::vector<int>& shaky,
-    const std::vector<WhisperWord>& whisperWords, bool applyEnabled)
+    const std::vector<WhisperWord>& whisperWords, bool applyEnabled, float minWhisperProbability)
 {
     QStringList tokens;
     static const Regex token(QStringLiteral("[^ \\n\\t]+"));
@@ -367,7 +384,7 @@ QString SecondEarTranscriber::merge(const QString& raw, const QString& current,
             continue;
         const QString change = described(word.text, word.confidence) + QStringLiteral(" → ")
             + described(overlap->text, overlap->probability);
-        if (overlap->probability < settings().minWhisperProbability) {
+        if (overlap->probability < minWhisperProbability) {
             mlog(QStringLiteral("🪶 second-ear keep ") + described(word.text, word.confidence)
                 + QStringLiteral(" — whisper unsure ") + described(overlap->text, overlap->probability));
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Transcription/TranscriptRechecker.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <QString>
@@ -32,9 +33,10 @@ public:
     };
 
     // The breaker's files are in `folder` (Application Support/mirvane); `buildVersion` names
-    // the installed build in the strike file.
+    // the installed build in the strike file. `settings` hold the switch, the model, the
+    // thresholds, the time-out and the placements.
     SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, QString folder = defaultFolder(),
-        QString buildVersion = defaultBuildVersion());
+        QString buildVersion = defaultBuildVersion(), const RuntimeSettings& settings = {});
     // An orderly end: a decode still running does not count as a crash at the next launch.
     ~SecondEarTranscriber() override;
     Q_DISABLE_COPY(SecondEarTranscriber)
@@ -43,9 +45,9 @@ public:
     // The project version, or "dev".
     static QString defaultBuildVersion();
 
-    // MIRVANE_SECOND_EAR's on/off words first, then the user default; off without either.
-    // Read at every call.
-    static bool isEnabled(const UserDefaults& defaults);
+    // MIRVANE_SECOND_EAR's on/off words (`switchWord`) first, then the user default; off
+    // without either. The default is read at every call.
+    static bool isEnabled(const UserDefaults& defaults, const std::optional<QString>& switchWord);
 
     QString rescue(const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words,
         const AudioSamples& samples) override;
@@ -66,7 +68,8 @@ public:
     // The replacement rule: each shaky word that exactly one second-engine word overlaps may
     // take that word's spelling, when the booster changed nothing and the counts line up.
     static QString merge(const QString& raw, const QString& current, const std::vector<ConfidenceWord>& words,
-        const std::vector<int>& shaky, const std::vector<WhisperWord>& whisperWords, bool applyEnabled);
+        const std::vector<int>& shaky, const std::vector<WhisperWord>& whisperWords, bool applyEnabled,
+        float minWhisperProbability = 0.55f);
     // The replacement with the token's leading and trailing punctuation, and its capital.
     static QString replaceCore(const QString& token, const QString& replacement);
     // "cpu", "gpu", "ane", "all" and their long forms; anything else is the fallback.

@@ -1,17 +1,16 @@
 #include "Engine/Transcription/SwitchableTranscriber.h"
 
-#include "Engine/Transcription/MainTranscriptionModel.h"
-
 SwitchableTranscriber::SwitchableTranscriber(
-    std::unique_ptr<Transcriber> parakeet, std::unique_ptr<Transcriber> whisper)
+    std::unique_ptr<Transcriber> parakeet, std::unique_ptr<Transcriber> whisper, const RuntimeSettings& settings)
     : m_parakeet(std::move(parakeet))
     , m_whisper(std::move(whisper))
+    , m_model(mainTranscriptionModel(settings.mainModel))
 {
 }
 
 Transcriber& SwitchableTranscriber::chosen() const
 {
-    return currentMainTranscriptionModel() == MainTranscriptionModel::whisper ? *m_whisper : *m_parakeet;
+    return m_model == MainTranscriptionModel::whisper ? *m_whisper : *m_parakeet;
 }
 
 QString SwitchableTranscriber::transcribe(const AudioSamples& samples, double sampleRate)

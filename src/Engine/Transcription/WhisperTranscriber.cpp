@@ -2,7 +2,6 @@
 
 #include "Engine/Transcription/ModelLoad.h"
 #include "Engine/Transcription/WhisperModelStore.h"
-#include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
@@ -18,17 +17,17 @@ const QString kLanguage = QStringLiteral("en");
 // transcriber goes away.
 struct WhisperTranscriber::Shared
 {
-    explicit Shared(SpeechEngine& engine)
-        : whisper([&engine] { return load(engine); })
+    Shared(SpeechEngine& engine, const QString& modelName)
+        : whisper([&engine, modelName] { return load(engine, modelName); })
     {
     }
 
-    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
+    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, const QString& modelName)
     {
-        mlog(QStringLiteral("downloading/loading Whisper model '%1' (first run pulls ~600M)…").arg(modelName()));
-        const QString folder = engine.downloadModel(modelName(), WhisperModelStore::downloadBase());
+        mlog(QStringLiteral("downloading/loading Whisper model '%1' (first run pulls ~600M)…").arg(modelName));
+        const QString folder = engine.downloadModel(modelName, WhisperModelStore::downloadBase());
         std::shared_ptr<SpeechRecognizer> recognizer
-            = engine.loadRecognizer(folder, modelName(), ComputeUnits::cpuAndGpu);
+            = engine.loadRecognizer(folder, modelName, ComputeUnits::cpuAndGpu);
         try {
             recognizer->decode(AudioSamples(kSpeechSampleRate, 0.0f), kLanguage);
         } catch (...) {
@@ -41,18 +40,16 @@ struct WhisperTranscriber::Shared
     ModelLoad<SpeechRecognizer> whisper;
 };
 
-WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine)
-    : m_shared(std::make_shared<Shared>(engine))
+WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine, const RuntimeSettings& settings)
+    : m_shared(std::make_shared<Shared>(engine, modelName(settings.whisperModel)))
 {
 }
 
 WhisperTranscriber::~WhisperTranscriber() = default;
 
-QString WhisperTranscriber::modelName()
+QString WhisperTranscriber::modelName(const std::optional<QString>& text)
 {
-    static const QString name
-        = Environment::text("MIRVANE_WHISPER_MODEL").value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo"));
-    return name;
+    return text.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo"));
 }
 
 QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)

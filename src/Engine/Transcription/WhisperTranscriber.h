@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Transcriber.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 
 #include <memory>
 
@@ -12,7 +13,8 @@ class SpeechEngine;
 class WhisperTranscriber final : public Transcriber
 {
 public:
-    explicit WhisperTranscriber(SpeechEngine& engine);
+    // `settings` name the model.
+    explicit WhisperTranscriber(SpeechEngine& engine, const RuntimeSettings& settings = {});
     ~WhisperTranscriber() override;
     WhisperTranscriber(const WhisperTranscriber&) = delete;
     WhisperTranscriber& operator=(const WhisperTranscriber&) = delete;
@@ -23,9 +25,9 @@ public:
     void warmUpPrimary() override;
     bool isWarm() const override;
 
-    // MIRVANE_WHISPER_MODEL when set (any text, passed on as it is), else
-    // "distil-whisper_distil-large-v3_turbo". Read once.
-    static QString modelName();
+    // MIRVANE_WHISPER_MODEL's text when set (any text, passed on as it is), else
+    // "distil-whisper_distil-large-v3_turbo".
+    static QString modelName(const std::optional<QString>& text);
 
 private:
     struct Shared;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <locale.h>
+
 namespace Environment {
 
 std::optional<QString> text(const char* name)
@@ -18,9 +20,11 @@ std::optional<double> parseNumber(const QString& text)
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty() || std::isspace(static_cast<unsigned char>(bytes.front())))
         return std::nullopt;
+    // The user's locale must not change what a number is: "0.8" everywhere, never "0,8".
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(bytes.constData(), &end);
+    const double value = strtod_l(bytes.constData(), &end, cLocale);
     if (end != bytes.constData() + bytes.size() || errno == ERANGE || std::isnan(value))
         return std::nullopt;
     return value;
@@ -34,7 +38,11 @@ std::optional<double> number(const char* name)
 
 std::optional<bool> flag(const char* name)
 {
-    const auto value = text(name);
+    return parseFlag(text(name));
+}
+
+std::optional<bool> parseFlag(const std::optional<QString>& value)
+{
     if (!value)
         return std::nullopt;
     const QString word = value->trimmed().toLower();

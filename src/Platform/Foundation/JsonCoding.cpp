@@ -18,6 +18,18 @@ const QDateTime& referenceDate()
     return reference;
 }
 
+const QDateTime& earliestDate()
+{
+    static const QDateTime earliest(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return earliest;
+}
+
+const QDateTime& latestDate()
+{
+    static const QDateTime latest(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    return latest;
+}
+
 } // namespace
 
 namespace JsonCoding {
@@ -27,9 +39,13 @@ double encodeDate(const QDateTime& date)
     return static_cast<double>(referenceDate().msecsTo(date)) / 1000.0;
 }
 
-QDateTime decodeDate(double secondsSinceReference)
+std::optional<QDateTime> decodeDate(double secondsSinceReference)
 {
-    return referenceDate().addMSecs(static_cast<qint64>(std::llround(secondsSinceReference * 1000.0)));
+    const double milliseconds = std::round(secondsSinceReference * 1000.0);
+    if (!(milliseconds >= double(referenceDate().msecsTo(earliestDate()))
+            && milliseconds <= double(referenceDate().msecsTo(latestDate()))))
+        return std::nullopt;
+    return referenceDate().addMSecs(static_cast<qint64>(milliseconds));
 }
 
 std::optional<QDateTime> decodeDate(const QJsonValue& value)
@@ -105,7 +121,9 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::
         return false;
     }
     file.setPermissions(permissions);
-    if (file.write(bytes) != bytes.size()) {
+    // QSaveFile::commit renames the temporary even when its final flush fails (a full disk),
+    // which would replace the file with an empty one; flush and check first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

@@ -4,9 +4,12 @@
 #include <QDateTime>
 #include <QFileDevice>
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QString>
 #include <QUuid>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 
 // The stored forms shared by every JSON file and JSON value Mirvane writes.
@@ -14,9 +17,22 @@ namespace JsonCoding {
 
 // Dates are seconds since 2001-01-01 00:00:00 UTC.
 double encodeDate(const QDateTime& date);
-QDateTime decodeDate(double secondsSinceReference);
-// A date read from a JSON number; absent for any other JSON type.
+// Absent unless the date falls within the years 1 to 9999.
+std::optional<QDateTime> decodeDate(double secondsSinceReference);
+// A date read from a JSON number; absent for any other JSON type or a date out of range.
 std::optional<QDateTime> decodeDate(const QJsonValue& value);
+
+// A JSON number that is a whole number within the range of T; absent otherwise.
+template <typename T> std::optional<T> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < static_cast<double>(std::numeric_limits<T>::min())
+        || number >= std::ldexp(1.0, std::numeric_limits<T>::digits))
+        return std::nullopt;
+    return static_cast<T>(number);
+}
 
 // UUIDs are written upper case without braces and read in either case.
 QString encodeUuid(const QUuid& uuid);
@@ -46,7 +62,8 @@ std::optional<QByteArray> readBytes(const QString& path);
 
 // Writes through a temporary file and a rename, so that the old file stays whole until the
 // new one is complete. The file gets `permissions` (owner read/write by default). Creates the
-// parent folder. False, with the reason in `error`, when nothing was written.
+// parent folder. False, with the reason in `error`, when nothing was written: a write that
+// fails at any point (a full disk included) leaves the old file as it was.
 bool writeAtomically(const QString& path, const QByteArray& bytes,
                      QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
                      QString* error = nullptr);

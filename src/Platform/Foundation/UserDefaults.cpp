@@ -4,7 +4,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 
-#include <cmath>
+#include <QFileInfo>
 
 UserDefaults::UserDefaults(QString path, QObject* parent)
     : QObject(parent)
@@ -14,7 +14,8 @@ UserDefaults::UserDefaults(QString path, QObject* parent)
     if (file.status == JsonFile::ReadStatus::ok && file.document.isObject()) {
         m_values = file.document.object();
     } else if (file.status != JsonFile::ReadStatus::missing) {
-        JsonFile::moveAside(m_path);
+        // A file that stays in place may still hold the user's settings: never write over it.
+        m_fileKept = JsonFile::moveAside(m_path).isEmpty();
     }
 }
 
@@ -52,10 +53,10 @@ DefaultsValue<qint64> UserDefaults::integer(const QString& key) const
     const QJsonValue value = lookup(key);
     if (value.isUndefined())
         return {};
-    const double number = value.toDouble();
-    if (!value.isDouble() || std::trunc(number) != number)
+    const std::optional<qint64> number = JsonCoding::wholeNumber<qint64>(value);
+    if (!number)
         return {DefaultsStatus::wrongType, 0};
-    return {DefaultsStatus::present, static_cast<qint64>(number)};
+    return {DefaultsStatus::present, *number};
 }
 
 DefaultsValue<double> UserDefaults::number(const QString& key) const
@@ -128,6 +129,11 @@ void UserDefaults::store(const QString& key, const QJsonValue& value)
 
 void UserDefaults::save()
 {
+    if (m_fileKept) {
+        mlog(QStringLiteral("✗ did not save the settings: the unreadable %1 could not be moved aside")
+                 .arg(QFileInfo(m_path).fileName()));
+        return;
+    }
     QString error;
     if (!JsonFile::writeAtomically(m_path, JsonCoding::compact(QJsonDocument(m_values)),
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))

@@ -35,7 +35,8 @@ class UserDefaults : public QObject
 
 public:
     // Loads the file at `path` (created on the first write). A file that cannot be parsed is
-    // moved aside and the defaults start empty.
+    // moved aside and the defaults start empty; when it cannot be moved, changes stay in memory
+    // and the file is never written over.
     explicit UserDefaults(QString path, QObject* parent = nullptr);
     ~UserDefaults() override;
 
@@ -45,7 +46,7 @@ public:
     bool contains(const QString& key) const;
 
     DefaultsValue<bool> boolean(const QString& key) const;
-    // A JSON number with no fractional part.
+    // A JSON number with no fractional part, within 64 bits.
     DefaultsValue<qint64> integer(const QString& key) const;
     // Any JSON number.
     DefaultsValue<double> number(const QString& key) const;
@@ -74,4 +75,5 @@ private:
     QString m_path;
     mutable std::mutex m_mutex;
     QJsonObject m_values;
+    bool m_fileKept = false;
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 
+#include <jsgf.h>
 #include <pocketsphinx.h>
 
 namespace {
@@ -56,6 +57,22 @@ std::vector<int16> pcmOf(std::span<const float> samples)
 struct PocketSphinxTermAcoustics::Decoder
 {
     ~Decoder() { ps_free(ps); }
+
+    // ps_set_jsgf_string never frees the grammar it parses, so every call would leak it.
+    bool setGrammar(const char* name, const QByteArray& jsgfText)
+    {
+        jsgf_t* grammar = jsgf_parse_string(jsgfText.constData(), nullptr);
+        if (!grammar)
+            return false;
+        fsg_model_t* fsg = nullptr;
+        if (jsgf_rule_t* rule = jsgf_get_public_rule(grammar))
+            fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(ps), cmd_ln_float32_r(ps_get_config(ps), "-lw"));
+        const bool set = fsg && ps_set_fsg(ps, name, fsg) >= 0;
+        if (fsg)
+            fsg_model_free(fsg);
+        jsgf_grammar_free(grammar);
+        return set;
+    }
 
     std::optional<QStringList> phonesOf(const QByteArray& key) const
     {
@@ -241,7 +258,7 @@ std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
         if (!m_decoder->phonesOf(key))
             return std::nullopt;
     }
-    if (ps_set_jsgf_string(ps, "align", grammar.constData()) < 0 || ps_set_search(ps, "align") < 0)
+    if (!m_decoder->setGrammar("align", grammar) || ps_set_search(ps, "align") < 0)
         return std::nullopt;
     if (!m_decoder->run(pcm))
         return std::nullopt;

@@ -1,9 +1,11 @@
 #include "Engine/Personalization/AppCatalog.h"
 #include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Personalization/PersonalizationStore.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,6 +159,36 @@ private Q_SLOTS:
         QVERIFY(store.profiles().empty());
         QCOMPARE(store.defaultStyle(), FormattingStyle::standard());
         QCOMPARE(m_defaults->json(Keys::profiles).value, profiles);
+    }
+
+    void unreadableProfilesSurviveSeedingAndEdits_data()
+    {
+        QTest::addColumn<bool>("seeded");
+        QTest::newRow("first launch seeds the catalog") << false;
+        QTest::newRow("later launch") << true;
+    }
+
+    void unreadableProfilesSurviveSeedingAndEdits()
+    {
+        QFETCH(bool, seeded);
+        QJsonArray stored = FormattingProfile::encodeList({profile("Mine", QStringLiteral("slack"), std::nullopt),
+            profile("Notes", QStringLiteral("org.example.Notes"), std::nullopt)});
+        QJsonObject broken = stored[1].toObject();
+        broken.insert(QStringLiteral("id"), QStringLiteral("not-a-uuid"));
+        stored[1] = broken;
+        m_defaults->setBoolean(Keys::seededStarters, seeded);
+        m_defaults->setBoolean(Keys::seededCatalog, seeded);
+        m_defaults->setJson(Keys::profiles, stored);
+
+        LogCapture log;
+        PersonalizationStore store(*m_defaults, installed({QStringLiteral("slack"), QStringLiteral("code")}));
+        QVERIFY(store.profiles().empty());
+        QCOMPARE(m_defaults->json(Keys::profiles).value, QJsonValue(stored));
+        QVERIFY(log.contains(QStringLiteral("formatting profiles could not be read")));
+
+        store.add(profile("New", QStringLiteral("discord"), std::nullopt));
+        QCOMPARE(m_defaults->json(Keys::profiles + QStringLiteral(".corrupt")).value, QJsonValue(stored));
+        QCOMPARE(names(store.profiles()), QStringList {QStringLiteral("New")});
     }
 
     void editsPersist()

@@ -6,6 +6,7 @@
 #include "support/Gate.h"
 
 #include <atomic>
+#include <memory>
 
 class ScriptedError : public MirvaneError
 {
@@ -47,7 +48,8 @@ public:
     QString error;
     QString warmUpError;
     bool warm = false;
-    Gate* gate = nullptr;
+    // Shared: a race may leave the local pass waiting here after the test has returned.
+    std::shared_ptr<Gate> gate;
     std::atomic<int> transcribeCalls = 0;
     std::atomic<int> prewarmCalls = 0;
     std::atomic<int> warmUpCalls = 0;

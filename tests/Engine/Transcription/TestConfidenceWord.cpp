@@ -1,4 +1,5 @@
 #include "Engine/Transcription/ConfidenceWord.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 
 #include <QTest>
 
@@ -37,10 +38,11 @@ private Q_SLOTS:
 
     void thresholdFromTheEnvironmentIsKept()
     {
-        QCOMPARE(ConfidenceWord::lowConfidenceThreshold(), 0.8f);
+        const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
         qputenv("MIRVANE_LOWCONF_THRESHOLD", "0.3");
-        QCOMPARE(ConfidenceWord::lowConfidenceThreshold(), 0.8f);
-        QVERIFY((ConfidenceWord { QStringLiteral("a"), 0.79f, 0, 0 }).isLowConfidence());
+        const float threshold = ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold);
+        QCOMPARE(threshold, 0.8f);
+        QVERIFY((ConfidenceWord {QStringLiteral("a"), 0.79f, 0, 0, threshold}).isLowConfidence());
     }
 
     void percentText_data()

@@ -88,7 +88,6 @@ class TestParakeetTranscriber : public QObject
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("MIRVANE_PARAKEET_VERSION");
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         // A new installation starts with one seeded custom word.
@@ -305,23 +304,36 @@ private Q_SLOTS:
         QCOMPARE(m_engine->downloadCalls.load(), 2);
     }
 
-    void theVersionComesFromTheEnvironmentAtEachLoad_data()
+    void theLowConfidenceThresholdComesFromTheSettings()
     {
-        QTest::addColumn<std::optional<QByteArray>>("variable");
-        QTest::addColumn<QString>("version");
-        QTest::newRow("absent") << std::optional<QByteArray>() << QStringLiteral("v2");
-        QTest::newRow("v3") << std::optional<QByteArray>("v3") << QStringLiteral("v3");
-        QTest::newRow("upper case") << std::optional<QByteArray>("V3") << QStringLiteral("v3");
-        QTest::newRow("v4") << std::optional<QByteArray>("v4") << QStringLiteral("v2");
-        QTest::newRow("padded") << std::optional<QByteArray>(" v3") << QStringLiteral("v2");
+        RuntimeSettings settings;
+        settings.lowConfidenceThreshold = QStringLiteral("0.85");
+        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, nullptr, nullptr, settings);
+        m_engine->recognizer->result = Recognition {QStringLiteral("hello world"), 0.7f,
+            Tokens {token(QStringLiteral(" hello"), 0.9f, 0.5, 0.7), token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
+        const ParakeetTranscriber::Stages stages = m_transcriber->transcribeStages(AudioSamples(16000, 0.25f), 16000);
+        QCOMPARE(stages.lowConfidenceWords, QStringList({QStringLiteral("world")}));
+        QCOMPARE(stages.words.back().lowThreshold, 0.85f);
     }
 
-    void theVersionComesFromTheEnvironmentAtEachLoad()
+    void theVersionComesFromTheSettings_data()
     {
-        QFETCH(std::optional<QByteArray>, variable);
+        QTest::addColumn<std::optional<QString>>("variable");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("absent") << std::optional<QString>() << QStringLiteral("v2");
+        QTest::newRow("v3") << std::optional<QString>("v3") << QStringLiteral("v3");
+        QTest::newRow("upper case") << std::optional<QString>("V3") << QStringLiteral("v3");
+        QTest::newRow("v4") << std::optional<QString>("v4") << QStringLiteral("v2");
+        QTest::newRow("padded") << std::optional<QString>(" v3") << QStringLiteral("v2");
+    }
+
+    void theVersionComesFromTheSettings()
+    {
+        QFETCH(std::optional<QString>, variable);
         QFETCH(QString, version);
-        if (variable)
-            qputenv("MIRVANE_PARAKEET_VERSION", *variable);
+        RuntimeSettings settings;
+        settings.parakeetVersion = variable;
+        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, nullptr, nullptr, settings);
         LogCapture log;
         m_transcriber->warmUpPrimary();
         QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));

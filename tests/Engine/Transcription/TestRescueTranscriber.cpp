@@ -18,7 +18,9 @@ struct Fixture
         auto ownedCloud = std::make_unique<ScriptedCloud>();
         primary = ownedPrimary.get();
         cloud = ownedCloud.get();
-        rescue = std::make_unique<RescueTranscriber>(std::move(ownedPrimary), std::move(ownedCloud), mode);
+        RuntimeSettings settings;
+        settings.rescueDeadline = QStringLiteral("1.5");
+        rescue = std::make_unique<RescueTranscriber>(std::move(ownedPrimary), std::move(ownedCloud), mode, settings);
     }
 
     ScriptedTranscriber* primary;
@@ -130,32 +132,32 @@ private Q_SLOTS:
         }
     }
 
-    // The local engine is held past the deadline (1.5 s, from the test's environment).
+    // The local engine is held past the deadline (1.5 s, from the fixture's settings).
     void fastModeRacesASlowLocalEngine()
     {
         Fixture f(DictationMode::fast);
-        Gate gate;
-        f.primary->gate = &gate;
+        const auto gate = std::make_shared<Gate>();
+        f.primary->gate = gate;
         f.primary->result = kLocal;
         f.cloud->text = QStringLiteral("cloud text");
         LogCapture log;
         QCOMPARE(f.rescue->transcribeHinted(kAudio, 16000), (TranscriptionResult {f.cloud->text, {}, std::nullopt}));
         QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 local transcriber past 1.5s — racing cloud rescue")));
         QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 cloud rescue finished first")));
-        gate.open();
+        gate->open();
     }
 
     void fastModeRaceFallsBackToTheLocalEngine()
     {
         Fixture f(DictationMode::fast);
-        Gate gate;
-        f.primary->gate = &gate;
+        const auto gate = std::make_shared<Gate>();
+        f.primary->gate = gate;
         f.primary->result = kLocal;
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
             = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
-        gate.open();
+        gate->open();
         // The local result comes back whole: no confidence check after the race.
         QCOMPARE(pass.wait(), kLocal);
     }
@@ -163,14 +165,14 @@ private Q_SLOTS:
     void fastModeRaceWithTwoFailuresThrowsTheLocalError()
     {
         Fixture f(DictationMode::fast);
-        Gate gate;
-        f.primary->gate = &gate;
+        const auto gate = std::make_shared<Gate>();
+        f.primary->gate = gate;
         f.primary->error = QStringLiteral("decoder broke");
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
             = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
-        gate.open();
+        gate->open();
         try {
             pass.wait();
             QFAIL("a failure became a result");
@@ -182,8 +184,8 @@ private Q_SLOTS:
     void aCancelledRaceProducesNoText()
     {
         Fixture f(DictationMode::fast);
-        Gate gate;
-        f.primary->gate = &gate;
+        const auto gate = std::make_shared<Gate>();
+        f.primary->gate = gate;
         std::stop_source stop;
         stop.request_stop();
         {
@@ -195,17 +197,29 @@ private Q_SLOTS:
                 QCOMPARE(error.description(), QStringLiteral("no transcriber produced text"));
             }
         }
-        gate.open();
+        gate->open();
+    }
+
+    void settingsComeFromTheEnvironment_data()
+    {
+        QTest::addColumn<std::optional<QString>>("text");
+        QTest::addColumn<double>("deadline");
+        QTest::addColumn<float>("threshold");
+        QTest::newRow("unset") << std::optional<QString>() << 2.5 << 0.6f;
+        QTest::newRow("number") << std::optional<QString>("1.5") << 1.5 << 1.5f;
+        QTest::newRow("padded") << std::optional<QString>(" 1.5") << 2.5 << 0.6f;
+        QTest::newRow("a word") << std::optional<QString>("high") << 2.5 << 0.6f;
+        QTest::newRow("negative") << std::optional<QString>("-1") << 2.5 << -1.0f;
+        QTest::newRow("endless") << std::optional<QString>("inf") << 2.5 << 0.6f;
     }
 
     void settingsComeFromTheEnvironment()
     {
-        QCOMPARE(RescueTranscriber::hedgeDeadline(),
-            qEnvironmentVariableIsSet("MIRVANE_RESCUE_DEADLINE")
-                    && qEnvironmentVariable("MIRVANE_RESCUE_DEADLINE") == QLatin1String("1.5")
-                ? 1.5
-                : 2.5);
-        QCOMPARE(RescueTranscriber::confidenceThreshold(), 0.6f);
+        QFETCH(std::optional<QString>, text);
+        QFETCH(double, deadline);
+        QFETCH(float, threshold);
+        QCOMPARE(RescueTranscriber::hedgeDeadline(text), deadline);
+        QCOMPARE(RescueTranscriber::confidenceThreshold(text), threshold);
     }
 };
 

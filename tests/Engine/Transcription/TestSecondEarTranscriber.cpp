@@ -2,6 +2,7 @@
 #include "Engine/Transcription/TranscriptionSettingsKeys.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/Gate.h"
@@ -85,7 +86,7 @@ private Q_SLOTS:
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         m_engine = std::make_unique<ScriptedEngine>();
-        qunsetenv("MIRVANE_SECOND_EAR");
+        m_settings = RuntimeSettings();
     }
 
     void theSwitch_data()
@@ -108,10 +109,10 @@ private Q_SLOTS:
         QFETCH(int, stored);
         QFETCH(bool, expected);
         if (!variable.isNull())
-            qputenv("MIRVANE_SECOND_EAR", variable.toUtf8());
+            m_settings.secondEar = variable;
         if (stored >= 0)
             m_defaults->setBoolean(TranscriptionSettingsKeys::secondEarEnabled, stored == 1);
-        QCOMPARE(SecondEarTranscriber::isEnabled(*m_defaults), expected);
+        QCOMPARE(SecondEarTranscriber::isEnabled(*m_defaults, m_settings.secondEar), expected);
     }
 
     void merge_data()
@@ -260,8 +261,8 @@ private Q_SLOTS:
 
     void aTrippedBreakerKeepsItOff()
     {
-        qputenv("MIRVANE_SECOND_EAR", "on");
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
+        m_settings.secondEar = QStringLiteral("on");
+        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"), m_settings);
         QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), "412 2"));
         ear.warmUpFully();
         QCOMPARE(m_engine->downloads.load(), 0);
@@ -272,10 +273,11 @@ private Q_SLOTS:
 
     void aPassReplacesAShakyWord()
     {
-        qputenv("MIRVANE_SECOND_EAR", "on");
+        m_settings.secondEar = QStringLiteral("on");
         m_engine->recognizer->tokens = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
             {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f}, {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
+        SecondEarTranscriber ear(
+            *m_engine, *m_defaults, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
         LogCapture log;
         ear.warmUpFully();
         QVERIFY(log.contains(QStringLiteral("mirvane: second-ear model ready.")));
@@ -293,10 +295,11 @@ private Q_SLOTS:
 
     void shakyWordsWhileTheModelLoadsKeepTheText()
     {
-        qputenv("MIRVANE_SECOND_EAR", "1");
+        m_settings.secondEar = QStringLiteral("1");
         Gate download;
         m_engine->downloadGate = &download;
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
+        SecondEarTranscriber ear(
+            *m_engine, *m_defaults, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
         const QString text = QStringLiteral("meet pairs today");
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
@@ -307,39 +310,39 @@ private Q_SLOTS:
 
     void anOrderlyQuitDuringAPassIsNoCrash()
     {
-        qputenv("MIRVANE_SECOND_EAR", "on");
+        m_settings.secondEar = QStringLiteral("on");
         Gate entered;
         Gate release;
         m_engine->recognizer->entered = &entered;
         m_engine->recognizer->release = &release;
         const QString text = QStringLiteral("meet pairs today");
         {
-            SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
+            SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"), m_settings);
             ear.warmUpFully();
             Task<QString> pass
                 = Task<QString>::start([&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
             entered.pass();
             QVERIFY(QFile::exists(ear.inflightPath()));
             // The application's event loop ends.
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             QCoreApplication::exec();
             QVERIFY(!QFile::exists(ear.inflightPath()));
             release.open();
             pass.wait();
         }
         LogCapture log;
-        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"));
+        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"), m_settings);
         QCOMPARE(nextLaunch.strikes(), 0);
         QVERIFY(!log.contains(QStringLiteral("previous session died")));
     }
 
     void aSlowPassTimesOut()
     {
-        if (!qEnvironmentVariableIsSet("MIRVANE_SECOND_EAR_TIMEOUT"))
-            QSKIP("runs with a short MIRVANE_SECOND_EAR_TIMEOUT");
-        qputenv("MIRVANE_SECOND_EAR", "on");
+        m_settings.secondEarTimeout = QStringLiteral("0.05");
+        m_settings.secondEar = QStringLiteral("on");
         m_engine->recognizer->holdUntilCancelled = true;
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path());
+        SecondEarTranscriber ear(
+            *m_engine, *m_defaults, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
         ear.warmUpFully();
         LogCapture log;
         const QString text = QStringLiteral("meet pairs today");
@@ -357,6 +360,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<ScriptedEngine> m_engine;
+    RuntimeSettings m_settings;
 };
 
 QTEST_GUILESS_MAIN(TestSecondEarTranscriber)

@@ -9,26 +9,24 @@ class TestSwitchableTranscriber : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { qunsetenv("MIRVANE_MAIN_MODEL"); }
-
     void everyCallGoesToTheNamedEngine_data()
     {
-        QTest::addColumn<std::optional<QByteArray>>("variable");
+        QTest::addColumn<std::optional<QString>>("variable");
         QTest::addColumn<bool>("whisper");
-        QTest::newRow("absent") << std::optional<QByteArray>() << false;
-        QTest::newRow("empty") << std::optional<QByteArray>("") << false;
-        QTest::newRow("parakeet") << std::optional<QByteArray>("parakeet") << false;
-        QTest::newRow("capital W") << std::optional<QByteArray>("Whisper") << false;
-        QTest::newRow("padded") << std::optional<QByteArray>(" whisper") << false;
-        QTest::newRow("whisper") << std::optional<QByteArray>("whisper") << true;
+        QTest::newRow("absent") << std::optional<QString>() << false;
+        QTest::newRow("empty") << std::optional<QString>(QString()) << false;
+        QTest::newRow("parakeet") << std::optional<QString>("parakeet") << false;
+        QTest::newRow("capital W") << std::optional<QString>("Whisper") << false;
+        QTest::newRow("padded") << std::optional<QString>(" whisper") << false;
+        QTest::newRow("whisper") << std::optional<QString>("whisper") << true;
     }
 
     void everyCallGoesToTheNamedEngine()
     {
-        QFETCH(std::optional<QByteArray>, variable);
+        QFETCH(std::optional<QString>, variable);
         QFETCH(bool, whisper);
-        if (variable)
-            qputenv("MIRVANE_MAIN_MODEL", *variable);
+        RuntimeSettings settings;
+        settings.mainModel = variable;
         auto parakeet = std::make_unique<ScriptedTranscriber>();
         auto whisperEngine = std::make_unique<ScriptedTranscriber>();
         parakeet->result.text = QStringLiteral("from parakeet");
@@ -36,9 +34,9 @@ private Q_SLOTS:
         parakeet->warm = true;
         ScriptedTranscriber& chosen = whisper ? *whisperEngine : *parakeet;
         ScriptedTranscriber& other = whisper ? *parakeet : *whisperEngine;
-        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisperEngine));
+        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisperEngine), settings);
 
-        QCOMPARE(toString(currentMainTranscriptionModel()),
+        QCOMPARE(toString(mainTranscriptionModel(variable)),
             whisper ? QStringLiteral("whisper") : QStringLiteral("parakeet"));
         QCOMPARE(switchable.transcribeHinted({0.1f}, 16000).text, chosen.result.text);
         switchable.prewarm();
@@ -51,17 +49,19 @@ private Q_SLOTS:
         QCOMPARE(other.transcribeCalls.load() + other.prewarmCalls.load() + other.warmUpCalls.load(), 0);
     }
 
-    void theChoiceIsReadAtEveryCall()
+    void theChosenEnginesFailureComesThrough()
     {
         auto parakeet = std::make_unique<ScriptedTranscriber>();
         auto whisper = std::make_unique<ScriptedTranscriber>();
         whisper->warmUpError = QStringLiteral("no whisper model");
+        ScriptedTranscriber& parakeetEngine = *parakeet;
         ScriptedTranscriber& whisperEngine = *whisper;
-        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisper));
-        switchable.warmUpPrimary();
-        qputenv("MIRVANE_MAIN_MODEL", "whisper");
+        RuntimeSettings settings;
+        settings.mainModel = QStringLiteral("whisper");
+        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisper), settings);
         QVERIFY_THROWS_EXCEPTION(ScriptedError, switchable.warmUpPrimary());
         QCOMPARE(whisperEngine.warmUpCalls.load(), 1);
+        QCOMPARE(parakeetEngine.warmUpCalls.load(), 0);
     }
 };
 

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QCOMPARE(whisper.transcribeHinted(AudioSamples(800, 0.1f), 16000),
             (TranscriptionResult {QStringLiteral("Hello world."), {}, std::nullopt}));
         QVERIFY(whisper.isWarm());
-        const QString name = WhisperTranscriber::modelName();
+        const QString name = WhisperTranscriber::modelName(std::nullopt);
         QCOMPARE(engine.downloads, QStringList({name}));
         QCOMPARE(engine.downloadBases, QStringList({WhisperModelStore::downloadBase()}));
         QCOMPARE(engine.loads, QStringList({QStringLiteral("/models/%1|%1|cpuAndGPU").arg(name)}));
@@ -61,13 +61,27 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SpeechEngineError, whisper.transcribe({0.1f}, 16000));
     }
 
-    void theModelNameComesFromTheEnvironment()
+    void theModelNameComesFromTheSettings_data()
     {
-        const auto variable = qEnvironmentVariableIsSet("MIRVANE_WHISPER_MODEL")
-            ? std::optional(qEnvironmentVariable("MIRVANE_WHISPER_MODEL"))
-            : std::nullopt;
-        QCOMPARE(
-            WhisperTranscriber::modelName(), variable.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")));
+        QTest::addColumn<std::optional<QString>>("variable");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unset") << std::optional<QString>() << QStringLiteral("distil-whisper_distil-large-v3_turbo");
+        QTest::newRow("named") << std::optional<QString>("openai_whisper-base")
+                               << QStringLiteral("openai_whisper-base");
+        // Any text names the model, an empty one too.
+        QTest::newRow("empty") << std::optional<QString>(QString()) << QString();
+    }
+
+    void theModelNameComesFromTheSettings()
+    {
+        QFETCH(std::optional<QString>, variable);
+        QFETCH(QString, name);
+        FakeSpeechEngine engine;
+        RuntimeSettings settings;
+        settings.whisperModel = variable;
+        WhisperTranscriber whisper(engine, settings);
+        whisper.warmUpPrimary();
+        QCOMPARE(engine.downloads, QStringList({name}));
     }
 };
 

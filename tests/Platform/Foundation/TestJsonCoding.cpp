@@ -1,4 +1,5 @@
 #include "Platform/Foundation/JsonCoding.h"
+#include "support/NoRoomToWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,58 @@ private Q_SLOTS:
         const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
         QCOMPARE(JsonCoding::encodeDate(reference), 0.0);
         QCOMPARE(JsonCoding::encodeDate(reference.addSecs(86400)), 86400.0);
-        QCOMPARE(JsonCoding::decodeDate(1.5), reference.addMSecs(1500));
+        QCOMPARE(JsonCoding::decodeDate(1.5).value(), reference.addMSecs(1500));
         QVERIFY(!JsonCoding::decodeDate(QJsonValue(QStringLiteral("0"))));
+    }
+
+    void datesOutsideTheCalendarAreUnreadable_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("year 9999") << JsonCoding::encodeDate(QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC))
+                                   << true;
+        QTest::newRow("year 1") << JsonCoding::encodeDate(QDateTime(QDate(1, 1, 1), QTime(12, 0), Qt::UTC)) << true;
+        QTest::newRow("year 10000") << JsonCoding::encodeDate(QDateTime(QDate(9999, 12, 31), QTime(12, 0), Qt::UTC))
+                + 86400.0 << false;
+        QTest::newRow("1e300") << 1e300 << false;
+        QTest::newRow("-1e300") << -1e300 << false;
+        QTest::newRow("milliseconds past 64 bits") << 9.3e15 << false;
+    }
+
+    void datesOutsideTheCalendarAreUnreadable()
+    {
+        QFETCH(double, seconds);
+        QFETCH(bool, readable);
+        const std::optional<QDateTime> date = JsonCoding::decodeDate(QJsonValue(seconds));
+        QCOMPARE(date.has_value(), readable);
+        if (date)
+            QCOMPARE(JsonCoding::encodeDate(*date), seconds);
+    }
+
+    void wholeNumbersFitTheirType_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("asInt64");
+        QTest::addColumn<bool>("asInt");
+        QTest::newRow("small") << QJsonValue(42) << true << true;
+        QTest::newRow("negative") << QJsonValue(-7) << true << true;
+        QTest::newRow("fraction") << QJsonValue(1.5) << false << false;
+        QTest::newRow("past int") << QJsonValue(4294967296.0) << true << false;
+        QTest::newRow("2^63") << QJsonValue(std::ldexp(1.0, 63)) << false << false;
+        QTest::newRow("-2^63") << QJsonValue(-std::ldexp(1.0, 63)) << true << false;
+        QTest::newRow("1e300") << QJsonValue(1e300) << false << false;
+        QTest::newRow("text") << QJsonValue(QStringLiteral("3")) << false << false;
+    }
+
+    void wholeNumbersFitTheirType()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, asInt64);
+        QFETCH(bool, asInt);
+        QCOMPARE(JsonCoding::wholeNumber<qint64>(value).has_value(), asInt64);
+        QCOMPARE(JsonCoding::wholeNumber<int>(value).has_value(), asInt);
+        if (asInt)
+            QCOMPARE(double(*JsonCoding::wholeNumber<int>(value)), value.toDouble());
     }
 
     void uuidsAreWrittenUpperAndReadInAnyCase()
@@ -39,6 +90,22 @@ private Q_SLOTS:
         QCOMPARE(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(int(JsonFile::read(path).status), int(JsonFile::ReadStatus::ok));
+    }
+
+    void failedWriteLeavesTheOldFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("history.json"));
+        QVERIFY(JsonFile::writeAtomically(path, "[1,2,3]"));
+        QString error;
+        {
+            NoRoomToWrite full;
+            QVERIFY(!JsonFile::writeAtomically(
+                path, QByteArray(4096, ' ') + "[]", QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error));
+        }
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), QByteArray("[1,2,3]"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("history.json")});
     }
 
     void unreadableFileIsMovedAside()

@@ -1,5 +1,7 @@
+#include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/NoRoomToWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,8 @@ private Q_SLOTS:
         QTest::newRow("integer present") << QByteArray(R"({"k":3})") << "integer" << present;
         QTest::newRow("integer from fraction") << QByteArray(R"({"k":3.5})") << "integer" << wrong;
         QTest::newRow("integer from string") << QByteArray(R"({"k":"3"})") << "integer" << wrong;
+        QTest::newRow("integer past 64 bits") << QByteArray(R"({"k":1e300})") << "integer" << wrong;
+        QTest::newRow("date past year 9999") << QByteArray(R"({"k":1e300})") << "date" << wrong;
         QTest::newRow("number from integer") << QByteArray(R"({"k":3})") << "number" << present;
         QTest::newRow("string present") << QByteArray(R"({"k":"x"})") << "string" << present;
         QTest::newRow("string from null") << QByteArray(R"({"k":null})") << "string" << wrong;
@@ -111,6 +115,47 @@ private Q_SLOTS:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("{\"mirvane.hotkey.v2\": {broken"));
         QVERIFY(log.contains(QStringLiteral("could not be read")));
+    }
+
+    void fileThatCannotBeMovedAsideIsNeverWritten()
+    {
+        QTemporaryDir folder;
+        // The name leaves no room for the ".corrupt-<stamp>" suffix, so the move aside fails.
+        const QString path = folder.filePath(QString(240, QLatin1Char('d')) + QStringLiteral(".json"));
+        const QByteArray unreadable("{\"mirvane.customWords\": [broken");
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(unreadable);
+        out.close();
+
+        LogCapture log;
+        UserDefaults defaults(path);
+        defaults.setBoolean(QStringLiteral("k"), true);
+        QVERIFY(defaults.boolean(QStringLiteral("k")).value);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), unreadable);
+        QVERIFY(log.contains(QStringLiteral("could not move the unreadable")));
+        QVERIFY(log.contains(QStringLiteral("did not save the settings")));
+    }
+
+    void fullDiskKeepsTheSettingsFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("defaults.json"));
+        UserDefaults defaults(path);
+        defaults.setString(QStringLiteral("mirvane.hotkey.v2"), QStringLiteral("right-alt"));
+        const QByteArray saved = JsonFile::readBytes(path).value_or(QByteArray());
+        QVERIFY(saved.contains("right-alt"));
+
+        LogCapture log;
+        {
+            NoRoomToWrite full;
+            defaults.setBoolean(QStringLiteral("mirvane.history.enabled"), true);
+        }
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), saved);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("defaults.json")});
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY(log.contains(QStringLiteral("could not save the settings")));
     }
 };
 
