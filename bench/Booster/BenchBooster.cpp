@@ -6,6 +6,7 @@
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Engine/Vocabulary/VocabularySettingsKeys.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 
@@ -101,7 +102,8 @@ int main(int argc, char** argv)
         CustomVocabularyStore store(defaults);
         for (const QString& word : customWords(count))
             store.add(CustomWord::make(word));
-        VocabularyBooster booster(store, VocabularyBooster::engineLoader(engine));
+        TaskScope tasks;
+        VocabularyBooster booster(store, tasks, VocabularyBooster::engineLoader(engine));
         booster.warmUpFully();
 
         const auto firstStart = std::chrono::steady_clock::now();

@@ -22,6 +22,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -59,11 +60,12 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     QtMainQueue mainQueue;
+    TaskScope tasks;
     FakeAudioCapture capture;
     capture.devices = {{QStringLiteral("mic"), QStringLiteral("Microphone"), 1}};
     capture.defaultDevice = capture.devices.first();
     AudioInputDevices devices(capture, defaults);
-    AudioRecorder recorder(capture, devices, mainQueue);
+    AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
     FakeTranscriber transcriber;
     transcriber.result.text = QStringLiteral("send the report to Mirvane by Friday");
     FakeTextFormatter formatter;
@@ -77,7 +79,7 @@ int main(int argc, char** argv)
     FakeAccessibility accessibility;
     ActiveTargetInspector inspector(mainQueue, workspace, accessibility);
     DictationCoordinator coordinator(recorder, transcriber, formatter, inserter, preserver, personalization, shortcuts,
-        inspector, defaults, mainQueue, Clock::system());
+        inspector, defaults, mainQueue, tasks, Clock::system());
 
     std::atomic<Clockwork::rep> insertedAt {0};
     inserter.onInsert = [&](const QString&) { insertedAt = Clockwork::now().time_since_epoch().count(); };
@@ -123,5 +125,6 @@ int main(int argc, char** argv)
     vocabulary.add(CustomWord::make(QStringLiteral("Mirvane")));
     shortcuts.add(TextShortcut::make(QStringLiteral("by friday"), QStringLiteral("by Friday, 5 pm")));
     report("with one custom word and one text shortcut:", measure());
+    tasks.shutdown();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/FakeLanguageModelRuntime.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -61,8 +62,9 @@ int main(int argc, char** argv)
     CurlHttpClient http;
     const BackendConfig backend {
         QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
-    AccountManager account(
-        std::make_shared<SupabaseAccountBackend>(backend, http, Clock::system()), keychain, mainQueue, Clock::system());
+    TaskScope tasks;
+    AccountManager account(std::make_shared<SupabaseAccountBackend>(backend, http, Clock::system()), keychain,
+        mainQueue, tasks, Clock::system());
     CloudFormatter cloud(account, backend, http, defaults, Clock::system());
     CustomVocabularyStore vocabulary(defaults);
     LanguageModelRuntimeUnavailable runtime;

@@ -75,6 +75,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
     QtMainQueue mainQueue;
+    TaskScope tasks;
     AccessibilityAtspi atspi;
     FocusAccessibilityAtspi accessibility(atspi.worker());
     WorkspaceX11 workspace;
@@ -83,9 +84,9 @@ int main(int argc, char** argv)
     InjectedPasteKeySender keys(injector);
     FocusLedgers ledgers;
     FocusInspector focus(accessibility, workspace, mainQueue, Clock::system(), ledgers);
-    PasteDeliveryVerifier verifier(accessibility);
-    CorrectionProbe probe(accessibility, Clock::system(), false);
-    ClipboardPasteInserter inserter(focus, verifier, probe, pasteboard, keys, mainQueue, Clock::system());
+    PasteDeliveryVerifier verifier(accessibility, Clock::system());
+    CorrectionProbe probe(accessibility, Clock::system(), tasks, false);
+    ClipboardPasteInserter inserter(focus, verifier, probe, pasteboard, keys, mainQueue, tasks, Clock::system());
     if (!atspi.isAvailable() || !workspace.isAvailable() || !injector.isAvailable()) {
         std::fprintf(stderr, "BenchPasteDelivery: accessibility, the X workspace or XTest is unavailable\n");
         return 1;
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         Task<InsertionOutcome> task
-            = Task<InsertionOutcome>::start([&] { return inserter.insert(QStringLiteral("there ")); });
+            = Task<InsertionOutcome>::start(tasks, [&] { return inserter.insert(QStringLiteral("there ")); });
         spinUntil([&] { return task.isFinished(); }, 30000);
         totals.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (task.wait() == InsertionOutcome::pasted
@@ -128,5 +129,6 @@ int main(int argc, char** argv)
         delivered, percentile(totals, 0.5), percentile(totals, 0.9), percentile(totals, 1.0));
     std::printf("fixed waits %.0f ms; beyond them: median %.1f ms, p90 %.1f ms\n", fixed,
         percentile(totals, 0.5) - fixed, percentile(totals, 0.9) - fixed);
+    tasks.shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RuntimeSettings.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "support/SpeechRecordings.h"
@@ -115,7 +116,8 @@ int main(int argc, char** argv)
     CustomVocabularyStore store(defaults);
     PocketSphinxEngine engine;
     const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
-    ParakeetTranscriber transcriber(engine, store, nullptr, nullptr, settings);
+    TaskScope tasks;
+    ParakeetTranscriber transcriber(engine, store, tasks, nullptr, nullptr, settings);
     LogCapture log;
     QElapsedTimer timer;
     timer.start();
@@ -155,7 +157,7 @@ int main(int argc, char** argv)
     const qsizetype loads = log.lines().filter(QStringLiteral("Parakeet model ready.")).size();
 
     // A second transcriber over the same cache measures a load without the fetch.
-    ParakeetTranscriber second(engine, store, nullptr, nullptr, settings);
+    ParakeetTranscriber second(engine, store, tasks, nullptr, nullptr, settings);
     timer.restart();
     second.warmUpPrimary();
     const double cachedLoad = seconds(timer);

@@ -19,10 +19,11 @@ constexpr double kLevelWindowSeconds = 0.085;
 
 } // namespace
 
-AudioRecorder::AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, MainQueue& mainQueue)
+AudioRecorder::AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, MainQueue& mainQueue, Clock& clock)
     : m_capture(capture)
     , m_devices(devices)
     , m_mainQueue(mainQueue)
+    , m_clock(clock)
 {
 }
 
@@ -62,7 +63,7 @@ std::future<AudioSamples> AudioRecorder::stopAsync(Tag tag)
 AudioSamples AudioRecorder::stop(double tailSeconds, Tag tag)
 {
     if (tailSeconds > 0)
-        CurrentTask::sleep(tailSeconds);
+        CurrentTask::sleep(m_clock, tailSeconds);
     return stopAsync(tag).get();
 }
 
@@ -131,8 +132,8 @@ void AudioRecorder::captured(const AudioCaptureBlock& block)
     const float level = levelForRms(std::sqrt(m_levelSum / float(m_levelFrames)));
     m_levelSum = 0.0f;
     m_levelFrames = 0;
-    m_mainQueue.post([this, alive = std::weak_ptr<int>(m_alive), level] {
-        if (alive.lock() && onLevel)
+    m_mainQueue.post([this, alive = m_lifetime.watch(), level] {
+        if (alive.isAlive() && onLevel)
             onLevel(level);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "Engine/AudioSamples.h"
 #include "Platform/AudioDevice/AudioCapture.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/SerialQueue.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class AudioInputDevices;
+class Clock;
 class MainQueue;
 
 // Captures the microphone as 16 kHz mono float samples, kept in memory until the recording
@@ -33,7 +35,7 @@ public:
         std::future<void> started;
     };
 
-    AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, MainQueue& mainQueue);
+    AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, MainQueue& mainQueue, Clock& clock);
     ~AudioRecorder() override;
     AudioRecorder(const AudioRecorder&) = delete;
     AudioRecorder& operator=(const AudioRecorder&) = delete;
@@ -69,6 +71,7 @@ private:
     AudioCapture& m_capture;
     AudioInputDevices& m_devices;
     MainQueue& m_mainQueue;
+    Clock& m_clock;
     std::atomic<Tag> m_nextTag {0};
 
     // Lifecycle queue only.
@@ -83,7 +86,7 @@ private:
     qint64 m_levelFrames = 0;
 
     // Level calls posted to the main queue check it, so none runs after the recorder is gone.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LifetimeGuard m_lifetime;
     // NOTE: declared last so that it is finished before anything it uses is destroyed.
     SerialQueue m_lifecycleQueue {QStringLiteral("mirvane.audio-recorder.lifecycle")};
 };

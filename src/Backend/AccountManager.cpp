@@ -42,14 +42,14 @@ struct AccountManager::Renewal
     std::exception_ptr error;
 };
 
-AccountManager::AccountManager(
-    std::shared_ptr<const AccountBackend> backend, Keychain& keychain, MainQueue& mainQueue, Clock& clock)
+AccountManager::AccountManager(std::shared_ptr<const AccountBackend> backend, Keychain& keychain, MainQueue& mainQueue,
+    TaskScope& tasks, Clock& clock)
     : m_backend(std::move(backend))
     , m_store(keychain, QLatin1String(keychainService), QStringLiteral("session"))
     , m_verifierItem(keychain, QLatin1String(keychainService), verifierAccount)
     , m_mainQueue(mainQueue)
+    , m_tasks(tasks)
     , m_clock(clock)
-    , m_self(std::make_shared<AccountManager*>(this))
 {
     const KeychainRead stored = m_store.read();
     if (!stored.isFound())
@@ -63,6 +63,7 @@ AccountManager::~AccountManager() = default;
 
 QUrl AccountManager::beginSignIn()
 {
+    m_mainQueue.expectMainThread("AccountManager::beginSignIn");
     QByteArray bytes(32, Qt::Uninitialized);
     QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
     const QString verifier = base64url(bytes);
@@ -73,6 +74,7 @@ QUrl AccountManager::beginSignIn()
 
 bool AccountManager::handleCallback(const QString& url)
 {
+    m_mainQueue.expectMainThread("AccountManager::handleCallback");
     if (const auto tokens = m_backend->session(url)) {
         if (!pendingVerifier()) {
             mlog(QStringLiteral("✗ sign-in callback ignored — no sign-in is pending"));
@@ -91,32 +93,32 @@ bool AccountManager::handleCallback(const QString& url)
         mlog(QStringLiteral("✗ sign-in callback ignored — no sign-in is pending"));
         return false;
     }
-    Task<void>::start([backend = m_backend, code = *code, verifier, epoch = m_epoch, &mainQueue = m_mainQueue,
-                          self = std::weak_ptr<AccountManager*>(m_self)] {
-        try {
-            const UserSession session = backend->redeemHandoff(code, verifier);
-            mainQueue.post([self, session, epoch] {
-                const auto alive = self.lock();
-                if (!alive)
-                    return;
-                AccountManager& manager = **alive;
-                if (manager.m_epoch != epoch) {
-                    mlog(QStringLiteral("✗ sign-in handoff finished after sign-out — ignored"));
-                    return;
-                }
-                manager.endPendingSignIn();
-                manager.applySignIn(session);
-                mlog(QStringLiteral("✓ signed in as ") + session.displayName());
-            });
-        } catch (...) {
-            mlog(QStringLiteral("✗ sign-in handoff failed: ") + describeError(std::current_exception()));
-        }
-    });
+    Task<void>::start(m_tasks,
+        [this, backend = m_backend, code = *code, verifier, epoch = m_epoch, &mainQueue = m_mainQueue,
+            alive = m_lifetime.watch()] {
+            try {
+                const UserSession session = backend->redeemHandoff(code, verifier);
+                mainQueue.post([this, alive, session, epoch] {
+                    if (!alive.isAlive())
+                        return;
+                    if (m_epoch != epoch) {
+                        mlog(QStringLiteral("✗ sign-in handoff finished after sign-out — ignored"));
+                        return;
+                    }
+                    endPendingSignIn();
+                    applySignIn(session);
+                    mlog(QStringLiteral("✓ signed in as ") + session.displayName());
+                });
+            } catch (...) {
+                mlog(QStringLiteral("✗ sign-in handoff failed: ") + describeError(std::current_exception()));
+            }
+        });
     return true;
 }
 
 void AccountManager::refreshIfNeeded()
 {
+    m_mainQueue.expectMainThread("AccountManager::refreshIfNeeded");
     if (!m_session || !m_session->isDue(m_clock.now()))
         return;
     startRenewal()->background = true;
@@ -155,8 +157,9 @@ UserSession AccountManager::validSession()
 
 void AccountManager::signOut()
 {
+    m_mainQueue.expectMainThread("AccountManager::signOut");
     if (m_session) {
-        Task<void>::start([backend = m_backend, session = *m_session] { backend->signOut(session); });
+        Task<void>::start(m_tasks, [backend = m_backend, session = *m_session] { backend->signOut(session); });
     }
     clear();
 }
@@ -173,21 +176,22 @@ std::shared_ptr<AccountManager::Renewal> AccountManager::startRenewal()
     auto renewal = std::make_shared<Renewal>();
     renewal->epoch = m_epoch;
     m_renewal = renewal;
-    renewal->task = Task<void>::start([renewal, backend = m_backend, session = *m_session, &mainQueue = m_mainQueue,
-                                          self = std::weak_ptr<AccountManager*>(m_self)] {
-        try {
-            UserSession renewed = backend->refresh(session);
-            std::lock_guard lock(renewal->mutex);
-            renewal->renewed = std::move(renewed);
-        } catch (...) {
-            std::lock_guard lock(renewal->mutex);
-            renewal->error = std::current_exception();
-        }
-        mainQueue.post([self, renewal] {
-            if (const auto alive = self.lock())
-                (*alive)->finishRenewal(renewal);
+    renewal->task = Task<void>::start(m_tasks,
+        [this, renewal, backend = m_backend, session = *m_session, &mainQueue = m_mainQueue,
+            alive = m_lifetime.watch()] {
+            try {
+                UserSession renewed = backend->refresh(session);
+                std::lock_guard lock(renewal->mutex);
+                renewal->renewed = std::move(renewed);
+            } catch (...) {
+                std::lock_guard lock(renewal->mutex);
+                renewal->error = std::current_exception();
+            }
+            mainQueue.post([this, alive, renewal] {
+                if (alive.isAlive())
+                    finishRenewal(renewal);
+            });
         });
-    });
     return renewal;
 }
 

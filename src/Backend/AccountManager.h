@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/UserSession.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Keychain/KeychainItem.h"
 
 #include <QUrl>
@@ -12,6 +13,7 @@
 class AccountBackend;
 class Clock;
 class MainQueue;
+class TaskScope;
 
 // Owns the signed-in state: the session and its keychain copy, the browser sign-in hand-off,
 // the callbacks that end a sign-in, renewal before expiry, and sign-out. Everything but
@@ -23,7 +25,7 @@ public:
 
     // Loads the stored session; does not call onChange.
     AccountManager(std::shared_ptr<const AccountBackend> backend, Keychain& keychain, MainQueue& mainQueue,
-                   Clock& clock);
+        TaskScope& tasks, Clock& clock);
     ~AccountManager();
     AccountManager(const AccountManager&) = delete;
     AccountManager& operator=(const AccountManager&) = delete;
@@ -64,6 +66,7 @@ private:
     KeychainItem m_store;
     KeychainItem m_verifierItem;
     MainQueue& m_mainQueue;
+    TaskScope& m_tasks;
     Clock& m_clock;
     std::optional<UserSession> m_session;
     std::function<void()> m_onChange;
@@ -75,5 +78,5 @@ private:
     quint64 m_epoch = 0;
     std::shared_ptr<Renewal> m_renewal;
     // Results posted back from workers check that the manager still exists.
-    std::shared_ptr<AccountManager*> m_self;
+    LifetimeGuard m_lifetime;
 };

@@ -86,6 +86,7 @@ struct DictationCoordinator::Shared
     ActiveTargetInspector& inspector;
     UserDefaults& defaults;
     MainQueue& mainQueue;
+    TaskScope& tasks;
     Clock& clock;
     DictationCoordinator* owner = nullptr;
 
@@ -120,9 +121,9 @@ struct DictationCoordinator::Run
 DictationCoordinator::DictationCoordinator(AudioRecorder& recorder, Transcriber& transcriber, TextFormatter& formatter,
     TextInserter& inserter, CustomTermPreserver& preserver, PersonalizationStore& personalization,
     TextShortcutStore& shortcuts, ActiveTargetInspector& inspector, UserDefaults& defaults, MainQueue& mainQueue,
-    Clock& clock)
+    TaskScope& tasks, Clock& clock)
     : m_shared(std::make_shared<Shared>(recorder, transcriber, formatter, inserter, preserver, personalization,
-        shortcuts, inspector, defaults, mainQueue, clock))
+        shortcuts, inspector, defaults, mainQueue, tasks, clock))
 {
     m_shared->owner = this;
 }
@@ -134,6 +135,7 @@ DictationCoordinator::~DictationCoordinator()
 
 void DictationCoordinator::start(Destination destination)
 {
+    m_shared->mainQueue.expectMainThread("DictationCoordinator::start");
     if (m_state != DictationState::idle)
         return;
     m_destination = destination;
@@ -141,7 +143,8 @@ void DictationCoordinator::start(Destination destination)
 
     const bool matchSites = siteMatching(destination);
     std::shared_ptr<Shared> shared = m_shared;
-    m_contextTask = Task<TargetContext>::start([shared, matchSites] { return shared->inspector.capture(matchSites); });
+    m_contextTask = Task<TargetContext>::start(
+        shared->tasks, [shared, matchSites] { return shared->inspector.capture(matchSites); });
 
     m_shared->formatter.warmForDictation(m_shared->transcriber.isWarm());
 
@@ -149,7 +152,7 @@ void DictationCoordinator::start(Destination destination)
     AudioRecorder::PendingStart pending = m_shared->recorder.startAsync();
     m_recording = pending.tag;
     const qint64 session = m_session;
-    Task<void>::start([shared, session, destination, started = pending.started.share()] {
+    Task<void>::start(shared->tasks, [shared, session, destination, started = pending.started.share()] {
         try {
             started.get();
         } catch (const std::exception& error) {
@@ -173,6 +176,7 @@ void DictationCoordinator::start(Destination destination)
 
 void DictationCoordinator::stop(std::optional<Destination> owner)
 {
+    m_shared->mainQueue.expectMainThread("DictationCoordinator::stop");
     if (m_state != DictationState::recording)
         return;
     if (owner && !owner->sameKind(m_destination))
@@ -183,7 +187,7 @@ void DictationCoordinator::stop(std::optional<Destination> owner)
         ++m_session;
         dropContextTask();
         setState(DictationState::idle);
-        Task<void>::start([stopped = m_shared->recorder.stopAsync(m_recording).share()] {
+        Task<void>::start(m_shared->tasks, [stopped = m_shared->recorder.stopAsync(m_recording).share()] {
             mlog(QStringLiteral("⏹ too short (%1 samples) — ignoring.").arg(stopped.get().size()));
         });
         return;
@@ -194,11 +198,12 @@ void DictationCoordinator::stop(std::optional<Destination> owner)
     setState(warm ? DictationState::transcribing : DictationState::warmingUp);
     Run run {m_session, m_destination, m_contextTask, m_recording, warm};
     std::shared_ptr<Shared> shared = m_shared;
-    Task<void>::start([shared, run] { runPipeline(shared, run); });
+    Task<void>::start(shared->tasks, [shared, run] { runGuardedPipeline(shared, run); });
 }
 
 void DictationCoordinator::cancel()
 {
+    m_shared->mainQueue.expectMainThread("DictationCoordinator::cancel");
     if (m_state == DictationState::idle)
         return;
     ++m_session;
@@ -213,6 +218,7 @@ void DictationCoordinator::cancel()
 
 void DictationCoordinator::prewarm()
 {
+    m_shared->mainQueue.expectMainThread("DictationCoordinator::prewarm");
     m_shared->transcriber.prewarm();
     if (m_shared->transcriber.isWarm()) {
         m_shared->formatter.prewarm();
@@ -224,7 +230,7 @@ void DictationCoordinator::prewarm()
     setSpeechModelState(SpeechModelState::preparing);
 
     std::shared_ptr<Shared> shared = m_shared;
-    Task<void>::start([shared] {
+    Task<void>::start(shared->tasks, [shared] {
         std::optional<QString> failure;
         try {
             shared->transcriber.warmUpPrimary();
@@ -248,6 +254,20 @@ void DictationCoordinator::prewarm()
 void DictationCoordinator::releaseModels()
 {
     m_shared->formatter.releaseModels();
+}
+
+void DictationCoordinator::runGuardedPipeline(const std::shared_ptr<Shared>& shared, const Run& run)
+{
+    try {
+        runPipeline(shared, run);
+    } catch (const CancelledError&) {
+        // Shut down mid-dictation: nobody is left to tell.
+    } catch (const std::exception& error) {
+        try {
+            reportFailure(shared, run.session, describeError(error));
+        } catch (const CancelledError&) {
+        }
+    }
 }
 
 void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, const Run& run)

@@ -20,6 +20,7 @@ class Clock;
 class CustomTermPreserver;
 class MainQueue;
 class PersonalizationStore;
+class TaskScope;
 class TextFormatter;
 class TextInserter;
 class TextShortcutStore;
@@ -47,7 +48,7 @@ public:
     DictationCoordinator(AudioRecorder& recorder, Transcriber& transcriber, TextFormatter& formatter,
         TextInserter& inserter, CustomTermPreserver& preserver, PersonalizationStore& personalization,
         TextShortcutStore& shortcuts, ActiveTargetInspector& inspector, UserDefaults& defaults, MainQueue& mainQueue,
-        Clock& clock);
+        TaskScope& tasks, Clock& clock);
     ~DictationCoordinator();
     DictationCoordinator(const DictationCoordinator&) = delete;
     DictationCoordinator& operator=(const DictationCoordinator&) = delete;
@@ -84,6 +85,8 @@ private:
     struct Run;
 
     static void runPipeline(const std::shared_ptr<Shared>& shared, const Run& run);
+    // Any failure the pipeline's own steps do not catch ends the dictation as a failure.
+    static void runGuardedPipeline(const std::shared_ptr<Shared>& shared, const Run& run);
     static void reportFailure(const std::shared_ptr<Shared>& shared, qint64 session, const QString& description);
 
     void setState(DictationState state);

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "Platform/LanguageModel/LanguageModelRuntime.h"
@@ -240,7 +241,8 @@ int run(QTextStream& out, const Environment& environment)
     }
 
     ResultBox box;
-    Task<void> task = Task<void>::start([&] { modelTask(out, environment, box); });
+    TaskScope tasks;
+    Task<void> task = Task<void>::start(tasks, [&] { modelTask(out, environment, box); });
     environment.turnMainLoopUntil([&] { return box.finished.load(std::memory_order_acquire); });
     task.wait();
     if (box.modelMissing)
@@ -276,7 +278,7 @@ int run()
                 slice.exec();
             }
         },
-        [](double seconds) { return CurrentTask::sleep(seconds); },
+        [](double seconds) { return CurrentTask::sleep(Clock::system(), seconds); },
     };
     QTextStream out(stdout);
     return run(out, environment);

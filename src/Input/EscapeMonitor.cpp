@@ -15,9 +15,10 @@ struct EscapeMonitor::State
     EventTaps& taps;
     MainQueue& mainQueue;
     std::function<void()> onCancel;
-    bool alive = true;
+    // Set before the first tap exists, then only read.
+    LifetimeGuard::Watch owner;
 
-    // NOTE: guards every field below and `alive`.
+    // NOTE: guards every field below.
     mutable std::mutex lock;
     std::unique_ptr<EventTap> tap;
     quint64 tapGeneration = 0;
@@ -51,7 +52,7 @@ struct EscapeMonitor::State
         bool cancel = false;
         {
             std::lock_guard guard(lock);
-            if (!alive || !tap || generation != tapGeneration)
+            if (!owner.isAlive() || !tap || generation != tapGeneration)
                 return;
             if (event.type == KeyEventType::tapDisabled) {
                 if (isArmed || swallowedDown)
@@ -78,11 +79,8 @@ struct EscapeMonitor::State
         if (!cancel)
             return;
         mainQueue.post([self] {
-            {
-                std::lock_guard guard(self->lock);
-                if (!self->alive)
-                    return;
-            }
+            if (!self->owner.isAlive())
+                return;
             if (self->onCancel)
                 self->onCancel();
         });
@@ -92,12 +90,13 @@ struct EscapeMonitor::State
 EscapeMonitor::EscapeMonitor(EventTaps& taps, MainQueue& mainQueue, std::function<void()> onCancel)
     : m_state(std::make_shared<State>(taps, mainQueue, std::move(onCancel)))
 {
+    m_state->owner = m_lifetime.watch();
 }
 
 EscapeMonitor::~EscapeMonitor()
 {
     std::lock_guard guard(m_state->lock);
-    m_state->alive = false;
+    m_lifetime.revoke();
     m_state->stopLocked();
 }
 

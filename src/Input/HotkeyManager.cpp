@@ -29,9 +29,10 @@ struct HotkeyManager::State
     MainQueue& mainQueue;
     std::function<void()> onPress;
     std::function<void()> onRelease;
-    bool alive = true;
+    // Set before the first tap exists, then only read.
+    LifetimeGuard::Watch owner;
 
-    // NOTE: guards every field below and `alive`; taken on the main thread and on the
+    // NOTE: guards every field below; taken on the main thread and on the
     // event-tap thread, never while waiting for the other.
     mutable std::mutex lock;
     Hotkey hotkey;
@@ -145,7 +146,7 @@ struct HotkeyManager::State
         quint64 hold = 0;
         {
             std::lock_guard guard(lock);
-            if (!alive || !tap || generation != tapGeneration)
+            if (!owner.isAlive() || !tap || generation != tapGeneration)
                 return;
             if (event.type == KeyEventType::tapDisabled) {
                 tap->setEnabled(!paused || hotkey.isModifierOnly);
@@ -165,11 +166,8 @@ struct HotkeyManager::State
             return;
         }
         mainQueue.post([self, fire] {
-            {
-                std::lock_guard guard(self->lock);
-                if (!self->alive)
-                    return;
-            }
+            if (!self->owner.isAlive())
+                return;
             if (fire != Fire::release && self->onPress)
                 self->onPress();
             if (fire != Fire::press && self->onRelease)
@@ -182,7 +180,7 @@ struct HotkeyManager::State
     {
         {
             std::lock_guard guard(lock);
-            if (!alive || paused || !pressPending || hold != holdNumber)
+            if (!owner.isAlive() || paused || !pressPending || hold != holdNumber)
                 return;
             pressPending = false;
         }
@@ -195,12 +193,13 @@ HotkeyManager::HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotke
     std::function<void()> onRelease)
     : m_state(std::make_shared<State>(taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease)))
 {
+    m_state->owner = m_lifetime.watch();
 }
 
 HotkeyManager::~HotkeyManager()
 {
     std::lock_guard guard(m_state->lock);
-    m_state->alive = false;
+    m_lifetime.revoke();
     m_state->stopLocked();
 }
 

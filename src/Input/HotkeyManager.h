@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/LifetimeGuard.h"
+
 #include "Input/Hotkey.h"
 
 #include <functional>
@@ -46,4 +48,6 @@ public:
 
 private:
     std::shared_ptr<State> m_state;
+    // Callbacks posted to the main queue check it.
+    LifetimeGuard m_lifetime;
 };

@@ -37,13 +37,12 @@ HotkeySetup::HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, Ev
     , m_mainQueue(mainQueue)
     , m_clock(clock)
     , m_defaults(defaults)
-    , m_alive(std::make_shared<bool>(true))
 {
 }
 
 HotkeySetup::~HotkeySetup()
 {
-    *m_alive = false;
+    m_lifetime.revoke();
     m_pendingRecoveryRetry.cancel();
 }
 
@@ -76,14 +75,9 @@ void HotkeySetup::setupHotkey()
         pasteLast.save(Hotkey::Slot::pasteLast, m_defaults);
     }
 
-    std::weak_ptr<bool> alive = m_alive;
-    // Callbacks hold the setup weakly and do nothing once it is gone.
-    auto guarded = [alive](std::function<void()> action) {
-        return [alive, action = std::move(action)] {
-            if (const auto token = alive.lock(); token && *token)
-                action();
-        };
-    };
+    // Callbacks do nothing once the setup is gone.
+    auto guarded = [this](std::function<void()> action) { return m_lifetime.bind(std::move(action)); };
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_talk = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, talk,
         guarded([this] { handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
         guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }));
@@ -96,7 +90,7 @@ void HotkeySetup::setupHotkey()
 
     m_host.publishHotkeys(talk, captureNotes, pasteLast);
     m_permissions.observeAccessibilityChanges([this, alive](PermissionsManager::AccessibilityChangePhase phase) {
-        if (const auto token = alive.lock(); token && *token)
+        if (alive.isAlive())
             accessibilityDidChange(phase);
     });
     m_host.refreshPermissions();
@@ -227,9 +221,9 @@ void HotkeySetup::updatePermissionRecovery()
     else if (outcome == ShortcutRecoveryPolicy::Outcome::secureInput)
         delay = 3.0;
     if (delay > 0) {
-        std::weak_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Watch alive = m_lifetime.watch();
         m_pendingRecoveryRetry = m_mainQueue.after(delay, [this, alive] {
-            if (const auto token = alive.lock(); token && *token)
+            if (alive.isAlive())
                 m_host.refreshPermissions();
         });
     }

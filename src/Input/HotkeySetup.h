@@ -5,6 +5,7 @@
 #include "Input/ShortcutRecoveryPolicy.h"
 #include "Input/TalkMode.h"
 #include "Permissions/PermissionsManager.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/WorkItem.h"
 
 #include <memory>
@@ -69,8 +70,8 @@ private:
     MainQueue& m_mainQueue;
     Clock& m_clock;
     UserDefaults& m_defaults;
-    // Cleared when the setup goes away; callbacks and queued work check it.
-    std::shared_ptr<bool> m_alive;
+    // Callbacks and queued work check it.
+    LifetimeGuard m_lifetime;
 
     std::unique_ptr<HotkeyManager> m_talk;
     std::unique_ptr<HotkeyManager> m_captureNotes;

@@ -37,13 +37,12 @@ PermissionsManager::PermissionsManager(AccessibilityPermission& accessibility, M
     , m_mainQueue(mainQueue)
     , m_clock(clock)
     , m_defaults(defaults)
-    , m_alive(std::make_shared<bool>(true))
 {
 }
 
 PermissionsManager::~PermissionsManager()
 {
-    *m_alive = false;
+    m_lifetime.revoke();
     for (WorkItem& item : m_accessibilityRechecks)
         item.cancel();
     m_pendingChange.cancel();
@@ -63,9 +62,9 @@ MicrophoneAuthorization PermissionsManager::microphoneStatus() const
 void PermissionsManager::observeAccessibilityChanges(std::function<void(AccessibilityChangePhase)> handler)
 {
     m_accessibilityHandler = std::move(handler);
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_accessibility.observeChanges([this, alive] {
-        if (const auto token = alive.lock(); token && *token)
+        if (alive.isAlive())
             accessibilityChanged();
     });
 }
@@ -81,9 +80,9 @@ void PermissionsManager::accessibilityChanged()
             item.cancel();
         m_accessibilityRechecks.clear();
         if (!m_pendingChange.isValid() || m_pendingChange.isCancelled()) {
-            std::weak_ptr<bool> alive = m_alive;
+            const LifetimeGuard::Watch alive = m_lifetime.watch();
             m_pendingChange = m_mainQueue.after(minimumChangeInterval - (now - *m_lastChangeAt), [this, alive] {
-                if (const auto token = alive.lock(); token && *token) {
+                if (alive.isAlive()) {
                     m_pendingChange = {};
                     announceAccessibilityChange();
                 }
@@ -104,11 +103,10 @@ void PermissionsManager::announceAccessibilityChange()
     m_accessibilityRechecks.clear();
     if (m_accessibilityHandler)
         m_accessibilityHandler(AccessibilityChangePhase::broadcast());
-    std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     for (double delay : recheckDelays) {
         m_accessibilityRechecks.push_back(m_mainQueue.after(delay, [this, alive, delay] {
-            const auto token = alive.lock();
-            if (!token || !*token)
+            if (!alive.isAlive())
                 return;
             mlog(QStringLiteral("🔔 recheck +%1s — AXIsProcessTrusted=%2")
                      .arg(delayText(delay), boolText(m_accessibility.isTrusted())));
@@ -145,7 +143,7 @@ void PermissionsManager::requestMicrophone(std::function<void(bool)> completion)
         if (m_microphoneRequestInFlight)
             return;
         m_microphoneRequestInFlight = true;
-        std::weak_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Watch alive = m_lifetime.watch();
         // The queue and the permission belong to the composition root and outlive the manager.
         MainQueue& queue = m_mainQueue;
         MicrophonePermission& microphone = m_microphone;
@@ -154,8 +152,7 @@ void PermissionsManager::requestMicrophone(std::function<void(bool)> completion)
                 mlog(QStringLiteral("🎤 mic requestAccess → granted=%1 post-status=%2")
                          .arg(boolText(granted))
                          .arg(static_cast<int>(microphone.status())));
-                const auto token = alive.lock();
-                if (!token || !*token) {
+                if (!alive.isAlive()) {
                     if (completion)
                         completion(granted);
                     return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/WorkItem.h"
 #include "Platform/Permissions/MicrophonePermission.h"
 
@@ -77,8 +78,8 @@ private:
     MainQueue& m_mainQueue;
     Clock& m_clock;
     UserDefaults& m_defaults;
-    // Cleared when the manager goes away; queued work checks it.
-    std::shared_ptr<bool> m_alive;
+    // Queued work and callbacks check it.
+    LifetimeGuard m_lifetime;
 
     bool m_microphoneRequestInFlight = false;
     std::vector<std::function<void(bool)>> m_microphoneCompletions;

@@ -19,15 +19,15 @@
 
 TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity,
     BackendConfig config, const HttpClient& http, Keychain& keychain, MainQueue& mainQueue,
-    Clock& clock, const RuntimeSettings& settings)
+    TaskScope& tasks, Clock& clock, const RuntimeSettings& settings)
     : m_account(account)
     , m_installId(identity.current())
     , m_config(std::move(config))
     , m_http(http)
     , m_store(keychain, QStringLiteral("app.mirvane.telemetry"), QStringLiteral("sync-state"))
     , m_mainQueue(mainQueue)
+    , m_tasks(tasks)
     , m_clock(clock)
-    , m_self(std::make_shared<TelemetryService*>(this))
     , m_enabled(isEnabled(settings.telemetry))
 {
     load();
@@ -45,6 +45,7 @@ bool TelemetryService::isEnabled(const std::optional<QString>& value)
 
 void TelemetryService::noteWords(qint64 words)
 {
+    m_mainQueue.expectMainThread("TelemetryService::noteWords");
     if (!isEnabled() || words < 1)
         return;
     m_state.pendingWords += words;
@@ -54,6 +55,7 @@ void TelemetryService::noteWords(qint64 words)
 
 void TelemetryService::pingAlive()
 {
+    m_mainQueue.expectMainThread("TelemetryService::pingAlive");
     if (!isEnabled())
         return;
     if (m_state.pendingWords == 0 && m_state.lastPing
@@ -120,16 +122,17 @@ void TelemetryService::sendBatch()
         {QStringLiteral("words"), batch},
         {QStringLiteral("install_location"), toString(currentInstallLocation())},
     };
-    Task<void>::start([request = m_config.request(QStringLiteral("functions/v1/heartbeat"), &body), &http = m_http,
-                          &mainQueue = m_mainQueue, self = std::weak_ptr<TelemetryService*>(m_self), batch] {
-        const HttpResult result = http.send(request, CurrentTask::stopToken());
-        const bool delivered = result.ok() && result.response.isSuccess();
-        const QString failure = result.ok() ? BackendError::malformedResponse().description() : result.message;
-        mainQueue.post([self, batch, delivered, failure] {
-            if (const auto alive = self.lock())
-                (*alive)->finishBatch(batch, delivered, failure);
+    Task<void>::start(m_tasks,
+        [this, request = m_config.request(QStringLiteral("functions/v1/heartbeat"), &body), &http = m_http,
+            &mainQueue = m_mainQueue, alive = m_lifetime.watch(), batch] {
+            const HttpResult result = http.send(request, CurrentTask::stopToken());
+            const bool delivered = result.ok() && result.response.isSuccess();
+            const QString failure = result.ok() ? BackendError::malformedResponse().description() : result.message;
+            mainQueue.post([this, alive, batch, delivered, failure] {
+                if (alive.isAlive())
+                    finishBatch(batch, delivered, failure);
+            });
         });
-    });
 }
 
 void TelemetryService::finishBatch(qint64 batch, bool delivered, const QString& failure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/BackendConfig.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Keychain/KeychainItem.h"
 
@@ -13,6 +14,7 @@ class AccountManager;
 class Clock;
 class InstallIdentity;
 class MainQueue;
+class TaskScope;
 
 // Tells the backend that this installation is alive and how many words it dictated, in
 // heartbeats of at most 5,000 words. Words waiting to be reported are kept in the keychain
@@ -25,7 +27,7 @@ public:
 
     // `settings` may switch it off.
     TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
-        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, Clock& clock,
+        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, TaskScope& tasks, Clock& clock,
         const RuntimeSettings& settings = {});
     ~TelemetryService();
     TelemetryService(const TelemetryService&) = delete;
@@ -64,12 +66,14 @@ private:
     const HttpClient& m_http;
     KeychainItem m_store;
     MainQueue& m_mainQueue;
+    TaskScope& m_tasks;
     Clock& m_clock;
     State m_state;
     // False while the stored state could not be read (keychain unavailable): nothing is
     // written over it until it has been read and merged.
     bool m_loaded = false;
     bool m_sending = false;
-    std::shared_ptr<TelemetryService*> m_self;
     bool m_enabled;
+    // Results posted back from workers check that the service still exists.
+    LifetimeGuard m_lifetime;
 };

@@ -3,6 +3,7 @@
 #include "Audio/AudioSettingsKeys.h"
 #include "Audio/RecorderError.h"
 #include "Fakes/FakeAudioCapture.h"
+#include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<FakeAudioCapture> m_capture;
     std::unique_ptr<ManualMainQueue> m_main;
+    ManualClock m_clock;
     std::unique_ptr<AudioInputDevices> m_devices;
     std::unique_ptr<AudioRecorder> m_recorder;
 
@@ -51,7 +53,7 @@ private Q_SLOTS:
         m_capture->defaultDevice = kBuiltIn;
         m_main = std::make_unique<ManualMainQueue>();
         m_devices = std::make_unique<AudioInputDevices>(*m_capture, *m_defaults);
-        m_recorder = std::make_unique<AudioRecorder>(*m_capture, *m_devices, *m_main);
+        m_recorder = std::make_unique<AudioRecorder>(*m_capture, *m_devices, *m_main, m_clock);
     }
 
     void cleanup()
@@ -249,14 +251,30 @@ private Q_SLOTS:
 
         const AudioRecorder::PendingStart again = m_recorder->startAsync();
         again.started.wait();
-        // A long tail, ended early by cancelling the waiting task: the stop still follows and
-        // the audio of the tail is part of the recording.
-        Task<AudioSamples> stopping = Task<AudioSamples>::start([&] { return m_recorder->stop(60.0, again.tag); });
+        TaskScope tasks;
+        // The tail runs on the recorder's clock: the stream stays open until the clock passes it.
+        Task<AudioSamples> stopping
+            = Task<AudioSamples>::start(tasks, [&] { return m_recorder->stop(0.25, again.tag); });
+        QVERIFY(m_clock.waitForSleepers());
         QVERIFY(m_capture->deliver({0.2f}));
+        m_clock.advance(0.2);
         QVERIFY(m_capture->deliver({0.3f}));
         QVERIFY(m_capture->isOpen());
-        stopping.cancel();
+        m_clock.advance(0.05);
         QCOMPARE(stopping.wait(), (AudioSamples {0.2f, 0.3f}));
+        QVERIFY(!m_capture->isOpen());
+
+        // A long tail, ended early by cancelling the waiting task: the stop still follows and
+        // the audio of the tail is part of the recording.
+        const AudioRecorder::PendingStart third = m_recorder->startAsync();
+        third.started.wait();
+        Task<AudioSamples> cancelled
+            = Task<AudioSamples>::start(tasks, [&] { return m_recorder->stop(60.0, third.tag); });
+        QVERIFY(m_clock.waitForSleepers());
+        QVERIFY(m_capture->deliver({0.4f}));
+        QVERIFY(m_capture->isOpen());
+        cancelled.cancel();
+        QCOMPARE(cancelled.wait(), (AudioSamples {0.4f}));
         QVERIFY(!m_capture->isOpen());
     }
 };

@@ -72,8 +72,10 @@ private Q_SLOTS:
         QVERIFY(!m_keychain->contains(auth, QStringLiteral("handoffVerifier")));
         QCOMPARE(stored(), manager.session());
         QCOMPARE(QJsonDocument::fromJson(m_server->requests("/functions/v1/handoff").value(0).body)
-                     .object().value(QStringLiteral("verifier")).toString(),
-                 QString::fromLatin1(verifier));
+                     .object()
+                     .value(QStringLiteral("verifier"))
+                     .toString(),
+            QString::fromLatin1(verifier));
 
         // The same code once more: the sign-in is over, so it is not redeemed again.
         QVERIFY(!manager.handleCallback(QStringLiteral("mirvane://auth?handoff=code-1")));
@@ -84,7 +86,8 @@ private Q_SLOTS:
     {
         AccountManager& manager = start();
         manager.beginSignIn();
-        m_server->issueHandoff(QStringLiteral("foreign"), QStringLiteral("not-our-challenge"), QStringLiteral("eve@example.com"));
+        m_server->issueHandoff(
+            QStringLiteral("foreign"), QStringLiteral("not-our-challenge"), QStringLiteral("eve@example.com"));
         QVERIFY(manager.handleCallback(QStringLiteral("mirvane://auth?handoff=foreign")));
         QVERIFY(m_queue.runUntil([&] { return m_log->contains(QStringLiteral("handoff failed")); }));
         QVERIFY(m_log->contains(QStringLiteral("mirvane: ✗ sign-in handoff failed: verifier does not match")));
@@ -157,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(first != second);
         QCOMPARE(AccountManager::sha256base64url(
                      QString::fromLatin1(m_keychain->value(auth, QStringLiteral("handoffVerifier")))),
-                 second);
+            second);
     }
 
     void backgroundRefreshAnswers_data()
@@ -166,11 +169,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keepsSession");
         QTest::addColumn<QString>("logLine");
         QTest::newRow("renewed") << 200 << true << QString();
-        QTest::newRow("401 signs out") << 401 << false << QStringLiteral("mirvane: ✗ session refresh rejected (401) — signing out.");
-        QTest::newRow("400 signs out") << 400 << false << QStringLiteral("mirvane: ✗ session refresh rejected (400) — signing out.");
-        QTest::newRow("404 keeps") << 404 << true << QStringLiteral("mirvane: ⚠︎ session refresh failed (Server error (404)) — keeping cached session.");
-        QTest::newRow("429 keeps") << 429 << true << QStringLiteral("mirvane: ⚠︎ session refresh failed (Server error (429)) — keeping cached session.");
-        QTest::newRow("500 keeps") << 500 << true << QStringLiteral("mirvane: ⚠︎ session refresh failed (Server error (500)) — keeping cached session.");
+        QTest::newRow("401 signs out") << 401 << false
+                                       << QStringLiteral("mirvane: ✗ session refresh rejected (401) — signing out.");
+        QTest::newRow("400 signs out") << 400 << false
+                                       << QStringLiteral("mirvane: ✗ session refresh rejected (400) — signing out.");
+        QTest::newRow("404 keeps")
+            << 404 << true
+            << QStringLiteral(
+                   "mirvane: ⚠︎ session refresh failed (Server error (404)) — keeping cached session.");
+        QTest::newRow("429 keeps")
+            << 429 << true
+            << QStringLiteral(
+                   "mirvane: ⚠︎ session refresh failed (Server error (429)) — keeping cached session.");
+        QTest::newRow("500 keeps")
+            << 500 << true
+            << QStringLiteral(
+                   "mirvane: ⚠︎ session refresh failed (Server error (500)) — keeping cached session.");
     }
 
     void backgroundRefreshAnswers()
@@ -214,7 +228,7 @@ private Q_SLOTS:
         const UserSession old = storeSession(secondsLeft);
         AccountManager& manager = start();
         manager.refreshIfNeeded();
-        const UserSession valid = await(Task<UserSession>::start([&] { return manager.validSession(); }));
+        const UserSession valid = await(Task<UserSession>::start(m_tasks, [&] { return manager.validSession(); }));
         QCOMPARE(valid == old, !renewed);
         QCOMPARE(m_server->requests("/auth/v1/token").size(), renewed ? 1 : 0);
         QCOMPARE(manager.session(), valid);
@@ -224,7 +238,7 @@ private Q_SLOTS:
     {
         AccountManager& manager = start();
         try {
-            await(Task<UserSession>::start([&] { return manager.validSession(); }));
+            await(Task<UserSession>::start(m_tasks, [&] { return manager.validSession(); }));
             QFAIL("a session without signing in");
         } catch (const BackendError& error) {
             QCOMPARE(int(error.kind()), int(BackendError::Kind::notSignedIn));
@@ -238,7 +252,8 @@ private Q_SLOTS:
         const UserSession old = storeSession(10);
         m_server->setRefreshStatus(401);
         AccountManager& signedIn = start();
-        QVERIFY_THROWS_EXCEPTION(BackendError, await(Task<UserSession>::start([&] { return signedIn.validSession(); })));
+        QVERIFY_THROWS_EXCEPTION(
+            BackendError, await(Task<UserSession>::start(m_tasks, [&] { return signedIn.validSession(); })));
         QCOMPARE(signedIn.session(), old);
         QVERIFY(m_log->lines().isEmpty());
     }
@@ -248,10 +263,10 @@ private Q_SLOTS:
         storeSession(30);
         AccountManager& manager = start();
         m_server->hold("/auth/v1/token");
-        auto first = Task<UserSession>::start([&] { return manager.validSession(); });
+        auto first = Task<UserSession>::start(m_tasks, [&] { return manager.validSession(); });
         QTRY_COMPARE(m_queue.pendingCount(), 1);
         m_queue.runPending();
-        auto second = Task<UserSession>::start([&] { return manager.validSession(); });
+        auto second = Task<UserSession>::start(m_tasks, [&] { return manager.validSession(); });
         QTRY_COMPARE(m_queue.pendingCount(), 1);
         m_queue.runPending();
         manager.refreshIfNeeded();
@@ -307,7 +322,8 @@ private Q_SLOTS:
         QCOMPARE(m_changes, 1);
         QVERIFY(!m_keychain->contains(auth, QStringLiteral("session")));
         QTRY_COMPARE(m_server->requests("/auth/v1/logout").size(), 1);
-        QCOMPARE(m_server->requests("/auth/v1/logout")[0].header("Authorization"), "Bearer " + old.accessToken.toUtf8());
+        QCOMPARE(
+            m_server->requests("/auth/v1/logout")[0].header("Authorization"), "Bearer " + old.accessToken.toUtf8());
 
         // Signed out already: still reported and cleared, nothing sent.
         manager.signOut();
@@ -339,15 +355,15 @@ private:
     AccountManager& start()
     {
         auto backend = std::make_shared<SupabaseAccountBackend>(m_server->config(), m_http, m_clock);
-        m_manager = std::make_unique<AccountManager>(backend, *m_keychain, m_queue, m_clock);
+        m_manager = std::make_unique<AccountManager>(backend, *m_keychain, m_queue, m_tasks, m_clock);
         m_manager->setOnChange([this] { ++m_changes; });
         return *m_manager;
     }
 
     UserSession storeSession(int secondsLeft)
     {
-        const UserSession session {QStringLiteral("user-1"), QStringLiteral("ann@example.com"), QStringLiteral("old-access"),
-                                   QStringLiteral("old-refresh"), m_clock.now().addSecs(secondsLeft)};
+        const UserSession session {QStringLiteral("user-1"), QStringLiteral("ann@example.com"),
+            QStringLiteral("old-access"), QStringLiteral("old-refresh"), m_clock.now().addSecs(secondsLeft)};
         m_keychain->set(auth, QStringLiteral("session"), JsonCoding::compact(QJsonDocument(session.toJson())));
         return session;
     }
@@ -356,12 +372,12 @@ private:
     {
         if (!m_keychain->contains(auth, QStringLiteral("session")))
             return std::nullopt;
-        return UserSession::fromJson(QJsonDocument::fromJson(m_keychain->value(auth, QStringLiteral("session"))).object());
+        return UserSession::fromJson(
+            QJsonDocument::fromJson(m_keychain->value(auth, QStringLiteral("session"))).object());
     }
 
     // Runs the main queue while the worker needs it.
-    template <typename T>
-    T await(const Task<T>& task)
+    template <typename T> T await(const Task<T>& task)
     {
         if (!m_queue.runUntil([&] { return task.isFinished(); }))
             throw std::runtime_error("the task did not finish");
@@ -376,6 +392,8 @@ private:
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<AccountManager> m_manager;
     int m_changes = 0;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestAccountManager)

@@ -2,6 +2,7 @@
 #include "Backend/SupabaseAccountBackend.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Telemetry/InstallIdentity.h"
@@ -67,17 +68,19 @@ private Q_SLOTS:
         InstallIdentity identity(m_keychain);
         auto account = manager();
         {
-            TelemetryService telemetry(*account, identity, m_server.config(), m_http, m_keychain, m_queue, m_clock);
+            TelemetryService telemetry(
+                *account, identity, m_server.config(), m_http, m_keychain, m_queue, m_tasks, m_clock);
             telemetry.noteWords(25);
             QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
         }
-        TelemetryService restarted(*account, identity, m_server.config(), m_http, m_keychain, m_queue, m_clock);
+        TelemetryService restarted(
+            *account, identity, m_server.config(), m_http, m_keychain, m_queue, m_tasks, m_clock);
         QCOMPARE(restarted.pendingWords(), 25);
         QVERIFY(!restarted.lastPing());
         restarted.pingAlive();
         QVERIFY(m_queue.runUntil([&] { return !restarted.isSending(); }));
 
-        TelemetryService again(*account, identity, m_server.config(), m_http, m_keychain, m_queue, m_clock);
+        TelemetryService again(*account, identity, m_server.config(), m_http, m_keychain, m_queue, m_tasks, m_clock);
         QCOMPARE(again.pendingWords(), 0);
         QCOMPARE(again.lastPing(), m_clock.now());
     }
@@ -86,7 +89,8 @@ private:
     std::unique_ptr<AccountManager> manager()
     {
         return std::make_unique<AccountManager>(
-            std::make_shared<SupabaseAccountBackend>(m_server.config(), m_http, m_clock), m_keychain, m_queue, m_clock);
+            std::make_shared<SupabaseAccountBackend>(m_server.config(), m_http, m_clock), m_keychain, m_queue, m_tasks,
+            m_clock);
     }
 
     SecretServiceKeychain m_keychain;
@@ -94,6 +98,8 @@ private:
     ManualClock m_clock;
     CurlHttpClient m_http;
     BackendTestServer m_server;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestKeychainBackedState)

@@ -16,6 +16,7 @@
 #include "Fakes/FakeWorkspace.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QStringList>
@@ -50,6 +51,8 @@ struct CoordinatorFixture
         };
         inserter.onInsert = [this](const QString& text) { note(QStringLiteral("insert: ") + text); };
     }
+    // As the composition root does: the tasks end before the services they use.
+    ~CoordinatorFixture() { tasks.shutdown(); }
 
     static QString stateName(DictationState state)
     {
@@ -92,10 +95,12 @@ struct CoordinatorFixture
 
     ManualMainQueue main;
     ManualClock clock;
+    TaskScope tasks;
     UserDefaults defaults;
     FakeAudioCapture capture;
     AudioInputDevices devices {capture, defaults};
-    AudioRecorder recorder {capture, devices, main};
+    // The tail runs in real time: these tests wait for states, never for time.
+    AudioRecorder recorder {capture, devices, main, Clock::system()};
     FakeTranscriber transcriber;
     FakeTextFormatter formatter;
     FakeTextInserter inserter;
@@ -107,7 +112,7 @@ struct CoordinatorFixture
     FakeAccessibility accessibility;
     ActiveTargetInspector inspector {main, workspace, accessibility};
     DictationCoordinator coordinator {recorder, transcriber, formatter, inserter, preserver, personalization, shortcuts,
-        inspector, defaults, main, clock};
+        inspector, defaults, main, tasks, clock};
     std::optional<TargetContext> finishedTarget;
 
 private:

@@ -22,6 +22,7 @@
 #include "Fakes/FakeWorkspace.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 
@@ -48,14 +49,15 @@ struct Fixture
         settings.merge = merge ? QStringLiteral("1") : QStringLiteral("0");
         formatter = std::make_unique<SwitchableFormatter>(cloud, account, &vocabulary,
             MergeRefiner::Dependencies {runtime, runtime.downloader, runtime.tokenizers, &defaults, settings, clock,
-                main, [](double) { return CurrentTask::sleep(3600.0); }},
+                main, [this](double) { return CurrentTask::sleep(clock, 3600.0); }},
             defaults, main);
         coordinator = std::make_unique<DictationCoordinator>(recorder, transcriber, *formatter, inserter, preserver,
-            personalization, shortcuts, inspector, defaults, main, clock);
+            personalization, shortcuts, inspector, defaults, main, tasks, clock);
         runtime.script.answer = [](const QString&) { return QStringLiteral("Call me on Wednesday."); };
     }
     ~Fixture()
     {
+        tasks.shutdown();
         coordinator.reset();
         formatter.reset();
     }
@@ -76,10 +78,12 @@ struct Fixture
     QTemporaryDir dir;
     ManualMainQueue main;
     ManualClock clock;
+    TaskScope tasks;
     UserDefaults defaults;
     FakeAudioCapture capture;
     AudioInputDevices devices {capture, defaults};
-    AudioRecorder recorder {capture, devices, main};
+    // The tail runs in real time: these tests wait for states, never for time.
+    AudioRecorder recorder {capture, devices, main, Clock::system()};
     FakeTranscriber transcriber;
     FakeTextInserter inserter;
     CustomVocabularyStore vocabulary {defaults};
@@ -92,7 +96,7 @@ struct Fixture
     FakeKeychain keychain;
     CurlHttpClient http;
     BackendConfig backend {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
-    AccountManager account {std::make_shared<SupabaseAccountBackend>(backend, http, clock), keychain, main, clock};
+    AccountManager account {std::make_shared<SupabaseAccountBackend>(backend, http, clock), keychain, main, tasks, clock};
     CloudFormatter cloud {account, backend, http, defaults, clock};
     FakeLanguageModelRuntime runtime {&clock};
     std::unique_ptr<SwitchableFormatter> formatter;

@@ -21,6 +21,11 @@ public:
         m_time += m_step;
         return m_time;
     }
+    bool sleep(double seconds, std::stop_token stop) const override
+    {
+        m_time += seconds;
+        return !stop.stop_requested();
+    }
 
 private:
     double m_step;

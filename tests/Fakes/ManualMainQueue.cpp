@@ -10,10 +10,9 @@ ManualMainQueue::ManualMainQueue()
 
 void ManualMainQueue::post(std::function<void()> fn)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(fn));
-    }
+    // Notified under the lock, so that a test that saw the job may destroy the queue at once.
+    std::lock_guard lock(m_mutex);
+    m_jobs.push_back(std::move(fn));
     m_posted.notify_all();
 }
 
@@ -82,6 +81,13 @@ bool ManualMainQueue::runUntil(const std::function<bool()>& done, double timeout
     }
 }
 
+bool ManualMainQueue::waitForPosted(int count, double patienceSeconds)
+{
+    std::unique_lock lock(m_mutex);
+    return m_posted.wait_for(
+        lock, std::chrono::duration<double>(patienceSeconds), [&] { return static_cast<int>(m_jobs.size()) >= count; });
+}
+
 int ManualMainQueue::pendingCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -91,6 +97,6 @@ int ManualMainQueue::pendingCount() const
 int ManualMainQueue::delayedCount() const
 {
     std::lock_guard lock(m_mutex);
-    return static_cast<int>(std::count_if(m_delayed.begin(), m_delayed.end(),
-                                          [](const Delayed& d) { return !d.item.isCancelled(); }));
+    return static_cast<int>(
+        std::count_if(m_delayed.begin(), m_delayed.end(), [](const Delayed& d) { return !d.item.isCancelled(); }));
 }

@@ -26,6 +26,10 @@ public:
     // Runs posted jobs as they arrive until `done` returns true or `timeoutSeconds` pass.
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = 10.0);
 
+    // Waits, without running anything, until at least `count` jobs are posted; false if they do
+    // not come within `patienceSeconds` (a hung worker, not a timing margin).
+    bool waitForPosted(int count = 1, double patienceSeconds = 10.0);
+
     double now() const { return m_now; }
     int pendingCount() const;
     int delayedCount() const;

@@ -57,10 +57,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sentMessage");
         QTest::addColumn<QString>("sentEmail");
         const QString emoji = QStringLiteral("👍🏽");
-        QTest::newRow("blank lines around") << "\n\n  It froze.  \n" << "" << "It froze." << "";
+        QTest::newRow("blank lines around") << "\n\n  It froze.  \n"
+                                            << ""
+                                            << "It froze."
+                                            << "";
         QTest::newRow("5,000 characters") << emoji.repeated(5000) << "  " << emoji.repeated(4000) << "";
-        QTest::newRow("exactly 4,000") << QStringLiteral("a").repeated(4000) << "" << QStringLiteral("a").repeated(4000) << "";
-        QTest::newRow("e-mail trimmed and lowered") << "Hi" << "  Ann.Lee@Example.COM \n" << "Hi" << "ann.lee@example.com";
+        QTest::newRow("exactly 4,000") << QStringLiteral("a").repeated(4000) << "" << QStringLiteral("a").repeated(4000)
+                                       << "";
+        QTest::newRow("e-mail trimmed and lowered") << "Hi"
+                                                    << "  Ann.Lee@Example.COM \n"
+                                                    << "Hi"
+                                                    << "ann.lee@example.com";
     }
 
     void body()
@@ -97,9 +104,8 @@ private Q_SLOTS:
         send(start(), FeedbackService::Kind::other, QStringLiteral("x"), {});
         const QJsonObject body = QJsonDocument::fromJson(m_server->requests().value(0).body).object();
         QCOMPARE(body.value("context").toObject(),
-                 (QJsonObject {{"mode", "on_device"},
-                               {"install_location", toString(currentInstallLocation())},
-                               {"second_ear", secondEar ? "on" : "off"}}));
+            (QJsonObject {{"mode", "on_device"}, {"install_location", toString(currentInstallLocation())},
+                {"second_ear", secondEar ? "on" : "off"}}));
     }
 
     void authorization_data()
@@ -121,7 +127,7 @@ private Q_SLOTS:
         if (secondsLeft) {
             const UserSession session {"u", std::nullopt, "held-access", "r", m_clock.now().addSecs(secondsLeft)};
             m_keychain->set(QStringLiteral("app.mirvane.auth"), QStringLiteral("session"),
-                            JsonCoding::compact(QJsonDocument(session.toJson())));
+                JsonCoding::compact(QJsonDocument(session.toJson())));
         }
         m_server->setRefreshStatus(refreshStatus);
         send(start(), FeedbackService::Kind::help, QStringLiteral("help"), {});
@@ -140,7 +146,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logLine");
         QTest::newRow("204") << 204 << -1 << QString() << QString();
         QTest::newRow("429") << 429 << int(FeedbackError::Kind::rateLimited)
-                             << QStringLiteral("That's a few in a row — give it a little while before sending more.") << QString();
+                             << QStringLiteral("That's a few in a row — give it a little while before sending more.")
+                             << QString();
         QTest::newRow("500") << 500 << int(FeedbackError::Kind::server)
                              << QStringLiteral("Couldn't send that just now. Check your connection and try again.")
                              << QStringLiteral("mirvane: ✗ feedback send failed (500)");
@@ -174,9 +181,11 @@ private Q_SLOTS:
         }
         m_identity = std::make_unique<InstallIdentity>(*m_keychain);
         m_account = std::make_unique<AccountManager>(
-            std::make_shared<SupabaseAccountBackend>(m_server->config(), m_http, m_clock), *m_keychain, m_queue, m_clock);
+            std::make_shared<SupabaseAccountBackend>(m_server->config(), m_http, m_clock), *m_keychain, m_queue,
+            m_tasks, m_clock);
         FeedbackService feedback(*m_account, *m_identity, {closed, QStringLiteral("k"), QUrl()}, m_http, m_queue, {});
-        QVERIFY_THROWS_EXCEPTION(HttpTransportError, send(feedback, FeedbackService::Kind::bug, QStringLiteral("x"), {}));
+        QVERIFY_THROWS_EXCEPTION(
+            HttpTransportError, send(feedback, FeedbackService::Kind::bug, QStringLiteral("x"), {}));
     }
 
 private:
@@ -184,17 +193,17 @@ private:
     {
         const auto config = m_server->config();
         m_identity = std::make_unique<InstallIdentity>(*m_keychain);
-        m_account = std::make_unique<AccountManager>(std::make_shared<SupabaseAccountBackend>(config, m_http, m_clock),
-                                                     *m_keychain, m_queue, m_clock);
-        m_feedback = std::make_unique<FeedbackService>(*m_account, *m_identity, config, m_http, m_queue,
-                                                       [this] { return m_secondEar.load(); });
+        m_account = std::make_unique<AccountManager>(
+            std::make_shared<SupabaseAccountBackend>(config, m_http, m_clock), *m_keychain, m_queue, m_tasks, m_clock);
+        m_feedback = std::make_unique<FeedbackService>(
+            *m_account, *m_identity, config, m_http, m_queue, [this] { return m_secondEar.load(); });
         return *m_feedback;
     }
 
     // Sends from a worker, as the sheet does, running the main queue meanwhile.
     void send(const FeedbackService& feedback, FeedbackService::Kind kind, const QString& message, const QString& email)
     {
-        auto task = Task<void>::start([&] { feedback.send(kind, message, email); });
+        auto task = Task<void>::start(m_tasks, [&] { feedback.send(kind, message, email); });
         if (!m_queue.runUntil([&] { return task.isFinished(); }))
             throw std::runtime_error("the send did not finish");
         task.wait();
@@ -209,6 +218,8 @@ private:
     std::unique_ptr<InstallIdentity> m_identity;
     std::unique_ptr<AccountManager> m_account;
     std::unique_ptr<FeedbackService> m_feedback;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestFeedbackService)

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
@@ -111,7 +112,9 @@ private Q_SLOTS:
         telemetry.pingAlive();
         QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
         QCOMPARE(sentWords(), (QList<qint64> {5000, 5000}));
-        QCOMPARE(log.lines(), QStringList {QStringLiteral("mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 7000 words queued.")});
+        QCOMPARE(log.lines(),
+            QStringList {QStringLiteral(
+                "mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 7000 words queued.")});
         QCOMPARE(telemetry.pendingWords(), 7000);
         QCOMPARE(storedState().pendingWords, 7000);
         QCOMPARE(storedState().lastPing, firstSuccess.addSecs(60));
@@ -179,7 +182,7 @@ private Q_SLOTS:
     {
         const UserSession session {"u", std::nullopt, "secret-access", "r", m_clock.now().addSecs(3600)};
         m_keychain->set(QStringLiteral("app.mirvane.auth"), QStringLiteral("session"),
-                        JsonCoding::compact(QJsonDocument(session.toJson())));
+            JsonCoding::compact(QJsonDocument(session.toJson())));
         TelemetryService& telemetry = start();
         telemetry.noteWords(7);
         QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
@@ -193,7 +196,8 @@ private Q_SLOTS:
         QCOMPARE(body.size(), 7);
         QCOMPARE(body.value("install_id").toString(), m_identity->current());
         QCOMPARE(body.value("app_version").toString(), QStringLiteral(MIRVANE_VERSION));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(body.value("os_version").toString()).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("^\\d+\\.\\d+$")).match(body.value("os_version").toString()).hasMatch());
         QCOMPARE(body.value("mode").toString(), QStringLiteral("on_device"));
         QCOMPARE(body.value("signed_in"), QJsonValue(true));
         QCOMPARE(body.value("words"), QJsonValue(7));
@@ -225,10 +229,10 @@ private:
     {
         const auto config = m_server->config();
         m_identity = std::make_unique<InstallIdentity>(*m_keychain);
-        m_account = std::make_unique<AccountManager>(std::make_shared<SupabaseAccountBackend>(config, m_http, m_clock),
-                                                     *m_keychain, m_queue, m_clock);
+        m_account = std::make_unique<AccountManager>(
+            std::make_shared<SupabaseAccountBackend>(config, m_http, m_clock), *m_keychain, m_queue, m_tasks, m_clock);
         m_telemetry = std::make_unique<TelemetryService>(
-            *m_account, *m_identity, config, m_http, *m_keychain, m_queue, m_clock, settings);
+            *m_account, *m_identity, config, m_http, *m_keychain, m_queue, m_tasks, m_clock, settings);
         return *m_telemetry;
     }
 
@@ -266,6 +270,8 @@ private:
     std::unique_ptr<InstallIdentity> m_identity;
     std::unique_ptr<AccountManager> m_account;
     std::unique_ptr<TelemetryService> m_telemetry;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestTelemetryService)

@@ -33,14 +33,16 @@ struct AppModelFixture
         : base(dir.filePath(QStringLiteral("defaults.json")))
     {
     }
+    // The tasks end before the services they use.
+    ~AppModelFixture() { base.tasks.shutdown(); }
 
     // The account manager reads its session when it is made, the model its settings.
     AppModel& makeModel()
     {
         account = std::make_unique<AccountManager>(
-            std::make_shared<SupabaseAccountBackend>(config, http, base.clock), keychain, base.main, base.clock);
+            std::make_shared<SupabaseAccountBackend>(config, http, base.clock), keychain, base.main, base.tasks, base.clock);
         telemetry
-            = std::make_unique<TelemetryService>(*account, identity, config, http, keychain, base.main, base.clock);
+            = std::make_unique<TelemetryService>(*account, identity, config, http, keychain, base.main, base.tasks, base.clock);
         model = std::make_unique<AppModel>(AppModelServices {
             .coordinator = base.coordinator,
             .permissions = permissions,

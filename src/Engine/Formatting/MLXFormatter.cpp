@@ -262,7 +262,7 @@ void MLXFormatter::prewarm()
         return;
     std::lock_guard lock(m_mutex);
     std::erase_if(m_background, [](const Task<void>& task) { return task.isFinished(); });
-    m_background.push_back(Task<void>::start([this] {
+    m_background.push_back(Task<void>::start(m_tasks, [this] {
         try {
             loadedContainer();
         } catch (...) {

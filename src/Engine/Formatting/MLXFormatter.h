@@ -2,6 +2,7 @@
 
 #include "Engine/Formatting/TextFormatter.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 
 #include <future>
 #include <memory>
@@ -59,4 +60,6 @@ private:
     std::shared_ptr<ModelContainer> m_container;
     std::optional<ContainerFuture> m_loadTask;
     std::vector<Task<void>> m_background;
+    // Owns the background work; the destructor cancels and joins it before anything it uses goes.
+    TaskScope m_tasks;
 };

@@ -96,7 +96,7 @@ MergeRefiner::MergeRefiner(Dependencies dependencies)
     , m_clock(dependencies.clock)
     , m_mainQueue(dependencies.mainQueue)
     , m_sleep(dependencies.sleep ? std::move(dependencies.sleep)
-                                 : [](double seconds) { return CurrentTask::sleep(seconds); })
+                                 : [this](double seconds) { return CurrentTask::sleep(m_clock, seconds); })
 {
 }
 
@@ -514,7 +514,7 @@ Task<void> MergeRefiner::warmGPU(WarmMode mode)
         return {};
     m_warmMode = mode;
     m_sprintDeadline = mode == WarmMode::sprint ? std::optional<double>(now + kSprintSeconds) : std::nullopt;
-    m_warmTask = Task<void>::start([this, container = m_container, now] { warmLoop(container, now); });
+    m_warmTask = Task<void>::start(m_tasks, [this, container = m_container, now] { warmLoop(container, now); });
     return m_warmTask;
 }
 
@@ -685,5 +685,5 @@ void MergeRefiner::startBackgroundLocked(std::function<void()> work)
     if (m_closing)
         return;
     std::erase_if(m_background, [](const Task<void>& task) { return task.isFinished(); });
-    m_background.push_back(Task<void>::start(std::move(work)));
+    m_background.push_back(Task<void>::start(m_tasks, std::move(work)));
 }

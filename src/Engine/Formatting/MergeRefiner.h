@@ -2,6 +2,7 @@
 
 #include "Engine/Formatting/MergeSettings.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/WorkItem.h"
 #include "Platform/LanguageModel/LanguageModelTypes.h"
 
@@ -138,6 +139,8 @@ private:
     std::optional<std::shared_future<void>> m_loadPipeline;
     WorkItem m_releaseRetry;
     std::vector<Task<void>> m_background;
+    // Owns the background work; the destructor cancels and joins it before anything it uses goes.
+    TaskScope m_tasks;
     bool m_closing = false;
     // Main-queue timers hold this weakly and do nothing once the refiner is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -21,13 +21,15 @@ ClipboardPasteInserter::InsertError::InsertError(Code code)
 }
 
 ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier,
-    CorrectionProbe& probe, Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, Clock& clock)
+    CorrectionProbe& probe, Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, TaskScope& tasks,
+    Clock& clock)
     : m_focus(focus)
     , m_verifier(verifier)
     , m_probe(probe)
     , m_pasteboard(pasteboard)
     , m_keys(keys)
     , m_mainQueue(mainQueue)
+    , m_tasks(tasks)
     , m_clock(clock)
 {
 }
@@ -75,7 +77,7 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
                 pasteboard.clearContents();
         });
 
-    if (!CurrentTask::sleep(keyDelay))
+    if (!CurrentTask::sleep(m_clock, keyDelay))
         throw CancelledError();
     PasteKeySender& keys = m_keys;
     const PasteChord chord = pasteChordFor(inspection.bundleID);
@@ -84,13 +86,15 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
 
     if (probeSnapshot)
         m_probe.finish(std::move(probeSnapshot), text);
-    if (!CurrentTask::sleep(verdictDelay))
+    if (!CurrentTask::sleep(m_clock, verdictDelay))
         throw CancelledError();
 
     if (inspection.unaimed && inspection.pid) {
         FocusInspector& focus = m_focus;
-        Task<void>::start([&focus, pid = *inspection.pid, appName = inspection.appName,
-                              bundleID = inspection.bundleID] { focus.stillUnaimed(pid, appName, bundleID); });
+        Task<void>::start(
+            m_tasks, [&focus, pid = *inspection.pid, appName = inspection.appName, bundleID = inspection.bundleID] {
+                focus.stillUnaimed(pid, appName, bundleID);
+            });
     }
 
     const std::optional<bool> verdict = m_verifier.delivered(snapshot);

@@ -10,6 +10,7 @@ class MainQueue;
 class Pasteboard;
 class PasteDeliveryVerifier;
 class PasteKeySender;
+class TaskScope;
 
 // Delivers text into the focused field of the frontmost application through the clipboard:
 // asks accessibility what has focus (and stops only when it is clearly no text field), puts
@@ -39,7 +40,7 @@ public:
     static constexpr double restoreDelay = 1.5;
 
     ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier, CorrectionProbe& probe,
-        Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, Clock& clock);
+        Pasteboard& pasteboard, PasteKeySender& keys, MainQueue& mainQueue, TaskScope& tasks, Clock& clock);
 
     // Blocks for about 0.2 s (more when the verifier looks twice); call it off the main thread.
     // Throws InsertError when the key events cannot be made, CancelledError when the calling
@@ -53,5 +54,6 @@ private:
     Pasteboard& m_pasteboard;
     PasteKeySender& m_keys;
     MainQueue& m_mainQueue;
+    TaskScope& m_tasks;
     Clock& m_clock;
 };

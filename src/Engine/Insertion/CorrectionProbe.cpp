@@ -166,9 +166,10 @@ CorrectionProbe::Verdict CorrectionProbe::judge(const Read& before, const Read& 
     return anchor(*before.value, *after.value, pasted);
 }
 
-CorrectionProbe::CorrectionProbe(FocusAccessibility& accessibility, Clock& clock, bool enabled)
+CorrectionProbe::CorrectionProbe(FocusAccessibility& accessibility, Clock& clock, TaskScope& tasks, bool enabled)
     : m_accessibility(accessibility)
     , m_clock(clock)
+    , m_tasks(tasks)
     , m_enabled(enabled)
 {
 }
@@ -256,12 +257,13 @@ void CorrectionProbe::finish(std::optional<Snapshot> snapshot, const QString& pa
 {
     if (!snapshot)
         return;
-    Task<void>::start([this, snapshot = std::move(*snapshot), pasted] { runFinish(snapshot, pasted); });
+    Task<void>::start(m_tasks, [this, snapshot = std::move(*snapshot), pasted] { runFinish(snapshot, pasted); });
 }
 
 void CorrectionProbe::runFinish(const Snapshot& snapshot, const QString& pasted)
 {
-    CurrentTask::sleep(firstLookDelay);
+    if (!CurrentTask::sleep(m_clock, firstLookDelay))
+        return;
     const auto afterRead = [&] {
         if (snapshot.element)
             return read(*snapshot.element, afterTimeout);
@@ -275,7 +277,8 @@ void CorrectionProbe::runFinish(const Snapshot& snapshot, const QString& pasted)
     QString retryNote;
     if (snapshot.element
         && isOneOf(verdict.anchor, {Anchor::unchanged, Anchor::notFound, Anchor::found, Anchor::noReadAfter})) {
-        CurrentTask::sleep(retryDelay);
+        if (!CurrentTask::sleep(m_clock, retryDelay))
+            return;
         Read again = afterRead();
         const Verdict second = judge(snapshot.before, again, pasted);
         if (second.anchor != verdict.anchor) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 class Clock;
+class TaskScope;
 class FocusAccessibility;
 
 // An opt-in diagnostic of the paste (MIRVANE_LEARN_PROBE=1): reads the focused field just
@@ -97,7 +98,7 @@ public:
     static Verdict anchor(const QString& before, const QString& after, const QString& pasted);
     static Verdict judge(const Read& before, const Read& after, const QString& pasted);
 
-    CorrectionProbe(FocusAccessibility& accessibility, Clock& clock, bool enabled);
+    CorrectionProbe(FocusAccessibility& accessibility, Clock& clock, TaskScope& tasks, bool enabled);
 
     bool isEnabled() const { return m_enabled; }
 
@@ -114,5 +115,6 @@ private:
 
     FocusAccessibility& m_accessibility;
     Clock& m_clock;
+    TaskScope& m_tasks;
     bool m_enabled;
 };

@@ -104,7 +104,8 @@ bool FocusInspector::isNonTextRole(const QString& role)
 
 int FocusInspector::millisecondsSince(double start) const
 {
-    return static_cast<int>(std::floor((m_clock.uptime() - start) * 1000.0));
+    // To the nearest millisecond: 0.3 s of uptime may come out a hair short of it.
+    return static_cast<int>(std::lround((m_clock.uptime() - start) * 1000.0));
 }
 
 FocusInspector::Inspection FocusInspector::inspectFocused()
@@ -215,7 +216,8 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(qint64 pid, const QS
 
     AccessibilityError last = AccessibilityError::success;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        CurrentTask::sleep(0.1);
+        if (!CurrentTask::sleep(m_clock, 0.1))
+            throw CancelledError();
         AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
         last = focused.error;
         if (focused.hasValue() && focused.value->isValid()) {
@@ -263,8 +265,8 @@ bool FocusInspector::stillUnaimed(qint64 pid, const QString& appName, const QStr
     logAim(pid, appName);
     const double start = m_clock.uptime();
     for (int look = 0; look < 2; ++look) {
-        if (look == 1)
-            CurrentTask::sleep(0.3);
+        if (look == 1 && !CurrentTask::sleep(m_clock, 0.3))
+            throw CancelledError();
         AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
         const bool found = focused.hasValue() && focused.value->isValid();
         if (found || (focused.error != AccessibilityError::success && focused.error != AccessibilityError::noValue)) {

@@ -105,8 +105,9 @@ PasteDeliveryVerifier::Judgement PasteDeliveryVerifier::judgeUnchanged(
     return {std::nullopt, QStringLiteral("unverifiable — a page's AX mirror can lag the paste")};
 }
 
-PasteDeliveryVerifier::PasteDeliveryVerifier(FocusAccessibility& accessibility)
+PasteDeliveryVerifier::PasteDeliveryVerifier(FocusAccessibility& accessibility, Clock& clock)
     : m_accessibility(accessibility)
+    , m_clock(clock)
 {
 }
 
@@ -197,8 +198,8 @@ std::optional<bool> PasteDeliveryVerifier::delivered(const std::optional<Snapsho
     // A first look at once and, when the field looks unchanged, a second one a little later.
     std::optional<FieldState> after;
     for (int look = 0; look < 2; ++look) {
-        if (look > 0)
-            CurrentTask::sleep(secondLookDelay);
+        if (look > 0 && !CurrentTask::sleep(m_clock, secondLookDelay))
+            throw CancelledError();
         after = read(snapshot->focused);
         if (!after)
             return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class Clock;
 class FocusAccessibility;
 
 // Judges from accessibility reads of the focused field whether a paste landed: a snapshot
@@ -86,7 +87,7 @@ public:
     static bool isProxyInputClass(const QString& name);
     static bool isNonInputHostClass(const QString& name);
 
-    explicit PasteDeliveryVerifier(FocusAccessibility& accessibility);
+    PasteDeliveryVerifier(FocusAccessibility& accessibility, Clock& clock);
 
     // The field before the paste; absent for password fields and fields that cannot be read
     // (or that are proxies which never hold the text). Blocks; call it off the main thread.
@@ -101,4 +102,5 @@ private:
     std::optional<bool> stillFocused(const AccessibleElement& element);
 
     FocusAccessibility& m_accessibility;
+    Clock& m_clock;
 };

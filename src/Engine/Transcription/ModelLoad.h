@@ -14,8 +14,10 @@ template <typename Model> class ModelLoad
 public:
     using Loader = std::function<std::shared_ptr<Model>()>;
 
-    explicit ModelLoad(Loader loader)
-        : m_loader(std::move(loader))
+    // Loads run as tasks of `tasks`.
+    ModelLoad(TaskScope& tasks, Loader loader)
+        : m_tasks(tasks)
+        , m_loader(std::move(loader))
     {
     }
 
@@ -31,7 +33,7 @@ public:
             if (m_model)
                 return m_model;
             if (!m_task.isValid()) {
-                m_task = Task<std::shared_ptr<Model>>::start(m_loader);
+                m_task = Task<std::shared_ptr<Model>>::start(m_tasks, m_loader);
                 ownLoad = true;
             }
             task = m_task;
@@ -58,6 +60,7 @@ public:
     }
 
 private:
+    TaskScope& m_tasks;
     Loader m_loader;
     mutable std::mutex m_mutex;
     std::shared_ptr<Model> m_model;

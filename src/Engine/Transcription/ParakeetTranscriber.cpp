@@ -85,13 +85,15 @@ void logConfidence(float sentence, const std::vector<ConfidenceWord>& words, flo
 // transcriber goes away.
 struct ParakeetTranscriber::Shared
 {
-    Shared(SpeechEngine& engine, CustomVocabularyStore& store, std::unique_ptr<TranscriptBooster> booster,
-        std::unique_ptr<TranscriptRechecker> secondEar, const RuntimeSettings& settings)
+    Shared(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
+        std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar,
+        const RuntimeSettings& settings)
         : store(store)
+        , tasks(tasks)
         , booster(std::move(booster))
         , secondEar(std::move(secondEar))
         , lowThreshold(ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold))
-        , manager([&engine, version = modelVersion(settings.parakeetVersion)] { return load(engine, version); })
+        , manager(tasks, [&engine, version = modelVersion(settings.parakeetVersion)] { return load(engine, version); })
     {
     }
 
@@ -108,24 +110,26 @@ struct ParakeetTranscriber::Shared
     }
 
     CustomVocabularyStore& store;
+    TaskScope& tasks;
     std::shared_ptr<TranscriptBooster> booster;
     std::shared_ptr<TranscriptRechecker> secondEar;
     float lowThreshold;
     ModelLoad<SpeechRecognizer> manager;
 };
 
-ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
+ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
     std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar,
     const RuntimeSettings& settings)
-    : m_shared(std::make_shared<Shared>(engine, store, std::move(booster), std::move(secondEar), settings))
+    : m_shared(std::make_shared<Shared>(engine, store, tasks, std::move(booster), std::move(secondEar), settings))
 {
 }
 
 ParakeetTranscriber::ParakeetTranscriber(
-    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, const RuntimeSettings& settings)
-    : ParakeetTranscriber(engine, store,
-        std::make_unique<VocabularyBooster>(store, VocabularyBooster::engineLoader(engine)),
-        std::make_unique<SecondEarTranscriber>(engine, defaults, SecondEarTranscriber::defaultFolder(),
+    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks,
+    const RuntimeSettings& settings)
+    : ParakeetTranscriber(engine, store, tasks,
+        std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine)),
+        std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
             SecondEarTranscriber::defaultBuildVersion(), settings),
         settings)
 {
@@ -245,7 +249,7 @@ TranscriptionResult ParakeetTranscriber::transcribeHinted(const AudioSamples& sa
 
 void ParakeetTranscriber::prewarm()
 {
-    Task<void>::start([shared = m_shared] {
+    Task<void>::start(m_shared->tasks, [shared = m_shared] {
         try {
             shared->manager.get();
         } catch (...) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CustomVocabularyStore;
+class TaskScope;
 class UserDefaults;
 
 // The primary recognizer: one decode of the recording behind 0.4 s of silence, confidence words
@@ -45,12 +46,12 @@ public:
 
     // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
     // `settings` give the model version and the low-confidence threshold.
-    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store,
+    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
         std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr,
         const RuntimeSettings& settings = {});
     // With the engine's booster and second ear.
-    ParakeetTranscriber(
-        SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, const RuntimeSettings& settings);
+    ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks,
+        const RuntimeSettings& settings);
     ~ParakeetTranscriber() override;
     ParakeetTranscriber(const ParakeetTranscriber&) = delete;
     ParakeetTranscriber& operator=(const ParakeetTranscriber&) = delete;

@@ -70,9 +70,10 @@ using CloudOutcome = Outcome<QString>;
 // One report of the race, in the order the two tasks ended.
 using Finisher = std::variant<LocalOutcome, CloudOutcome>;
 
-template <typename T, typename Report> void watch(Task<T> task, std::shared_ptr<ReportStream<Report>> stream)
+template <typename T, typename Report>
+void watch(TaskScope& tasks, Task<T> task, std::shared_ptr<ReportStream<Report>> stream)
 {
-    Task<void>::start([task, stream] { stream->push(Report(outcomeOf(task))); });
+    Task<void>::start(tasks, [task, stream] { stream->push(Report(outcomeOf(task))); });
 }
 
 TranscriptionResult cloudResult(const QString& text)
@@ -83,9 +84,10 @@ TranscriptionResult cloudResult(const QString& text)
 } // namespace
 
 RescueTranscriber::RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
-    DictationMode mode, const RuntimeSettings& settings)
+    TaskScope& tasks, DictationMode mode, const RuntimeSettings& settings)
     : m_primary(std::move(primary))
     , m_cloud(std::move(cloud))
+    , m_tasks(tasks)
     , m_mode(mode)
     , m_confidenceThreshold(confidenceThreshold(settings.rescueConfidence))
     , m_hedgeDeadline(hedgeDeadline(settings.rescueDeadline))
@@ -141,10 +143,10 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
     const auto audio = std::make_shared<const AudioSamples>(samples);
     const auto askCloud = [cloud = m_cloud, audio, sampleRate] { return cloud->transcribe(*audio, sampleRate); };
     const Task<TranscriptionResult> local = Task<TranscriptionResult>::start(
-        [primary = m_primary, audio, sampleRate] { return primary->transcribeHinted(*audio, sampleRate); });
+        m_tasks, [primary = m_primary, audio, sampleRate] { return primary->transcribeHinted(*audio, sampleRate); });
 
     const auto deadlineStream = std::make_shared<ReportStream<LocalOutcome>>();
-    watch(local, deadlineStream);
+    watch(m_tasks, local, deadlineStream);
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<long long>(m_hedgeDeadline * 1e9));
     const std::optional<LocalOutcome> finished = deadlineStream->next(deadline);
@@ -178,15 +180,15 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
     }
 
     mlog(QStringLiteral("🛟 local transcriber past %1s — racing cloud rescue").arg(m_hedgeDeadline, 0, 'f', 1));
-    Task<QString> cloud = Task<QString>::start(askCloud);
+    Task<QString> cloud = Task<QString>::start(m_tasks, askCloud);
     struct CancelOnExit
     {
         Task<QString>& task;
         ~CancelOnExit() { task.cancel(); }
     } cancelCloud {cloud};
     const auto race = std::make_shared<ReportStream<Finisher>>();
-    watch(local, race);
-    watch(cloud, race);
+    watch(m_tasks, local, race);
+    watch(m_tasks, cloud, race);
     std::exception_ptr localError;
     for (int reports = 0; reports < 2; ++reports) {
         const std::optional<Finisher> report = race->next();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CloudTranscription;
+class TaskScope;
 
 // The transcriber the dictation coordinator holds. On device it hands every call to the
 // primary (the switchable transcriber). In fast mode, which the application never enters, it
@@ -17,7 +18,7 @@ class RescueTranscriber final : public Transcriber
 public:
     // NOTE: the application passes no mode: it always runs on device. `settings` give the fast
     // mode's confidence threshold and deadline.
-    RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud,
+    RescueTranscriber(std::unique_ptr<Transcriber> primary, std::unique_ptr<CloudTranscription> cloud, TaskScope& tasks,
         DictationMode mode = DictationMode::onDevice, const RuntimeSettings& settings = {});
     ~RescueTranscriber() override;
 
@@ -39,6 +40,7 @@ private:
 
     std::shared_ptr<Transcriber> m_primary;
     std::shared_ptr<CloudTranscription> m_cloud;
+    TaskScope& m_tasks;
     DictationMode m_mode;
     float m_confidenceThreshold;
     double m_hedgeDeadline;

@@ -80,10 +80,11 @@ QString errorText(const std::exception_ptr& error)
 
 struct SecondEarTranscriber::State
 {
-    State(SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion,
+    State(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks, QString folder, QString buildVersion,
         const RuntimeSettings& runtime)
         : engine(engine)
         , defaults(defaults)
+        , tasks(tasks)
         , folder(std::move(folder))
         , buildVersion(std::move(buildVersion))
         , settings(settingsFrom(runtime))
@@ -188,14 +189,14 @@ struct SecondEarTranscriber::State
         if (whisper || loading)
             return;
         loading = true;
-        loadTask = Task<void>::start([self] { load(self); });
+        loadTask = Task<void>::start(tasks, [self] { load(self); });
     }
 
     std::optional<std::vector<WhisperWord>> transcribeWithTimeout(const std::shared_ptr<State>& self,
         const std::shared_ptr<SpeechRecognizer>& whisper, const AudioSamples& samples, double seconds)
     {
         Task<std::optional<std::vector<WhisperWord>>> pass = Task<std::optional<std::vector<WhisperWord>>>::start(
-            [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
+            tasks, [self, whisper, samples]() -> std::optional<std::vector<WhisperWord>> {
                 self->beginInflight();
                 QElapsedTimer timer;
                 timer.start();
@@ -228,6 +229,7 @@ struct SecondEarTranscriber::State
 
     SpeechEngine& engine;
     UserDefaults& defaults;
+    TaskScope& tasks;
     const QString folder;
     const QString buildVersion;
     std::once_flag strikesComputed;
@@ -245,8 +247,9 @@ struct SecondEarTranscriber::State
 };
 
 SecondEarTranscriber::SecondEarTranscriber(
-    SpeechEngine& engine, UserDefaults& defaults, QString folder, QString buildVersion, const RuntimeSettings& settings)
-    : m_state(std::make_shared<State>(engine, defaults, std::move(folder), std::move(buildVersion), settings))
+    SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks, QString folder, QString buildVersion,
+    const RuntimeSettings& settings)
+    : m_state(std::make_shared<State>(engine, defaults, tasks, std::move(folder), std::move(buildVersion), settings))
     , m_quitWatch(std::make_unique<QObject>())
 {
     if (QCoreApplication* application = QCoreApplication::instance())

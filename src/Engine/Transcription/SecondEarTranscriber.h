@@ -11,6 +11,7 @@
 #include <vector>
 
 class QObject;
+class TaskScope;
 class UserDefaults;
 
 // A second opinion on the words the first pass was unsure of: another engine profile ("the
@@ -35,8 +36,9 @@ public:
     // The breaker's files are in `folder` (Application Support/mirvane); `buildVersion` names
     // the installed build in the strike file. `settings` hold the switch, the model, the
     // thresholds, the time-out and the placements.
-    SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, QString folder = defaultFolder(),
-        QString buildVersion = defaultBuildVersion(), const RuntimeSettings& settings = {});
+    SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks,
+        QString folder = defaultFolder(), QString buildVersion = defaultBuildVersion(),
+        const RuntimeSettings& settings = {});
     // An orderly end: a decode still running does not count as a crash at the next launch.
     ~SecondEarTranscriber() override;
     Q_DISABLE_COPY(SecondEarTranscriber)

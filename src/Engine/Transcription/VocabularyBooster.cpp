@@ -30,8 +30,9 @@ QString lengths(const QString& original, const std::optional<QString>& replaceme
 // Shared with the booster's tasks: a load or a pass may still run when the booster goes.
 struct VocabularyBooster::State
 {
-    State(CustomVocabularyStore& store, Loader loader)
+    State(CustomVocabularyStore& store, TaskScope& tasks, Loader loader)
         : store(store)
+        , tasks(tasks)
         , loader(std::move(loader))
     {
     }
@@ -41,7 +42,7 @@ struct VocabularyBooster::State
     {
         if (loaded || loadTask.isValid())
             return;
-        loadTask = Task<std::shared_ptr<TermAcoustics>>::start([self] {
+        loadTask = Task<std::shared_ptr<TermAcoustics>>::start(tasks, [self] {
             std::shared_ptr<TermAcoustics> model;
             try {
                 mlog(QStringLiteral("loading custom-words CTC model (first run pulls ~110M)…"));
@@ -60,6 +61,7 @@ struct VocabularyBooster::State
     }
 
     CustomVocabularyStore& store;
+    TaskScope& tasks;
     Loader loader;
     std::mutex mutex;
     std::shared_ptr<TermAcoustics> loaded;
@@ -69,8 +71,8 @@ struct VocabularyBooster::State
     Task<QString> tail;
 };
 
-VocabularyBooster::VocabularyBooster(CustomVocabularyStore& store, Loader loadModels)
-    : m_state(std::make_shared<State>(store, std::move(loadModels)))
+VocabularyBooster::VocabularyBooster(CustomVocabularyStore& store, TaskScope& tasks, Loader loadModels)
+    : m_state(std::make_shared<State>(store, tasks, std::move(loadModels)))
 {
 }
 
@@ -198,46 +200,47 @@ QString VocabularyBooster::boost(const QString& transcript, const std::vector<To
         // order their boosts started.
         std::lock_guard lock(m_state->mutex);
         const Task<QString> previous = m_state->tail;
-        pass = Task<QString>::start([previous, transcript, tokenTimings, samples, words, loaded, build] {
-            if (previous.isValid()) {
-                try {
-                    previous.wait();
-                } catch (...) {
-                    // The previous pass only had to finish.
-                }
-            }
-            const VocabularyContext& context = build->context();
-            QStringList termTexts;
-            for (const VocabularyTerm& term : context.terms)
-                termTexts.append(term.text);
-            // No audio, no frame to score.
-            if (samples.empty())
-                return transcript;
-            const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
-            const RescoringOutput output
-                = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
-            std::vector<RescoringResult> candidates;
-            for (const RescoringResult& result : output.results) {
-                if (!result.shouldReplace)
-                    continue;
-                mlog(QStringLiteral("custom-words ")
-                    + lengths(result.proposal.originalSpan, result.proposal.replacement));
-                candidates.push_back(result);
-            }
-            const AcousticTermTokenizer tokenizer(*loaded);
-            const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
-            std::vector<RescoringResult> accepted;
-            for (const RescoringResult& candidate : candidates) {
-                if (ReplacementAcceptance::isAcceptableReplacement(
-                        candidate.proposal, context.terms, tokenizer, kContextWeight, confidenceWords))
-                    accepted.push_back(candidate);
-            }
-            if (accepted.size() == candidates.size())
-                return output.wasModified ? output.text : transcript;
-            if (!accepted.empty())
-                return applying(accepted, transcript);
-            return transcript;
-        });
+        pass
+            = Task<QString>::start(m_state->tasks, [previous, transcript, tokenTimings, samples, words, loaded, build] {
+                  if (previous.isValid()) {
+                      try {
+                          previous.wait();
+                      } catch (...) {
+                          // The previous pass only had to finish.
+                      }
+                  }
+                  const VocabularyContext& context = build->context();
+                  QStringList termTexts;
+                  for (const VocabularyTerm& term : context.terms)
+                      termTexts.append(term.text);
+                  // No audio, no frame to score.
+                  if (samples.empty())
+                      return transcript;
+                  const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
+                  const RescoringOutput output = build->rescore(
+                      transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
+                  std::vector<RescoringResult> candidates;
+                  for (const RescoringResult& result : output.results) {
+                      if (!result.shouldReplace)
+                          continue;
+                      mlog(QStringLiteral("custom-words ")
+                          + lengths(result.proposal.originalSpan, result.proposal.replacement));
+                      candidates.push_back(result);
+                  }
+                  const AcousticTermTokenizer tokenizer(*loaded);
+                  const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
+                  std::vector<RescoringResult> accepted;
+                  for (const RescoringResult& candidate : candidates) {
+                      if (ReplacementAcceptance::isAcceptableReplacement(
+                              candidate.proposal, context.terms, tokenizer, kContextWeight, confidenceWords))
+                          accepted.push_back(candidate);
+                  }
+                  if (accepted.size() == candidates.size())
+                      return output.wasModified ? output.text : transcript;
+                  if (!accepted.empty())
+                      return applying(accepted, transcript);
+                  return transcript;
+              });
         m_state->tail = pass;
     }
     try {

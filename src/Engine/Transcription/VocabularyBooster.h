@@ -8,6 +8,7 @@
 
 class CustomVocabularyStore;
 class SpeechEngine;
+class TaskScope;
 struct CustomWord;
 
 // Puts the user's custom words where the transcript misheard them: the engine spots the terms
@@ -21,7 +22,7 @@ public:
     using Loader = std::function<std::shared_ptr<TermAcoustics>()>;
 
     // Loads nothing. `loadModels` runs on a worker and may throw.
-    VocabularyBooster(CustomVocabularyStore& store, Loader loadModels);
+    VocabularyBooster(CustomVocabularyStore& store, TaskScope& tasks, Loader loadModels);
     ~VocabularyBooster() override;
     Q_DISABLE_COPY(VocabularyBooster)
 

@@ -17,8 +17,9 @@ const QString kLanguage = QStringLiteral("en");
 // transcriber goes away.
 struct WhisperTranscriber::Shared
 {
-    Shared(SpeechEngine& engine, const QString& modelName)
-        : whisper([&engine, modelName] { return load(engine, modelName); })
+    Shared(SpeechEngine& engine, TaskScope& tasks, const QString& modelName)
+        : tasks(tasks)
+        , whisper(tasks, [&engine, modelName] { return load(engine, modelName); })
     {
     }
 
@@ -37,11 +38,12 @@ struct WhisperTranscriber::Shared
         return recognizer;
     }
 
+    TaskScope& tasks;
     ModelLoad<SpeechRecognizer> whisper;
 };
 
-WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine, const RuntimeSettings& settings)
-    : m_shared(std::make_shared<Shared>(engine, modelName(settings.whisperModel)))
+WhisperTranscriber::WhisperTranscriber(SpeechEngine& engine, TaskScope& tasks, const RuntimeSettings& settings)
+    : m_shared(std::make_shared<Shared>(engine, tasks, modelName(settings.whisperModel)))
 {
 }
 
@@ -62,7 +64,7 @@ QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)
 
 void WhisperTranscriber::prewarm()
 {
-    Task<void>::start([shared = m_shared] {
+    Task<void>::start(m_shared->tasks, [shared = m_shared] {
         try {
             shared->whisper.get();
         } catch (...) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class SpeechEngine;
+class TaskScope;
 
 // The alternative recognizer, chosen with MIRVANE_MAIN_MODEL=whisper: the plain transcript of
 // the Whisper model named by MIRVANE_WHISPER_MODEL, without hints or confidence. The model
@@ -14,7 +15,7 @@ class WhisperTranscriber final : public Transcriber
 {
 public:
     // `settings` name the model.
-    explicit WhisperTranscriber(SpeechEngine& engine, const RuntimeSettings& settings = {});
+    WhisperTranscriber(SpeechEngine& engine, TaskScope& tasks, const RuntimeSettings& settings = {});
     ~WhisperTranscriber() override;
     WhisperTranscriber(const WhisperTranscriber&) = delete;
     WhisperTranscriber& operator=(const WhisperTranscriber&) = delete;

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/WorkItem.h"
 
+#include <condition_variable>
+#include <exception>
 #include <functional>
-#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <type_traits>
+#include <variant>
 
 // The main thread's queue of work. Services take a MainQueue& so that tests can run the queue
 // by hand (tests/Fakes/ManualMainQueue).
@@ -20,12 +27,15 @@ public:
     virtual WorkItem after(double seconds, std::function<void()> fn) = 0;
     // Whether the calling thread is the main thread.
     virtual bool isMainThread() const = 0;
+    // Main-thread-only entry points call it first. Off the main thread it logs the fault (and
+    // stops a debug build); returns whether the call is on the main thread.
+    bool expectMainThread(const char* entryPoint) const;
 
     // From a worker: runs fn on the main thread, waits for it and returns its value (or rethrows
     // what it threw). Refuses with MainQueueMisuse on the main thread, where waiting would
-    // deadlock.
-    template <typename F>
-    auto invoke(F fn) -> std::invoke_result_t<F>;
+    // deadlock. Throws CancelledError when the calling task is cancelled before fn starts (fn
+    // then never runs) or when the queue drops fn unrun (it is shut down).
+    template <typename F> auto invoke(F fn) -> std::invoke_result_t<F>;
 };
 
 class MainQueueMisuse : public MirvaneError
@@ -37,25 +47,94 @@ public:
     }
 };
 
-template <typename F>
-auto MainQueue::invoke(F fn) -> std::invoke_result_t<F>
+namespace MainQueueCall {
+
+// One invoke's hand-over between the worker and the main thread.
+template <typename Result> struct Call
+{
+    using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
+    enum class Phase { queued, running, done, dropped };
+
+    std::mutex mutex;
+    std::condition_variable_any condition;
+    Phase phase = Phase::queued;
+    std::optional<Stored> value;
+    std::exception_ptr error;
+
+    // Main thread: runs fn unless the worker gave up waiting or the job was dropped.
+    template <typename F> void run(F& fn)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (phase != Phase::queued)
+                return;
+            phase = Phase::running;
+        }
+        std::optional<Stored> result;
+        std::exception_ptr failure;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                fn();
+                result.emplace();
+            } else {
+                result.emplace(fn());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(mutex);
+            value = std::move(result);
+            error = failure;
+            phase = Phase::done;
+        }
+        condition.notify_all();
+    }
+
+    // The queue destroyed the job without running it.
+    void drop()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (phase == Phase::queued)
+                phase = Phase::dropped;
+        }
+        condition.notify_all();
+    }
+
+    Result wait(std::stop_token stop)
+    {
+        std::unique_lock lock(mutex);
+        condition.wait(lock, stop, [this] { return phase == Phase::done || phase == Phase::dropped; });
+        // Once fn runs, the references it holds into the worker's frame must stay valid: wait on.
+        condition.wait(lock, [this] { return phase != Phase::running; });
+        if (phase == Phase::queued)
+            phase = Phase::dropped;
+        if (phase == Phase::dropped)
+            throw CancelledError();
+        if (error)
+            std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<Result>)
+            return std::move(*value);
+    }
+};
+
+template <typename Result> struct DropOnRelease
+{
+    std::shared_ptr<Call<Result>> call;
+    ~DropOnRelease() { call->drop(); }
+};
+
+} // namespace MainQueueCall
+
+template <typename F> auto MainQueue::invoke(F fn) -> std::invoke_result_t<F>
 {
     using Result = std::invoke_result_t<F>;
     if (isMainThread())
         throw MainQueueMisuse();
-    auto promise = std::make_shared<std::promise<Result>>();
-    std::future<Result> future = promise->get_future();
-    post([promise, fn = std::move(fn)]() mutable {
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                fn();
-                promise->set_value();
-            } else {
-                promise->set_value(fn());
-            }
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    return future.get();
+    auto call = std::make_shared<MainQueueCall::Call<Result>>();
+    // Only the queued job holds it: when the queue destroys the job unrun, the worker is told.
+    auto release = std::make_shared<MainQueueCall::DropOnRelease<Result>>(call);
+    post([call, release = std::move(release), fn = std::move(fn)]() mutable { call->run(fn); });
+    return call->wait(CurrentTask::stopToken());
 }

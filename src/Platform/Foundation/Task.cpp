@@ -22,20 +22,9 @@ void checkCancellation()
         throw CancelledError();
 }
 
-bool sleep(double seconds)
+bool sleep(const Clock& clock, double seconds)
 {
-    return sleep(seconds, currentToken);
-}
-
-bool sleep(double seconds, std::stop_token token)
-{
-    std::mutex mutex;
-    std::condition_variable_any condition;
-    std::unique_lock lock(mutex);
-    const auto duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(std::max(0.0, seconds)));
-    condition.wait_for(lock, token, duration, [] { return false; });
-    return !token.stop_requested();
+    return clock.sleep(seconds, currentToken);
 }
 
 Scope::Scope(std::stop_token token)

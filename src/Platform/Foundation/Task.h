@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/TaskScope.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,10 +23,9 @@ std::stop_token stopToken();
 bool isCancelled();
 // Throws CancelledError when the current task was cancelled.
 void checkCancellation();
-// Sleeps for `seconds` or until the current task is cancelled; false when cancelled.
-bool sleep(double seconds);
-// The same with an explicit token.
-bool sleep(double seconds, std::stop_token token);
+// Sleeps for `seconds` of `clock`'s time or until the current task is cancelled; false when
+// cancelled.
+bool sleep(const Clock& clock, double seconds);
 
 // Installs `token` as the calling thread's current stop token for the scope's lifetime.
 class Scope
@@ -41,10 +42,9 @@ private:
 
 } // namespace CurrentTask
 
-// A unit of work started on its own worker thread: wait for its value, wait with a deadline,
+// A unit of work started on its own worker thread of a TaskScope: wait for its value, wait with a deadline,
 // or ask it to stop (cooperatively, through its stop token). Copies share the same work.
-template <typename T>
-class Task
+template <typename T> class Task
 {
     using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
@@ -56,17 +56,29 @@ class Task
         std::optional<Stored> value;
         std::exception_ptr error;
         std::stop_source stopSource;
+
+        void finish(std::optional<Stored> result, std::exception_ptr failure)
+        {
+            {
+                std::lock_guard lock(mutex);
+                value = std::move(result);
+                error = failure;
+                finished = true;
+            }
+            finishedCondition.notify_all();
+        }
     };
 
 public:
     Task() = default;
 
-    // Starts `work` on a new worker thread. Inside it, CurrentTask reports this task's token.
-    static Task start(std::function<T()> work)
+    // Starts `work` on a new worker thread owned by `scope`. Inside it, CurrentTask reports this
+    // task's token. In a scope that is shut down the work never runs and the task ends cancelled.
+    static Task start(TaskScope& scope, std::function<T()> work)
     {
         Task task(std::make_shared<State>());
-        std::thread([state = task.m_state, work = std::move(work)]() mutable {
-            CurrentTask::Scope scope(state->stopSource.get_token());
+        auto body = [state = task.m_state, work = std::move(work)]() mutable {
+            CurrentTask::Scope current(state->stopSource.get_token());
             std::optional<Stored> value;
             std::exception_ptr error;
             try {
@@ -79,14 +91,14 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            {
-                std::lock_guard lock(state->mutex);
-                state->value = std::move(value);
-                state->error = error;
-                state->finished = true;
-            }
-            state->finishedCondition.notify_all();
-        }).detach();
+            // What the work captured goes before anyone can see the task finished.
+            work = nullptr;
+            state->finish(std::move(value), error);
+        };
+        if (!scope.launch(task.m_state->stopSource, std::move(body))) {
+            task.m_state->stopSource.request_stop();
+            task.m_state->finish(std::nullopt, std::make_exception_ptr(CancelledError()));
+        }
         return task;
     }
 
@@ -119,8 +131,7 @@ public:
     bool waitFor(double seconds) const
     {
         return waitUntil(std::chrono::steady_clock::now()
-                         + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                             std::chrono::duration<double>(seconds)));
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
@@ -38,9 +39,11 @@ struct Fixture
         }
         config = {server.baseUrl(), QStringLiteral("client-key"), server.baseUrl()};
         account = std::make_unique<AccountManager>(
-            std::make_shared<SupabaseAccountBackend>(config, http, clock), keychain, main, clock);
+            std::make_shared<SupabaseAccountBackend>(config, http, clock), keychain, main, tasks, clock);
         cloud = std::make_unique<CloudFormatter>(*account, config, http, defaults, clock);
     }
+
+    ~Fixture() { tasks.shutdown(); }
 
     void answer(int status, const QByteArray& body)
     {
@@ -55,7 +58,7 @@ struct Fixture
     // Runs format on a worker while the main queue turns (the session is read there).
     QString format(const QString& text, const QStringList& hints = {})
     {
-        Task<QString> task = Task<QString>::start(
+        Task<QString> task = Task<QString>::start(tasks,
             [this, text, hints] { return cloud->format(text, hints, FormattingStyle::standard()); });
         main.runUntil([&] { return task.isFinished(); });
         return task.wait();
@@ -74,6 +77,7 @@ struct Fixture
     QTemporaryDir dir;
     ManualClock clock;
     ManualMainQueue main;
+    TaskScope tasks;
     FakeKeychain keychain;
     UserDefaults defaults;
     CurlHttpClient http;

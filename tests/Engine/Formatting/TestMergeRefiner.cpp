@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "support/Gate.h"
 
 #include <QTemporaryDir>
@@ -426,7 +427,8 @@ private Q_SLOTS:
         f.refiner->load();
         Gate gate;
         f.runtime.script.streamGate = &gate;
-        Task<QString> pass = Task<QString>::start([&] { return f.refiner->refine(corrected); });
+        TaskScope tasks;
+        Task<QString> pass = Task<QString>::start(tasks, [&] { return f.refiner->refine(corrected); });
         QVERIFY(reach([&] { return gate.waiting() == 1; }));
         f.refiner->release();
         f.main.runPending();
@@ -450,7 +452,8 @@ private Q_SLOTS:
         f.refiner->load();
         Gate gate;
         f.runtime.script.streamGate = &gate;
-        Task<QString> pass = Task<QString>::start([&] { return f.refiner->refine(corrected); });
+        TaskScope tasks;
+        Task<QString> pass = Task<QString>::start(tasks, [&] { return f.refiner->refine(corrected); });
         QVERIFY(reach([&] { return gate.waiting() == 1; }));
         f.refiner->release();
         f.main.runPending();
@@ -533,7 +536,7 @@ private Q_SLOTS:
     void passCancelsTheKeepWarmTask()
     {
         // Pauses last until the task is cancelled.
-        Fixture f(enabled(), [](double) { return CurrentTask::sleep(3600.0); });
+        Fixture f(enabled(), [](double) { return CurrentTask::sleep(Clock::system(), 3600.0); });
         f.runtime.script.answer = [](const QString&) { return QStringLiteral("Call me on Wednesday."); };
         f.refiner->load();
         Task<void> warm = f.refiner->warmGPU(MergeRefiner::WarmMode::touch);

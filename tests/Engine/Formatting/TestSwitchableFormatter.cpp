@@ -11,6 +11,7 @@
 #include "Fakes/FakeLanguageModelRuntime.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -54,7 +55,7 @@ struct Fixture
         }
         const BackendConfig config {server.baseUrl(), QStringLiteral("key"), server.baseUrl()};
         account = std::make_unique<AccountManager>(
-            std::make_shared<SupabaseAccountBackend>(config, http, clock), keychain, main, clock);
+            std::make_shared<SupabaseAccountBackend>(config, http, clock), keychain, main, tasks, clock);
         cloud = std::make_unique<CloudFormatter>(*account, config, http, defaults, clock);
         vocabulary = std::make_unique<CustomVocabularyStore>(defaults);
         MergeSettings settings;
@@ -66,11 +67,15 @@ struct Fixture
             defaults, main, mode);
         runtime.script.answer = [](const QString&) { return QStringLiteral("Call me on Wednesday."); };
     }
-    ~Fixture() { formatter.reset(); }
+    ~Fixture()
+    {
+        tasks.shutdown();
+        formatter.reset();
+    }
 
     QString format(const QString& text, const QStringList& hints = {})
     {
-        Task<QString> task = Task<QString>::start(
+        Task<QString> task = Task<QString>::start(tasks,
             [this, text, hints] { return formatter->format(text, hints, FormattingStyle::standard()); });
         main.runUntil([&] { return task.isFinished(); });
         return task.wait();
@@ -84,6 +89,7 @@ struct Fixture
     QTemporaryDir dir;
     ManualClock clock;
     ManualMainQueue main;
+    TaskScope tasks;
     UserDefaults defaults;
     FakeKeychain keychain;
     CurlHttpClient http;

@@ -49,14 +49,25 @@ struct Fixture
     FocusLedgers ledgers;
     FakePasteboard pasteboard;
     FakePasteKeySender keys;
+    TaskScope tasks;
     FocusInspector focus {accessibility, workspace, mainQueue, clock, ledgers};
-    PasteDeliveryVerifier verifier {accessibility};
-    CorrectionProbe probe {accessibility, clock, false};
-    ClipboardPasteInserter inserter {focus, verifier, probe, pasteboard, keys, mainQueue, clock};
+    PasteDeliveryVerifier verifier {accessibility, clock};
+    CorrectionProbe probe {accessibility, clock, tasks, false};
+    ClipboardPasteInserter inserter {focus, verifier, probe, pasteboard, keys, mainQueue, tasks, clock};
 
     explicit Fixture(const QString& desktopId = QStringLiteral("org.example.Editor"))
     {
         workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid});
+    }
+    ~Fixture() { tasks.shutdown(); }
+
+    // Serves the main queue, and moves the clock on whenever a worker waits on it, until `done`.
+    bool serve(const std::function<bool()>& done)
+    {
+        return mainQueue.runUntil([&] {
+            clock.advanceToNextWake();
+            return done();
+        });
     }
 
     // A focused native field; the target pastes the clipboard at its caret when the key comes.
@@ -79,8 +90,9 @@ struct Fixture
     // Runs insert on a worker while this thread serves the main queue.
     Task<InsertionOutcome> start(const QString& text)
     {
-        Task<InsertionOutcome> task = Task<InsertionOutcome>::start([this, text] { return inserter.insert(text); });
-        mainQueue.runUntil([&] { return task.isFinished(); });
+        Task<InsertionOutcome> task
+            = Task<InsertionOutcome>::start(tasks, [this, text] { return inserter.insert(text); });
+        serve([&] { return task.isFinished(); });
         return task;
     }
     InsertionOutcome insert(const QString& text) { return start(text).wait(); }
@@ -213,12 +225,12 @@ private Q_SLOTS:
         QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
         QVERIFY(log.contains(u"📋 pasted 6 characters — no reliable AX verdict to check it against"_qs));
         f.mainQueue.advance(restoreAfter + 0.01);
-        QVERIFY(log.contains(u"mirvane: 📎 clipboard read 12ms after Ctrl+V [Editor|org.example.Editor] — 6 characters "
+        // Counted from the clipboard write, so the key delay is part of it.
+        QVERIFY(log.contains(u"mirvane: 📎 clipboard read 42ms after Ctrl+V [Editor|org.example.Editor] — 6 characters "
                              u"were taken by something"_qs));
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
         // The diagnostic reads this program's focus window on the main queue.
-        QVERIFY(f.mainQueue.runUntil(
-            [&] { return log.contains(u"🔎 blind paste unverifiable [Editor|org.example.Editor]"_qs); }));
+        QVERIFY(f.serve([&] { return log.contains(u"🔎 blind paste unverifiable [Editor|org.example.Editor]"_qs); }));
     }
 
     // The restore is armed with the write: a paste that cannot be sent still gives the
@@ -251,9 +263,9 @@ private Q_SLOTS:
         });
         {
             std::lock_guard lock(mutex);
-            running = Task<InsertionOutcome>::start([&] { return f.inserter.insert(u"there "_qs); });
+            running = Task<InsertionOutcome>::start(f.tasks, [&] { return f.inserter.insert(u"there "_qs); });
         }
-        f.mainQueue.runUntil([&] { return running->isFinished(); });
+        f.serve([&] { return running->isFinished(); });
         QVERIFY_THROWS_EXCEPTION(CancelledError, running->wait());
         QVERIFY(f.keys.chords.empty());
         QCOMPARE(f.accessibility.field(field).value.value, std::optional<QString>(u"Hello world"_qs));

@@ -2,6 +2,7 @@
 #include "Fakes/FakeFocusAccessibility.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -25,10 +26,12 @@ FocusInspector::Inspection inspectionOf(std::optional<AccessibleElement> element
 }
 
 // Waits for the probe's one line, which its own task writes; empty when none comes.
-QString probeLine(const LogCapture& log)
+// The probe's line, once its task has logged it; the clock moves on whenever the task waits.
+QString probeLine(const LogCapture& log, ManualClock& clock)
 {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
+        clock.advanceToNextWake();
         for (const QString& line : log.lines()) {
             if (line.contains(QStringLiteral("🔬 probe")))
                 return line;
@@ -105,7 +108,8 @@ private Q_SLOTS:
     {
         FakeFocusAccessibility accessibility;
         ManualClock clock;
-        Probe probe(accessibility, clock, false);
+        TaskScope tasks;
+        Probe probe(accessibility, clock, tasks, false);
         const AccessibleElement field = accessibility.add(FakeFocusAccessibility::textField(42, u"a"_qs, {1, 0}));
         QVERIFY(!probe.begin(inspectionOf(field)));
         QCOMPARE(accessibility.valueReads(), 0);
@@ -128,7 +132,8 @@ private Q_SLOTS:
     {
         FakeFocusAccessibility accessibility;
         ManualClock clock;
-        Probe probe(accessibility, clock, true);
+        TaskScope tasks;
+        Probe probe(accessibility, clock, tasks, true);
         FakeFocusAccessibility::Field field = FakeFocusAccessibility::textField(42, u"a"_qs, {1, 0});
         field.characters = AccessibilityResult<qint64>::of(25000);
         const std::optional<Probe::Snapshot> snapshot = probe.begin(inspectionOf(accessibility.add(field)));
@@ -141,10 +146,11 @@ private Q_SLOTS:
     {
         FakeFocusAccessibility accessibility;
         ManualClock clock;
-        Probe probe(accessibility, clock, true);
+        TaskScope tasks;
+        Probe probe(accessibility, clock, tasks, true);
         LogCapture log;
         probe.finish(probe.begin(inspectionOf(std::nullopt)), u"hi"_qs);
-        QCOMPARE(probeLine(log),
+        QCOMPARE(probeLine(log, clock),
             u"mirvane: 🔬 probe [Editor|org.example.Editor] target=unknown subrole=- before=no-element(0.0ms) "
             u"after=no-element(0.0ms) anchor=noElement editable-ancestor=- pasted=2ch"_qs);
     }
@@ -153,13 +159,14 @@ private Q_SLOTS:
     {
         FakeFocusAccessibility accessibility;
         ManualClock clock;
-        Probe probe(accessibility, clock, true);
+        TaskScope tasks;
+        Probe probe(accessibility, clock, tasks, true);
         FocusInspector::Inspection inspection
             = inspectionOf(accessibility.add(FakeFocusAccessibility::textField(42, u"pw"_qs, {2, 0})));
         inspection.subrole = u"AXSecureTextField"_qs;
         LogCapture log;
         probe.finish(probe.begin(inspection), u"hi"_qs);
-        QCOMPARE(probeLine(log),
+        QCOMPARE(probeLine(log, clock),
             u"mirvane: 🔬 probe [Editor|org.example.Editor] target=editable subrole=AXSecureTextField "
             u"before=secure-field(0.0ms) after=secure-field(0.0ms) anchor=secure editable-ancestor=- "
             u"pasted=2ch"_qs);
@@ -170,7 +177,8 @@ private Q_SLOTS:
     {
         FakeFocusAccessibility accessibility;
         ManualClock clock;
-        Probe probe(accessibility, clock, true);
+        TaskScope tasks;
+        Probe probe(accessibility, clock, tasks, true);
         const AccessibleElement field
             = accessibility.add(FakeFocusAccessibility::textField(42, u"Hello world"_qs, {6, 0}));
         const std::optional<Probe::Snapshot> snapshot = probe.begin(inspectionOf(field));
@@ -184,7 +192,7 @@ private Q_SLOTS:
         });
         LogCapture log;
         probe.finish(snapshot, u"there "_qs);
-        QCOMPARE(probeLine(log),
+        QCOMPARE(probeLine(log, clock),
             u"mirvane: 🔬 probe [Editor|org.example.Editor] target=editable subrole=- before=ok(11u16,0.0ms) "
             u"after=ok(17u16,0.0ms) anchor=held@6 editable-ancestor=unsupported pasted=6ch (was unchanged "
             u"before retry)"_qs);

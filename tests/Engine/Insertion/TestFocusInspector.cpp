@@ -5,6 +5,7 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
 
 #include <QTest>
 
@@ -57,6 +58,18 @@ private:
         ManualClock clock;
         FocusLedgers ledgers;
         FocusInspector inspector {accessibility, workspace, mainQueue, clock, ledgers};
+        TaskScope tasks;
+
+        // Runs fn on a worker, as the inserter does; the clock moves on whenever it waits.
+        template <typename F> auto onWorker(F fn)
+        {
+            auto task = Task<std::invoke_result_t<F>>::start(tasks, fn);
+            mainQueue.runUntil([&] {
+                clock.advanceToNextWake();
+                return task.isFinished();
+            });
+            return task.wait();
+        }
     };
 
 private Q_SLOTS:
@@ -137,13 +150,13 @@ private Q_SLOTS:
         const auto none = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
         f.accessibility.setFocused(appPid, {none, none, AccessibilityResult<AccessibleElement>::of(field)});
         LogCapture log;
-        const FocusInspector::Inspection inspection = f.inspector.inspectFocused();
+        const FocusInspector::Inspection inspection = f.onWorker([&] { return f.inspector.inspectFocused(); });
         QCOMPARE(inspection.target, Target::editable);
         QVERIFY(!inspection.unaimed);
         QVERIFY(f.ledgers.hasPublished(appPid));
         QCOMPARE(log.lines().value(0), u"mirvane: 🔎 woke AX tree [Editor] — focused element appeared after 200ms"_qs);
-        QCOMPARE(
-            log.lines().value(1), u"mirvane: 🔎 focus [Editor] err=0 role=AXTextField subrole=nil → editable (0ms)"_qs);
+        QCOMPARE(log.lines().value(1),
+            u"mirvane: 🔎 focus [Editor] err=0 role=AXTextField subrole=nil → editable (200ms)"_qs);
     }
 
     void unansweredFocusIsUnknownButNotUnaimed()
@@ -164,12 +177,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("answered before") << true
                                          << u"mirvane: 🔎 unaimed paste [Editor|org.example.Editor] — still no focused "
-                                            u"element 0ms after Ctrl+V, from a tree that has answered before "
+                                            u"element 300ms after Ctrl+V, from a tree that has answered before "
                                             u"(diagnostic only — no card is raised for this)"_qs;
         QTest::newRow("never answered")
             << false
             << u"mirvane: 🔎 blind paste unverifiable [Editor|org.example.Editor] — still no "
-               u"focused element 0ms after Ctrl+V, but this app has never published one; "
+               u"focused element 300ms after Ctrl+V, but this app has never published one; "
                u"silence is blindness, not an answer"_qs;
     }
 
@@ -181,7 +194,8 @@ private Q_SLOTS:
         if (publishedBefore)
             f.ledgers.recordPublished(appPid);
         LogCapture log;
-        QCOMPARE(f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs), publishedBefore);
+        QCOMPARE(f.onWorker([&] { return f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs); }),
+            publishedBefore);
         QCOMPARE(log.lines(),
             (QStringList {
                 u"mirvane: 🔎 aim [Editor] system-wide-focus=none(err=-25212) mirvane-key-window=none"_qs, line}));

@@ -1,6 +1,8 @@
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Fakes/FakeFocusAccessibility.h"
+#include "Fakes/ManualClock.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
 
 #include <QTest>
 
@@ -15,6 +17,18 @@ Q_DECLARE_METATYPE(Classes)
 Q_DECLARE_METATYPE(Ancestor)
 
 namespace {
+
+// The verdict, taken on a worker as the inserter does; the clock moves on whenever it waits.
+std::optional<bool> delivered(Verifier& verifier, const std::optional<Verifier::Snapshot>& snapshot, ManualClock& clock)
+{
+    TaskScope tasks;
+    auto task = Task<std::optional<bool>>::start(tasks, [&] { return verifier.delivered(snapshot); });
+    while (!task.isFinished()) {
+        if (!clock.advanceToNextWake())
+            task.waitFor(0.002);
+    }
+    return task.wait();
+}
 
 FieldState state(std::optional<QString> value, std::optional<TextRange> selection)
 {
@@ -123,12 +137,13 @@ private Q_SLOTS:
     {
         FakeFocusAccessibility accessibility;
         const AccessibleElement field = accessibility.add(FakeFocusAccessibility::textField(42, u"Hello"_qs, {5, 0}));
-        Verifier verifier(accessibility);
+        ManualClock clock;
+        Verifier verifier(accessibility, clock);
         const std::optional<Verifier::Snapshot> snapshot = verifier.capture(inspectionOf(field));
         QVERIFY(snapshot);
         accessibility.update(field, [](auto& f) { f.value.value = u"Hello there"_qs; });
         const int readsBefore = accessibility.valueReads();
-        QCOMPARE(verifier.delivered(snapshot), std::optional<bool>(true));
+        QCOMPARE(delivered(verifier, snapshot, clock), std::optional<bool>(true));
         QCOMPARE(accessibility.valueReads(), readsBefore + 1);
     }
 
@@ -137,9 +152,10 @@ private Q_SLOTS:
         FakeFocusAccessibility accessibility;
         const AccessibleElement field = accessibility.add(FakeFocusAccessibility::textField(42, u"Hello"_qs, {5, 0}));
         accessibility.setSystemFocused(AccessibilityResult<AccessibleElement>::of(field));
-        Verifier verifier(accessibility);
+        ManualClock clock;
+        Verifier verifier(accessibility, clock);
         LogCapture log;
-        QCOMPARE(verifier.delivered(verifier.capture(inspectionOf(field))), std::optional<bool>(false));
+        QCOMPARE(delivered(verifier, verifier.capture(inspectionOf(field)), clock), std::optional<bool>(false));
         QCOMPARE(log.lines(),
             QStringList {u"mirvane: 🔎 unchanged after paste [Editor|org.example.Editor] value=5u16→5u16 "
                          u"selection={5,0}→{5,0} dom=native editable-ancestor=unsupported → not delivered"_qs});
@@ -151,9 +167,10 @@ private Q_SLOTS:
         const AccessibleElement field = accessibility.add(FakeFocusAccessibility::textField(42, u"Hello"_qs, {5, 0}));
         const AccessibleElement other = accessibility.add(FakeFocusAccessibility::textField(42, u"x"_qs, {0, 0}));
         accessibility.setSystemFocused(AccessibilityResult<AccessibleElement>::of(other));
-        Verifier verifier(accessibility);
+        ManualClock clock;
+        Verifier verifier(accessibility, clock);
         LogCapture log;
-        QCOMPARE(verifier.delivered(verifier.capture(inspectionOf(field))), std::nullopt);
+        QCOMPARE(delivered(verifier, verifier.capture(inspectionOf(field)), clock), std::nullopt);
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -163,11 +180,12 @@ private Q_SLOTS:
         const AccessibleElement field
             = accessibility.add(FakeFocusAccessibility::textField(42, QString(40001, u'a'), {7, 0}));
         accessibility.setSystemFocused(AccessibilityResult<AccessibleElement>::of(field));
-        Verifier verifier(accessibility);
+        ManualClock clock;
+        Verifier verifier(accessibility, clock);
         const std::optional<Verifier::Snapshot> snapshot = verifier.capture(inspectionOf(field));
         QVERIFY(snapshot);
         QCOMPARE(snapshot->value, std::nullopt);
-        QCOMPARE(verifier.delivered(snapshot), std::optional<bool>(false));
+        QCOMPARE(delivered(verifier, snapshot, clock), std::optional<bool>(false));
     }
 
     void noSnapshot_data()
@@ -198,12 +216,13 @@ private Q_SLOTS:
         FocusInspector::Inspection inspection = inspectionOf(accessibility.add(field));
         if (secure)
             inspection.subrole = u"AXSecureTextField"_qs;
-        Verifier verifier(accessibility);
+        ManualClock clock;
+        Verifier verifier(accessibility, clock);
         LogCapture log;
         const int readsBefore = accessibility.valueReads();
         const std::optional<Verifier::Snapshot> snapshot = verifier.capture(inspection);
         QVERIFY(!snapshot);
-        QCOMPARE(verifier.delivered(snapshot), std::nullopt);
+        QCOMPARE(delivered(verifier, snapshot, clock), std::nullopt);
         QCOMPARE(log.lines(), line.isEmpty() ? QStringList() : QStringList {line});
         if (secure)
             QCOMPARE(accessibility.valueReads(), readsBefore);
@@ -214,7 +233,8 @@ private Q_SLOTS:
         FakeFocusAccessibility accessibility;
         FakeFocusAccessibility::Field field = FakeFocusAccessibility::textField(42, QString(), {0, 0});
         field.classes = AccessibilityResult<QStringList>::of({u"ql-editor"_qs, u"focus"_qs});
-        Verifier verifier(accessibility);
+        ManualClock clock;
+        Verifier verifier(accessibility, clock);
         LogCapture log;
         QVERIFY(verifier.capture(inspectionOf(accessibility.add(field))));
         QCOMPARE(log.lines(),

@@ -112,7 +112,8 @@ private:
 
     InsertionOutcome insert(const QString& text)
     {
-        Task<InsertionOutcome> task = Task<InsertionOutcome>::start([this, text] { return m_inserter->insert(text); });
+        Task<InsertionOutcome> task
+            = Task<InsertionOutcome>::start(m_tasks, [this, text] { return m_inserter->insert(text); });
         // The clipboard is served from this thread while the paste runs.
         while (!task.isFinished())
             QTest::qWait(5);
@@ -132,6 +133,8 @@ private:
     std::unique_ptr<PasteDeliveryVerifier> m_verifier;
     std::unique_ptr<CorrectionProbe> m_probe;
     std::unique_ptr<ClipboardPasteInserter> m_inserter;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 
 private Q_SLOTS:
     void initTestCase()
@@ -149,10 +152,10 @@ private Q_SLOTS:
         m_ledgers = std::make_unique<FocusLedgers>();
         m_focus = std::make_unique<FocusInspector>(
             *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
-        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility);
-        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), false);
+        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
+        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
         m_inserter = std::make_unique<ClipboardPasteInserter>(
-            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, Clock::system());
+            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, m_tasks, Clock::system());
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));

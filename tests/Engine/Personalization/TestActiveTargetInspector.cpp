@@ -28,11 +28,13 @@ private:
     std::unique_ptr<FakeWorkspace> m_workspace;
     std::unique_ptr<FakeAccessibility> m_accessibility;
     std::unique_ptr<ActiveTargetInspector> m_inspector;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 
     // Runs `work` as the coordinator does, on a task, while this thread serves the main queue.
     TargetContext offMain(std::function<TargetContext()> work)
     {
-        Task<TargetContext> task = Task<TargetContext>::start(std::move(work));
+        Task<TargetContext> task = Task<TargetContext>::start(m_tasks, std::move(work));
         [&] { QVERIFY(m_main->runUntil([&] { return task.isFinished(); })); }();
         return task.wait();
     }

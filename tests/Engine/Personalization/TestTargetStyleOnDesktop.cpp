@@ -30,10 +30,12 @@ private:
     std::unique_ptr<ActiveTargetInspector> m_inspector;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<PersonalizationStore> m_store;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 
     FormattingStyle styleOfFrontWindow(TargetContext& context)
     {
-        Task<TargetContext> task = Task<TargetContext>::start([this] { return m_inspector->capture(true); });
+        Task<TargetContext> task = Task<TargetContext>::start(m_tasks, [this] { return m_inspector->capture(true); });
         [&] { QTRY_VERIFY_WITH_TIMEOUT(task.isFinished(), 10000); }();
         context = task.wait();
         const auto profile = m_store->resolve(context);

@@ -2,6 +2,7 @@
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "support/SpeechRecordings.h"
@@ -31,7 +32,7 @@ private Q_SLOTS:
         CustomWord word = m_store->snapshot().front();
         word.aliases = {QStringLiteral("arlene")};
         m_store->update(word);
-        ParakeetTranscriber transcriber(m_engine, *m_store, makeBooster(), nullptr);
+        ParakeetTranscriber transcriber(m_engine, *m_store, m_tasks, makeBooster(), nullptr);
         LogCapture log;
         const ParakeetTranscriber::Stages stages
             = transcriber.transcribeStages(SpeechRecordings::readSamples(qEnvironmentVariable("MIRVANE_TEST_FIXTURES")
@@ -50,7 +51,7 @@ private Q_SLOTS:
         // close to a confidently heard word.
         m_store->add(CustomWord::make(QStringLiteral("Dashwood")));
         m_store->add(CustomWord::make(QStringLiteral("Jon")));
-        ParakeetTranscriber transcriber(m_engine, *m_store, makeBooster(), nullptr);
+        ParakeetTranscriber transcriber(m_engine, *m_store, m_tasks, makeBooster(), nullptr);
         for (const auto& recording : SpeechRecordings::librivox()) {
             const ParakeetTranscriber::Stages stages
                 = transcriber.transcribeStages(SpeechRecordings::readSamples(recording.path), 16000);
@@ -62,7 +63,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<VocabularyBooster> makeBooster()
     {
-        auto booster = std::make_unique<VocabularyBooster>(*m_store, VocabularyBooster::engineLoader(m_engine));
+        auto booster
+            = std::make_unique<VocabularyBooster>(*m_store, m_tasks, VocabularyBooster::engineLoader(m_engine));
         booster->warmUpFully();
         return booster;
     }
@@ -71,6 +73,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<CustomVocabularyStore> m_store;
+    // NOTE: last, so that its tasks end before anything they use.
+    TaskScope m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestBoosterOnRecordings)

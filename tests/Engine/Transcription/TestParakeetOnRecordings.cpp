@@ -1,6 +1,7 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "support/SpeechRecordings.h"
@@ -22,7 +23,8 @@ private Q_SLOTS:
         UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
         CustomVocabularyStore store(defaults);
         PocketSphinxEngine engine;
-        ParakeetTranscriber transcriber(engine, store);
+        TaskScope tasks;
+        ParakeetTranscriber transcriber(engine, store, tasks);
         transcriber.warmUpPrimary();
         QVERIFY(transcriber.isWarm());
 

@@ -88,6 +88,8 @@ class TestParakeetTranscriber : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The previous test's tasks end before what they use is replaced.
+        m_tasks = std::make_unique<TaskScope>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         // A new installation starts with one seeded custom word.
@@ -98,8 +100,8 @@ private Q_SLOTS:
         auto secondEar = std::make_unique<FakeSecondEar>();
         m_booster = booster.get();
         m_secondEar = secondEar.get();
-        m_transcriber
-            = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, std::move(booster), std::move(secondEar));
+        m_transcriber = std::make_unique<ParakeetTranscriber>(
+            *m_engine, *m_store, *m_tasks, std::move(booster), std::move(secondEar));
     }
 
     void cleanup()
@@ -266,8 +268,8 @@ private Q_SLOTS:
         Gate gate;
         m_engine->downloadGate = &gate;
         auto pass = [this] { return m_transcriber->transcribeStages({0.1f}, 16000); };
-        Task<ParakeetTranscriber::Stages> first = Task<ParakeetTranscriber::Stages>::start(pass);
-        Task<ParakeetTranscriber::Stages> second = Task<ParakeetTranscriber::Stages>::start(pass);
+        Task<ParakeetTranscriber::Stages> first = Task<ParakeetTranscriber::Stages>::start(*m_tasks, pass);
+        Task<ParakeetTranscriber::Stages> second = Task<ParakeetTranscriber::Stages>::start(*m_tasks, pass);
         QTRY_COMPARE_WITH_TIMEOUT(m_engine->downloadCalls.load(), 1, 60000);
         QVERIFY(!m_transcriber->isWarm());
         gate.open();
@@ -308,7 +310,7 @@ private Q_SLOTS:
     {
         RuntimeSettings settings;
         settings.lowConfidenceThreshold = QStringLiteral("0.85");
-        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, nullptr, nullptr, settings);
+        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
         m_engine->recognizer->result = Recognition {QStringLiteral("hello world"), 0.7f,
             Tokens {token(QStringLiteral(" hello"), 0.9f, 0.5, 0.7), token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
         const ParakeetTranscriber::Stages stages = m_transcriber->transcribeStages(AudioSamples(16000, 0.25f), 16000);
@@ -333,7 +335,7 @@ private Q_SLOTS:
         QFETCH(QString, version);
         RuntimeSettings settings;
         settings.parakeetVersion = variable;
-        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, nullptr, nullptr, settings);
+        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
         LogCapture log;
         m_transcriber->warmUpPrimary();
         QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));
@@ -352,6 +354,8 @@ private:
     FakeBooster* m_booster = nullptr;
     FakeSecondEar* m_secondEar = nullptr;
     std::unique_ptr<ParakeetTranscriber> m_transcriber;
+    // NOTE: last, so that its tasks end before anything they use.
+    std::unique_ptr<TaskScope> m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestParakeetTranscriber)

@@ -20,9 +20,12 @@ struct Fixture
         cloud = ownedCloud.get();
         RuntimeSettings settings;
         settings.rescueDeadline = QStringLiteral("1.5");
-        rescue = std::make_unique<RescueTranscriber>(std::move(ownedPrimary), std::move(ownedCloud), mode, settings);
+        rescue = std::make_unique<RescueTranscriber>(
+            std::move(ownedPrimary), std::move(ownedCloud), tasks, mode, settings);
     }
+    ~Fixture() { tasks.shutdown(); }
 
+    TaskScope tasks;
     ScriptedTranscriber* primary;
     ScriptedCloud* cloud;
     std::unique_ptr<RescueTranscriber> rescue;
@@ -155,7 +158,7 @@ private Q_SLOTS:
         f.primary->result = kLocal;
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
-            = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
+            = Task<TranscriptionResult>::start(f.tasks, [&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
         gate->open();
         // The local result comes back whole: no confidence check after the race.
@@ -170,7 +173,7 @@ private Q_SLOTS:
         f.primary->error = QStringLiteral("decoder broke");
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
-            = Task<TranscriptionResult>::start([&] { return f.rescue->transcribeHinted(kAudio, 16000); });
+            = Task<TranscriptionResult>::start(f.tasks, [&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
         gate->open();
         try {

@@ -29,7 +29,7 @@ public:
             entered->open();
         if (holdUntilCancelled) {
             while (!CurrentTask::isCancelled())
-                CurrentTask::sleep(3600);
+                CurrentTask::sleep(Clock::system(), 3600);
             throw CancelledError();
         }
         if (release)
@@ -83,6 +83,8 @@ class TestSecondEarTranscriber : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The previous test's tasks end before what they use is replaced.
+        m_tasks = std::make_unique<TaskScope>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         m_engine = std::make_unique<ScriptedEngine>();
@@ -240,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, build);
         QFETCH(int, strikes);
         QFETCH(QByteArray, storedAfter);
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), build);
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), build);
         if (!stored.isEmpty())
             QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), stored));
         if (leftoverMarker)
@@ -262,7 +264,7 @@ private Q_SLOTS:
     void aTrippedBreakerKeepsItOff()
     {
         m_settings.secondEar = QStringLiteral("on");
-        SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"), m_settings);
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
         QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), "412 2"));
         ear.warmUpFully();
         QCOMPARE(m_engine->downloads.load(), 0);
@@ -277,7 +279,7 @@ private Q_SLOTS:
         m_engine->recognizer->tokens = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
             {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f}, {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
         SecondEarTranscriber ear(
-            *m_engine, *m_defaults, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
+            *m_engine, *m_defaults, *m_tasks, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
         LogCapture log;
         ear.warmUpFully();
         QVERIFY(log.contains(QStringLiteral("mirvane: second-ear model ready.")));
@@ -299,7 +301,7 @@ private Q_SLOTS:
         Gate download;
         m_engine->downloadGate = &download;
         SecondEarTranscriber ear(
-            *m_engine, *m_defaults, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
+            *m_engine, *m_defaults, *m_tasks, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
         const QString text = QStringLiteral("meet pairs today");
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
@@ -317,10 +319,11 @@ private Q_SLOTS:
         m_engine->recognizer->release = &release;
         const QString text = QStringLiteral("meet pairs today");
         {
-            SecondEarTranscriber ear(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"), m_settings);
+            SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
             ear.warmUpFully();
-            Task<QString> pass
-                = Task<QString>::start([&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
+            TaskScope tasks;
+            Task<QString> pass = Task<QString>::start(
+                tasks, [&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
             entered.pass();
             QVERIFY(QFile::exists(ear.inflightPath()));
             // The application's event loop ends.
@@ -331,7 +334,7 @@ private Q_SLOTS:
             pass.wait();
         }
         LogCapture log;
-        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, m_folder->path(), QStringLiteral("412"), m_settings);
+        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
         QCOMPARE(nextLaunch.strikes(), 0);
         QVERIFY(!log.contains(QStringLiteral("previous session died")));
     }
@@ -342,7 +345,7 @@ private Q_SLOTS:
         m_settings.secondEar = QStringLiteral("on");
         m_engine->recognizer->holdUntilCancelled = true;
         SecondEarTranscriber ear(
-            *m_engine, *m_defaults, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
+            *m_engine, *m_defaults, *m_tasks, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
         ear.warmUpFully();
         LogCapture log;
         const QString text = QStringLiteral("meet pairs today");
@@ -361,6 +364,8 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<ScriptedEngine> m_engine;
     RuntimeSettings m_settings;
+    // NOTE: last, so that its tasks end before anything they use.
+    std::unique_ptr<TaskScope> m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestSecondEarTranscriber)

@@ -48,6 +48,8 @@ class TestVocabularyBooster : public QObject
 private Q_SLOTS:
     void init()
     {
+        // The previous test's tasks end before what they use is replaced.
+        m_tasks = std::make_unique<TaskScope>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
         // Start without the seeded word.
@@ -56,7 +58,7 @@ private Q_SLOTS:
         m_acoustics = std::make_shared<FakeTermAcoustics>();
         m_loads = 0;
         m_loadError.clear();
-        m_booster = std::make_unique<VocabularyBooster>(*m_store, [this]() -> std::shared_ptr<TermAcoustics> {
+        m_booster = std::make_unique<VocabularyBooster>(*m_store, *m_tasks, [this]() -> std::shared_ptr<TermAcoustics> {
             ++m_loads;
             if (m_loadGate)
                 m_loadGate->pass();
@@ -235,11 +237,11 @@ private Q_SLOTS:
         m_acoustics->spotGate = &hold;
         m_acoustics->spotEntered = &entered;
         const Heard h = heard(QStringLiteral("open near:0.3 vain:0.3 now"));
-        Task<QString> first
-            = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
+        Task<QString> first = Task<QString>::start(
+            *m_tasks, [&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
         entered.pass();
-        Task<QString> second
-            = Task<QString>::start([&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
+        Task<QString> second = Task<QString>::start(
+            *m_tasks, [&] { return m_booster->boost(h.transcript, h.tokens, kSamples, h.words); });
         hold.open();
         first.wait();
         second.wait();
@@ -291,6 +293,8 @@ private:
     std::atomic<int> m_loads = 0;
     QString m_loadError;
     Gate* m_loadGate = nullptr;
+    // NOTE: last, so that its tasks end before anything they use.
+    std::unique_ptr<TaskScope> m_tasks;
 };
 
 QTEST_GUILESS_MAIN(TestVocabularyBooster)

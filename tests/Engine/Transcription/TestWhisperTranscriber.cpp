@@ -2,6 +2,7 @@
 #include "Engine/Transcription/WhisperTranscriber.h"
 #include "Fakes/FakeSpeechEngine.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 
 #include <QTest>
 
@@ -13,7 +14,8 @@ private Q_SLOTS:
     void emptyInputLoadsNothing()
     {
         FakeSpeechEngine engine;
-        WhisperTranscriber whisper(engine);
+        TaskScope tasks;
+        WhisperTranscriber whisper(engine, tasks);
         QCOMPARE(whisper.transcribeHinted({}, 16000), TranscriptionResult {});
         QCOMPARE(engine.downloadCalls.load(), 0);
     }
@@ -23,7 +25,8 @@ private Q_SLOTS:
         FakeSpeechEngine engine;
         engine.recognizer->result.text = QStringLiteral(" Hello world. \n");
         engine.recognizer->result.confidence = 0.4f;
-        WhisperTranscriber whisper(engine);
+        TaskScope tasks;
+        WhisperTranscriber whisper(engine, tasks);
         QVERIFY(!whisper.isWarm());
         LogCapture log;
         QCOMPARE(whisper.transcribeHinted(AudioSamples(800, 0.1f), 16000),
@@ -49,7 +52,8 @@ private Q_SLOTS:
     {
         FakeSpeechEngine engine;
         engine.downloadError = QStringLiteral("offline");
-        WhisperTranscriber whisper(engine);
+        TaskScope tasks;
+        WhisperTranscriber whisper(engine, tasks);
         QVERIFY_THROWS_EXCEPTION(SpeechEngineError, whisper.warmUpPrimary());
         QVERIFY(!whisper.isWarm());
         engine.downloadError.clear();
@@ -79,7 +83,8 @@ private Q_SLOTS:
         FakeSpeechEngine engine;
         RuntimeSettings settings;
         settings.whisperModel = variable;
-        WhisperTranscriber whisper(engine, settings);
+        TaskScope tasks;
+        WhisperTranscriber whisper(engine, tasks, settings);
         whisper.warmUpPrimary();
         QCOMPARE(engine.downloads, QStringList({name}));
     }

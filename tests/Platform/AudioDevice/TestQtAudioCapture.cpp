@@ -1,6 +1,7 @@
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
 #include "Platform/AudioDevice/QtAudioCapture.h"
+#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -82,7 +83,7 @@ private Q_SLOTS:
         m_capture = std::make_unique<QtAudioCapture>();
         m_main = std::make_unique<QtMainQueue>();
         m_devices = std::make_unique<AudioInputDevices>(*m_capture, *m_defaults);
-        m_recorder = std::make_unique<AudioRecorder>(*m_capture, *m_devices, *m_main);
+        m_recorder = std::make_unique<AudioRecorder>(*m_capture, *m_devices, *m_main, Clock::system());
     }
 
     void cleanupTestCase()

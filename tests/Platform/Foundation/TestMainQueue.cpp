@@ -31,7 +31,8 @@ private Q_SLOTS:
     {
         QtMainQueue queue;
         QStringList order;
-        Task<void> worker = Task<void>::start([&] {
+        TaskScope tasks;
+        Task<void> worker = Task<void>::start(tasks, [&] {
             queue.post([&] {
                 QVERIFY(queue.isMainThread());
                 order << QStringLiteral("a");
@@ -45,7 +46,9 @@ private Q_SLOTS:
     void invokeFromWorkerReturnsMainThreadValue()
     {
         QtMainQueue queue;
-        Task<QThread*> worker = Task<QThread*>::start([&] { return queue.invoke([] { return QThread::currentThread(); }); });
+        TaskScope tasks;
+        Task<QThread*> worker
+            = Task<QThread*>::start(tasks, [&] { return queue.invoke([] { return QThread::currentThread(); }); });
         QTRY_VERIFY(worker.isFinished());
         QCOMPARE(worker.wait(), QCoreApplication::instance()->thread());
     }
@@ -53,7 +56,9 @@ private Q_SLOTS:
     void invokeRethrowsAndRefusesOnMainThread()
     {
         QtMainQueue queue;
-        Task<void> worker = Task<void>::start([&] { queue.invoke([] { throw MirvaneError(QStringLiteral("boom")); }); });
+        TaskScope tasks;
+        Task<void> worker
+            = Task<void>::start(tasks, [&] { queue.invoke([] { throw MirvaneError(QStringLiteral("boom")); }); });
         QTRY_VERIFY(worker.isFinished());
         QVERIFY_THROWS_EXCEPTION(MirvaneError, worker.wait());
         QVERIFY_THROWS_EXCEPTION(MainQueueMisuse, queue.invoke([] { return 1; }));
@@ -80,7 +85,8 @@ private Q_SLOTS:
     void manualQueueServesInvokeFromWorker()
     {
         ManualMainQueue queue;
-        Task<int> worker = Task<int>::start([&] { return queue.invoke([] { return 42; }); });
+        TaskScope tasks;
+        Task<int> worker = Task<int>::start(tasks, [&] { return queue.invoke([] { return 42; }); });
         QVERIFY(queue.runUntil([&] { return worker.isFinished(); }));
         QCOMPARE(worker.wait(), 42);
     }

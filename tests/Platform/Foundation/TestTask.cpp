@@ -1,3 +1,5 @@
+#include "Fakes/ManualClock.h"
+#include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Foundation/Task.h"
 
@@ -13,8 +15,9 @@ class TestTask : public QObject
 private Q_SLOTS:
     void waitReturnsValueOrRethrows()
     {
-        QCOMPARE(Task<int>::start([] { return 7; }).wait(), 7);
-        auto failing = Task<int>::start([]() -> int { throw MirvaneError(QStringLiteral("engine failed")); });
+        TaskScope tasks;
+        QCOMPARE(Task<int>::start(tasks, [] { return 7; }).wait(), 7);
+        auto failing = Task<int>::start(tasks, []() -> int { throw MirvaneError(QStringLiteral("engine failed")); });
         try {
             failing.wait();
             QFAIL("expected a throw");
@@ -25,13 +28,12 @@ private Q_SLOTS:
 
     void cancelStopsCooperativeSleep()
     {
-        std::latch started(1);
-        auto task = Task<bool>::start([&] {
-            started.count_down();
-            return CurrentTask::sleep(30.0);
-        });
-        started.wait();
-        QVERIFY(!task.waitFor(0.05));
+        ManualClock clock;
+        TaskScope tasks;
+        auto task = Task<bool>::start(tasks, [&] { return CurrentTask::sleep(clock, 30.0); });
+        QVERIFY(clock.waitForSleepers());
+        clock.advance(29.0);
+        QVERIFY(!task.isFinished());
         task.cancel();
         QCOMPARE(task.wait(), false);
         QVERIFY(task.isCancelled());
@@ -40,7 +42,8 @@ private Q_SLOTS:
     void checkCancellationThrowsInsideCancelledTask()
     {
         std::latch cancelled(1);
-        auto task = Task<void>::start([&] {
+        TaskScope tasks;
+        auto task = Task<void>::start(tasks, [&] {
             cancelled.wait();
             CurrentTask::checkCancellation();
         });
@@ -48,6 +51,71 @@ private Q_SLOTS:
         cancelled.count_down();
         QVERIFY_THROWS_EXCEPTION(CancelledError, task.wait());
         QVERIFY(!CurrentTask::isCancelled());
+    }
+
+    void sleepEndsWhenTheClockPassesItsEnd()
+    {
+        ManualClock clock;
+        TaskScope tasks;
+        auto task = Task<bool>::start(tasks, [&] { return CurrentTask::sleep(clock, 0.25); });
+        QVERIFY(clock.waitForSleepers());
+        clock.advance(0.2);
+        QVERIFY(!task.isFinished());
+        clock.advance(0.05);
+        QCOMPARE(task.wait(), true);
+    }
+
+    // Shutdown cancels every running task and returns only when each has ended, including one
+    // blocked on the main thread that is busy shutting down.
+    void shutdownCancelsAndJoinsWhatStillRuns()
+    {
+        ManualClock clock;
+        ManualMainQueue mainQueue;
+        std::atomic<bool> sleeperEnded {false};
+        std::atomic<bool> invokeRan {false};
+        TaskScope tasks;
+        auto sleeper = Task<bool>::start(tasks, [&] {
+            const bool slept = CurrentTask::sleep(clock, 3600.0);
+            sleeperEnded = true;
+            return slept;
+        });
+        auto invoker = Task<void>::start(tasks, [&] { mainQueue.invoke([&] { invokeRan = true; }); });
+        QVERIFY(clock.waitForSleepers());
+        QVERIFY(mainQueue.waitForPosted());
+        QCOMPARE(tasks.runningCount(), std::size_t(2));
+
+        tasks.shutdown();
+        QVERIFY(sleeperEnded);
+        QCOMPARE(tasks.runningCount(), std::size_t(0));
+        QCOMPARE(sleeper.wait(), false);
+        QVERIFY_THROWS_EXCEPTION(CancelledError, invoker.wait());
+        // The abandoned call never runs, even when the queue is served afterwards.
+        mainQueue.runPending();
+        QVERIFY(!invokeRan);
+    }
+
+    void taskStartedAfterShutdownNeverRuns()
+    {
+        TaskScope tasks;
+        tasks.shutdown();
+        bool ran = false;
+        auto task = Task<void>::start(tasks, [&] { ran = true; });
+        QVERIFY(task.isFinished());
+        QVERIFY(task.isCancelled());
+        QVERIFY_THROWS_EXCEPTION(CancelledError, task.wait());
+        QVERIFY(!ran);
+    }
+
+    // A call the queue drops unrun (it is destroyed) releases its worker instead of leaving it
+    // waiting for ever.
+    void invokeDroppedByTheQueueReleasesTheWorker()
+    {
+        TaskScope tasks;
+        auto mainQueue = std::make_unique<ManualMainQueue>();
+        auto task = Task<int>::start(tasks, [&queue = *mainQueue] { return queue.invoke([] { return 1; }); });
+        QVERIFY(mainQueue->waitForPosted());
+        mainQueue.reset();
+        QVERIFY_THROWS_EXCEPTION(CancelledError, task.wait());
     }
 
     void serialQueueRunsJobsInOrderOneAtATime()

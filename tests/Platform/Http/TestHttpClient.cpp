@@ -74,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(int(client.send(request).failure), int(HttpFailure::timedOut));
 
         request.timeoutSeconds = 30;
-        auto task = Task<HttpResult>::start([&] { return client.send(request, CurrentTask::stopToken()); });
+        TaskScope tasks;
+        auto task = Task<HttpResult>::start(tasks, [&] { return client.send(request, CurrentTask::stopToken()); });
         QTRY_COMPARE(server.requests().size(), 2);
         task.cancel();
         QCOMPARE(int(task.wait().failure), int(HttpFailure::cancelled));

@@ -1,0 +1,264 @@
+#include "UI/HUD/HUDModel.h"
+#include "UI/HUD/HUDPanel.h"
+#include "UI/HUD/HUDView.h"
+#include "UI/HUD/PetSignals.h"
+
+#include "Fakes/ManualClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(HUDPhase)
+Q_DECLARE_METATYPE(HUDDockEdge)
+Q_DECLARE_METATYPE(HUDStyle)
+
+using P = HUDPhase;
+
+namespace {
+
+struct Rig
+{
+    HUDModel model;
+    PetSignals signals;
+    ManualClock clock;
+    HUDPanel panel {model, signals, clock};
+
+    Rig()
+    {
+        model.setSpeechModelState(SpeechModelState::ready);
+        model.setVisible(true);
+    }
+
+    QImage render()
+    {
+        panel.view().finishTransitions();
+        return panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+};
+
+// Saves the render over a desktop-like backdrop, for a person to look at.
+void keep(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QImage shot(image.size() * 2, QImage::Format_ARGB32);
+    QPainter painter(&shot);
+    QLinearGradient backdrop(0, 0, shot.width(), shot.height());
+    backdrop.setColorAt(0, QColor(88, 110, 140));
+    backdrop.setColorAt(1, QColor(200, 190, 170));
+    painter.fillRect(shot.rect(), backdrop);
+    painter.drawImage(QRect(QPoint(), shot.size()), image);
+    painter.end();
+    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+bool isClear(const QImage& image, QPoint at)
+{
+    return qAlpha(image.pixel(at)) == 0;
+}
+
+} // namespace
+
+class TestHUDView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rendersEachPhase_data();
+    void rendersEachPhase();
+    void hiddenDrawsNothingButTheConfetti();
+    void borderTintsFollowThePhase();
+    void buttonsFollowThePhaseAndReportTheirFrames();
+    void hoverShowsTheHelpBubble();
+    void sideDockShowsTheStatusInABubble();
+    void frameClockRunsOnlyWhileSomethingMoves();
+};
+
+void TestHUDView::rendersEachPhase_data()
+{
+    QTest::addColumn<HUDPhase>("phase");
+    QTest::addColumn<HUDDockEdge>("edge");
+    QTest::addColumn<HUDStyle>("style");
+    QTest::addColumn<double>("level");
+    QTest::newRow("resting") << P::resting << HUDDockEdge::bottom << HUDStyle::minimal << 0.0;
+    QTest::newRow("listening") << P::listening << HUDDockEdge::bottom << HUDStyle::minimal << 0.6;
+    QTest::newRow("listening-pet") << P::listening << HUDDockEdge::bottom << HUDStyle::pet << 0.6;
+    QTest::newRow("warmingUp") << P::warmingUp << HUDDockEdge::bottom << HUDStyle::minimal << 0.0;
+    QTest::newRow("working") << P::working << HUDDockEdge::bottom << HUDStyle::minimal << 0.0;
+    QTest::newRow("working-pet") << P::working << HUDDockEdge::top << HUDStyle::pet << 0.0;
+    QTest::newRow("failure") << P::failure << HUDDockEdge::bottom << HUDStyle::minimal << 0.0;
+    QTest::newRow("empty") << P::empty << HUDDockEdge::bottom << HUDStyle::minimal << 0.0;
+    QTest::newRow("listening-left") << P::listening << HUDDockEdge::left << HUDStyle::minimal << 0.4;
+    QTest::newRow("resting-right") << P::resting << HUDDockEdge::right << HUDStyle::minimal << 0.0;
+}
+
+void TestHUDView::rendersEachPhase()
+{
+    QFETCH(HUDPhase, phase);
+    QFETCH(HUDDockEdge, edge);
+    QFETCH(HUDStyle, style);
+    QFETCH(double, level);
+    Rig rig;
+    rig.model.setStyle(style);
+    rig.model.setDockEdge(edge);
+    rig.model.setPhase(phase);
+    if (phase == P::failure)
+        rig.model.setFailureMessage(QStringLiteral("Couldn’t transcribe — try again"));
+    rig.signals.setLevel(level);
+    const QImage image = rig.render();
+    keep(image, QStringLiteral("hud-") + QString::fromLatin1(QTest::currentDataTag()));
+
+    const QRectF pill = rig.panel.view().currentLayout().pill;
+    // Drawn inside the pill, nothing far outside it (no bubble without a hover or a side dock).
+    QVERIFY(!isClear(image, pill.center().toPoint()));
+    QVERIFY(isClear(image, QPoint(2, 2)));
+    QVERIFY(isClear(image, QPoint(317, 105)));
+    if (phase == P::resting) {
+        QCOMPARE(pill.size(), isVertical(edge) ? QSizeF(8, 40) : QSizeF(40, 8));
+        QCOMPARE(image.pixel(pill.center().toPoint()), QColor::fromRgbF(0.16f, 0.16f, 0.16f).rgba());
+    }
+}
+
+void TestHUDView::hiddenDrawsNothingButTheConfetti()
+{
+    Rig rig;
+    QImage image = rig.render();
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            QVERIFY(isClear(image, QPoint(x, y)));
+    }
+    rig.model.setCelebration(QUuid::createUuid());
+    QCOMPARE(rig.panel.view().accessibleName(), QStringLiteral("Pasted"));
+    // Half-way through the burst every piece is out.
+    rig.clock.advance(0.44);
+    image = rig.render();
+    keep(image, QStringLiteral("hud-confetti"));
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            coloured += qAlpha(image.pixel(x, y)) > 200 ? 1 : 0;
+    }
+    QVERIFY(coloured > 100);
+    rig.clock.advance(1.0);
+    image = rig.render();
+    QVERIFY(isClear(image, QPoint(160, 54)));
+}
+
+void TestHUDView::borderTintsFollowThePhase()
+{
+    Rig rig;
+    rig.model.setPhase(P::failure);
+    QImage image = rig.render();
+    const QRectF pill = rig.panel.view().currentLayout().pill;
+    // The top edge of the capsule, over its middle.
+    const QPoint rim(int(pill.center().x()), int(pill.top()));
+    const QColor failureRim = image.pixel(rim);
+    QVERIFY2(failureRim.red() > failureRim.blue() + 40, qPrintable(failureRim.name(QColor::HexArgb)));
+
+    rig.model.setPhase(P::empty);
+    image = rig.render();
+    const QColor emptyRim = image.pixel(rim);
+    QVERIFY2(emptyRim.blue() >= emptyRim.red(), qPrintable(emptyRim.name(QColor::HexArgb)));
+
+    rig.model.setPhase(P::listening);
+    rig.model.setMode(HUDMode::captureNotes);
+    image = rig.render();
+    const QPoint notesRim(
+        int(rig.panel.view().currentLayout().pill.center().x()), int(rig.panel.view().currentLayout().pill.top()));
+    const QColor amberRim = image.pixel(notesRim);
+    QVERIFY2(amberRim.red() > amberRim.blue() + 20, qPrintable(amberRim.name(QColor::HexArgb)));
+}
+
+void TestHUDView::buttonsFollowThePhaseAndReportTheirFrames()
+{
+    Rig rig;
+    QSignalSpy frames(&rig.panel.view(), &HUDView::controlFramesChanged);
+    auto* stop = rig.panel.findChild<QWidget*>(QStringLiteral("hudStop"));
+    auto* cancel = rig.panel.findChild<QWidget*>(QStringLiteral("hudCancel"));
+    QVERIFY(stop && cancel);
+    rig.panel.show();
+
+    rig.model.setPhase(P::listening);
+    QVERIFY(stop->isVisible() && cancel->isVisible());
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(frames.last().at(0).value<QList<QRectF>>().size(), 1);
+    QCOMPARE(stop->accessibleName(), QStringLiteral("Stop & transcribe"));
+
+    rig.model.setPhase(P::working);
+    QVERIFY(!stop->isVisible() && cancel->isVisible());
+
+    rig.model.setPhase(P::failure);
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(frames.last().at(0).value<QList<QRectF>>().isEmpty());
+
+    QSignalSpy stopped(&rig.panel, &HUDPanel::stopClicked);
+    rig.model.setPhase(P::listening);
+    rig.model.setMode(HUDMode::captureNotes);
+    QCOMPARE(stop->accessibleName(), QStringLiteral("Stop & save note"));
+    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    QCOMPARE(stopped.count(), 1);
+}
+
+void TestHUDView::hoverShowsTheHelpBubble()
+{
+    Rig rig;
+    rig.panel.show();
+    rig.model.setPhase(P::listening);
+    auto* stop = rig.panel.findChild<QWidget*>(QStringLiteral("hudStop"));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(stop, &enter);
+    HUDView& view = rig.panel.view();
+    QCOMPARE(view.bubbleText(), std::optional<QString>(QStringLiteral("Stop & transcribe")));
+    // Docked at the bottom: 38 px above the pill's centre.
+    QCOMPARE(view.bubbleRect().center().y(), view.currentLayout().pill.center().y() - 38);
+    const QImage image = rig.render();
+    keep(image, QStringLiteral("hud-hover"));
+    QVERIFY(!isClear(image, view.bubbleRect().center().toPoint()));
+
+    // Another button's leave does not clear it.
+    auto* cancel = rig.panel.findChild<QWidget*>(QStringLiteral("hudCancel"));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(cancel, &leave);
+    QVERIFY(view.hoveredHelp());
+    QCoreApplication::sendEvent(stop, &leave);
+    QVERIFY(!view.hoveredHelp());
+}
+
+void TestHUDView::sideDockShowsTheStatusInABubble()
+{
+    Rig rig;
+    rig.model.setStyle(HUDStyle::pet);
+    rig.model.setDockEdge(HUDDockEdge::left);
+    rig.model.setPhase(P::listening);
+    HUDView& view = rig.panel.view();
+    QCOMPARE(view.bubbleText(), std::optional<QString>(QStringLiteral("Listening…")));
+    QCOMPARE(view.bubbleRect().center().x(), view.currentLayout().pill.center().x() + 90);
+    QCOMPARE(view.bubbleRect().width(), 124.0);
+    keep(rig.render(), QStringLiteral("hud-listening-pet-left"));
+    // Minimal style with a ready model has no text, so no bubble.
+    rig.model.setStyle(HUDStyle::minimal);
+    QVERIFY(!view.bubbleText());
+}
+
+void TestHUDView::frameClockRunsOnlyWhileSomethingMoves()
+{
+    Rig rig;
+    HUDView& view = rig.panel.view();
+    rig.model.setPhase(P::resting);
+    view.finishTransitions();
+    QVERIFY(!view.isAnimating());
+    rig.model.setPhase(P::listening);
+    QVERIFY(view.isAnimating());
+    rig.model.setPhase(P::failure);
+    rig.clock.advance(1);
+    view.finishTransitions();
+    QVERIFY(!view.isAnimating());
+}
+
+QTEST_MAIN(TestHUDView)
+#include "TestHUDView.moc"

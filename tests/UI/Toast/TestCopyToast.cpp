@@ -1,0 +1,257 @@
+#include "UI/Toast/CopyToast.h"
+#include "UI/Toast/CopyToastView.h"
+#include "UI/Toast/ToastCountdown.h"
+
+#include "Fakes/FakePasteboard.h"
+#include "Fakes/ManualMainQueue.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+Q_DECLARE_METATYPE(HUDDockEdge)
+
+namespace {
+
+struct Rig
+{
+    ManualMainQueue queue;
+    FakePasteboard pasteboard;
+    QPointF pointer {5, 5};
+    CopyToast toast {CopyToast::Services {queue, pasteboard, [this] { return pointer; }}};
+
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            queue.advance(ToastCountdown::tickSeconds);
+    }
+    bool isUp() const { return toast.panel() && toast.panel()->isVisible(); }
+};
+
+// Saves the toast over a desktop-like backdrop, for a person to look at.
+void keep(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const QImage image = widget.grab().toImage();
+    QImage shot(image.size() + QSize(80, 80), QImage::Format_ARGB32);
+    QPainter painter(&shot);
+    QLinearGradient backdrop(0, 0, shot.width(), shot.height());
+    backdrop.setColorAt(0, QColor(40, 52, 70));
+    backdrop.setColorAt(1, QColor(120, 110, 96));
+    painter.fillRect(shot.rect(), backdrop);
+    painter.drawImage(QPoint(40, 40), image);
+    painter.end();
+    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestCopyToast : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void countdownDropsOnThe31stTickAndExpiresOnThe151st();
+    void countdownRunsAtLeastOneSecond();
+    void pointerOverTheToastPausesIt();
+    void copyPutsTheTextOnTheClipboardAndCloses();
+    void aNewToastOutlivesThePreviousCopysClose();
+    void aSecondShowReplacesTheContent();
+    void placedBesideThePill_data();
+    void placedBesideThePill();
+    void wordSummaries_data();
+    void wordSummaries();
+    void previewGrowsToItsLimit();
+};
+
+void TestCopyToast::countdownDropsOnThe31stTickAndExpiresOnThe151st()
+{
+    ManualMainQueue queue;
+    ToastCountdown countdown(queue);
+    int expired = 0;
+    countdown.start(
+        5, [] { return false; }, [&] { ++expired; });
+    QCOMPARE(countdown.secondsLeft(), 5);
+    QCOMPARE(countdown.fraction(), 1.0);
+    for (int tick = 1; tick <= 30; ++tick)
+        queue.advance(ToastCountdown::tickSeconds);
+    QCOMPARE(countdown.secondsLeft(), 5);
+    queue.advance(ToastCountdown::tickSeconds);
+    QCOMPARE(countdown.secondsLeft(), 4);
+    for (int tick = 32; tick <= 150; ++tick)
+        queue.advance(ToastCountdown::tickSeconds);
+    QCOMPARE(countdown.secondsLeft(), 1);
+    QCOMPARE(expired, 0);
+    queue.advance(ToastCountdown::tickSeconds);
+    QCOMPARE(expired, 1);
+    QCOMPARE(countdown.secondsLeft(), 0);
+    QCOMPARE(countdown.fraction(), 0.0);
+    QVERIFY(!countdown.isRunning());
+    queue.advance(1);
+    QCOMPARE(expired, 1);
+}
+
+void TestCopyToast::countdownRunsAtLeastOneSecond()
+{
+    ManualMainQueue queue;
+    ToastCountdown countdown(queue);
+    bool expired = false;
+    countdown.start(
+        0.2, [] { return false; }, [&] { expired = true; });
+    QCOMPARE(countdown.secondsLeft(), 1);
+    queue.advance(0.5);
+    QVERIFY(!expired);
+    queue.advance(0.6);
+    QVERIFY(expired);
+}
+
+void TestCopyToast::pointerOverTheToastPausesIt()
+{
+    Rig rig;
+    rig.toast.show(QStringLiteral("hello there"), std::nullopt);
+    QVERIFY(rig.isUp());
+    rig.ticks(10);
+    const double before = rig.toast.countdown().remaining();
+    rig.pointer = QRectF(rig.toast.panel()->geometry()).center();
+    rig.ticks(300);
+    QVERIFY(rig.isUp());
+    QVERIFY(rig.toast.countdown().paused());
+    QCOMPARE(rig.toast.countdown().remaining(), before);
+    QVERIFY(rig.toast.view()->ringDescription().startsWith(QStringLiteral("Dismissal paused with 5 seconds")));
+    rig.pointer = QPointF(5, 5);
+    rig.ticks(1);
+    QVERIFY(!rig.toast.countdown().paused());
+    QVERIFY(rig.toast.countdown().remaining() < before);
+    rig.ticks(150);
+    QVERIFY(!rig.toast.panel());
+}
+
+void TestCopyToast::copyPutsTheTextOnTheClipboardAndCloses()
+{
+    Rig rig;
+    rig.toast.show(QStringLiteral("the  whole\ntext"), std::nullopt);
+    CopyToastView* view = rig.toast.view();
+    rig.ticks(40);
+    keep(*rig.toast.panel(), QStringLiteral("toast"));
+    QCOMPARE(view->title(), QStringLiteral("This wasn’t pasted"));
+    QCOMPARE(view->summary(), QStringLiteral("3 words · copied in full"));
+    view->copy();
+    QCOMPARE(rig.pasteboard.string(), std::optional<QString>(QStringLiteral("the  whole\ntext")));
+    QCOMPARE(view->title(), QStringLiteral("Copied to clipboard"));
+    QCOMPARE(view->summary(), QStringLiteral("Ready to paste"));
+    QCOMPARE(view->copyButtonText(), QStringLiteral("Copied"));
+    keep(*rig.toast.panel(), QStringLiteral("toast-copied"));
+    QVERIFY(!rig.toast.countdown().isRunning());
+    // A second click does nothing.
+    rig.pasteboard.setString(QStringLiteral("other"), false);
+    view->copy();
+    QCOMPARE(rig.pasteboard.string(), std::optional<QString>(QStringLiteral("other")));
+    rig.queue.advance(1.39);
+    QVERIFY(rig.isUp());
+    rig.queue.advance(0.02);
+    QVERIFY(!rig.toast.panel());
+}
+
+void TestCopyToast::aNewToastOutlivesThePreviousCopysClose()
+{
+    Rig rig;
+    rig.toast.show(QStringLiteral("first"), std::nullopt);
+    rig.toast.view()->copy();
+    rig.queue.advance(0.5);
+    rig.toast.show(QStringLiteral("second transcript"), std::nullopt);
+    rig.ticks(45);
+    // The first toast's close would have come 1.4 s after its copy.
+    QVERIFY(rig.isUp());
+    QCOMPARE(rig.toast.view()->summary(), QStringLiteral("2 words · copied in full"));
+    rig.ticks(110);
+    QVERIFY(!rig.toast.panel());
+}
+
+void TestCopyToast::aSecondShowReplacesTheContent()
+{
+    Rig rig;
+    rig.toast.show(QStringLiteral("one"), std::nullopt);
+    QWidget* panel = rig.toast.panel();
+    rig.toast.view()->copy();
+    rig.toast.show(QStringLiteral("two"), std::nullopt);
+    QCOMPARE(rig.toast.panel(), panel);
+    QVERIFY(!rig.toast.view()->copied());
+    QCOMPARE(rig.toast.countdown().secondsLeft(), 5);
+    QVERIFY(rig.toast.countdown().isRunning());
+    rig.toast.dismiss();
+    QVERIFY(!rig.toast.panel());
+    rig.toast.reset();
+    QVERIFY(!rig.toast.panel());
+}
+
+void TestCopyToast::placedBesideThePill_data()
+{
+    QTest::addColumn<HUDDockEdge>("edge");
+    QTest::addColumn<QRectF>("pill");
+    QTest::addColumn<QPointF>("origin");
+    // Usable area 0,0 – 1440 × 900; the toast is 360 × 200.
+    QTest::newRow("bottom: above") << HUDDockEdge::bottom << QRectF(660, 760, 120, 36) << QPointF(540, 760 - 24 - 200);
+    QTest::newRow("top: below") << HUDDockEdge::top << QRectF(660, 20, 120, 36) << QPointF(540, 56 + 24);
+    QTest::newRow("left: to the right") << HUDDockEdge::left << QRectF(10, 400, 40, 90) << QPointF(50 + 24, 445 - 100);
+    QTest::newRow("right: to the left") << HUDDockEdge::right << QRectF(1390, 400, 40, 90)
+                                        << QPointF(1390 - 24 - 360, 445 - 100);
+    QTest::newRow("right, pulled inside")
+        << HUDDockEdge::right << QRectF(1390, 840, 40, 56) << QPointF(1390 - 24 - 360, 900 - 8 - 200);
+    QTest::newRow("bottom, pulled from the left edge")
+        << HUDDockEdge::bottom << QRectF(0, 760, 120, 36) << QPointF(8, 536);
+}
+
+void TestCopyToast::placedBesideThePill()
+{
+    QFETCH(HUDDockEdge, edge);
+    QFETCH(QRectF, pill);
+    QFETCH(QPointF, origin);
+    const QRectF area(0, 0, 1440, 900);
+    QCOMPARE(CopyToast::origin(HUDRecoveryAnchor {pill, edge, area}, area, QSizeF(360, 200)), origin);
+    // Without a pill: centred, its bottom 150 above the usable bottom.
+    QCOMPARE(CopyToast::origin(std::nullopt, area, QSizeF(360, 200)), QPointF(540, 900 - 150 - 200));
+}
+
+void TestCopyToast::wordSummaries_data()
+{
+    QTest::addColumn<QString>("transcript");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("one word") << "hello"
+                              << "1 word · copied in full";
+    QTest::newRow("double space and line break") << "one  two\nthree"
+                                                 << "3 words · copied in full";
+    QTest::newRow("tabs") << "\ta\tb\t"
+                          << "2 words · copied in full";
+    QTest::newRow("empty") << ""
+                           << "0 words · copied in full";
+    QTest::newRow("blank") << "  \n "
+                           << "0 words · copied in full";
+}
+
+void TestCopyToast::wordSummaries()
+{
+    QFETCH(QString, transcript);
+    QFETCH(QString, summary);
+    QCOMPARE(CopyToastView::wordSummary(transcript), summary);
+}
+
+void TestCopyToast::previewGrowsToItsLimit()
+{
+    QCOMPARE(CopyToastView::previewHeight(QStringLiteral("x")) >= 18, true);
+    QVERIFY(!CopyToastView::previewScrolls(QStringLiteral("short line")));
+    const QString longText = QStringLiteral("many words in a long transcript ").repeated(30);
+    QCOMPARE(CopyToastView::previewHeight(longText), 92.0);
+    Rig rig;
+    rig.toast.show(longText, std::nullopt);
+    keep(*rig.toast.panel(), QStringLiteral("toast-long"));
+    QCOMPARE(rig.toast.panel()->height(), rig.toast.view()->sizeHint().height());
+    QVERIFY(CopyToastView::previewScrolls(longText));
+}
+
+QTEST_MAIN(TestCopyToast)
+#include "TestCopyToast.moc"
