@@ -8,9 +8,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Pasteboard/Pasteboard.h"
-
-#include <QPointer>
 
 #include <memory>
 
@@ -44,27 +43,22 @@ void NoteDragOut::dropEnded(
 void NoteDragOut::pasteText(const QString& text, QPoint point, std::function<void()> consumed)
 {
     m_services.pointer.click(FocusInspector::devicePoint(point));
-    QPointer<NoteDragOut> self(this);
-    m_services.mainQueue.after(clickSettle, [self, text, consumed = std::move(consumed)]() mutable {
-        if (!self)
-            return;
-        TextInserter& inserter = self->m_services.inserter;
-        MainQueue& mainQueue = self->m_services.mainQueue;
+    m_services.mainQueue.after(clickSettle, m_guard.bind([this, text, consumed = std::move(consumed)]() mutable {
+        TextInserter& inserter = m_services.inserter;
+        MainQueue& mainQueue = m_services.mainQueue;
         // The inserter blocks and asks the main thread for what it needs, so it runs on a worker.
-        Task<void>::start([&inserter, &mainQueue, self, text, consumed = std::move(consumed)]() mutable {
-            bool pasted = false;
-            try {
-                pasted = inserter.insert(text) == InsertionOutcome::pasted;
-            } catch (const std::exception&) {
-                pasted = false;
-            }
-            if (pasted)
-                mainQueue.post([self, consumed = std::move(consumed)] {
-                    if (self)
-                        consumed();
-                });
-        });
-    });
+        Task<void>::start(
+            m_services.tasks, [&inserter, &mainQueue, delivered = m_guard.bind(std::move(consumed)), text]() mutable {
+                bool pasted = false;
+                try {
+                    pasted = inserter.insert(text) == InsertionOutcome::pasted;
+                } catch (const std::exception&) {
+                    pasted = false;
+                }
+                if (pasted)
+                    mainQueue.post(std::move(delivered));
+            });
+    }));
 }
 
 void NoteDragOut::pasteImage(const QByteArray& png, QPoint point)
@@ -72,27 +66,22 @@ void NoteDragOut::pasteImage(const QByteArray& png, QPoint point)
     if (png.isEmpty())
         return;
     m_services.pointer.click(FocusInspector::devicePoint(point));
-    QPointer<NoteDragOut> self(this);
-    m_services.mainQueue.after(clickSettle, [self, png] {
-        if (!self)
-            return;
-        FocusInspector& focus = self->m_services.focus;
-        MainQueue& mainQueue = self->m_services.mainQueue;
-        // Like a text paste, the chord goes only into what is (or may be) a text field.
-        Task<void>::start([&focus, &mainQueue, self, png] {
-            const FocusInspector::Inspection inspection = focus.inspectFocused();
-            mainQueue.post([self, png, inspection] {
-                if (!self)
-                    return;
-                if (inspection.target == FocusInspector::Target::noEditable) {
-                    mlog(QStringLiteral(
-                        "🫧 image drop: no editable field has focus after the click — keeping note"));
-                    return;
-                }
-                self->writeImageAndPaste(png, inspection.bundleID);
-            });
+    m_services.mainQueue.after(clickSettle, m_guard.bind([this, png] {
+        FocusInspector& focus = m_services.focus;
+        MainQueue& mainQueue = m_services.mainQueue;
+        auto paste = m_guard.bind([this, png](const FocusInspector::Inspection& inspection) {
+            if (inspection.target == FocusInspector::Target::noEditable) {
+                mlog(QStringLiteral("🫧 image drop: no editable field has focus after the click — keeping note"));
+                return;
+            }
+            writeImageAndPaste(png, inspection.bundleID);
         });
-    });
+        // Like a text paste, the chord goes only into what is (or may be) a text field.
+        Task<void>::start(m_services.tasks, [&focus, &mainQueue, paste]() mutable {
+            const FocusInspector::Inspection inspection = focus.inspectFocused();
+            mainQueue.post([paste, inspection]() mutable { paste(inspection); });
+        });
+    }));
 }
 
 void NoteDragOut::writeImageAndPaste(const QByteArray& png, const QString& desktopId)
@@ -101,18 +90,13 @@ void NoteDragOut::writeImageAndPaste(const QByteArray& png, const QString& deskt
     // logged and is written back once.
     auto saved = std::make_shared<QMap<QString, QByteArray>>(m_services.pasteboard.contents());
     const qint64 written = m_services.pasteboard.setContents({{QStringLiteral("image/png"), png}});
-    QPointer<NoteDragOut> self(this);
     const PasteChord chord = pasteChordFor(desktopId);
-    m_services.mainQueue.after(keyDelay, [self, chord, saved, written] {
-        if (!self)
-            return;
-        self->m_services.keys.post(chord);
-        self->m_services.mainQueue.after(restoreDelay, [self, saved, written] {
-            if (!self)
-                return;
-            if (self->m_services.pasteboard.changeCount() == written)
-                self->m_services.pasteboard.setContents(*saved);
+    m_services.mainQueue.after(keyDelay, m_guard.bind([this, chord, saved, written] {
+        m_services.keys.post(chord);
+        m_services.mainQueue.after(restoreDelay, m_guard.bind([this, saved, written] {
+            if (m_services.pasteboard.changeCount() == written)
+                m_services.pasteboard.setContents(*saved);
             saved->clear();
-        });
-    });
+        }));
+    }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Notes/BubbleNote.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,6 +14,7 @@ class MainQueue;
 class Pasteboard;
 class PasteKeySender;
 class PointerInjector;
+class TaskScope;
 class TextInserter;
 
 // What happens to a note card dropped outside the panel: a drop target that took it used it
@@ -35,6 +37,8 @@ public:
         PasteKeySender& keys;
         PointerInjector& pointer;
         MainQueue& mainQueue;
+        // Owns the workers that run the pastes.
+        TaskScope& tasks;
         // Whether an editable field of another application lies under a point in logical pixels.
         std::function<bool(QPoint)> editableFieldAt;
     };
@@ -53,4 +57,5 @@ private:
     void writeImageAndPaste(const QByteArray& png, const QString& desktopId);
 
     Services m_services;
+    LifetimeGuard m_guard;
 };

@@ -13,6 +13,7 @@
 #include "Platform/Events/PointerInjectorX11.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Windows/WindowActivationX11.h"
 #include "Platform/Windows/WorkspaceX11.h"
@@ -87,6 +88,7 @@ private:
 
     QTemporaryDir m_folder;
     QProcess m_target;
+    TaskScope m_tasks;
     Display* m_display = nullptr;
     std::unique_ptr<QtMainQueue> m_mainQueue;
     std::unique_ptr<AccessibilityAtspi> m_atspi;
@@ -128,13 +130,13 @@ private Q_SLOTS:
         m_ledgers = std::make_unique<FocusLedgers>();
         m_focus = std::make_unique<FocusInspector>(
             *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
-        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility);
-        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), false);
+        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
+        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
         m_inserter = std::make_unique<ClipboardPasteInserter>(
-            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, Clock::system());
+            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, m_tasks, Clock::system());
         FocusInspector* focus = m_focus.get();
         m_dragOut = std::make_unique<NoteDragOut>(
-            NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue,
+            NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue, m_tasks,
                 [focus](QPoint point) { return focus->hasEditableField(FocusInspector::devicePoint(point)); }});
         m_goals = std::make_unique<DailyGoalsStore>(Clock::system(), m_folder.path());
         m_day = std::make_unique<DayStore>([] { return 4; }, Clock::system(), *m_mainQueue, m_folder.path());
@@ -155,6 +157,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_controller.reset();
+        m_tasks.shutdown();
         m_target.closeWriteChannel();
         if (!m_target.waitForFinished(5000))
             m_target.kill();

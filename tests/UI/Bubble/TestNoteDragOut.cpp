@@ -11,6 +11,7 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 
 #include <QTest>
 
@@ -53,10 +54,11 @@ private:
         FakePasteboard pasteboard;
         FakePasteKeySender keys;
         FakePointerInjector pointer;
+        TaskScope tasks;
         bool editable = true;
         int consumed = 0;
         NoteDragOut dragOut {NoteDragOut::Services {
-            focus, inserter, pasteboard, keys, pointer, mainQueue, [this](QPoint) { return editable; }}};
+            focus, inserter, pasteboard, keys, pointer, mainQueue, tasks, [this](QPoint) { return editable; }}};
 
         void drop(const BubbleNote& note, bool accepted, const QByteArray& png = {})
         {
