@@ -31,6 +31,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_text = text;
+        m_formats.clear();
         m_provider.reset();
         m_secret = secret;
         m_promised = false;
@@ -64,10 +65,32 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_text.reset();
+        m_formats.clear();
         m_provider.reset();
         m_secret = false;
         m_promised = false;
         ++m_changeCount;
+    }
+
+    QMap<QString, QByteArray> contents() override
+    {
+        std::lock_guard lock(m_mutex);
+        QMap<QString, QByteArray> formats = m_formats;
+        if (m_text)
+            formats.insert(QStringLiteral("text/plain"), m_text->toUtf8());
+        return formats;
+    }
+    qint64 setContents(const QMap<QString, QByteArray>& formats) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_formats = formats;
+        m_text.reset();
+        if (m_formats.contains(QStringLiteral("text/plain")))
+            m_text = QString::fromUtf8(m_formats.take(QStringLiteral("text/plain")));
+        m_provider.reset();
+        m_secret = false;
+        m_promised = false;
+        return ++m_changeCount;
     }
 
     void otherProgramWrites(const QString& text) { setString(text, false); }
@@ -86,6 +109,7 @@ private:
     mutable std::mutex m_mutex;
     qint64 m_changeCount = 0;
     std::optional<QString> m_text;
+    QMap<QString, QByteArray> m_formats;
     std::shared_ptr<PasteboardTextProvider> m_provider;
     bool m_secret = false;
     bool m_promised = false;

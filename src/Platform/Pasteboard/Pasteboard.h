@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -36,4 +38,9 @@ public:
     virtual qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) = 0;
     // Empties the clipboard.
     virtual void clearContents() = 0;
+    // Every format on the clipboard with its bytes; formats without data are left out.
+    virtual QMap<QString, QByteArray> contents() = 0;
+    // Replaces the whole content with these formats (MIME type → bytes); returns the change
+    // count that the write gave. An empty map empties the clipboard.
+    virtual qint64 setContents(const QMap<QString, QByteArray>& formats) = 0;
 };

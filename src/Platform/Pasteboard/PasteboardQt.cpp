@@ -77,3 +77,34 @@ void PasteboardQt::clearContents()
     if (QClipboard* board = clipboard())
         board->clear(m_mode);
 }
+
+QMap<QString, QByteArray> PasteboardQt::contents()
+{
+    QMap<QString, QByteArray> formats;
+    QClipboard* board = clipboard();
+    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
+    if (!data)
+        return formats;
+    for (const QString& format : data->formats()) {
+        const QByteArray bytes = data->data(format);
+        if (!bytes.isEmpty())
+            formats.insert(format, bytes);
+    }
+    return formats;
+}
+
+qint64 PasteboardQt::setContents(const QMap<QString, QByteArray>& formats)
+{
+    QClipboard* board = clipboard();
+    if (!board)
+        return m_changeCount.load();
+    if (formats.isEmpty()) {
+        board->clear(QClipboard::Clipboard);
+        return m_changeCount.load();
+    }
+    auto* data = new QMimeData;
+    for (auto format = formats.begin(); format != formats.end(); ++format)
+        data->setData(format.key(), format.value());
+    board->setMimeData(data, QClipboard::Clipboard);
+    return m_changeCount.load();
+}

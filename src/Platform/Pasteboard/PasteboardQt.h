@@ -31,6 +31,8 @@ public:
     qint64 setString(const QString& text, bool secret) override;
     qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) override;
     void clearContents() override;
+    QMap<QString, QByteArray> contents() override;
+    qint64 setContents(const QMap<QString, QByteArray>& formats) override;
 
 private:
     QClipboard::Mode m_mode;

@@ -1,4 +1,4 @@
-#include "UI/NoteImageFile.h"
+#include "Engine/Notes/NoteImageFile.h"
 
 #include <QTest>
 

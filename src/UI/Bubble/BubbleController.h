@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Engine/DayVoiceTarget.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class BubbleBallPanel;
+class BubbleCardView;
+class BubbleNotesStore;
+class BubblePanel;
+class Clock;
+class DailyGoalsStore;
+class DayStore;
+class MainQueue;
+class NoteDragOut;
+class WindowActivation;
+class Workspace;
+
+// Owns the notes shelf on the desktop: the panel and the ball, where they stand, and the
+// store's shelf state. Everything from outside the shelf comes in through it. Main thread only.
+class BubbleController : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        Clock& clock;
+        MainQueue& mainQueue;
+        Workspace& workspace;
+        WindowActivation& activation;
+        // Pastes cards dropped on other applications; none leaves dropped cards alone.
+        NoteDragOut* dragOut = nullptr;
+    };
+
+    static constexpr int panelMarginRight = 40;
+    static constexpr int panelMarginTop = 70;
+    static constexpr int ballMarginRight = 16;
+
+    BubbleController(BubbleNotesStore& store, DailyGoalsStore& goalsStore, DayStore& dayStore, Services services,
+        QObject* parent = nullptr);
+    ~BubbleController() override;
+    Q_DISABLE_COPY(BubbleController)
+
+    std::function<void(DayVoiceTarget)> onRequestDayVoice;
+    std::function<void()> onRequestSettings;
+
+    BubblePanel* panel() const { return m_panel; }
+    BubbleBallPanel* ballPanel() const { return m_ballPanel; }
+    // The day tab can keep an empty shelf up; never in this build.
+    bool canFloatWithoutNotes() const;
+
+    void present(
+        const QString& transcript, const std::optional<QString>& appBundleID, const std::optional<QString>& appName);
+    void setVisible(bool visible);
+    void show();
+    void setCollapsed(bool collapsed);
+    void removeNote(const QUuid& id);
+    void reset();
+    void syncToStore();
+    void handleScreensChanged();
+    // Image notes from a drop, in drop order; the caption goes to the first.
+    void addImageNotes(const QList<QByteArray>& images, const QString& text, const std::optional<QString>& appBundleID,
+        const std::optional<QString>& appName);
+
+private:
+    void showBall();
+    void showSavedNotes();
+    void positionNotes(BubblePanel& panel);
+    void positionBall(BubbleBallPanel& ball);
+    void closePanel();
+    void closeBall();
+    void addCardAtTop(const QUuid& id);
+    void cardDragEnded(BubbleCardView& card, QPoint point, bool accepted);
+
+    BubbleNotesStore& m_store;
+    DailyGoalsStore& m_goalsStore;
+    DayStore& m_dayStore;
+    Services m_services;
+    QPointer<BubblePanel> m_panel;
+    QPointer<BubbleBallPanel> m_ballPanel;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BubbleCardView;
+class BubbleNotesStore;
+class BubblePanelContentView;
+class MainQueue;
+class WindowActivation;
+class Workspace;
+
+// The notes panel's window: floats above other windows and is shown without activation. It
+// takes the keyboard only while an editor in it is in use, remembering the window that had it
+// and handing it back afterwards.
+class BubblePanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Source
+    {
+        QString bundleID;
+        QString name;
+    };
+
+    BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace, WindowActivation& activation);
+    ~BubblePanel() override;
+
+    BubblePanelContentView& notesView() const { return *m_notesView; }
+
+    std::function<void()> onEmpty;
+    std::function<void(const QString&, const std::optional<QString>&, const std::optional<QString>&)> onNoteComposed;
+    std::function<void()> onCloseRequested;
+    std::function<void(bool)> onCollapsedChange;
+    std::function<void(BubbleCardView&, QPoint, bool)> onCardDragEnded;
+
+    void borrowKeyboard();
+    void returnKeyboard();
+    // Sets the origin, kept inside the available area of the screen under the window's centre.
+    void moveClamped(QPoint point);
+    std::optional<Source> frontmostSource() const;
+    const std::optional<Source>& composerSource() const { return m_composerSource; }
+    const std::optional<quint64>& windowToRestore() const { return m_windowToRestore; }
+
+Q_SIGNALS:
+    void moved();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void resizeTo(QSize size);
+    void setAcceptsFocus(bool accepts);
+
+    Workspace& m_workspace;
+    WindowActivation& m_activation;
+    BubblePanelContentView* m_notesView = nullptr;
+    std::optional<quint64> m_windowToRestore;
+    std::optional<Source> m_composerSource;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Engine/Notes/BubbleNote.h"
+#include "Platform/Foundation/LifetimeGuard.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class FocusInspector;
+class MainQueue;
+class Pasteboard;
+class PasteKeySender;
+class PointerInjector;
+class TaskScope;
+class TextInserter;
+
+// What happens to a note card dropped outside the panel: a drop target that took it used it
+// up; over an editable field of another application that refused it, the field is clicked and
+// the note pasted; anywhere else the note stays.
+class NoteDragOut : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr double clickSettle = 0.13;
+    static constexpr double keyDelay = 0.03;
+    static constexpr double restoreDelay = 1.5;
+
+    struct Services
+    {
+        FocusInspector& focus;
+        TextInserter& inserter;
+        Pasteboard& pasteboard;
+        PasteKeySender& keys;
+        PointerInjector& pointer;
+        MainQueue& mainQueue;
+        // Owns the workers that run the pastes.
+        TaskScope& tasks;
+        // Whether an editable field of another application lies under a point in logical pixels.
+        std::function<bool(QPoint)> editableFieldAt;
+    };
+
+    explicit NoteDragOut(Services services, QObject* parent = nullptr);
+    ~NoteDragOut() override;
+
+    // `point` in global logical pixels; `consumed` runs on the main thread when the note was
+    // delivered and leaves the shelf.
+    void dropEnded(const BubbleNote& note, const QByteArray& imageData, QPoint point, bool accepted,
+        std::function<void()> consumed);
+
+private:
+    void pasteText(const QString& text, QPoint point, std::function<void()> consumed);
+    void pasteImage(const QByteArray& png, QPoint point);
+    void writeImageAndPaste(const QByteArray& png, const QString& desktopId);
+
+    Services m_services;
+    LifetimeGuard m_guard;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/Foundation/WorkItem.h"
+
+#include <functional>
+
+class MainQueue;
+
+// Counts the panel's editors: the keyboard is borrowed when the first one begins and given
+// back 0.15 s after the last one ended, so moving from one editor to the next keeps it.
+class PanelFocusCoordinator
+{
+public:
+    static constexpr double returnDelay = 0.15;
+
+    explicit PanelFocusCoordinator(MainQueue& mainQueue);
+    ~PanelFocusCoordinator();
+
+    std::function<void()> onBorrow;
+    std::function<void()> onReturn;
+
+    void editorDidBegin();
+    void editorDidEnd();
+    bool isBorrowed() const { return m_borrowed; }
+
+private:
+    MainQueue& m_mainQueue;
+    int m_editors = 0;
+    bool m_borrowed = false;
+    WorkItem m_pendingReturn;
+};

@@ -1,0 +1,269 @@
+#include "Engine/Day/DailyGoalsStore.h"
+#include "Engine/Day/DayStore.h"
+#include "Engine/Insertion/ClipboardPasteInserter.h"
+#include "Engine/Insertion/CorrectionProbe.h"
+#include "Engine/Insertion/FocusInspector.h"
+#include "Engine/Insertion/FocusLedgers.h"
+#include "Engine/Insertion/InjectedPasteKeySender.h"
+#include "Engine/Insertion/PasteDeliveryVerifier.h"
+#include "Engine/Notes/BubbleNotesStore.h"
+#include "Platform/Accessibility/AccessibilityAtspi.h"
+#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
+#include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/PointerInjectorX11.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
+#include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Windows/WindowActivationX11.h"
+#include "Platform/Windows/WorkspaceX11.h"
+#include "UI/Bubble/BubbleBallPanel.h"
+#include "UI/Bubble/BubbleCardView.h"
+#include "UI/Bubble/BubbleController.h"
+#include "UI/Bubble/BubblePanel.h"
+#include "UI/Bubble/BubblePanelContentView.h"
+#include "UI/Bubble/NoteDragOut.h"
+#include "support/DesktopTestMain.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+class TestBubbleDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString ask(const QString& command)
+    {
+        m_target.write((command + QLatin1Char('\n')).toUtf8());
+        QDeadlineTimer deadline(10000);
+        while (!m_target.canReadLine()) {
+            if (deadline.hasExpired())
+                return QStringLiteral("<no answer>");
+            QTest::qWait(5);
+        }
+        return QString::fromUtf8(m_target.readLine()).chopped(1);
+    }
+
+    // The target's field centre, in logical pixels (the screens here are not scaled).
+    QPoint fieldCentre()
+    {
+        const QStringList parts = ask(QStringLiteral("where field")).split(QLatin1Char(' '));
+        return parts.size() == 2 ? QPoint(parts.at(0).toInt(), parts.at(1).toInt()) : QPoint();
+    }
+
+    void pointer(QPoint point, std::optional<bool> press = std::nullopt)
+    {
+        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        if (press)
+            XTestFakeButtonEvent(m_display, 1, *press ? True : False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    void openShelf()
+    {
+        m_controller.reset();
+        m_store = std::make_unique<BubbleNotesStore>(Clock::system(), m_folder.path());
+        m_controller = std::make_unique<BubbleController>(*m_store, *m_goals, *m_day,
+            BubbleController::Services {Clock::system(), *m_mainQueue, *m_workspace, *m_activation, m_dragOut.get()});
+    }
+
+    void saveScreenshot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("MIRVANE_TEST_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_target;
+    TaskScope m_tasks;
+    Display* m_display = nullptr;
+    std::unique_ptr<QtMainQueue> m_mainQueue;
+    std::unique_ptr<AccessibilityAtspi> m_atspi;
+    std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
+    std::unique_ptr<WorkspaceX11> m_workspace;
+    std::unique_ptr<WindowActivationX11> m_activation;
+    std::unique_ptr<PasteboardQt> m_pasteboard;
+    std::unique_ptr<KeyInjectorX11> m_injector;
+    std::unique_ptr<InjectedPasteKeySender> m_keys;
+    std::unique_ptr<PointerInjectorX11> m_pointer;
+    std::unique_ptr<FocusLedgers> m_ledgers;
+    std::unique_ptr<FocusInspector> m_focus;
+    std::unique_ptr<PasteDeliveryVerifier> m_verifier;
+    std::unique_ptr<CorrectionProbe> m_probe;
+    std::unique_ptr<ClipboardPasteInserter> m_inserter;
+    std::unique_ptr<NoteDragOut> m_dragOut;
+    std::unique_ptr<DailyGoalsStore> m_goals;
+    std::unique_ptr<DayStore> m_day;
+    std::unique_ptr<BubbleNotesStore> m_store;
+    std::unique_ptr<BubbleController> m_controller;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_display = XOpenDisplay(nullptr);
+        QVERIFY(m_display);
+        m_mainQueue = std::make_unique<QtMainQueue>();
+        m_atspi = std::make_unique<AccessibilityAtspi>();
+        QVERIFY(m_atspi->isAvailable());
+        m_accessibility = std::make_unique<FocusAccessibilityAtspi>(m_atspi->worker());
+        m_workspace = std::make_unique<WorkspaceX11>();
+        m_activation = std::make_unique<WindowActivationX11>();
+        QVERIFY(m_activation->isAvailable());
+        m_pasteboard = std::make_unique<PasteboardQt>();
+        m_injector = std::make_unique<KeyInjectorX11>();
+        m_keys = std::make_unique<InjectedPasteKeySender>(*m_injector);
+        m_pointer = std::make_unique<PointerInjectorX11>();
+        QVERIFY(m_pointer->isAvailable());
+        m_ledgers = std::make_unique<FocusLedgers>();
+        m_focus = std::make_unique<FocusInspector>(
+            *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
+        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
+        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
+        m_inserter = std::make_unique<ClipboardPasteInserter>(
+            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, m_tasks, Clock::system());
+        FocusInspector* focus = m_focus.get();
+        m_dragOut = std::make_unique<NoteDragOut>(
+            NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue, m_tasks,
+                [focus](QPoint point) { return focus->hasEditableField(FocusInspector::devicePoint(point)); }});
+        m_goals = std::make_unique<DailyGoalsStore>(Clock::system(), m_folder.path());
+        m_day = std::make_unique<DayStore>([] { return 4; }, Clock::system(), *m_mainQueue, m_folder.path());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_target.setProcessEnvironment(environment);
+        m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_target.start(QStringLiteral(MIRVANE_PASTE_TARGET_APP), {});
+        QVERIFY(m_target.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
+        QCOMPARE(QString::fromUtf8(m_target.readLine()).trimmed(), QStringLiteral("ready"));
+        const qint64 pid = m_target.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->frontmostApplication().value_or(ApplicationInfo {}).pid == pid, 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_controller.reset();
+        m_tasks.shutdown();
+        m_target.closeWriteChannel();
+        if (!m_target.waitForFinished(5000))
+            m_target.kill();
+        XCloseDisplay(m_display);
+    }
+
+    // Showing the shelf leaves the keyboard with the application in front.
+    void shelfShowsWithoutTakingFocus()
+    {
+        const std::optional<quint64> active = m_activation->activeWindow();
+        QVERIFY(active);
+        openShelf();
+        m_controller->present(QStringLiteral("Call the bakery about Saturday"), std::nullopt, std::nullopt);
+        m_controller->present(QStringLiteral("Draft for the team: the release moves to Thursday, notes follow"),
+            std::nullopt, std::nullopt);
+        m_controller->present(QStringLiteral("Buy oat milk"), std::nullopt, std::nullopt);
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->ballPanel()));
+        QTest::qWait(200);
+        QCOMPARE(m_activation->activeWindow(), active);
+        saveScreenshot(QStringLiteral("bubble-panel.png"));
+        m_controller->setCollapsed(true);
+        QTRY_VERIFY(!m_controller->panel());
+        saveScreenshot(QStringLiteral("bubble-ball.png"));
+        m_controller->setCollapsed(false);
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+        QCOMPARE(m_activation->activeWindow(), active);
+    }
+
+    // Dragging the header moves the panel through the window manager; the place is kept.
+    void headerDragMovesAndPersists()
+    {
+        BubblePanel* panel = m_controller->panel();
+        QVERIFY(panel);
+        const QPoint before = panel->pos();
+        const QPoint grab = before + QPoint(panel->width() / 2, 20);
+        pointer(grab, true);
+        for (int step = 1; step <= 10; ++step) {
+            pointer(grab + QPoint(-20 * step, 15 * step));
+            QTest::qWait(20);
+        }
+        pointer(grab + QPoint(-200, 150), false);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->pos() != before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->panelTopLeft()->toPoint(), panel->pos(), 10000);
+        const QPoint moved = panel->pos();
+        openShelf();
+        m_controller->syncToStore();
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
+        QCOMPARE(m_controller->panel()->pos(), moved);
+    }
+
+    // The composer borrows the keyboard and gives it back to the window that had it.
+    void keyboardBorrowedAndReturned()
+    {
+        const std::optional<quint64> active = m_activation->activeWindow();
+        QVERIFY(active);
+        BubblePanel* panel = m_controller->panel();
+        QLineEdit& composer = panel->notesView().composerField();
+        pointer(composer.mapToGlobal(QPoint(composer.width() / 2, composer.height() / 2)), true);
+        pointer(composer.mapToGlobal(QPoint(composer.width() / 2, composer.height() / 2)), false);
+        QTRY_VERIFY_WITH_TIMEOUT(composer.hasFocus(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_activation->activeWindow(), std::optional<quint64>(panel->winId()), 10000);
+        QTest::keyClicks(&composer, QStringLiteral("typed here"));
+        QTest::keyClick(&composer, Qt::Key_Return);
+        QCOMPARE(m_store->notes().first().text, QStringLiteral("typed here"));
+        composer.clearFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(m_activation->activeWindow(), active, 10000);
+    }
+
+    // A card dropped on a field that refused the drag is clicked into and pasted there.
+    void textCardPastedIntoAnotherProgram()
+    {
+        QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
+        BubbleCardView* card = m_controller->panel()->notesView().cards().last();
+        const QString text = card->transcript();
+        const QUuid id = card->noteID();
+        m_controller->panel()->notesView().onCardDragEnded(*card, fieldCentre(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("text")), text, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_store->notes().begin(), m_store->notes().end(),
+                                     [&](const BubbleNote& note) { return note.id == id; }),
+            10000);
+    }
+
+    // An image card puts the image on the clipboard for the paste and the old content back.
+    void imageCardKeepsTheClipboard()
+    {
+        QCOMPARE(ask(QStringLiteral("copy before")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_pasteboard->string(), std::optional<QString>(QStringLiteral("before")), 10000);
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        m_controller->addImageNotes({png}, QString(), std::nullopt, std::nullopt);
+        BubbleCardView* card = m_controller->panel()->notesView().cards().first();
+        QVERIFY(card->hasImage());
+        QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
+        const qint64 count = m_pasteboard->changeCount();
+        m_controller->panel()->notesView().onCardDragEnded(*card, fieldCentre(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() > count, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->contents().contains(QStringLiteral("image/png")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("clipboard")), QStringLiteral("before"), 10000);
+        QCOMPARE(m_store->notes().first().imageFileName.has_value(), true);
+    }
+};
+
+MIRVANE_DESKTOP_TEST_MAIN(TestBubbleDesktop)
+#include "TestBubbleDesktop.moc"
