@@ -262,9 +262,10 @@ void DictationCoordinator::runGuardedPipeline(const std::shared_ptr<Shared>& sha
         runPipeline(shared, run);
     } catch (const CancelledError&) {
         // Shut down mid-dictation: nobody is left to tell.
-    } catch (const std::exception& error) {
+    } catch (...) {
+        // Whatever else escapes the pipeline still ends the dictation, or no later one could start.
         try {
-            reportFailure(shared, run.session, describeError(error));
+            reportFailure(shared, run.session, describeError(std::current_exception()));
         } catch (const CancelledError&) {
         }
     }

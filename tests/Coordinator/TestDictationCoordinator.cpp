@@ -245,6 +245,38 @@ private Q_SLOTS:
         QVERIFY(m_f->inserter.inserted().isEmpty());
     }
 
+    // A fault the pipeline does not expect (a failing target read, a formatter throwing
+    // something that is no std::exception) still ends the dictation as a failure and returns
+    // to idle, and the next dictation works.
+    void unexpectedFaultEndsTheDictation_data()
+    {
+        QTest::addColumn<bool>("targetReadFails");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("target read throws") << true << QStringLiteral("mirvane: ✗ pipeline error: no display");
+        QTest::newRow("formatter throws a non-exception")
+            << false << QStringLiteral("mirvane: ✗ pipeline error: unknown error");
+    }
+
+    void unexpectedFaultEndsTheDictation()
+    {
+        QFETCH(bool, targetReadFails);
+        QFETCH(QString, logged);
+        if (targetReadFails)
+            m_f->workspace.setFrontmostError(QStringLiteral("no display"));
+        else
+            m_f->formatter.transform = [](const QString&) -> QString { throw 42; };
+        QVERIFY(m_f->dictate());
+        QCOMPARE(m_f->takeEvents(), list({"recording", "transcribing", "formatting", "idle", "failure 3"}));
+        QVERIFY(m_log->contains(logged));
+        QVERIFY(m_f->inserter.inserted().isEmpty());
+
+        m_f->workspace.setFrontmostError(std::nullopt);
+        m_f->formatter.transform = [](const QString& text) { return text; };
+        QVERIFY(m_f->dictate());
+        QCOMPARE(m_f->inserter.inserted(), QStringList {QStringLiteral("hello there")});
+        QVERIFY(m_f->takeEvents().contains(QStringLiteral("finished: hello there")));
+    }
+
     // A cancelled dictation's pipeline runs on but its result is dropped, and the next
     // dictation is not disturbed by it.
     void staleResultIsDropped_data()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Platform/Accessibility/FocusAccessibility.h"
+#include "Platform/Foundation/Task.h"
 
 #include <QHash>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -11,7 +13,8 @@
 #include <vector>
 
 // Accessibility of made-up elements whose answers the test sets. Focus answers can be queued
-// (one per read, the last one stays); reads of an element's value can be observed.
+// (one per read, the last one stays); reads of an element's value can be observed. Held focus
+// reads wait until the reading task is cancelled.
 class FakeFocusAccessibility final : public FocusAccessibility
 {
 public:
@@ -96,6 +99,14 @@ public:
         m_onValueRead = std::move(hook);
     }
 
+    // From now on each focus read calls `onHeld` (on the reading thread) and then waits until
+    // its task is cancelled, when it answers "no value".
+    void holdFocusReadsUntilCancelled(std::function<void()> onHeld)
+    {
+        std::lock_guard lock(m_mutex);
+        m_onFocusHeld = std::move(onHeld);
+    }
+
     int wakeAttempts() const
     {
         std::lock_guard lock(m_mutex);
@@ -119,6 +130,8 @@ public:
     {
         if (timeout <= 0.0)
             return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete);
+        if (holdFocusRead())
+            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
         std::lock_guard lock(m_mutex);
         auto found = m_focused.find(pid);
         if (found == m_focused.end() || found->second.empty())
@@ -131,6 +144,8 @@ public:
     }
     AccessibilityResult<AccessibleElement> systemFocusedElement(double) override
     {
+        if (holdFocusRead())
+            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
         std::lock_guard lock(m_mutex);
         return m_systemFocused;
     }
@@ -208,6 +223,24 @@ private:
         const int id;
     };
 
+    // Whether the read was held (and has now been cancelled).
+    bool holdFocusRead()
+    {
+        std::function<void()> onHeld;
+        {
+            std::lock_guard lock(m_mutex);
+            onHeld = m_onFocusHeld;
+        }
+        if (!onHeld)
+            return false;
+        onHeld();
+        std::mutex mutex;
+        std::condition_variable_any cancelled;
+        std::unique_lock lock(mutex);
+        cancelled.wait(lock, CurrentTask::stopToken(), [] { return false; });
+        return true;
+    }
+
     static int idOf(const AccessibleElement& element)
     {
         const auto* handle = dynamic_cast<const FakeHandle*>(element.handle());
@@ -224,6 +257,7 @@ private:
         = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
     AccessibilityError m_wakeAnswer = AccessibilityError::attributeUnsupported;
     std::function<void(const AccessibleElement&, int)> m_onValueRead;
+    std::function<void()> m_onFocusHeld;
     int m_wakeAttempts = 0;
     int m_valueReads = 0;
 };

@@ -1,19 +1,30 @@
 #pragma once
 
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/SpeechEngine.h"
 #include "support/Gate.h"
 
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
-// A recognizer that answers with what the test wrote and keeps what it was given.
+// A recognizer that answers with what the test wrote and keeps what it was given. With
+// `onHeld` set, a decode calls it (on the decoding thread) and then stays in the decode until
+// its task is cancelled.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
+        if (onHeld) {
+            onHeld();
+            while (!CurrentTask::isCancelled())
+                CurrentTask::sleep(Clock::system(), 3600);
+            throw CancelledError();
+        }
         std::lock_guard lock(mutex);
         decodedSamples.assign(samples.begin(), samples.end());
         languages.append(language);
@@ -27,6 +38,7 @@ public:
     QString error;
     std::vector<float> decodedSamples;
     QStringList languages;
+    std::function<void()> onHeld;
 };
 
 // An engine whose downloads and loads the test scripts: they can be held at a gate or fail,

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 // A workspace whose frontmost application and installed entries the test sets. It records
-// how often it was asked and whether every ask came from the main thread.
+// how often it was asked and whether every ask came from the main thread. With an error set,
+// reading the frontmost application throws it as a library error would.
 class FakeWorkspace final : public Workspace
 {
 public:
@@ -22,6 +25,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_frontmost = std::move(app);
+    }
+    void setFrontmostError(std::optional<QString> error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_frontmostError = std::move(error);
     }
     void setInstalled(QSet<QString> ids)
     {
@@ -36,6 +44,8 @@ public:
         if (std::this_thread::get_id() != m_mainThread)
             m_readOffMainThread = true;
         std::lock_guard lock(m_mutex);
+        if (m_frontmostError)
+            throw std::runtime_error(m_frontmostError->toStdString());
         return m_frontmost;
     }
     bool isApplicationInstalled(const QString& desktopId) override
@@ -51,6 +61,7 @@ private:
     std::thread::id m_mainThread;
     mutable std::mutex m_mutex;
     std::optional<ApplicationInfo> m_frontmost;
+    std::optional<QString> m_frontmostError;
     QSet<QString> m_installed;
     std::atomic<int> m_frontmostReads = 0;
     std::atomic<bool> m_readOffMainThread = false;

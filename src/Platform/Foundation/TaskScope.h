@@ -17,6 +17,7 @@ template <typename T> class Task;
 //
 // NOTE: the composition root shuts its scope down first, before it destroys the main queue and
 // the services the tasks use. A task waiting in MainQueue::invoke is released by the cancel.
+// The main queue is destroyed next, before the services: work still queued on it is dropped unrun.
 class TaskScope final
 {
 public:

@@ -74,7 +74,7 @@ void NoteDragOut::pasteImage(const QByteArray& png, QPoint point)
                 mlog(QStringLiteral("🫧 image drop: no editable field has focus after the click — keeping note"));
                 return;
             }
-            writeImageAndPaste(png, inspection.bundleID);
+            writeImageAndPaste(png, inspection.bundleID, inspection.windowClass);
         });
         // Like a text paste, the chord goes only into what is (or may be) a text field.
         Task<void>::start(m_services.tasks, [&focus, &mainQueue, paste]() mutable {
@@ -84,13 +84,13 @@ void NoteDragOut::pasteImage(const QByteArray& png, QPoint point)
     }));
 }
 
-void NoteDragOut::writeImageAndPaste(const QByteArray& png, const QString& desktopId)
+void NoteDragOut::writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass)
 {
     // NOTE: the saved clipboard may hold other programs' data; it stays in memory, is never
     // logged and is written back once.
     auto saved = std::make_shared<QMap<QString, QByteArray>>(m_services.pasteboard.contents());
     const qint64 written = m_services.pasteboard.setContents({{QStringLiteral("image/png"), png}});
-    const PasteChord chord = pasteChordFor(desktopId);
+    const PasteChord chord = pasteChordFor(desktopId, windowClass);
     m_services.mainQueue.after(keyDelay, m_guard.bind([this, chord, saved, written] {
         m_services.keys.post(chord);
         m_services.mainQueue.after(restoreDelay, m_guard.bind([this, saved, written] {

@@ -54,7 +54,7 @@ public:
 private:
     void pasteText(const QString& text, QPoint point, std::function<void()> consumed);
     void pasteImage(const QByteArray& png, QPoint point);
-    void writeImageAndPaste(const QByteArray& png, const QString& desktopId);
+    void writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass);
 
     Services m_services;
     LifetimeGuard m_guard;

@@ -96,6 +96,7 @@ private:
     std::unique_ptr<WorkspaceX11> m_workspace;
     std::unique_ptr<WindowActivationX11> m_activation;
     std::unique_ptr<PasteboardQt> m_pasteboard;
+    std::unique_ptr<PasteboardQt> m_primarySelection;
     std::unique_ptr<KeyInjectorX11> m_injector;
     std::unique_ptr<InjectedPasteKeySender> m_keys;
     std::unique_ptr<PointerInjectorX11> m_pointer;
@@ -123,6 +124,7 @@ private Q_SLOTS:
         m_activation = std::make_unique<WindowActivationX11>();
         QVERIFY(m_activation->isAvailable());
         m_pasteboard = std::make_unique<PasteboardQt>();
+        m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
         m_injector = std::make_unique<KeyInjectorX11>();
         m_keys = std::make_unique<InjectedPasteKeySender>(*m_injector);
         m_pointer = std::make_unique<PointerInjectorX11>();
@@ -133,7 +135,7 @@ private Q_SLOTS:
         m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
         m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
         m_inserter = std::make_unique<ClipboardPasteInserter>(
-            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_keys, *m_mainQueue, m_tasks, Clock::system());
+            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
         FocusInspector* focus = m_focus.get();
         m_dragOut = std::make_unique<NoteDragOut>(
             NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue, m_tasks,
