@@ -14,9 +14,9 @@
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/FakeLanguageModelRuntime.h"
 #include "Platform/Foundation/Clock.h"
-#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/QtMainQueue.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
@@ -60,8 +60,7 @@ int main(int argc, char** argv)
     QtMainQueue mainQueue;
     FakeKeychain keychain;
     CurlHttpClient http;
-    const BackendConfig backend {
-        QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
+    const BackendConfig backend {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
     TaskScope tasks;
     AccountManager account(std::make_shared<SupabaseAccountBackend>(backend, http, Clock::system()), keychain,
         mainQueue, tasks, Clock::system());

@@ -10,8 +10,7 @@ BackendError::BackendError(Kind kind, int status, QString message, QString descr
 
 BackendError BackendError::http(int status, const QString& message)
 {
-    const QString description
-        = message.isEmpty() ? QStringLiteral("Server error (%1)").arg(status) : message;
+    const QString description = message.isEmpty() ? QStringLiteral("Server error (%1)").arg(status) : message;
     return BackendError(Kind::http, status, message, description);
 }
 

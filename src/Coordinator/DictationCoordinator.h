@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Audio/AudioRecorder.h"
-#include "Engine/DictationDestination.h"
 #include "Engine/DayVoiceTarget.h"
+#include "Engine/DictationDestination.h"
 #include "Engine/DictationFailure.h"
 #include "Engine/DictationState.h"
 #include "Engine/Personalization/TargetContext.h"

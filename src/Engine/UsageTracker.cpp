@@ -16,7 +16,10 @@ const QString dictationCountKey = QStringLiteral("dictationCount");
 const QString allTimeSecondsKey = QStringLiteral("allTimeSeconds");
 const QString timedWordsKey = QStringLiteral("timedWords");
 
-bool isMissing(const QJsonValue& value) { return value.isUndefined() || value.isNull(); }
+bool isMissing(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull();
+}
 
 // A whole JSON number within 64 bits.
 std::optional<qint64> integer(const QJsonValue& value)
@@ -95,7 +98,10 @@ UsageTracker::UsageTracker(Keychain& keychain, Clock& clock, const QTimeZone& ti
     load();
 }
 
-qint64 UsageTracker::wordCount(const QString& text) { return Text::splitOnWhitespace(text).size(); }
+qint64 UsageTracker::wordCount(const QString& text)
+{
+    return Text::splitOnWhitespace(text).size();
+}
 
 void UsageTracker::load()
 {

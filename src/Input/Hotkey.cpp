@@ -17,7 +17,6 @@ const QString flagsKey = QStringLiteral("modifierFlagsRaw");
 const QString labelKey = QStringLiteral("keyLabel");
 const QString modifierOnlyKey = QStringLiteral("isModifierOnly");
 
-
 std::optional<QString> modifierOnlyLabel(qint64 keyCode)
 {
     switch (keyCode) {

@@ -1,6 +1,9 @@
 #include "Input/TalkMode.h"
 
-QString toString(TalkMode mode) { return mode == TalkMode::toggle ? QStringLiteral("toggle") : QStringLiteral("hold"); }
+QString toString(TalkMode mode)
+{
+    return mode == TalkMode::toggle ? QStringLiteral("toggle") : QStringLiteral("hold");
+}
 
 std::optional<TalkMode> talkModeFromString(const QString& text)
 {

@@ -17,9 +17,9 @@
 
 #include <algorithm>
 
-TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity,
-    BackendConfig config, const HttpClient& http, Keychain& keychain, MainQueue& mainQueue,
-    TaskScope& tasks, Clock& clock, const RuntimeSettings& settings)
+TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
+    const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, TaskScope& tasks, Clock& clock,
+    const RuntimeSettings& settings)
     : m_account(account)
     , m_installId(identity.current())
     , m_config(std::move(config))

@@ -126,9 +126,7 @@ void AppModel::refreshPermissions()
     const MicrophoneAuthorization status = permissions.microphoneStatus();
     publishMicNeedsSettings(
         status != MicrophoneAuthorization::authorized && status != MicrophoneAuthorization::notDetermined);
-    const bool prompted
-        = m_services.defaults.boolean(PermissionsSettingsKeys::didPromptAccessibility)
-              .valueOr(false);
+    const bool prompted = m_services.defaults.boolean(PermissionsSettingsKeys::didPromptAccessibility).valueOr(false);
     publishAccessibilityNeedsSettings(prompted && !permissions.isAccessibilityTrusted());
     if (onPermissionsRefreshed)
         onPermissionsRefreshed();

@@ -45,34 +45,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("userId");
         QTest::addColumn<QString>("email");
 
-        QTest::newRow("tokens beat a hand-off item") << "mirvane://auth?handoff=c#access_token=" + token + "&refresh_token=r&expires_in=600"
-                                                     << true << token << "r" << qint64(600) << false << "user-7" << "ann@example.com";
-        QTest::newRow("expires_at wins") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1900000000")
-                                         << true << "a" << "r" << qint64(1900000000) << true << "" << "";
-        QTest::newRow("no expiry: an hour") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r")
-                                            << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("non-numeric expires_in") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=soon")
-                                                << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("overflowing expires_at: expires_in") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1e300")
-                                                            << true << "a" << "r" << qint64(600) << false << "" << "";
-        QTest::newRow("overflowing expires_in: an hour") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=1e300")
-                                                         << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("percent-encoded =") << QStringLiteral("mirvane://auth#access_token=a%3Db&refresh_token=r%3D%3D")
-                                           << true << "a=b" << "r==" << qint64(3600) << false << "" << "";
-        QTest::newRow("later value wins, empty piece skipped") << QStringLiteral("mirvane://auth#access_token=x&&access_token=a&refresh_token=&refresh_token=r")
-                                                               << true << "a" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("token payload not base64") << QStringLiteral("mirvane://auth#access_token=h.pay!load.s&refresh_token=r")
-                                                  << true << "h.pay!load.s" << "r" << qint64(3600) << false << "" << "";
-        QTest::newRow("bad encoding removes the value") << QStringLiteral("mirvane://auth#refresh_token=r&access_token=a&access_token=%zz")
-                                                        << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("no refresh token") << QStringLiteral("mirvane://auth#access_token=a&refresh_token=")
-                                          << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("query only") << QStringLiteral("mirvane://auth?access_token=a&refresh_token=r")
-                                    << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("host Auth") << QStringLiteral("mirvane://Auth#access_token=a&refresh_token=r")
-                                   << false << "" << "" << qint64(0) << false << "" << "";
-        QTest::newRow("no host") << QStringLiteral("mirvane:auth#access_token=a&refresh_token=r")
-                                 << false << "" << "" << qint64(0) << false << "" << "";
+        QTest::newRow("tokens beat a hand-off item")
+            << "mirvane://auth?handoff=c#access_token=" + token + "&refresh_token=r&expires_in=600" << true << token
+            << "r" << qint64(600) << false << "user-7"
+            << "ann@example.com";
+        QTest::newRow("expires_at wins") << QStringLiteral(
+            "mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1900000000")
+                                         << true << "a"
+                                         << "r" << qint64(1900000000) << true << ""
+                                         << "";
+        QTest::newRow("no expiry: an hour")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r") << true << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("non-numeric expires_in")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=soon") << true << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("overflowing expires_at: expires_in")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=600&expires_at=1e300") << true
+            << "a"
+            << "r" << qint64(600) << false << ""
+            << "";
+        QTest::newRow("overflowing expires_in: an hour")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&expires_in=1e300") << true << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("percent-encoded =")
+            << QStringLiteral("mirvane://auth#access_token=a%3Db&refresh_token=r%3D%3D") << true << "a=b"
+            << "r==" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("later value wins, empty piece skipped")
+            << QStringLiteral("mirvane://auth#access_token=x&&access_token=a&refresh_token=&refresh_token=r") << true
+            << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("token payload not base64")
+            << QStringLiteral("mirvane://auth#access_token=h.pay!load.s&refresh_token=r") << true << "h.pay!load.s"
+            << "r" << qint64(3600) << false << ""
+            << "";
+        QTest::newRow("bad encoding removes the value")
+            << QStringLiteral("mirvane://auth#refresh_token=r&access_token=a&access_token=%zz") << false << ""
+            << "" << qint64(0) << false << ""
+            << "";
+        QTest::newRow("no refresh token")
+            << QStringLiteral("mirvane://auth#access_token=a&refresh_token=") << false << ""
+            << "" << qint64(0) << false << ""
+            << "";
+        QTest::newRow("query only") << QStringLiteral("mirvane://auth?access_token=a&refresh_token=r") << false << ""
+                                    << "" << qint64(0) << false << ""
+                                    << "";
+        QTest::newRow("host Auth") << QStringLiteral("mirvane://Auth#access_token=a&refresh_token=r") << false << ""
+                                   << "" << qint64(0) << false << ""
+                                   << "";
+        QTest::newRow("no host") << QStringLiteral("mirvane:auth#access_token=a&refresh_token=r") << false << ""
+                                 << "" << qint64(0) << false << ""
+                                 << "";
     }
 
     void sessionFromCallback()
@@ -224,12 +252,14 @@ private Q_SLOTS:
         QTest::newRow("msg not a string") << 401 << QByteArray(R"({"msg":42,"message":"ignored"})") << http << "";
         QTest::newRow("html") << 500 << QByteArray("<html>oops</html>") << http << "";
         QTest::newRow("array") << 502 << QByteArray(R"(["msg"])") << http << "";
-        QTest::newRow("success that does not decode") << 200 << QByteArray(R"({"access_token":"a"})")
-                                                      << int(BackendError::Kind::malformedResponse) << "";
-        QTest::newRow("success with a bad user") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1,"user":{"email":"e"}})")
-                                                 << int(BackendError::Kind::malformedResponse) << "";
-        QTest::newRow("success with an overflowing lifetime") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1e300})")
-                                                              << int(BackendError::Kind::malformedResponse) << "";
+        QTest::newRow("success that does not decode")
+            << 200 << QByteArray(R"({"access_token":"a"})") << int(BackendError::Kind::malformedResponse) << "";
+        QTest::newRow("success with a bad user")
+            << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1,"user":{"email":"e"}})")
+            << int(BackendError::Kind::malformedResponse) << "";
+        QTest::newRow("success with an overflowing lifetime")
+            << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":1e300})")
+            << int(BackendError::Kind::malformedResponse) << "";
     }
 
     void errorAnswers()

@@ -9,7 +9,7 @@ namespace {
 UserSession sample(std::optional<QString> email)
 {
     return {QStringLiteral("user-1"), std::move(email), QStringLiteral("access"), QStringLiteral("refresh"),
-            QDateTime(QDate(2026, 6, 1), QTime(12, 0, 0, 250), Qt::UTC)};
+        QDateTime(QDate(2026, 6, 1), QTime(12, 0, 0, 250), Qt::UTC)};
 }
 
 QJsonObject parse(const char* json)
@@ -49,16 +49,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
         QTest::addColumn<bool>("hasEmail");
-        QTest::newRow("complete") << QByteArray(R"({"userId":"u","email":"e","accessToken":"a","refreshToken":"r","expiresAt":1})") << true << true;
-        QTest::newRow("null e-mail") << QByteArray(R"({"userId":"u","email":null,"accessToken":"a","refreshToken":"r","expiresAt":1})") << true << false;
-        QTest::newRow("other keys ignored") << QByteArray(R"({"userId":"","accessToken":"a","refreshToken":"r","expiresAt":1,"x":2})") << true << false;
-        QTest::newRow("no expiresAt") << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r"})") << false << false;
-        QTest::newRow("no userId") << QByteArray(R"({"accessToken":"a","refreshToken":"r","expiresAt":1})") << false << false;
-        QTest::newRow("no access token") << QByteArray(R"({"userId":"u","refreshToken":"r","expiresAt":1})") << false << false;
-        QTest::newRow("no refresh token") << QByteArray(R"({"userId":"u","accessToken":"a","expiresAt":1})") << false << false;
-        QTest::newRow("expiry past the calendar") << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r","expiresAt":1e300})") << false << false;
-        QTest::newRow("date as text") << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r","expiresAt":"1"})") << false << false;
-        QTest::newRow("e-mail a number") << QByteArray(R"({"userId":"u","email":3,"accessToken":"a","refreshToken":"r","expiresAt":1})") << false << false;
+        QTest::newRow("complete") << QByteArray(
+            R"({"userId":"u","email":"e","accessToken":"a","refreshToken":"r","expiresAt":1})")
+                                  << true << true;
+        QTest::newRow("null e-mail") << QByteArray(
+            R"({"userId":"u","email":null,"accessToken":"a","refreshToken":"r","expiresAt":1})")
+                                     << true << false;
+        QTest::newRow("other keys ignored")
+            << QByteArray(R"({"userId":"","accessToken":"a","refreshToken":"r","expiresAt":1,"x":2})") << true << false;
+        QTest::newRow("no expiresAt") << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r"})") << false
+                                      << false;
+        QTest::newRow("no userId") << QByteArray(R"({"accessToken":"a","refreshToken":"r","expiresAt":1})") << false
+                                   << false;
+        QTest::newRow("no access token") << QByteArray(R"({"userId":"u","refreshToken":"r","expiresAt":1})") << false
+                                         << false;
+        QTest::newRow("no refresh token")
+            << QByteArray(R"({"userId":"u","accessToken":"a","expiresAt":1})") << false << false;
+        QTest::newRow("expiry past the calendar")
+            << QByteArray(R"({"userId":"u","accessToken":"a","refreshToken":"r","expiresAt":1e300})") << false << false;
+        QTest::newRow("date as text") << QByteArray(
+            R"({"userId":"u","accessToken":"a","refreshToken":"r","expiresAt":"1"})")
+                                      << false << false;
+        QTest::newRow("e-mail a number") << QByteArray(
+            R"({"userId":"u","email":3,"accessToken":"a","refreshToken":"r","expiresAt":1})")
+                                         << false << false;
     }
 
     void decoding()
@@ -112,8 +126,9 @@ private Q_SLOTS:
     {
         QFETCH(int, which);
         QFETCH(QString, description);
-        const BackendError errors[] = {BackendError::http(401, {}), BackendError::http(401, QStringLiteral("Invalid Refresh Token")),
-                                       BackendError::notSignedIn(), BackendError::malformedResponse()};
+        const BackendError errors[]
+            = {BackendError::http(401, {}), BackendError::http(401, QStringLiteral("Invalid Refresh Token")),
+                BackendError::notSignedIn(), BackendError::malformedResponse()};
         QCOMPARE(errors[which].description(), description);
     }
 };

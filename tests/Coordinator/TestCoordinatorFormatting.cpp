@@ -96,7 +96,8 @@ struct Fixture
     FakeKeychain keychain;
     CurlHttpClient http;
     BackendConfig backend {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), {}};
-    AccountManager account {std::make_shared<SupabaseAccountBackend>(backend, http, clock), keychain, main, tasks, clock};
+    AccountManager account {
+        std::make_shared<SupabaseAccountBackend>(backend, http, clock), keychain, main, tasks, clock};
     CloudFormatter cloud {account, backend, http, defaults, clock};
     FakeLanguageModelRuntime runtime {&clock};
     std::unique_ptr<SwitchableFormatter> formatter;

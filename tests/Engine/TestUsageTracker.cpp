@@ -15,7 +15,10 @@ const QString service = QStringLiteral("app.mirvane.usage");
 const QString account = QStringLiteral("usage-ledger");
 
 // A zone with a clock change, so that local days and UTC days differ.
-QTimeZone berlin() { return QTimeZone(QByteArrayLiteral("Europe/Berlin")); }
+QTimeZone berlin()
+{
+    return QTimeZone(QByteArrayLiteral("Europe/Berlin"));
+}
 
 QDateTime inBerlin(int year, int month, int day, int hour, int minute, int second = 0)
 {
@@ -107,7 +110,7 @@ private Q_SLOTS:
         tracker.record(QStringLiteral("after midnight here"), 1);
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 2, 3}));
         QCOMPARE(storedLedger().value(QStringLiteral("days")).toObject(),
-                 (QJsonObject {{QStringLiteral("2026-06-10"), 2}, {QStringLiteral("2026-06-11"), 3}}));
+            (QJsonObject {{QStringLiteral("2026-06-10"), 2}, {QStringLiteral("2026-06-11"), 3}}));
     }
 
     void pruningKeepsFifteenDays_data()
@@ -154,7 +157,7 @@ private Q_SLOTS:
     void lastSevenDays()
     {
         m_keychain->set(service, account,
-                        R"({"days":{"2026-06-10":30,"2026-06-09":10,"2026-06-04":5,"2026-06-03":99,"2026-06-11":7}})");
+            R"({"days":{"2026-06-10":30,"2026-06-09":10,"2026-06-04":5,"2026-06-03":99,"2026-06-11":7}})");
         UsageTracker tracker(*m_keychain, m_clock, berlin());
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {5, 0, 0, 0, 0, 10, 30}));
         QCOMPARE(UsageTracker(*m_keychain, m_clock, QTimeZone(QByteArrayLiteral("UTC"))).lastSevenDays().size(), 7);

@@ -24,7 +24,10 @@ constexpr quint64 numericPad = 0x200000;
 constexpr quint64 help = 0x400000;
 constexpr quint64 rightAltSide = 0x40;
 
-Hotkey combination(qint64 keyCode, quint64 flags, const QString& label) { return {keyCode, flags, label, false}; }
+Hotkey combination(qint64 keyCode, quint64 flags, const QString& label)
+{
+    return {keyCode, flags, label, false};
+}
 
 } // namespace
 
@@ -50,8 +53,8 @@ private Q_SLOTS:
         QCOMPARE(Hotkey::others(Hotkey::Slot::pasteLast), (QList {Hotkey::Slot::talk, Hotkey::Slot::captureNotes}));
 
         QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::talk), (Hotkey {61, option, QStringLiteral("Right Alt"), true}));
-        QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::captureNotes),
-                 (Hotkey {58, option, QStringLiteral("Left Alt"), true}));
+        QCOMPARE(
+            Hotkey::defaultFor(Hotkey::Slot::captureNotes), (Hotkey {58, option, QStringLiteral("Left Alt"), true}));
         QCOMPARE(Hotkey::defaultFor(Hotkey::Slot::pasteLast), combination(9, 0xC0000, QStringLiteral("V")));
         QCOMPARE(Hotkey::defaultsKey(Hotkey::Slot::talk), QStringLiteral("mirvane.hotkey.v2"));
         QCOMPARE(Hotkey::defaultsKey(Hotkey::Slot::captureNotes), QStringLiteral("mirvane.hotkey.bubble.v1"));
@@ -122,9 +125,9 @@ private Q_SLOTS:
         const Hotkey recorded = combination(126, control | shift, QStringLiteral("↑"));
         recorded.save(Hotkey::Slot::captureNotes, *m_defaults);
         QCOMPARE(m_defaults->json(QStringLiteral("mirvane.hotkey.bubble.v1")).value.toObject(),
-                 QJsonDocument::fromJson(R"({"keyCode":126,"modifierFlagsRaw":393216,"keyLabel":"↑",
+            QJsonDocument::fromJson(R"({"keyCode":126,"modifierFlagsRaw":393216,"keyLabel":"↑",
                      "isModifierOnly":false})")
-                     .object());
+                .object());
 
         UserDefaults reopened(m_defaults->path());
         QCOMPARE(Hotkey::load(Hotkey::Slot::captureNotes, reopened), recorded);
@@ -172,8 +175,8 @@ private Q_SLOTS:
         for (qint64 code : {0, 9, 36, 96, 122, 61, 118})
             QCOMPARE(Hotkey::significantMask(code), quint64(0x9E0000));
 
-        const QList<QPair<qint64, quint64>> sides {{54, 0x10}, {55, 0x08}, {56, 0x02}, {58, 0x20},
-                                                   {59, 0x01}, {60, 0x04}, {61, 0x40}, {62, 0x2000}};
+        const QList<QPair<qint64, quint64>> sides {
+            {54, 0x10}, {55, 0x08}, {56, 0x02}, {58, 0x20}, {59, 0x01}, {60, 0x04}, {61, 0x40}, {62, 0x2000}};
         for (const auto& [code, bit] : sides)
             QCOMPARE(Hotkey::deviceFlag(code), std::optional(bit));
         for (qint64 code : {57, 63, 9, 53})
@@ -185,9 +188,8 @@ private Q_SLOTS:
         QCOMPARE(Hotkey::cgFlags(0xFFFFFFFF), quint64(0x9E0000));
         QCOMPARE(Hotkey::cgFlags(capsLock | numericPad | control | rightAltSide), control);
 
-        const QList<QPair<qint64, quint64>> generic {{54, command}, {55, command}, {56, shift},
-                                                     {60, shift},   {58, option},  {61, option},
-                                                     {59, control}, {62, control}, {63, fn}};
+        const QList<QPair<qint64, quint64>> generic {{54, command}, {55, command}, {56, shift}, {60, shift},
+            {58, option}, {61, option}, {59, control}, {62, control}, {63, fn}};
         for (const auto& [code, bit] : generic) {
             QVERIFY(Hotkey::isModifierDown(code, bit | capsLock));
             QVERIFY(!Hotkey::isModifierDown(code, ModifierFlag::all & ~bit));
@@ -289,9 +291,8 @@ private Q_SLOTS:
     {
         const QList<Hotkey::DisplayKey> caps = combination(76, shift | option, QStringLiteral("Enter")).displayKeys();
         QCOMPARE(caps,
-                 (QList<Hotkey::DisplayKey> {{std::nullopt, QStringLiteral("Alt")},
-                                             {QStringLiteral("⇧"), QStringLiteral("Shift")},
-                                             {QStringLiteral("⌤"), QStringLiteral("Enter")}}));
+            (QList<Hotkey::DisplayKey> {{std::nullopt, QStringLiteral("Alt")},
+                {QStringLiteral("⇧"), QStringLiteral("Shift")}, {QStringLiteral("⌤"), QStringLiteral("Enter")}}));
     }
 
     void talkModes()

@@ -12,8 +12,8 @@
 #include "Fakes/FakeAccessibilityPermission.h"
 #include "Fakes/FakeDesktopSettings.h"
 #include "Fakes/FakeMicrophonePermission.h"
-#include "support/DesktopTestMain.h"
 #include "Fakes/FakeShortcutHost.h"
+#include "support/DesktopTestMain.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

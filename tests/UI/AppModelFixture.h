@@ -39,10 +39,10 @@ struct AppModelFixture
     // The account manager reads its session when it is made, the model its settings.
     AppModel& makeModel()
     {
-        account = std::make_unique<AccountManager>(
-            std::make_shared<SupabaseAccountBackend>(config, http, base.clock), keychain, base.main, base.tasks, base.clock);
-        telemetry
-            = std::make_unique<TelemetryService>(*account, identity, config, http, keychain, base.main, base.tasks, base.clock);
+        account = std::make_unique<AccountManager>(std::make_shared<SupabaseAccountBackend>(config, http, base.clock),
+            keychain, base.main, base.tasks, base.clock);
+        telemetry = std::make_unique<TelemetryService>(
+            *account, identity, config, http, keychain, base.main, base.tasks, base.clock);
         model = std::make_unique<AppModel>(AppModelServices {
             .coordinator = base.coordinator,
             .permissions = permissions,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 // Moves a keysym to a keycode the keymap leaves unused, in one keymap change (so clients see a
 // single MappingNotify, never a map in which the keysym has no code), and puts the keymap back

@@ -115,7 +115,8 @@ TestHttpServer::TestHttpServer(Handler handler)
 
 TestHttpServer::~TestHttpServer()
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->server.close(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->server.close(); }, Qt::BlockingQueuedConnection);
     // Deleted on its own thread once that thread's loop has stopped.
     m_worker->deleteLater();
     m_thread->quit();

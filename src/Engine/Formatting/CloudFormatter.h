@@ -23,8 +23,8 @@ public:
 
     static constexpr double timeoutSeconds = 8.0;
 
-    CloudFormatter(AccountManager& account, BackendConfig config, const HttpClient& http,
-        const UserDefaults& defaults, const Clock& clock);
+    CloudFormatter(AccountManager& account, BackendConfig config, const HttpClient& http, const UserDefaults& defaults,
+        const Clock& clock);
 
     // From a worker. Throws the account's, the transport's or a CloudError.
     QString format(const QString& text, const QStringList& hints, const FormattingStyle& style) override;

@@ -15,11 +15,11 @@ public:
 
     virtual QString format(const QString& text, const QStringList& hints, const FormattingStyle& style) = 0;
     // Called once the speech model is ready or failed to load.
-    virtual void prewarm() {}
+    virtual void prewarm() { }
     // Called when a dictation starts, with whether the speech model is already loaded.
     virtual void warmForDictation(bool speechReady) { Q_UNUSED(speechReady); }
     // Called when a recording long enough to transcribe stops, before transcription.
-    virtual void rampForMerge() {}
+    virtual void rampForMerge() { }
     // Called when self-correction repair is switched off.
-    virtual void releaseModels() {}
+    virtual void releaseModels() { }
 };

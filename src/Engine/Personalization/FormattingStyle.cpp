@@ -18,8 +18,7 @@ std::optional<Enum> parse(const std::array<std::pair<Enum, const char*>, N>& tab
     return std::nullopt;
 }
 
-template <typename Enum, size_t N>
-QString name(const std::array<std::pair<Enum, const char*>, N>& table, Enum value)
+template <typename Enum, size_t N> QString name(const std::array<std::pair<Enum, const char*>, N>& table, Enum value)
 {
     for (const auto& [candidate, text] : table) {
         if (candidate == value)
@@ -55,8 +54,7 @@ bool readKey(const QJsonObject& object, const char* key, T& field, Parse parseVa
     return true;
 }
 
-template <typename Enum, size_t N>
-auto enumReader(const std::array<std::pair<Enum, const char*>, N>& table)
+template <typename Enum, size_t N> auto enumReader(const std::array<std::pair<Enum, const char*>, N>& table)
 {
     return [&table](const QJsonValue& value) -> std::optional<Enum> {
         if (!value.isString())
@@ -77,11 +75,26 @@ std::optional<QString> readString(const QJsonValue& value)
 
 } // namespace
 
-QString toString(FormattingStyle::Tone value) { return name(tones, value); }
-QString toString(FormattingStyle::Capitalization value) { return name(capitalizations, value); }
-QString toString(FormattingStyle::Punctuation value) { return name(punctuations, value); }
-QString toString(FormattingStyle::Paragraphs value) { return name(paragraphings, value); }
-std::optional<FormattingStyle::Tone> toneFromString(const QString& raw) { return parse(tones, raw); }
+QString toString(FormattingStyle::Tone value)
+{
+    return name(tones, value);
+}
+QString toString(FormattingStyle::Capitalization value)
+{
+    return name(capitalizations, value);
+}
+QString toString(FormattingStyle::Punctuation value)
+{
+    return name(punctuations, value);
+}
+QString toString(FormattingStyle::Paragraphs value)
+{
+    return name(paragraphings, value);
+}
+std::optional<FormattingStyle::Tone> toneFromString(const QString& raw)
+{
+    return parse(tones, raw);
+}
 std::optional<FormattingStyle::Capitalization> capitalizationFromString(const QString& raw)
 {
     return parse(capitalizations, raw);
@@ -105,7 +118,8 @@ QString FormattingStyle::summary() const
 {
     QStringList pieces;
     if (capitalization != Capitalization::sentence)
-        pieces << (capitalization == Capitalization::asSpoken ? QStringLiteral("As spoken") : QStringLiteral("lowercase"));
+        pieces << (capitalization == Capitalization::asSpoken ? QStringLiteral("As spoken")
+                                                              : QStringLiteral("lowercase"));
     if (punctuation != Punctuation::full)
         pieces << QStringLiteral("minimal punctuation");
     if (numbersAsDigits)

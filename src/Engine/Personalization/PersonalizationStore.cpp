@@ -49,8 +49,8 @@ PersonalizationStore::PersonalizationStore(
     // One unreadable profile makes the list unreadable: it is copied aside before any edit can
     // replace it, and nothing is seeded over it.
     if (!decoded)
-        StoredList::keepUnreadable(
-            m_defaults, PersonalizationSettingsKeys::profiles, storedProfiles.value, QStringLiteral("formatting profiles"));
+        StoredList::keepUnreadable(m_defaults, PersonalizationSettingsKeys::profiles, storedProfiles.value,
+            QStringLiteral("formatting profiles"));
     const std::vector<FormattingProfile> loaded = decoded.value_or(std::vector<FormattingProfile>());
 
     FormattingStyle loadedStyle = FormattingStyle::standard();

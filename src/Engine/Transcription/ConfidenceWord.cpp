@@ -12,4 +12,7 @@ float ConfidenceWord::lowConfidenceThreshold(const std::optional<QString>& text)
     return number ? static_cast<float>(*number) : standardLowThreshold;
 }
 
-QString ConfidenceWord::pct(float value) { return QString::number(std::lround(value * 100.0f)) + QLatin1Char('%'); }
+QString ConfidenceWord::pct(float value)
+{
+    return QString::number(std::lround(value * 100.0f)) + QLatin1Char('%');
+}

@@ -5,7 +5,8 @@
 
 // One recognized word with how sure the engine was of it. Times count from the first sample
 // handed to the engine, that is from the start of the silence put before the recording.
-struct ConfidenceWord {
+struct ConfidenceWord
+{
     // The token texts joined without separators.
     QString text;
     // The lowest confidence of the word's tokens, 0…1.

@@ -124,9 +124,8 @@ ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyS
 {
 }
 
-ParakeetTranscriber::ParakeetTranscriber(
-    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks,
-    const RuntimeSettings& settings)
+ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults,
+    TaskScope& tasks, const RuntimeSettings& settings)
     : ParakeetTranscriber(engine, store, tasks,
         std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine)),
         std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),

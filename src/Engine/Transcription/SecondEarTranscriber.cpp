@@ -246,9 +246,8 @@ struct SecondEarTranscriber::State
     const std::optional<QString> decoderPlacement;
 };
 
-SecondEarTranscriber::SecondEarTranscriber(
-    SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks, QString folder, QString buildVersion,
-    const RuntimeSettings& settings)
+SecondEarTranscriber::SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks,
+    QString folder, QString buildVersion, const RuntimeSettings& settings)
     : m_state(std::make_shared<State>(engine, defaults, tasks, std::move(folder), std::move(buildVersion), settings))
     , m_quitWatch(std::make_unique<QObject>())
 {

@@ -41,11 +41,14 @@ CustomTermPreserver::CustomTermPreserver(const CustomVocabularyStore& store)
 {
 }
 
-QString CustomTermPreserver::marker(int number) { return markerEdge + QString::number(number) + markerEdge; }
+QString CustomTermPreserver::marker(int number)
+{
+    return markerEdge + QString::number(number) + markerEdge;
+}
 
 CustomTermPreserver::Protected CustomTermPreserver::protect(const QString& text) const
 {
-    Protected result { text, {} };
+    Protected result {text, {}};
     const std::vector<QString> spellings = usableSpellings(m_store.snapshot());
 
     // The markers placed so far, in the current text. A spelling that matches inside one (a
@@ -78,7 +81,7 @@ CustomTermPreserver::Protected CustomTermPreserver::protect(const QString& text)
                 }
             }
             result.masked.replace(match->start, match->end - match->start, placed);
-            markers.push_back({ match->start, match->start + int(placed.size()) });
+            markers.push_back({match->start, match->start + int(placed.size())});
         }
     }
     return result;

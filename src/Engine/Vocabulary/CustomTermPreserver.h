@@ -8,12 +8,14 @@ class CustomVocabularyStore;
 // Keeps the canonical spellings of the custom words out of reach of the cleanup: each
 // occurrence is masked by a numbered private-use marker before formatting and put back after.
 // Keeps no state between calls; safe on several threads at once.
-class CustomTermPreserver {
+class CustomTermPreserver
+{
 public:
     // Marker text → the canonical spelling it stands for.
     using MarkerMap = QHash<QString, QString>;
 
-    struct Protected {
+    struct Protected
+    {
         QString masked;
         MarkerMap map;
     };

@@ -28,7 +28,7 @@ CustomVocabularyStore::CustomVocabularyStore(UserDefaults& defaults)
 
 const QList<QStringList>& CustomVocabularyStore::seedRounds()
 {
-    static const QList<QStringList> rounds { { QStringLiteral("Mirvane") } };
+    static const QList<QStringList> rounds {{QStringLiteral("Mirvane")}};
     return rounds;
 }
 
@@ -41,7 +41,7 @@ QList<CustomWord> CustomVocabularyStore::snapshot() const
 CustomVocabularyStore::VersionedSnapshot CustomVocabularyStore::versionedSnapshot() const
 {
     std::lock_guard lock(m_mutex);
-    return { m_words, m_version };
+    return {m_words, m_version};
 }
 
 void CustomVocabularyStore::add(const CustomWord& word)

@@ -12,9 +12,11 @@ class UserDefaults;
 // The user's custom words, kept in the user defaults. Readers on any thread take snapshots;
 // changes come from the main thread. The store announces nothing: editors re-read after each
 // change, and the booster watches the version.
-class CustomVocabularyStore {
+class CustomVocabularyStore
+{
 public:
-    struct VersionedSnapshot {
+    struct VersionedSnapshot
+    {
         QList<CustomWord> words;
         // 0 at every start, one more for every change (also one that changed nothing).
         qint64 version = 0;

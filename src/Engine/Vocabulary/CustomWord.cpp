@@ -6,15 +6,15 @@
 
 CustomWord CustomWord::make(const QString& canonical, const QStringList& aliases)
 {
-    return CustomWord { QUuid::createUuid(), canonical, aliases };
+    return CustomWord {QUuid::createUuid(), canonical, aliases};
 }
 
 QJsonObject CustomWord::toJson() const
 {
     return QJsonObject {
-        { QStringLiteral("id"), JsonCoding::encodeUuid(id) },
-        { QStringLiteral("canonical"), canonical },
-        { QStringLiteral("aliases"), QJsonArray::fromStringList(aliases) },
+        {QStringLiteral("id"), JsonCoding::encodeUuid(id)},
+        {QStringLiteral("canonical"), canonical},
+        {QStringLiteral("aliases"), QJsonArray::fromStringList(aliases)},
     };
 }
 
@@ -31,7 +31,7 @@ std::optional<CustomWord> CustomWord::fromJson(const QJsonValue& value)
     const std::optional<QUuid> uuid = JsonCoding::decodeUuid(id.toString());
     if (!uuid)
         return std::nullopt;
-    CustomWord word { *uuid, canonical.toString(), {} };
+    CustomWord word {*uuid, canonical.toString(), {}};
     for (const QJsonValue& alias : aliases.toArray()) {
         if (!alias.isString())
             return std::nullopt;

@@ -8,7 +8,8 @@
 
 // One entry of the user's dictionary: the spelling to produce and the ways the recognizer may
 // write it instead.
-struct CustomWord {
+struct CustomWord
+{
     QUuid id;
     // Exactly as the user typed it, letter case included.
     QString canonical;

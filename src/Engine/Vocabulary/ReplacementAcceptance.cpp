@@ -20,7 +20,10 @@ constexpr double minimumSimilarity = 0.6;
 constexpr double safeSingleWordSimilarity = 0.88;
 constexpr float requiredSingleWordGain = 2;
 
-QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
+QString twoDecimals(double value)
+{
+    return QString::number(value, 'f', 2);
+}
 
 } // namespace
 
@@ -30,7 +33,7 @@ SpanConfidence spanConfidence(const QString& span, const QList<ConfidenceWord>& 
 {
     const QStringList spanWords = TermSimilarity::normalizedWords(span);
     if (words.isEmpty() || spanWords.isEmpty())
-        return { 0, int(spanWords.size()) };
+        return {0, int(spanWords.size())};
     QSet<QString> unsure;
     for (const ConfidenceWord& word : words) {
         if (!word.isLowConfidence())
@@ -81,7 +84,7 @@ float unbiasedReplacementScore(
     std::set<size_t> counts;
     if (term.tokenIds && !term.tokenIds->empty())
         counts.insert(term.tokenIds->size());
-    for (bool boundaries : { true, false }) {
+    for (bool boundaries : {true, false}) {
         const size_t count = tokenizer.encode(term.text, boundaries).size();
         if (count != 0)
             counts.insert(count);

@@ -15,7 +15,8 @@ class TermTokenizer;
 // decisions, naming lengths only, never the words.
 namespace ReplacementAcceptance {
 
-struct SpanConfidence {
+struct SpanConfidence
+{
     int low = 0;
     int confident = 0;
 

@@ -4,7 +4,8 @@
 #include <optional>
 
 // The vocabulary rescorer's proposal to turn a span of the transcript into a custom word.
-struct RescoringProposal {
+struct RescoringProposal
+{
     // One or more words, as written in the transcript.
     QString originalSpan;
     // The span's CTC score for the words as transcribed.

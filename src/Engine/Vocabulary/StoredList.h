@@ -11,7 +11,8 @@ namespace StoredList {
 
 enum class Status { absent, unreadable, loaded };
 
-template <typename T> struct Loaded {
+template <typename T> struct Loaded
+{
     Status status = Status::absent;
     QList<T> items;
 };

@@ -100,7 +100,7 @@ int levenshtein(const QStringList& a, const QStringList& b)
         current[0] = int(i);
         for (qsizetype j = 1; j <= b.size(); ++j) {
             const int substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[j] = std::min({ previous[j] + 1, current[j - 1] + 1, substitution });
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
         }
         std::swap(previous, current);
     }
@@ -133,7 +133,7 @@ double phoneticSimilarity(const QString& original, const QString& replacement)
     const QString target = phoneticKey(replacement);
     if (target.isEmpty())
         return 0;
-    QStringList candidates { original };
+    QStringList candidates {original};
     const QStringList words = normalizedWords(original);
     if (words.size() >= 2) {
         candidates.append(words.mid(1).join(QLatin1Char(' ')));

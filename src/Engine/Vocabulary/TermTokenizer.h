@@ -4,7 +4,8 @@
 #include <vector>
 
 // The speech engine's CTC tokenizer, as far as the acceptance of replacements needs it.
-class TermTokenizer {
+class TermTokenizer
+{
 public:
     virtual ~TermTokenizer() = default;
 

@@ -4,15 +4,15 @@
 
 TextShortcut TextShortcut::make(const QString& spoken, const QString& replacement)
 {
-    return TextShortcut { QUuid::createUuid(), spoken, replacement };
+    return TextShortcut {QUuid::createUuid(), spoken, replacement};
 }
 
 QJsonObject TextShortcut::toJson() const
 {
     return QJsonObject {
-        { QStringLiteral("id"), JsonCoding::encodeUuid(id) },
-        { QStringLiteral("spoken"), spoken },
-        { QStringLiteral("replacement"), replacement },
+        {QStringLiteral("id"), JsonCoding::encodeUuid(id)},
+        {QStringLiteral("spoken"), spoken},
+        {QStringLiteral("replacement"), replacement},
     };
 }
 
@@ -29,5 +29,5 @@ std::optional<TextShortcut> TextShortcut::fromJson(const QJsonValue& value)
     const std::optional<QUuid> uuid = JsonCoding::decodeUuid(id.toString());
     if (!uuid)
         return std::nullopt;
-    return TextShortcut { *uuid, spoken.toString(), replacement.toString() };
+    return TextShortcut {*uuid, spoken.toString(), replacement.toString()};
 }

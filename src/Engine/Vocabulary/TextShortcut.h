@@ -6,7 +6,8 @@
 #include <optional>
 
 // A phrase the user may say and the text put in its place.
-struct TextShortcut {
+struct TextShortcut
+{
     QUuid id;
     // The trigger phrase as the user typed it.
     QString spoken;

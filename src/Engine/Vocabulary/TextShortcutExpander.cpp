@@ -14,14 +14,15 @@ QString apply(const QString& text, const QList<TextShortcut>& shortcuts)
     if (shortcuts.isEmpty())
         return text;
 
-    struct Candidate {
+    struct Candidate
+    {
         const TextShortcut* shortcut;
         int length;
     };
     std::vector<Candidate> candidates;
     for (const TextShortcut& shortcut : shortcuts) {
         if (!Text::trimmedSpacesAndTabs(shortcut.spoken).isEmpty())
-            candidates.push_back({ &shortcut, Text::graphemeCount(shortcut.spoken) });
+            candidates.push_back({&shortcut, Text::graphemeCount(shortcut.spoken)});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
         [](const Candidate& a, const Candidate& b) { return a.length > b.length; });

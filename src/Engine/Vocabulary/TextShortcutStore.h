@@ -10,7 +10,8 @@ class UserDefaults;
 
 // The user's text shortcuts, kept in the user defaults. Readers on any thread take snapshots;
 // changes come from the main thread. The store announces nothing.
-class TextShortcutStore {
+class TextShortcutStore
+{
 public:
     // A stored list that cannot be read starts the store empty.
     explicit TextShortcutStore(UserDefaults& defaults);

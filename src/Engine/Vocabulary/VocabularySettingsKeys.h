@@ -13,6 +13,9 @@ inline const QString customWordsEnabled = QStringLiteral("mirvane.customWords.en
 inline const QString textShortcuts = QStringLiteral("mirvane.textShortcuts");
 
 // Where an unreadable stored list is kept, so that the next save cannot lose it.
-inline QString corruptCopy(const QString& key) { return key + QStringLiteral(".corrupt"); }
+inline QString corruptCopy(const QString& key)
+{
+    return key + QStringLiteral(".corrupt");
+}
 
 } // namespace VocabularySettingsKeys

@@ -6,7 +6,8 @@
 #include <vector>
 
 // One custom word as the booster hands it to the speech engine's rescorer.
-struct VocabularyTerm {
+struct VocabularyTerm
+{
     // The canonical spelling, trimmed.
     QString text;
     std::optional<QStringList> aliases;

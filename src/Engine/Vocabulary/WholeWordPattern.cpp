@@ -4,7 +4,10 @@
 
 namespace {
 
-bool isWordCharacter(char32_t codePoint) { return Text::isLetter(codePoint) || Text::isNumber(codePoint); }
+bool isWordCharacter(char32_t codePoint)
+{
+    return Text::isLetter(codePoint) || Text::isNumber(codePoint);
+}
 
 char32_t codePointBefore(const QString& text, int index)
 {
@@ -47,7 +50,7 @@ std::vector<WholeWordPattern::Range> WholeWordPattern::matches(const QString& te
         const bool bounded = (start == 0 || !isWordCharacter(codePointBefore(text, start)))
             && (end >= text.size() || !isWordCharacter(codePointAt(text, end)));
         if (bounded && end > start) {
-            found.push_back({ start, end });
+            found.push_back({start, end});
             from = end;
         } else {
             // As the lookarounds would: try again from the next code point.

@@ -11,10 +11,12 @@
 // (?![\p{L}\p{N}]) around the pattern. They are checked here rather than in the pattern because
 // ICU takes milliseconds to compile those classes case-insensitively, and every dictation
 // compiles hundreds of these.
-class WholeWordPattern {
+class WholeWordPattern
+{
 public:
     // UTF-16 offsets.
-    struct Range {
+    struct Range
+    {
         int start = 0;
         int end = 0;
 

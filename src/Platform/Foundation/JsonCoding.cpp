@@ -110,8 +110,7 @@ ReadResult read(const QString& path)
     return result;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
-                     QString* error)
+bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions, QString* error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);

@@ -65,8 +65,7 @@ std::optional<QByteArray> readBytes(const QString& path);
 // parent folder. False, with the reason in `error`, when nothing was written: a write that
 // fails at any point (a full disk included) leaves the old file as it was.
 bool writeAtomically(const QString& path, const QByteArray& bytes,
-                     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner,
-                     QString* error = nullptr);
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner, QString* error = nullptr);
 
 // Moves an unreadable store file aside as "<name>.corrupt-<yyyyMMdd-HHmmss>" so that the store
 // can write its defaults without losing what the file held. Returns the new path, or an empty

@@ -26,8 +26,7 @@ public:
     void async(std::function<void()> fn);
 
     // Queues fn and returns a future of its value (or of what it threw).
-    template <typename F>
-    auto submit(F fn) -> std::future<std::invoke_result_t<F>>
+    template <typename F> auto submit(F fn) -> std::future<std::invoke_result_t<F>>
     {
         using Result = std::invoke_result_t<F>;
         auto task = std::make_shared<std::packaged_task<Result()>>(std::move(fn));
@@ -38,8 +37,7 @@ public:
 
     // Runs fn on the queue and waits for it. Calling it from the queue's own thread runs fn
     // at once rather than deadlocking.
-    template <typename F>
-    auto sync(F fn) -> std::invoke_result_t<F>
+    template <typename F> auto sync(F fn) -> std::invoke_result_t<F>
     {
         if (isCurrent())
             return fn();

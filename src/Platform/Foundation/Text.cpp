@@ -57,8 +57,7 @@ std::vector<int> boundaries(const QString& text, bool wordBreaks)
     return result;
 }
 
-template <typename Predicate>
-QString trimmed(const QString& text, Predicate isTrimmed)
+template <typename Predicate> QString trimmed(const QString& text, Predicate isTrimmed)
 {
     const std::u32string codePoints = text.toStdU32String();
     size_t begin = 0;

@@ -98,12 +98,30 @@ DefaultsValue<QJsonValue> UserDefaults::json(const QString& key) const
     return {DefaultsStatus::present, value};
 }
 
-void UserDefaults::setBoolean(const QString& key, bool value) { store(key, value); }
-void UserDefaults::setInteger(const QString& key, qint64 value) { store(key, static_cast<double>(value)); }
-void UserDefaults::setNumber(const QString& key, double value) { store(key, value); }
-void UserDefaults::setString(const QString& key, const QString& value) { store(key, value); }
-void UserDefaults::setDate(const QString& key, const QDateTime& value) { store(key, JsonCoding::encodeDate(value)); }
-void UserDefaults::setJson(const QString& key, const QJsonValue& value) { store(key, value); }
+void UserDefaults::setBoolean(const QString& key, bool value)
+{
+    store(key, value);
+}
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    store(key, static_cast<double>(value));
+}
+void UserDefaults::setNumber(const QString& key, double value)
+{
+    store(key, value);
+}
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    store(key, value);
+}
+void UserDefaults::setDate(const QString& key, const QDateTime& value)
+{
+    store(key, JsonCoding::encodeDate(value));
+}
+void UserDefaults::setJson(const QString& key, const QJsonValue& value)
+{
+    store(key, value);
+}
 
 void UserDefaults::remove(const QString& key)
 {
@@ -136,6 +154,6 @@ void UserDefaults::save()
     }
     QString error;
     if (!JsonFile::writeAtomically(m_path, JsonCoding::compact(QJsonDocument(m_values)),
-                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
         mlog(QStringLiteral("✗ could not save the settings: %1").arg(error));
 }

@@ -12,11 +12,10 @@
 // What a typed read found: nothing, a value of another type, or the value.
 enum class DefaultsStatus { absent, wrongType, present };
 
-template <typename T>
-struct DefaultsValue
+template <typename T> struct DefaultsValue
 {
     DefaultsStatus status = DefaultsStatus::absent;
-    T value{};
+    T value {};
 
     bool isPresent() const { return status == DefaultsStatus::present; }
     bool isAbsent() const { return status == DefaultsStatus::absent; }

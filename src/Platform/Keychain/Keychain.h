@@ -32,8 +32,8 @@ public:
     virtual KeychainRead read(const QString& service, const QString& account) const = 0;
     // Replaces the item's data, creating it when missing (never a second item). False, with the
     // reason in `error`, when nothing was stored.
-    virtual bool write(const QString& service, const QString& account, const QByteArray& data,
-                       QString* error = nullptr) = 0;
+    virtual bool write(const QString& service, const QString& account, const QByteArray& data, QString* error = nullptr)
+        = 0;
     // Deletes the item; deleting a missing item succeeds. False when the store was unavailable.
     virtual bool remove(const QString& service, const QString& account, QString* error = nullptr) = 0;
 };

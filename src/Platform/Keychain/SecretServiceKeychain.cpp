@@ -74,8 +74,8 @@ AttributesPtr attributes(const QString& service, const QString& account)
 {
     const QByteArray serviceBytes = service.toUtf8();
     const QByteArray accountBytes = account.toUtf8();
-    return AttributesPtr(secret_attributes_build(schema(), "service", serviceBytes.constData(), "account",
-                                                 accountBytes.constData(), nullptr));
+    return AttributesPtr(secret_attributes_build(
+        schema(), "service", serviceBytes.constData(), "account", accountBytes.constData(), nullptr));
 }
 
 // Every item with these attributes, locked ones included, with secrets loaded where unlocked.
@@ -139,8 +139,8 @@ KeychainRead SecretServiceKeychain::read(const QString& serviceName, const QStri
     return result;
 }
 
-bool SecretServiceKeychain::write(const QString& serviceName, const QString& account, const QByteArray& data,
-                                  QString* error)
+bool SecretServiceKeychain::write(
+    const QString& serviceName, const QString& account, const QByteArray& data, QString* error)
 {
     QString why;
     GPtr<SecretService> service = connect(&why);

@@ -10,7 +10,7 @@ class SecretServiceKeychain final : public Keychain
 public:
     bool isAvailable() const override;
     KeychainRead read(const QString& service, const QString& account) const override;
-    bool write(const QString& service, const QString& account, const QByteArray& data,
-               QString* error = nullptr) override;
+    bool write(
+        const QString& service, const QString& account, const QByteArray& data, QString* error = nullptr) override;
     bool remove(const QString& service, const QString& account, QString* error = nullptr) override;
 };

@@ -1,6 +1,6 @@
 #include "Backend/AccountManager.h"
-#include "Backend/BackendError.h"
 #include "Backend/BackendConfig.h"
+#include "Backend/BackendError.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Engine/Formatting/CloudFormatter.h"
 #include "Engine/Formatting/FormattingSettingsKeys.h"
@@ -8,10 +8,10 @@
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
-#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "support/TestHttpServer.h"
@@ -58,8 +58,8 @@ struct Fixture
     // Runs format on a worker while the main queue turns (the session is read there).
     QString format(const QString& text, const QStringList& hints = {})
     {
-        Task<QString> task = Task<QString>::start(tasks,
-            [this, text, hints] { return cloud->format(text, hints, FormattingStyle::standard()); });
+        Task<QString> task = Task<QString>::start(
+            tasks, [this, text, hints] { return cloud->format(text, hints, FormattingStyle::standard()); });
         main.runUntil([&] { return task.isFinished(); });
         return task.wait();
     }

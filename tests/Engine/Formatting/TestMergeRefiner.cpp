@@ -4,9 +4,9 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
-#include "Platform/Foundation/TaskScope.h"
 #include "support/Gate.h"
 
 #include <QTemporaryDir>

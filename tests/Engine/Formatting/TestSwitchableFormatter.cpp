@@ -11,9 +11,9 @@
 #include "Fakes/FakeLanguageModelRuntime.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
-#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "support/Gate.h"
@@ -75,8 +75,8 @@ struct Fixture
 
     QString format(const QString& text, const QStringList& hints = {})
     {
-        Task<QString> task = Task<QString>::start(tasks,
-            [this, text, hints] { return formatter->format(text, hints, FormattingStyle::standard()); });
+        Task<QString> task = Task<QString>::start(
+            tasks, [this, text, hints] { return formatter->format(text, hints, FormattingStyle::standard()); });
         main.runUntil([&] { return task.isFinished(); });
         return task.wait();
     }

@@ -56,7 +56,8 @@ private:
 
     InsertionOutcome insert(const QString& text)
     {
-        Task<InsertionOutcome> task = Task<InsertionOutcome>::start(m_tasks, [this, text] { return m_inserter->insert(text); });
+        Task<InsertionOutcome> task
+            = Task<InsertionOutcome>::start(m_tasks, [this, text] { return m_inserter->insert(text); });
         while (!task.isFinished())
             QTest::qWait(5);
         return task.wait();

@@ -14,9 +14,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("readable");
         QTest::addColumn<bool>("isStandard");
         QTest::newRow("empty object") << QByteArray("{}") << true << true;
-        QTest::newRow("all null") << QByteArray(R"({"tone":null,"capitalization":null,"punctuation":null,"keepEmoji":null,
+        QTest::newRow("all null") << QByteArray(
+            R"({"tone":null,"capitalization":null,"punctuation":null,"keepEmoji":null,
             "removeFillers":null,"codeMode":null,"spokenCommands":null,"paragraphs":null,"detectLists":null,
-            "numbersAsDigits":null,"spokenSymbols":null,"customExample":null})") << true << true;
+            "numbersAsDigits":null,"spokenSymbols":null,"customExample":null})")
+                                  << true << true;
         QTest::newRow("unknown keys ignored") << QByteArray(R"({"future":1})") << true << true;
         QTest::newRow("digits only") << QByteArray(R"({"numbersAsDigits":true})") << true << false;
         QTest::newRow("capitalised raw value") << QByteArray(R"({"capitalization":"Lowercase"})") << false << false;
@@ -45,8 +47,9 @@ private Q_SLOTS:
         const QJsonObject json = style.toJson();
         QCOMPARE(json.size(), 12);
         QCOMPARE(FormattingStyle::fromJson(json), std::optional(style));
-        QCOMPARE(FormattingStyle::standard().toJson().value(QStringLiteral("customExample")).toString(QStringLiteral("x")),
-                 QString());
+        QCOMPARE(
+            FormattingStyle::standard().toJson().value(QStringLiteral("customExample")).toString(QStringLiteral("x")),
+            QString());
         FormattingStyle other = style;
         other.customExample = QStringLiteral("Hi team!");
         QVERIFY(!(other == style));
@@ -58,12 +61,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::newRow("standard") << QByteArray("{}") << QStringLiteral("Standard cleanup");
         QTest::newRow("only unsummarised fields") << QByteArray(R"({"tone":"casual","paragraphs":"natural",
-            "detectLists":true,"customExample":"x"})") << QStringLiteral("Standard cleanup");
+            "detectLists":true,"customExample":"x"})")
+                                                  << QStringLiteral("Standard cleanup");
         QTest::newRow("digits") << QByteArray(R"({"numbersAsDigits":true})") << QStringLiteral("digits");
         QTest::newRow("symbols alone") << QByteArray(R"({"spokenSymbols":true})") << QStringLiteral("Standard cleanup");
         QTest::newRow("code mode") << QByteArray(R"({"codeMode":true})") << QStringLiteral("code mode");
         QTest::newRow("lowercase") << QByteArray(R"({"capitalization":"lowercase"})") << QStringLiteral("lowercase");
-        QTest::newRow("everything") << QByteArray(R"({"capitalization":"asSpoken","punctuation":"minimal",
+        QTest::newRow("everything")
+            << QByteArray(R"({"capitalization":"asSpoken","punctuation":"minimal",
             "numbersAsDigits":true,"spokenSymbols":true,"spokenCommands":true,"codeMode":true})")
             << QStringLiteral("As spoken · minimal punctuation · digits & symbols · “new line” commands · code mode");
     }

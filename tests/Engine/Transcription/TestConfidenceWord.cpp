@@ -3,7 +3,8 @@
 
 #include <QTest>
 
-class TestConfidenceWord : public QObject {
+class TestConfidenceWord : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -32,8 +33,8 @@ private Q_SLOTS:
     void lowMeansStrictlyBelowTheDefault()
     {
         QVERIFY(!qEnvironmentVariableIsSet("MIRVANE_LOWCONF_THRESHOLD"));
-        QVERIFY(!(ConfidenceWord { QStringLiteral("a"), 0.65f, 0, 0 }).isLowConfidence());
-        QVERIFY((ConfidenceWord { QStringLiteral("a"), 0.6499f, 0, 0 }).isLowConfidence());
+        QVERIFY(!(ConfidenceWord {QStringLiteral("a"), 0.65f, 0, 0}).isLowConfidence());
+        QVERIFY((ConfidenceWord {QStringLiteral("a"), 0.6499f, 0, 0}).isLowConfidence());
     }
 
     void thresholdFromTheEnvironmentIsKept()

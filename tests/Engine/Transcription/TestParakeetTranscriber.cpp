@@ -310,7 +310,8 @@ private Q_SLOTS:
     {
         RuntimeSettings settings;
         settings.lowConfidenceThreshold = QStringLiteral("0.85");
-        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
+        m_transcriber
+            = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
         m_engine->recognizer->result = Recognition {QStringLiteral("hello world"), 0.7f,
             Tokens {token(QStringLiteral(" hello"), 0.9f, 0.5, 0.7), token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
         const ParakeetTranscriber::Stages stages = m_transcriber->transcribeStages(AudioSamples(16000, 0.25f), 16000);
@@ -335,7 +336,8 @@ private Q_SLOTS:
         QFETCH(QString, version);
         RuntimeSettings settings;
         settings.parakeetVersion = variable;
-        m_transcriber = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
+        m_transcriber
+            = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
         LogCapture log;
         m_transcriber->warmUpPrimary();
         QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));

@@ -278,8 +278,8 @@ private Q_SLOTS:
         m_settings.secondEar = QStringLiteral("on");
         m_engine->recognizer->tokens = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
             {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f}, {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
-        SecondEarTranscriber ear(
-            *m_engine, *m_defaults, *m_tasks, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(),
+            SecondEarTranscriber::defaultBuildVersion(), m_settings);
         LogCapture log;
         ear.warmUpFully();
         QVERIFY(log.contains(QStringLiteral("mirvane: second-ear model ready.")));
@@ -300,8 +300,8 @@ private Q_SLOTS:
         m_settings.secondEar = QStringLiteral("1");
         Gate download;
         m_engine->downloadGate = &download;
-        SecondEarTranscriber ear(
-            *m_engine, *m_defaults, *m_tasks, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(),
+            SecondEarTranscriber::defaultBuildVersion(), m_settings);
         const QString text = QStringLiteral("meet pairs today");
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
@@ -319,7 +319,8 @@ private Q_SLOTS:
         m_engine->recognizer->release = &release;
         const QString text = QStringLiteral("meet pairs today");
         {
-            SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
+            SecondEarTranscriber ear(
+                *m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
             ear.warmUpFully();
             TaskScope tasks;
             Task<QString> pass = Task<QString>::start(
@@ -334,7 +335,8 @@ private Q_SLOTS:
             pass.wait();
         }
         LogCapture log;
-        SecondEarTranscriber nextLaunch(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
+        SecondEarTranscriber nextLaunch(
+            *m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
         QCOMPARE(nextLaunch.strikes(), 0);
         QVERIFY(!log.contains(QStringLiteral("previous session died")));
     }
@@ -344,8 +346,8 @@ private Q_SLOTS:
         m_settings.secondEarTimeout = QStringLiteral("0.05");
         m_settings.secondEar = QStringLiteral("on");
         m_engine->recognizer->holdUntilCancelled = true;
-        SecondEarTranscriber ear(
-            *m_engine, *m_defaults, *m_tasks, m_folder->path(), SecondEarTranscriber::defaultBuildVersion(), m_settings);
+        SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(),
+            SecondEarTranscriber::defaultBuildVersion(), m_settings);
         ear.warmUpFully();
         LogCapture log;
         const QString text = QStringLiteral("meet pairs today");

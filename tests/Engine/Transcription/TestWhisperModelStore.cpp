@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QTest>
 
-class TestWhisperModelStore : public QObject {
+class TestWhisperModelStore : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:

@@ -21,7 +21,8 @@ const QString failureLine = QStringLiteral("mirvane: custom-word marker check fa
 
 } // namespace
 
-class TestCustomTermPreserver : public QObject {
+class TestCustomTermPreserver : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -45,31 +46,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("masked");
         QTest::addColumn<QStringList>("spellings");
-        QTest::newRow("one word, any case") << QStringList { "Mirvane" } << "hello mirvane."
-                                            << "hello ‹0›." << QStringList { "Mirvane" };
-        QTest::newRow("last occurrence gets the lowest number")
-            << QStringList { "Mirvane" } << "MIRVANE and mirvane"
-            << "‹1› and ‹0›" << QStringList { "Mirvane", "Mirvane" };
-        QTest::newRow("longer term first") << QStringList { "York", "New York" } << "new york and york"
-                                           << "‹0› and ‹1›" << QStringList { "New York", "York" };
-        QTest::newRow("inside words and numbers") << QStringList { "Mirvane" } << "mirvanes xmirvane mirvane2"
+        QTest::newRow("one word, any case") << QStringList {"Mirvane"} << "hello mirvane."
+                                            << "hello ‹0›." << QStringList {"Mirvane"};
+        QTest::newRow("last occurrence gets the lowest number") << QStringList {"Mirvane"} << "MIRVANE and mirvane"
+                                                                << "‹1› and ‹0›" << QStringList {"Mirvane", "Mirvane"};
+        QTest::newRow("longer term first") << QStringList {"York", "New York"} << "new york and york"
+                                           << "‹0› and ‹1›" << QStringList {"New York", "York"};
+        QTest::newRow("inside words and numbers") << QStringList {"Mirvane"} << "mirvanes xmirvane mirvane2"
                                                   << "mirvanes xmirvane mirvane2" << QStringList {};
-        QTest::newRow("apostrophe and brackets are boundaries")
-            << QStringList { "Mirvane" } << "mirvane's (mirvane)"
-            << "‹1›'s (‹0›)" << QStringList { "Mirvane", "Mirvane" };
-        QTest::newRow("other scripts are letters") << QStringList { "Mirvane" } << "жmirvane mirvane٣"
+        QTest::newRow("apostrophe and brackets are boundaries") << QStringList {"Mirvane"} << "mirvane's (mirvane)"
+                                                                << "‹1›'s (‹0›)" << QStringList {"Mirvane", "Mirvane"};
+        QTest::newRow("other scripts are letters") << QStringList {"Mirvane"} << "жmirvane mirvane٣"
                                                    << "жmirvane mirvane٣" << QStringList {};
-        QTest::newRow("aliases are not masked") << QStringList { "Mirvane" } << "mir vain"
+        QTest::newRow("aliases are not masked") << QStringList {"Mirvane"} << "mir vain"
                                                 << "mir vain" << QStringList {};
-        QTest::newRow("blank spelling ignored") << QStringList { "  ", "\n" } << "a   b"
+        QTest::newRow("blank spelling ignored") << QStringList {"  ", "\n"} << "a   b"
                                                 << "a   b" << QStringList {};
-        QTest::newRow("pattern characters are literal") << QStringList { "C++", "a.b" } << "c++ and axb"
-                                                        << "‹0› and axb" << QStringList { "C++" };
-        QTest::newRow("digits never mask a marker") << QStringList { "Mirvane", "0" } << "mirvane 0"
-                                                    << "‹0› ‹1›" << QStringList { "Mirvane", "0" };
+        QTest::newRow("pattern characters are literal") << QStringList {"C++", "a.b"} << "c++ and axb"
+                                                        << "‹0› and axb" << QStringList {"C++"};
+        QTest::newRow("digits never mask a marker") << QStringList {"Mirvane", "0"} << "mirvane 0"
+                                                    << "‹0› ‹1›" << QStringList {"Mirvane", "0"};
         QTest::newRow("numbers that meet a later marker")
-            << QStringList { "Kubernetes", "1", "2" } << "kubernetes 2 kubernetes 1"
-            << "‹1› ‹3› ‹0› ‹2›" << QStringList { "Kubernetes", "Kubernetes", "1", "2" };
+            << QStringList {"Kubernetes", "1", "2"} << "kubernetes 2 kubernetes 1"
+            << "‹1› ‹3› ‹0› ‹2›" << QStringList {"Kubernetes", "Kubernetes", "1", "2"};
     }
 
     void masking()
@@ -136,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(result.masked, markers(QStringLiteral("‹1› ‹0›")));
         LogCapture log;
         QCOMPARE(CustomTermPreserver::restore(markers(cleaned), result.map, original), original);
-        QCOMPARE(log.lines(), logged ? QStringList { failureLine } : QStringList {});
+        QCOMPARE(log.lines(), logged ? QStringList {failureLine} : QStringList {});
     }
 
     void markerCharacterAlreadyInTheText()

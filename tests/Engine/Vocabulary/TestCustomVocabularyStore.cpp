@@ -33,7 +33,8 @@ QStringList canonicals(const QList<CustomWord>& words)
 
 } // namespace
 
-class TestCustomVocabularyStore : public QObject {
+class TestCustomVocabularyStore : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -54,17 +55,17 @@ private Q_SLOTS:
         const int none = -100;
         const QString other
             = QStringLiteral(R"([{"id":"%1","canonical":"Kubernetes","aliases":["Mirvane"]}])").arg(someId);
-        QTest::newRow("first start") << absent << none << QStringList { "Mirvane" } << 1 << false;
+        QTest::newRow("first start") << absent << none << QStringList {"Mirvane"} << 1 << false;
         QTest::newRow("same spelling in another case")
             << QStringLiteral(R"([{"id":"%1","canonical":"MIRvane","aliases":[]}])").arg(someId) << none
-            << QStringList { "MIRvane" } << 1 << false;
+            << QStringList {"MIRvane"} << 1 << false;
         QTest::newRow("spelling only among aliases")
-            << other << none << QStringList { "Kubernetes", "Mirvane" } << 1 << false;
+            << other << none << QStringList {"Kubernetes", "Mirvane"} << 1 << false;
         QTest::newRow("deleted after seeding") << QStringLiteral("[]") << 1 << QStringList {} << 1 << false;
-        QTest::newRow("negative seed version") << QStringLiteral("[]") << -3 << QStringList { "Mirvane" } << 1 << false;
+        QTest::newRow("negative seed version") << QStringLiteral("[]") << -3 << QStringList {"Mirvane"} << 1 << false;
         QTest::newRow("lower-case id, extra key")
             << QStringLiteral(R"([{"id":"%1","canonical":"Kubernetes","aliases":[],"x":1}])").arg(someId) << 1
-            << QStringList { "Kubernetes" } << 1 << false;
+            << QStringList {"Kubernetes"} << 1 << false;
         QTest::newRow("entry without aliases")
             << QStringLiteral(R"([{"id":"%1","canonical":"A","aliases":[]},{"id":"%1","canonical":"B"}])").arg(someId)
             << none << QStringList {} << none << true;
@@ -126,7 +127,7 @@ private Q_SLOTS:
         UserDefaults reread(path());
         QCOMPARE(reread.json(Keys::corruptCopy(Keys::customWords)).value, bad);
         // The seed round skipped at the unreadable start is offered at the next one.
-        QCOMPARE(canonicals(CustomVocabularyStore(reread).snapshot()), (QStringList { "New", "Mirvane" }));
+        QCOMPARE(canonicals(CustomVocabularyStore(reread).snapshot()), (QStringList {"New", "Mirvane"}));
     }
 
     void changesAreCountedAndSaved()
@@ -138,7 +139,7 @@ private Q_SLOTS:
         }
         UserDefaults defaults(path());
         CustomVocabularyStore store(defaults);
-        const CustomWord first = CustomWord::make(QStringLiteral("Kubernetes"), { QStringLiteral("cooper netties") });
+        const CustomWord first = CustomWord::make(QStringLiteral("Kubernetes"), {QStringLiteral("cooper netties")});
         const CustomWord second = CustomWord::make(QStringLiteral("Mirvane"));
         store.add(first);
         store.add(second);
@@ -148,24 +149,24 @@ private Q_SLOTS:
         CustomWord renamed = first;
         renamed.canonical = QStringLiteral("K8s");
         store.update(renamed);
-        QCOMPARE(canonicals(store.snapshot()), (QStringList { "K8s", "Mirvane", "Kubernetes" }));
+        QCOMPARE(canonicals(store.snapshot()), (QStringList {"K8s", "Mirvane", "Kubernetes"}));
 
         QSignalSpy writes(&defaults, &UserDefaults::changed);
         store.update(CustomWord::make(QStringLiteral("Nobody")));
         QCOMPARE(store.versionedSnapshot().version, qint64(5));
         QCOMPARE(writes.count(), 1);
-        QCOMPARE(canonicals(store.snapshot()), (QStringList { "K8s", "Mirvane", "Kubernetes" }));
+        QCOMPARE(canonicals(store.snapshot()), (QStringList {"K8s", "Mirvane", "Kubernetes"}));
 
         store.remove(first.id);
         store.remove(QUuid::createUuid());
         const CustomVocabularyStore::VersionedSnapshot now = store.versionedSnapshot();
         QCOMPARE(now.version, qint64(7));
-        QCOMPARE(now.words, QList<CustomWord> { second });
+        QCOMPARE(now.words, QList<CustomWord> {second});
         QCOMPARE(writes.count(), 3);
 
         UserDefaults reread(path());
         const CustomVocabularyStore restarted(reread);
-        QCOMPARE(restarted.snapshot(), QList<CustomWord> { second });
+        QCOMPARE(restarted.snapshot(), QList<CustomWord> {second});
         QCOMPARE(restarted.versionedSnapshot().version, qint64(0));
     }
 
@@ -196,11 +197,11 @@ private Q_SLOTS:
 
     void jsonForm()
     {
-        const CustomWord word { QUuid::fromString(someId), QStringLiteral("New York"),
-            { QStringLiteral("new york city") } };
+        const CustomWord word {
+            QUuid::fromString(someId), QStringLiteral("New York"), {QStringLiteral("new york city")}};
         const QJsonObject object = word.toJson();
         QCOMPARE(object.value(QStringLiteral("id")).toString(), someId.toUpper());
-        QCOMPARE(object.keys(), (QStringList { "aliases", "canonical", "id" }));
+        QCOMPARE(object.keys(), (QStringList {"aliases", "canonical", "id"}));
         QCOMPARE(CustomWord::fromJson(object), std::optional(word));
     }
 

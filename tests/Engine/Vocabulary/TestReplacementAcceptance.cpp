@@ -12,7 +12,8 @@ namespace {
 constexpr float base = 4.5f;
 
 // One token per character with boundaries, one per two characters without.
-class CharacterTokenizer : public TermTokenizer {
+class CharacterTokenizer : public TermTokenizer
+{
 public:
     std::vector<int> encode(const QString& text, bool withWordBoundaries) const override
     {
@@ -21,7 +22,8 @@ public:
 };
 
 // Gives fixed token counts whatever the text.
-class CountingTokenizer : public TermTokenizer {
+class CountingTokenizer : public TermTokenizer
+{
 public:
     CountingTokenizer(int withBoundaries, int without)
         : m_with(withBoundaries)
@@ -41,11 +43,11 @@ private:
 QList<VocabularyTerm> vocabulary()
 {
     return {
-        { QStringLiteral("Mirvane"), QStringList { QStringLiteral("mir vain") }, std::nullopt },
-        { QStringLiteral("Shawn"), std::nullopt, std::nullopt },
-        { QStringLiteral("John"), QStringList {}, std::nullopt },
-        { QStringLiteral("New York"), std::nullopt, std::nullopt },
-        { QStringLiteral("Kubernetes"), std::nullopt, std::nullopt },
+        {QStringLiteral("Mirvane"), QStringList {QStringLiteral("mir vain")}, std::nullopt},
+        {QStringLiteral("Shawn"), std::nullopt, std::nullopt},
+        {QStringLiteral("John"), QStringList {}, std::nullopt},
+        {QStringLiteral("New York"), std::nullopt, std::nullopt},
+        {QStringLiteral("Kubernetes"), std::nullopt, std::nullopt},
     };
 }
 
@@ -57,14 +59,15 @@ QList<ConfidenceWord> spoken(const QString& description)
         const bool unsure = piece.endsWith(QLatin1Char('?'));
         if (unsure)
             piece.chop(1);
-        words.append({ piece, unsure ? 0.3f : 0.95f, 0, 0 });
+        words.append({piece, unsure ? 0.3f : 0.95f, 0, 0});
     }
     return words;
 }
 
 } // namespace
 
-class TestReplacementAcceptance : public QObject {
+class TestReplacementAcceptance : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -78,7 +81,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QStringList>("log");
         const float none = std::nanf("");
-        const auto line = [](const char* text) { return QStringList { QStringLiteral("mirvane: ") + text }; };
+        const auto line = [](const char* text) { return QStringList {QStringLiteral("mirvane: ") + text}; };
 
         QTest::newRow("span already holds the term")
             << "mirvane said"
@@ -158,11 +161,11 @@ private Q_SLOTS:
         QFETCH(QStringList, log);
         const CharacterTokenizer tokenizer;
         const float originalScore = -7.25f;
-        RescoringProposal proposal { span, originalScore, replacement, std::nullopt };
+        RescoringProposal proposal {span, originalScore, replacement, std::nullopt};
         if (!std::isnan(gain)) {
             // Add back the bias the rescorer would have given the term.
             const auto term = ReplacementAcceptance::term(replacement, vocabulary())
-                                  .value_or(VocabularyTerm { replacement, std::nullopt, std::nullopt });
+                                  .value_or(VocabularyTerm {replacement, std::nullopt, std::nullopt});
             const float bias = 0 - unbiasedReplacementScore(0.0f, term, tokenizer, base);
             proposal.replacementScore = originalScore + gain + bias;
         }
@@ -175,7 +178,7 @@ private Q_SLOTS:
     {
         LogCapture capture;
         QVERIFY(!isAcceptableReplacement(
-            { QStringLiteral("mir vain"), 0, std::nullopt, 100.0f }, vocabulary(), CharacterTokenizer(), base, {}));
+            {QStringLiteral("mir vain"), 0, std::nullopt, 100.0f}, vocabulary(), CharacterTokenizer(), base, {}));
         QVERIFY(capture.lines().isEmpty());
     }
 
@@ -199,7 +202,7 @@ private Q_SLOTS:
         QFETCH(int, withBoundaries);
         QFETCH(int, without);
         QFETCH(double, bias);
-        VocabularyTerm term { QStringLiteral("x"), std::nullopt, std::nullopt };
+        VocabularyTerm term {QStringLiteral("x"), std::nullopt, std::nullopt};
         if (ids > 0)
             term.tokenIds = std::vector<int>(ids, 3);
         const float unbiased = unbiasedReplacementScore(10.0f, term, CountingTokenizer(withBoundaries, without), base);
@@ -232,7 +235,7 @@ private Q_SLOTS:
         QFETCH(QString, utterance);
         QFETCH(int, low);
         QFETCH(int, confident);
-        QCOMPARE(ReplacementAcceptance::spanConfidence(span, spoken(utterance)), (SpanConfidence { low, confident }));
+        QCOMPARE(ReplacementAcceptance::spanConfidence(span, spoken(utterance)), (SpanConfidence {low, confident}));
     }
 
     void termsAndAliases()

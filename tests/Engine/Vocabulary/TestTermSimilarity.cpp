@@ -3,7 +3,8 @@
 
 #include <QTest>
 
-class TestTermSimilarity : public QObject {
+class TestTermSimilarity : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -54,7 +55,7 @@ private Q_SLOTS:
     {
         QCOMPARE(TermSimilarity::squish(QStringLiteral("Mir-Vane 2!")), QStringLiteral("mirvane2"));
         QCOMPARE(TermSimilarity::squish(QStringLiteral("Cafe\u0301 ½")), QStringLiteral("cafe\u0301½"));
-        QCOMPARE(TermSimilarity::normalizedWords(QStringLiteral("Don't stop")), (QStringList { "don", "t", "stop" }));
+        QCOMPARE(TermSimilarity::normalizedWords(QStringLiteral("Don't stop")), (QStringList {"don", "t", "stop"}));
         QCOMPARE(TermSimilarity::normalizedWords(QStringLiteral(" -- ")), QStringList {});
     }
 

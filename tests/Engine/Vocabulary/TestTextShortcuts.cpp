@@ -27,7 +27,8 @@ QList<TextShortcut> shortcuts(const Pairs& pairs)
 
 } // namespace
 
-class TestTextShortcuts : public QObject {
+class TestTextShortcuts : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -42,7 +43,7 @@ private Q_SLOTS:
         QTest::addColumn<Pairs>("list");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        const Pairs btw { { "btw", "by the way" } };
+        const Pairs btw {{"btw", "by the way"}};
         QTest::newRow("start, any case") << btw << "Btw, see you"
                                          << "by the way, see you";
         QTest::newRow("upper case before a stop") << btw << "BTW."
@@ -57,43 +58,42 @@ private Q_SLOTS:
                                                   << "btws abtw btw2 ébtw";
         QTest::newRow("letters beyond the basic plane") << btw << "𝐀btw btw𝐀 🙂btw"
                                                         << "𝐀btw btw𝐀 🙂by the way";
-        QTest::newRow("a refused match does not hide the next") << Pairs { { "ab ab", "X" } } << "xab ab ab"
+        QTest::newRow("a refused match does not hide the next") << Pairs {{"ab ab", "X"}} << "xab ab ab"
                                                                 << "xab X";
-        const Pairs newLine { { "new line", "\n" } };
+        const Pairs newLine {{"new line", "\n"}};
         QTest::newRow("single space") << newLine << "a new line b"
                                       << "a \n b";
         QTest::newRow("three spaces, any case") << newLine << "New   Line"
                                                 << "\n";
         QTest::newRow("line break between words") << newLine << "new\nline"
                                                   << "\n";
-        QTest::newRow("spaces around the phrase") << Pairs { { "  new  line ", "X" } } << "new line"
+        QTest::newRow("spaces around the phrase") << Pairs {{"  new  line ", "X"}} << "new line"
                                                   << "X";
-        QTest::newRow("dots are literal") << Pairs { { "e.g.", "for example" } } << "e.g. egg eXg."
+        QTest::newRow("dots are literal") << Pairs {{"e.g.", "for example"}} << "e.g. egg eXg."
                                           << "for example egg eXg.";
-        QTest::newRow("hash after a space") << Pairs { { "#tag", "T" } } << "see #tag"
+        QTest::newRow("hash after a space") << Pairs {{"#tag", "T"}} << "see #tag"
                                             << "see T";
-        QTest::newRow("hash after a letter") << Pairs { { "#tag", "T" } } << "a#tag"
+        QTest::newRow("hash after a letter") << Pairs {{"#tag", "T"}} << "a#tag"
                                              << "a#tag";
-        QTest::newRow("replacement taken literally") << Pairs { { "price", "$1 \\1 \\" } } << "the price"
+        QTest::newRow("replacement taken literally") << Pairs {{"price", "$1 \\1 \\"}} << "the price"
                                                      << "the $1 \\1 \\";
-        QTest::newRow("longest first") << Pairs { { "address", "B" }, { "my address", "A" } }
-                                       << "my address and address"
+        QTest::newRow("longest first") << Pairs {{"address", "B"}, {"my address", "A"}} << "my address and address"
                                        << "A and B";
         QTest::newRow("result fed to shorter phrases")
-            << Pairs { { "signature", "kind regards" }, { "regards", "R" } } << "signature"
+            << Pairs {{"signature", "kind regards"}, {"regards", "R"}} << "signature"
             << "kind R";
-        QTest::newRow("same phrase: the first wins") << Pairs { { "ok", "fine" }, { "ok", "okay" } } << "ok"
+        QTest::newRow("same phrase: the first wins") << Pairs {{"ok", "fine"}, {"ok", "okay"}} << "ok"
                                                      << "fine";
-        QTest::newRow("equal lengths in list order") << Pairs { { "ab", "cd" }, { "cd", "ef" } } << "ab"
+        QTest::newRow("equal lengths in list order") << Pairs {{"ab", "cd"}, {"cd", "ef"}} << "ab"
                                                      << "ef";
-        QTest::newRow("equal lengths, other order") << Pairs { { "cd", "ef" }, { "ab", "cd" } } << "ab"
+        QTest::newRow("equal lengths, other order") << Pairs {{"cd", "ef"}, {"ab", "cd"}} << "ab"
                                                     << "cd";
         QTest::newRow("length in characters")
-            << Pairs { { "e\u0301t\u00e9", "A" }, { "abcd", "B" }, { "abc", "Q" } } << "abcd e\u0301t\u00e9"
+            << Pairs {{"e\u0301t\u00e9", "A"}, {"abcd", "B"}, {"abc", "Q"}} << "abcd e\u0301t\u00e9"
             << "B A";
-        QTest::newRow("empty and blank phrases") << Pairs { { "", "x" }, { " \t ", "y" } } << "a \t b"
+        QTest::newRow("empty and blank phrases") << Pairs {{"", "x"}, {" \t ", "y"}} << "a \t b"
                                                  << "a \t b";
-        QTest::newRow("tab inside a phrase stays") << Pairs { { "a\tb", "Z" } } << "a\tb a b"
+        QTest::newRow("tab inside a phrase stays") << Pairs {{"a\tb", "Z"}} << "a\tb a b"
                                                    << "Z a b";
         QTest::newRow("no shortcuts") << Pairs {} << "  keep  "
                                       << "  keep  ";
@@ -118,14 +118,14 @@ private Q_SLOTS:
         store.add(sig);
         store.add(btw);
         store.remove(btw.id);
-        QCOMPARE(store.snapshot(), QList<TextShortcut> { sig });
+        QCOMPARE(store.snapshot(), QList<TextShortcut> {sig});
 
         QSignalSpy writes(&defaults, &UserDefaults::changed);
         store.remove(QUuid::createUuid());
         QCOMPARE(writes.count(), 1);
 
         UserDefaults reread(path());
-        QCOMPARE(TextShortcutStore(reread).snapshot(), QList<TextShortcut> { sig });
+        QCOMPARE(TextShortcutStore(reread).snapshot(), QList<TextShortcut> {sig});
         const QJsonObject saved = reread.json(Keys::textShortcuts).value.toArray().at(0).toObject();
         QCOMPARE(saved.value(QStringLiteral("id")).toString(), sig.id.toString(QUuid::WithoutBraces).toUpper());
     }
@@ -170,7 +170,7 @@ private Q_SLOTS:
         store.add(added);
         UserDefaults reread(path());
         QCOMPARE(reread.json(Keys::corruptCopy(Keys::textShortcuts)).value, value);
-        QCOMPARE(TextShortcutStore(reread).snapshot(), QList<TextShortcut> { added });
+        QCOMPARE(TextShortcutStore(reread).snapshot(), QList<TextShortcut> {added});
     }
 
 private:

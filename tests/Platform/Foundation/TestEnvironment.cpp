@@ -99,8 +99,14 @@ private Q_SLOTS:
     void flagWords()
     {
         const QList<QPair<QByteArray, std::optional<bool>>> cases {
-            {"on", true}, {"TRUE", true}, {"1", true}, {"yes", true},
-            {"off", false}, {"0", false}, {"No", false}, {"maybe", std::nullopt},
+            {"on", true},
+            {"TRUE", true},
+            {"1", true},
+            {"yes", true},
+            {"off", false},
+            {"0", false},
+            {"No", false},
+            {"maybe", std::nullopt},
         };
         for (const auto& [text, expected] : cases) {
             qputenv("MIRVANE_TEST_FLAG", text);

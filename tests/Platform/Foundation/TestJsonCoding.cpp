@@ -87,8 +87,8 @@ private Q_SLOTS:
         QVERIFY(JsonFile::writeAtomically(path, "[1]"));
         QVERIFY(JsonFile::writeAtomically(path, "[1,2]"));
         QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), QByteArray("[1,2]"));
-        QCOMPARE(QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
-                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(
+            QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(int(JsonFile::read(path).status), int(JsonFile::ReadStatus::ok));
     }
 

@@ -15,7 +15,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstTwo");
         QTest::newRow("ascii") << QStringLiteral("hello") << 5 << QStringLiteral("he");
         QTest::newRow("combining accent") << QStringLiteral("e\u0301te\u0301") << 3 << QStringLiteral("e\u0301t");
-        QTest::newRow("family emoji") << QStringLiteral("👨‍👩‍👧x") << 2 << QStringLiteral("👨‍👩‍👧x");
+        QTest::newRow("family emoji") << QStringLiteral("👨‍👩‍👧x") << 2
+                                      << QStringLiteral("👨‍👩‍👧x");
         QTest::newRow("flag") << QStringLiteral("🇩🇪🇫🇷") << 2 << QStringLiteral("🇩🇪🇫🇷");
         QTest::newRow("carriage return and line feed") << QStringLiteral("\r\n\r\r\n") << 3 << QStringLiteral("\r\n\r");
         QTest::newRow("empty") << QString() << 0 << QString();
@@ -37,7 +38,7 @@ private Q_SLOTS:
         QCOMPARE(Text::trimmedWhitespaceAndNewlines(text), QStringLiteral("line"));
         QCOMPARE(Text::trimmedSpacesAndTabs(text), QStringLiteral("line\n\u2028"));
         QCOMPARE(Text::splitOnWhitespace(QStringLiteral(" a\tb\n\nc ")),
-                 (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+            (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
     }
 
     void emojiProperties()
@@ -54,7 +55,8 @@ private Q_SLOTS:
         QCOMPARE(Text::uppercased(QStringLiteral("straße")), QStringLiteral("STRASSE"));
         QCOMPARE(Text::capitalizedFirst(QStringLiteral("élan vital")), QStringLiteral("Élan vital"));
         QCOMPARE(Text::words(QStringLiteral("It's 3 o'clock, ok?")),
-                 (QStringList {QStringLiteral("It's"), QStringLiteral("3"), QStringLiteral("o'clock"), QStringLiteral("ok")}));
+            (QStringList {
+                QStringLiteral("It's"), QStringLiteral("3"), QStringLiteral("o'clock"), QStringLiteral("ok")}));
     }
 
     void alphanumericsAndNumbers()
@@ -72,10 +74,11 @@ private Q_SLOTS:
         const Regex regex(QStringLiteral("(?<!\\p{L})(cat)(?!\\p{L})"), Regex::CaseInsensitive);
         QVERIFY(regex.isValid());
         QCOMPARE(regex.replaceAll(QStringLiteral("Cat concat cat."), QStringLiteral("$1 \\1")),
-                 QStringLiteral("$1 \\1 concat $1 \\1."));
+            QStringLiteral("$1 \\1 concat $1 \\1."));
         QCOMPARE(regex.replaceAllTemplate(QStringLiteral("cat"), QStringLiteral("[$1]")), QStringLiteral("[cat]"));
-        QCOMPARE(regex.replaceAll(QStringLiteral("cat cat"), [](const Regex::Match& m) { return m.captured(1).toUpper(); }),
-                 QStringLiteral("CAT CAT"));
+        QCOMPARE(
+            regex.replaceAll(QStringLiteral("cat cat"), [](const Regex::Match& m) { return m.captured(1).toUpper(); }),
+            QStringLiteral("CAT CAT"));
     }
 
     void regexMatchesAndGroups()

@@ -134,8 +134,8 @@ private Q_SLOTS:
             *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
         m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
         m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
-        m_inserter = std::make_unique<ClipboardPasteInserter>(
-            *m_focus, *m_verifier, *m_probe, *m_pasteboard, *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
+        m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard,
+            *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
         FocusInspector* focus = m_focus.get();
         m_dragOut = std::make_unique<NoteDragOut>(
             NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue, m_tasks,
