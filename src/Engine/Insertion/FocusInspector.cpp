@@ -143,12 +143,15 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     AccessibilityResult<AccessibleElement> focused
         = m_accessibility.focusedElement(pid, budget.timeout(messagingTimeout));
     std::optional<AccessibleElement> element;
+    // A tree that had to be woken has spent the budget on its polls; its element gets one anew.
+    std::optional<AccessibilityBudget> wokenBudget;
     if (focused.hasValue() && focused.value->isValid()) {
         element = focused.value;
     } else if (focused.error == AccessibilityError::noValue) {
         const Found woken = wakeAccessibilityTree(pid, inspection.appName, budget);
         if (woken.error == AccessibilityError::success && woken.element) {
             element = woken.element;
+            wokenBudget.emplace(m_clock, inspectionBudget);
         } else {
             logFocus(woken.error, std::nullopt, std::nullopt, Target::unknown);
             inspection.unaimed = woken.error == AccessibilityError::noValue;
@@ -160,9 +163,11 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     }
 
     m_ledgers.recordPublished(pid);
-    const std::optional<QString> role = copyRole(*element, budget);
-    inspection.target = classify(*element, role, budget);
-    const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, budget.timeout(messagingTimeout));
+    const AccessibilityBudget& readBudget = wokenBudget ? *wokenBudget : budget;
+    const std::optional<QString> role = copyRole(*element, readBudget);
+    inspection.target = classify(*element, role, readBudget);
+    const AccessibilityResult<QString> subrole
+        = m_accessibility.subrole(*element, readBudget.timeout(messagingTimeout));
     if (subrole.hasValue())
         inspection.subrole = subrole.value;
     inspection.focused = element;
@@ -234,8 +239,8 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(
     for (int attempt = 1; attempt <= 3; ++attempt) {
         if (!CurrentTask::sleep(m_clock, 0.1))
             throw CancelledError();
-        AccessibilityResult<AccessibleElement> focused
-            = m_accessibility.focusedElement(pid, budget.timeout(messagingTimeout));
+        // A woken tree gets its own polls: they outlast the inspection's budget by design.
+        AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
         last = focused.error;
         if (focused.hasValue() && focused.value->isValid()) {
             mlog(QStringLiteral("🔎 woke AX tree [%1] — focused element appeared after %2ms")

@@ -363,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
         // The diagnostic after a paste without a focused element uses the fixture until it logs.
         if (role.isEmpty())
-            QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
+            QVERIFY(f.serve([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
     }
 
     void primarySelectionIsOwnedAndRestored()
@@ -379,7 +379,7 @@ private Q_SLOTS:
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.primary.string(), std::optional<QString>(u"selected earlier"_qs));
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
-        QVERIFY(f.mainQueue.runUntil([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
+        QVERIFY(f.serve([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
     }
 
     // An application that answers too slowly for the budget: the key still goes out, and the
