@@ -3,6 +3,7 @@
 #include "Engine/Formatting/AnswerGuards.h"
 #include "Engine/Formatting/MergeGate.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Text.h"
@@ -23,24 +24,6 @@ constexpr int kReleaseAttempts = 15;
 // only re-checks and starts again.
 constexpr double kLongestTimer = 24.0 * 86400.0;
 constexpr double kGigabyte = 1024.0 * 1024.0 * 1024.0;
-
-QString describe(const std::exception& error)
-{
-    if (const auto* mirvane = dynamic_cast<const MirvaneError*>(&error))
-        return mirvane->description();
-    return QString::fromUtf8(error.what());
-}
-
-QString describeCurrent()
-{
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return describe(error);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 GenerationParameters passParameters(int maxTokens)
 {
@@ -288,8 +271,8 @@ QString MergeRefiner::refine(const QString& text)
                 info = event.info;
         });
     } catch (...) {
-        mlog(
-            QStringLiteral("✗ merge failed (") + describeCurrent() + QStringLiteral(") — keeping deterministic text."));
+        mlog(QStringLiteral("✗ merge failed (") + describeError(std::current_exception())
+            + QStringLiteral(") — keeping deterministic text."));
         {
             std::lock_guard lock(m_mutex);
             invalidateCacheLocked();
@@ -366,7 +349,7 @@ void MergeRefiner::runLoadPipeline()
     try {
         container = loadedContainer();
     } catch (...) {
-        unavailable(describeCurrent());
+        unavailable(describeError(std::current_exception()));
         std::lock_guard lock(m_mutex);
         m_loadTask.reset();
         return;
@@ -375,7 +358,7 @@ void MergeRefiner::runLoadPipeline()
     try {
         buildPrefixCache(container);
     } catch (...) {
-        unavailable(describeCurrent());
+        unavailable(describeError(std::current_exception()));
         std::lock_guard lock(m_mutex);
         m_loadTask.reset();
     }
@@ -552,7 +535,7 @@ void MergeRefiner::warmLoop(std::shared_ptr<ModelContainer> container, double st
         try {
             warmCall(*container);
         } catch (...) {
-            mlog(QStringLiteral("✗ merge warm touch failed (") + describeCurrent()
+            mlog(QStringLiteral("✗ merge warm touch failed (") + describeError(std::current_exception())
                 + QStringLiteral(") — stopping keep-warm."));
             break;
         }
