@@ -485,6 +485,9 @@ void BubbleCardView::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(0.3, 0.3, -0.3, -8.3);
     QPainterPath shape;
     shape.addRoundedRect(card, 13, 13);
+    // A lifted card hides the cards it passes over.
+    if (m_lifted)
+        painter.fillPath(shape, BubbleTheme::panelBackground());
     painter.fillPath(shape, fillColor());
     painter.setPen(QPen(borderColor(), 0.6));
     painter.drawPath(shape);

@@ -33,6 +33,7 @@ private Q_SLOTS:
             const auto note = m_store->addNote(text, std::nullopt, std::nullopt);
             auto* card = new BubbleCardView(*note, *m_store, m_document.get());
             card->setBoardControls(3);
+            card->show();
             m_cards.prepend(card);
         }
         m_store->setColumn(m_cards.at(2)->noteID(), 1);
