@@ -5,6 +5,8 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "UI/Bubble/BubbleActionButton.h"
+#include "UI/Bubble/BubbleImageViewer.h"
+#include "UI/Bubble/BubbleImageViewerPanel.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/DayTextField.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
@@ -185,6 +187,24 @@ private Q_SLOTS:
         card->endEditing(false);
         card->setBoardControls(3);
         QCOMPARE(card->heightForCardWidth(width), 160);
+    }
+
+    void clickOnTheThumbnailOpensTheViewer()
+    {
+        const auto note = m_store->addImageNote(
+            pngOf(QSize(64, 48), Qt::red), QStringLiteral("Receipt"), std::nullopt, std::nullopt);
+        auto* card = new BubbleCardView(*note, *m_store, m_list.get());
+        card->resize(300, card->heightForCardWidth(300));
+        card->show();
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 80));
+        QVERIFY(!card->isEditing());
+        BubbleImageViewerPanel* viewer = BubbleImageViewer::panel();
+        QVERIFY(viewer && viewer->isVisible());
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Receipt"));
+        viewer->close();
+        // Elsewhere on the card the click edits the caption.
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(250, 20));
+        QVERIFY(card->isEditing());
     }
 
     void copyingAnImageNotePutsOnlyTheImage()
