@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDragEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,45 @@ private Q_SLOTS:
         QCOMPARE(m_composer->pendingImages().size(), after);
         QCOMPARE(m_beeps, beeps);
         QVERIFY(!m_composer->isDropTarget());
+    }
+
+    // The drag is read once when it enters; the highlight shows only for usable images.
+    void dragHighlight_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("highlighted");
+
+        QTest::newRow("images onto none") << 0 << true << true;
+        QTest::newRow("images onto ten") << 10 << true << false;
+        QTest::newRow("no images") << 0 << false << false;
+    }
+
+    void dragHighlight()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, images);
+        QFETCH(bool, highlighted);
+        m_composer->setPendingImages(pending(before));
+        QTemporaryDir folder;
+        QMimeData mime;
+        if (images)
+            mime.setUrls(imageFiles(folder, 2));
+        else
+            mime.setText(QStringLiteral("plain words"));
+        QDragEnterEvent enter(QPoint(100, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_composer, &enter);
+        QCOMPARE(enter.isAccepted(), highlighted);
+        QCOMPARE(m_composer->isDropTarget(), highlighted);
+        QCOMPARE(m_composer->shownSymbol(), highlighted ? QStringLiteral("photo.badge.plus") : QStringLiteral("plus"));
+        if (highlighted)
+            keepShot(*m_composer, QStringLiteral("bubble-composer-drop-target"));
+        QDropEvent drop(QPointF(100, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(m_composer, &drop);
+        QCOMPARE(drop.isAccepted(), highlighted);
+        QCOMPARE(m_composer->pendingImages().size(), highlighted ? before + 2 : before);
+        QVERIFY(!m_composer->isDropTarget());
+        QCOMPARE(m_composer->shownSymbol(), QStringLiteral("plus"));
     }
 
     void whatADragOffers()
