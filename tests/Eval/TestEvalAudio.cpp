@@ -148,8 +148,8 @@ private Q_SLOTS:
         const std::vector<float> read = EvalAudio::read16kMono(copy);
         // One second of 44.1 kHz stereo; the encoder adds up to two frames of priming.
         QVERIFY2(read.size() >= 16000 && read.size() <= 16000 + 800, qPrintable(QString::number(read.size())));
-        // The fixture's tone has an amplitude of 1/8.
-        QVERIFY2(std::fabs(rms(read) - 0.125 / std::sqrt(2.0)) < 0.02, qPrintable(QString::number(rms(read))));
+        // The fixture's tone: amplitude 1/8, put on both channels at -3 dB.
+        QVERIFY2(std::fabs(rms(read) - 0.0625) < 0.01, qPrintable(QString::number(rms(read))));
     }
 
     void failures_data()

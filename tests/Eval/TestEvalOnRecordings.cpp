@@ -88,8 +88,9 @@ private Q_SLOTS:
             = runMirvane(QStringList {QStringLiteral("run"), QStringLiteral("--dir"), m_cases} + options);
         const QString output = finished.lines.join(QLatin1Char('\n'));
         QVERIFY2(finished.status == 0, qPrintable(output));
-        QVERIFY2(finished.lines[0].startsWith(QStringLiteral("eval: 5 case(s) | custom words: 0 | second ear: off")),
-            qPrintable(output));
+        static const QRegularExpression first(
+            QStringLiteral("^eval: 5 case\\(s\\) \\| custom words: \\d+ \\| second ear: off"));
+        QVERIFY2(first.match(finished.lines[0]).hasMatch(), qPrintable(output));
         for (const QString& name : m_names)
             QVERIFY2(ratesOf(finished.lines, name).size() == stages, qPrintable(output));
         const QList<double> totals = ratesOf(finished.lines, QStringLiteral("TOTAL"));

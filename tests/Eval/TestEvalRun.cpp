@@ -55,13 +55,14 @@ private Q_SLOTS:
         m_cases = std::make_unique<EvalCaseFolder>(m_root.filePath(name));
     }
 
+    // A fresh store holds the one starter word.
     void scoresEveryStage()
     {
         m_cases->add(QStringLiteral("a"), QStringLiteral("Hello, world."), QStringLiteral("hello world"));
         m_cases->add(QStringLiteral("bb"), QStringLiteral("Hello world\n"), QStringLiteral("Hello there."));
         QCOMPARE(run(), 0);
         QCOMPARE(m_output.section(QLatin1Char('\n'), 0, 1),
-            QStringLiteral("eval: 2 case(s) | custom words: 0 | second ear: off | cleanup stage: skipped\n"
+            QStringLiteral("eval: 2 case(s) | custom words: 1 | second ear: off | cleanup stage: skipped\n"
                            "eval: loading models (first run may compile for a minute)…"));
         QCOMPARE(table(),
             (QStringList {
@@ -155,7 +156,7 @@ private Q_SLOTS:
         m_cases->add(QStringLiteral("a"), QStringLiteral("hello world"), QStringLiteral("hello there "));
         QCOMPARE(run(formatting), 0);
         QVERIFY2(
-            m_output.startsWith(QStringLiteral("eval: 1 case(s) | custom words: 0 | second ear: off | cleanup stage: ")
+            m_output.startsWith(QStringLiteral("eval: 1 case(s) | custom words: 1 | second ear: off | cleanup stage: ")
                 + status + QLatin1Char('\n')),
             qPrintable(m_output));
         QCOMPARE(table()[2], row);
