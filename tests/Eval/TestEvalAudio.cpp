@@ -11,14 +11,14 @@
 
 namespace {
 
-// Interleaved frames of a 440 Hz tone at 0.5 on every channel.
+// Interleaved frames of a 440 Hz tone at 0.5 on the first channel, the others silent.
 std::vector<float> tone(int rate, int channels, int frames)
 {
     std::vector<float> samples;
     for (int i = 0; i < frames; ++i) {
-        const float value = 0.5f * float(std::sin(2.0 * std::numbers::pi * 440.0 * i / rate));
-        for (int channel = 0; channel < channels; ++channel)
-            samples.push_back(value);
+        samples.push_back(0.5f * float(std::sin(2.0 * std::numbers::pi * 440.0 * i / rate)));
+        for (int channel = 1; channel < channels; ++channel)
+            samples.push_back(0.0f);
     }
     return samples;
 }
@@ -132,8 +132,9 @@ private Q_SLOTS:
 
         const std::vector<float> read = EvalAudio::read16kMono(path(name));
         QVERIFY2(std::abs(qint64(read.size()) - 16000) <= 2, qPrintable(QString::number(read.size())));
-        // Channels are averaged, not one taken: the tone keeps its level (0.5 / √2).
-        QVERIFY2(std::fabs(rms(read) - 0.5 / std::sqrt(2.0)) < 0.01, qPrintable(QString::number(rms(read))));
+        // Channels are averaged, not one taken: the tone's level (0.5 / √2) over the channel count.
+        const double expected = 0.5 / std::sqrt(2.0) / channels;
+        QVERIFY2(std::fabs(rms(read) - expected) < 0.01, qPrintable(QString::number(rms(read))));
         if (rate == 16000 && channels == 1 && (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT)
             QVERIFY(read == written);
     }
