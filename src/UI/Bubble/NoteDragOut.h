@@ -16,10 +16,12 @@ class PasteKeySender;
 class PointerInjector;
 class TaskScope;
 class TextInserter;
+class WindowStacking;
 
 // What happens to a note card dropped outside the panel: a drop target that took it used it
 // up; over an editable field of another application that refused it, the field is clicked and
-// the note pasted; anywhere else the note stays.
+// the note pasted; anywhere else the note stays. The field counts only when its application's
+// window is the topmost one at the drop point.
 class NoteDragOut : public QObject
 {
     Q_OBJECT
@@ -36,11 +38,10 @@ public:
         Pasteboard& pasteboard;
         PasteKeySender& keys;
         PointerInjector& pointer;
+        WindowStacking& stacking;
         MainQueue& mainQueue;
         // Owns the workers that run the pastes.
         TaskScope& tasks;
-        // Whether an editable field of another application lies under a point in logical pixels.
-        std::function<bool(QPoint)> editableFieldAt;
     };
 
     explicit NoteDragOut(Services services, QObject* parent = nullptr);
@@ -52,8 +53,9 @@ public:
         std::function<void()> consumed);
 
 private:
-    void pasteText(const QString& text, QPoint point, std::function<void()> consumed);
-    void pasteImage(const QByteArray& png, QPoint point);
+    bool hasEditableField(QPoint devicePoint);
+    void pasteText(const QString& text, QPoint devicePoint, std::function<void()> consumed);
+    void pasteImage(const QByteArray& png, QPoint devicePoint);
     void writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass);
 
     Services m_services;

@@ -12,10 +12,12 @@
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/PointerInjectorX11.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Windows/WindowActivationX11.h"
+#include "Platform/Windows/WindowStackingX11.h"
 #include "Platform/Windows/WorkspaceX11.h"
 #include "UI/Bubble/BubbleBallPanel.h"
 #include "UI/Bubble/BubbleCardView.h"
@@ -28,15 +30,55 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDrag>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+namespace {
+
+// Pointer steps that go on from inside a drag's own event loop, where the test's code cannot
+// run: each step acts once its readiness holds, checked as the event loop turns.
+class PointerScript : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit PointerScript(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_next < m_steps.size() && m_steps.at(m_next).ready()) {
+                m_steps.at(m_next).act();
+                ++m_next;
+            }
+            if (m_next == m_steps.size())
+                m_timer.stop();
+        });
+        m_timer.start(10);
+    }
+
+    bool isDone() const { return m_next == m_steps.size(); }
+
+private:
+    QList<Step> m_steps;
+    qsizetype m_next = 0;
+    QTimer m_timer;
+};
+
+} // namespace
 
 class TestBubbleDesktop : public QObject
 {
@@ -68,6 +110,40 @@ private:
         if (press)
             XTestFakeButtonEvent(m_display, 1, *press ? True : False, CurrentTime);
         XSync(m_display, False);
+    }
+
+    // Presses on the card, drags it out of the panel as a person would and lets go over
+    // `target`; with `waitForAcceptance` only once the program there has said it takes the drop.
+    void dragCard(BubbleCardView& card, QPoint target, bool waitForAcceptance)
+    {
+        const QPoint from = card.mapToGlobal(card.rect().center());
+        auto accepted = std::make_shared<bool>(false);
+        QPointer<BubbleCardView> watched(&card);
+        const auto always = [] { return true; };
+        QList<PointerScript::Step> steps {
+            {always, [this, from] { pointer(from); }},
+            {always, [this, from] { pointer(from, true); }},
+            {[] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); },
+                [this, from] { pointer(from + QPoint(-8, 0)); }},
+            {[watched] { return watched && watched->isDragging(); },
+                [this, watched, accepted, from] {
+                    QDrag* drag = watched->findChildren<QDrag*>().last();
+                    connect(drag, &QDrag::actionChanged, drag,
+                        [accepted](Qt::DropAction action) { *accepted = action == Qt::CopyAction; });
+                    pointer(from + QPoint(-60, 10));
+                }},
+        };
+        // Through the desktop in steps, so that the drag sees the pointer on its way.
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint along = from + (target - from) * step / 8;
+            steps.append({always, [this, along] { pointer(along); }});
+        }
+        steps.append({[target] { return QCursor::pos() == target; }, [] {}});
+        steps.append({[accepted, waitForAcceptance] { return !waitForAcceptance || *accepted; },
+            [this, target] { pointer(target, false); }});
+        PointerScript script(steps);
+        QTRY_VERIFY_WITH_TIMEOUT(script.isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watched || !watched->isDragging(), 20000);
     }
 
     void openShelf()
@@ -105,6 +181,7 @@ private:
     std::unique_ptr<PasteDeliveryVerifier> m_verifier;
     std::unique_ptr<CorrectionProbe> m_probe;
     std::unique_ptr<ClipboardPasteInserter> m_inserter;
+    std::unique_ptr<WindowStackingX11> m_stacking;
     std::unique_ptr<NoteDragOut> m_dragOut;
     std::unique_ptr<DailyGoalsStore> m_goals;
     std::unique_ptr<DayStore> m_day;
@@ -136,10 +213,9 @@ private Q_SLOTS:
         m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
         m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard,
             *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
-        FocusInspector* focus = m_focus.get();
-        m_dragOut = std::make_unique<NoteDragOut>(
-            NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue, m_tasks,
-                [focus](QPoint point) { return focus->hasEditableField(FocusInspector::devicePoint(point)); }});
+        m_stacking = std::make_unique<WindowStackingX11>();
+        m_dragOut = std::make_unique<NoteDragOut>(NoteDragOut::Services {
+            *m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_stacking, *m_mainQueue, m_tasks});
         m_goals = std::make_unique<DailyGoalsStore>(Clock::system(), m_folder.path());
         m_day = std::make_unique<DayStore>([] { return 4; }, Clock::system(), *m_mainQueue, m_folder.path());
 
@@ -229,18 +305,47 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_activation->activeWindow(), active, 10000);
     }
 
-    // A card dropped on a field that refused the drag is clicked into and pasted there.
-    void textCardPastedIntoAnotherProgram()
+    // A text card dragged onto another program's field arrives there, by the drop itself when
+    // the field takes dropped text, else by a click and a paste; either way the note is used up.
+    void textCardDraggedIntoAnotherProgram_data()
     {
+        QTest::addColumn<bool>("fieldTakesDrops");
+        QTest::newRow("field takes the drop") << true;
+        QTest::newRow("field refuses the drop") << false;
+    }
+
+    void textCardDraggedIntoAnotherProgram()
+    {
+        QFETCH(bool, fieldTakesDrops);
         QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        BubbleCardView* card = m_controller->panel()->notesView().cards().last();
-        const QString text = card->transcript();
+        QCOMPARE(ask(fieldTakesDrops ? QStringLiteral("drops on") : QStringLiteral("drops off")), QStringLiteral("ok"));
+        const QString text = QStringLiteral("Dragged note %1").arg(QTest::currentDataTag());
+        m_controller->present(text, std::nullopt, std::nullopt);
+        BubbleCardView* card = m_controller->panel()->notesView().cards().first();
+        QCOMPARE(card->transcript(), text);
         const QUuid id = card->noteID();
-        m_controller->panel()->notesView().onCardDragEnded(*card, fieldCentre(), false);
+        dragCard(*card, fieldCentre(), fieldTakesDrops);
         QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("text")), text, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_store->notes().begin(), m_store->notes().end(),
                                      [&](const BubbleNote& note) { return note.id == id; }),
             10000);
+        // The paste of a refused drop came from the clipboard; the dropped text came alone.
+        QCOMPARE(ask(QStringLiteral("pasted")).isEmpty(), fieldTakesDrops);
+        QCOMPARE(ask(QStringLiteral("text")), text);
+    }
+
+    // A card dropped on the bare desktop stays on the shelf.
+    void cardDroppedOnTheDesktopStays()
+    {
+        BubbleCardView* card = m_controller->panel()->notesView().cards().first();
+        const QUuid id = card->noteID();
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        LogCapture log;
+        dragCard(*card, QPoint(desktop.center().x(), desktop.bottom() - 40), false);
+        // The drop is decided as the drag ends.
+        QVERIFY(log.contains(QStringLiteral("with no editable field under it — keeping note")));
+        QVERIFY(std::any_of(
+            m_store->notes().begin(), m_store->notes().end(), [&](const BubbleNote& note) { return note.id == id; }));
     }
 
     // An image card puts the image on the clipboard for the paste and the old content back.
@@ -258,12 +363,13 @@ private Q_SLOTS:
         BubbleCardView* card = m_controller->panel()->notesView().cards().first();
         QVERIFY(card->hasImage());
         QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        const qint64 count = m_pasteboard->changeCount();
-        m_controller->panel()->notesView().onCardDragEnded(*card, fieldCentre(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() > count, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->contents().contains(QStringLiteral("image/png")), 10000);
+        QCOMPARE(ask(QStringLiteral("drops on")), QStringLiteral("ok"));
+        dragCard(*card, fieldCentre(), false);
+        // The field got the paste key while the image was on the clipboard.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ask(QStringLiteral("pasted")).split(QLatin1Char(',')).contains(QStringLiteral("image/png")), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("clipboard")), QStringLiteral("before"), 10000);
-        QCOMPARE(m_store->notes().first().imageFileName.has_value(), true);
+        QVERIFY(m_store->notes().first().imageFileName.has_value());
     }
 };
 
