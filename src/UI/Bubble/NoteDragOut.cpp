@@ -28,30 +28,42 @@ void NoteDragOut::dropEnded(
     const BubbleNote& note, const QByteArray& imageData, QPoint point, bool accepted, std::function<void()> consumed)
 {
     const QPoint devicePoint = FocusInspector::devicePoint(point);
-    if (!hasEditableField(devicePoint)) {
-        mlog(QStringLiteral("🫧 drop ended (operation=%1) with no editable field under it — keeping note")
-                 .arg(accepted ? 1 : 0));
-        return;
-    }
-    if (accepted) {
-        consumed();
-        return;
-    }
-    if (note.imageFileName)
-        pasteImage(imageData, devicePoint);
-    else
-        pasteText(note.text, devicePoint, std::move(consumed));
+    FocusInspector& focus = m_services.focus;
+    WindowStacking& stacking = m_services.stacking;
+    MainQueue& mainQueue = m_services.mainQueue;
+    auto decide = m_guard.bind(
+        [this, note, imageData, devicePoint, accepted, consumed = std::move(consumed)](bool editable) mutable {
+            if (!editable) {
+                mlog(QStringLiteral("🫧 drop ended (operation=%1) with no editable field under it — keeping note")
+                         .arg(accepted ? 1 : 0));
+                return;
+            }
+            if (accepted) {
+                consumed();
+                return;
+            }
+            if (note.imageFileName)
+                pasteImage(imageData, devicePoint);
+            else
+                pasteText(note.text, devicePoint, std::move(consumed));
+        });
+    // The program that took the drop may still be fetching the note from this program's event
+    // loop while accessibility waits for that program's answer: the look-up runs on a worker.
+    Task<void>::start(m_services.tasks, [&focus, &stacking, &mainQueue, devicePoint, decide]() mutable {
+        const bool editable = hasEditableField(focus, stacking, devicePoint);
+        mainQueue.post([decide, editable]() mutable { decide(editable); });
+    });
 }
 
-bool NoteDragOut::hasEditableField(QPoint devicePoint)
+bool NoteDragOut::hasEditableField(FocusInspector& focus, WindowStacking& stacking, QPoint devicePoint)
 {
     // The accessibility bus does not know which window is on top, so the window manager's
     // stacking names the application whose element under the point counts. Our own panel and
     // ball, and the bare desktop, hold no field to paste into.
-    const WindowStacking::Hit top = m_services.stacking.topmostWindowAt(devicePoint);
+    const WindowStacking::Hit top = stacking.topmostWindowAt(devicePoint);
     if (top.known && (!top.window || top.pid == QCoreApplication::applicationPid()))
         return false;
-    return m_services.focus.hasEditableField(devicePoint, top.known ? top.pid : std::nullopt);
+    return focus.hasEditableField(devicePoint, top.known ? top.pid : std::nullopt);
 }
 
 void NoteDragOut::pasteText(const QString& text, QPoint devicePoint, std::function<void()> consumed)

@@ -47,13 +47,15 @@ public:
     explicit NoteDragOut(Services services, QObject* parent = nullptr);
     ~NoteDragOut() override;
 
-    // `point` in global logical pixels; `consumed` runs on the main thread when the note was
-    // delivered and leaves the shelf.
+    // `point` in global logical pixels. The decision is made on a worker and acted on from the
+    // main queue; `consumed` runs on the main thread when the note was delivered and leaves the
+    // shelf.
     void dropEnded(const BubbleNote& note, const QByteArray& imageData, QPoint point, bool accepted,
         std::function<void()> consumed);
 
 private:
-    bool hasEditableField(QPoint devicePoint);
+    // Blocks on accessibility: call it off the main thread.
+    static bool hasEditableField(FocusInspector& focus, WindowStacking& stacking, QPoint devicePoint);
     void pasteText(const QString& text, QPoint devicePoint, std::function<void()> consumed);
     void pasteImage(const QByteArray& png, QPoint devicePoint);
     void writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass);

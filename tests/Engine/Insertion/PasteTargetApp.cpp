@@ -9,6 +9,7 @@
 //   clipboard              the clipboard's plain text
 //   formats                the clipboard's formats, joined by ","
 //   drops on|off           whether the line edit takes dropped text
+//   dragmoves              how many drag positions reached the line edit since "field"
 //   pasted                 the clipboard's formats, joined by ",", when the paste key last
 //                          reached the line edit; empty before any
 //   where field|button     the widget's centre on the screen, in device pixels: "x y"
@@ -47,17 +48,21 @@ QString clipboardFormats()
     return data ? data->formats().join(QLatin1Char(',')) : QString();
 }
 
-// Notes what the clipboard held when the paste key came in, before the field pastes.
+// Notes what the clipboard held when the paste key came in, before the field pastes, and how
+// many drag positions the field was shown.
 class PasteWatcher : public QObject
 {
 public:
     QString lastFormats;
+    int dragMoves = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
             lastFormats = clipboardFormats();
+        if (event->type() == QEvent::DragMove)
+            ++dragMoves;
         return QObject::eventFilter(watched, event);
     }
 };
@@ -114,6 +119,7 @@ int main(int argc, char** argv)
                 field->setCursorPosition(argument.section(QLatin1Char('|'), 1).toInt());
                 field->setFocus();
                 pastes.lastFormats.clear();
+                pastes.dragMoves = 0;
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("password")) {
                 field->setEchoMode(QLineEdit::Password);
@@ -153,6 +159,8 @@ int main(int argc, char** argv)
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("pasted")) {
                 answer(pastes.lastFormats);
+            } else if (command == QLatin1String("dragmoves")) {
+                answer(QString::number(pastes.dragMoves));
             }
         }
     });

@@ -46,7 +46,9 @@
 namespace {
 
 // Pointer steps that go on from inside a drag's own event loop, where the test's code cannot
-// run: each step acts once its readiness holds, checked as the event loop turns.
+// run: each step acts once its readiness holds, checked as the event loop turns. A step that
+// never gets ready makes the script give up (which must end the drag), so the test fails
+// instead of hanging in the drag.
 class PointerScript : public QObject
 {
 public:
@@ -55,14 +57,20 @@ public:
         std::function<bool()> ready;
         std::function<void()> act;
     };
+    static constexpr int patiencePolls = 2000;
 
-    explicit PointerScript(QList<Step> steps)
+    PointerScript(QList<Step> steps, std::function<void()> giveUp)
         : m_steps(std::move(steps))
     {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_next < m_steps.size() && m_steps.at(m_next).ready()) {
+        connect(&m_timer, &QTimer::timeout, this, [this, giveUp] {
+            if (m_steps.at(m_next).ready()) {
                 m_steps.at(m_next).act();
                 ++m_next;
+                m_polls = 0;
+            } else if (++m_polls == patiencePolls) {
+                m_stuckAt = m_next;
+                m_next = m_steps.size();
+                giveUp();
             }
             if (m_next == m_steps.size())
                 m_timer.stop();
@@ -71,10 +79,14 @@ public:
     }
 
     bool isDone() const { return m_next == m_steps.size(); }
+    // The step that never got ready, or -1.
+    qsizetype stuckAt() const { return m_stuckAt; }
 
 private:
     QList<Step> m_steps;
     qsizetype m_next = 0;
+    qsizetype m_stuckAt = -1;
+    int m_polls = 0;
     QTimer m_timer;
 };
 
@@ -113,37 +125,61 @@ private:
     }
 
     // Presses on the card, drags it out of the panel as a person would and lets go over
-    // `target`; with `waitForAcceptance` only once the program there has said it takes the drop.
-    void dragCard(BubbleCardView& card, QPoint target, bool waitForAcceptance)
+    // `target`. With `fieldTakesDrops`, it lets go only once this program's drag has the field's
+    // answer: the drag sends a position only after the answer to the last one and only when the
+    // pointer moves, so the hand trembles by a pixel until the field has seen two positions.
+    void dragCard(BubbleCardView& card, QPoint target, bool fieldTakesDrops)
     {
         const QPoint from = card.mapToGlobal(card.rect().center());
-        auto accepted = std::make_shared<bool>(false);
         QPointer<BubbleCardView> watched(&card);
+        // Asks the target, without waiting, how many drag positions reached its field.
+        auto asking = std::make_shared<bool>(false);
+        auto positions = std::make_shared<int>(0);
+        auto fieldPositions = [this, asking, positions] {
+            if (*asking && m_target.canReadLine()) {
+                *positions = QString::fromUtf8(m_target.readLine()).trimmed().toInt();
+                *asking = false;
+            }
+            if (!*asking) {
+                m_target.write("dragmoves\n");
+                *asking = true;
+            }
+            return *positions;
+        };
         const auto always = [] { return true; };
         QList<PointerScript::Step> steps {
             {always, [this, from] { pointer(from); }},
             {always, [this, from] { pointer(from, true); }},
             {[] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); },
                 [this, from] { pointer(from + QPoint(-8, 0)); }},
-            {[watched] { return watched && watched->isDragging(); },
-                [this, watched, accepted, from] {
-                    QDrag* drag = watched->findChildren<QDrag*>().last();
-                    connect(drag, &QDrag::actionChanged, drag,
-                        [accepted](Qt::DropAction action) { *accepted = action == Qt::CopyAction; });
-                    pointer(from + QPoint(-60, 10));
-                }},
+            {[watched] { return watched && watched->isDragging(); }, [this, from] { pointer(from + QPoint(-60, 10)); }},
         };
         // Through the desktop in steps, so that the drag sees the pointer on its way.
         for (int step = 1; step <= 8; ++step) {
             const QPoint along = from + (target - from) * step / 8;
             steps.append({always, [this, along] { pointer(along); }});
         }
-        steps.append({[target] { return QCursor::pos() == target; }, [] {}});
-        steps.append({[accepted, waitForAcceptance] { return !waitForAcceptance || *accepted; },
-            [this, target] { pointer(target, false); }});
-        PointerScript script(steps);
-        QTRY_VERIFY_WITH_TIMEOUT(script.isDone(), 20000);
+        if (fieldTakesDrops) {
+            auto trembled = std::make_shared<bool>(false);
+            steps.append({[this, fieldPositions, trembled, target] {
+                              if (fieldPositions() >= 2)
+                                  return true;
+                              *trembled = !*trembled;
+                              pointer(target + QPoint(*trembled ? 1 : 0, 0));
+                              return false;
+                          },
+                [this, target] { pointer(target); }});
+        }
+        steps.append({[target] { return QCursor::pos() == target; }, [this, target] { pointer(target, false); }});
+        PointerScript script(steps, [this, target] { pointer(target, false); });
+        QTRY_VERIFY_WITH_TIMEOUT(script.isDone(), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!watched || !watched->isDragging(), 20000);
+        // An answer still on its way must not be taken for the next question's.
+        if (*asking) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
+            m_target.readLine();
+        }
+        QCOMPARE(script.stuckAt(), -1);
     }
 
     void openShelf()
@@ -342,8 +378,7 @@ private Q_SLOTS:
         const QRect desktop = QGuiApplication::primaryScreen()->geometry();
         LogCapture log;
         dragCard(*card, QPoint(desktop.center().x(), desktop.bottom() - 40), false);
-        // The drop is decided as the drag ends.
-        QVERIFY(log.contains(QStringLiteral("with no editable field under it — keeping note")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("with no editable field under it — keeping note")), 10000);
         QVERIFY(std::any_of(
             m_store->notes().begin(), m_store->notes().end(), [&](const BubbleNote& note) { return note.id == id; }));
     }

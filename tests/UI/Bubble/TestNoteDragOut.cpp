@@ -78,9 +78,14 @@ private:
                     : AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue));
         }
 
-        void drop(const BubbleNote& note, bool accepted, const QByteArray& png = {})
+        // Drops and runs the decision that the look-up posts back; false when none came.
+        [[nodiscard]] bool drop(const BubbleNote& note, bool accepted, const QByteArray& png = {})
         {
             dragOut.dropEnded(note, png, QPoint(50, 60), accepted, [this] { ++consumed; });
+            if (!mainQueue.waitForPosted())
+                return false;
+            mainQueue.runPending();
+            return true;
         }
     };
 
@@ -112,7 +117,7 @@ private Q_SLOTS:
         LogCapture log;
         Fixture fixture;
         fixture.setEditable(editable);
-        fixture.drop(textNote(), accepted);
+        QVERIFY(fixture.drop(textNote(), accepted));
         QCOMPARE(fixture.pointer.clicks().size(), clicks);
         QCOMPARE(fixture.consumed, consumed);
         QVERIFY(fixture.inserter.inserted().isEmpty());
@@ -149,7 +154,7 @@ private Q_SLOTS:
         QFETCH(std::optional<qint64>, owner);
         Fixture fixture;
         fixture.stacking.setHit(top);
-        fixture.drop(textNote(), false);
+        QVERIFY(fixture.drop(textNote(), false));
         QCOMPARE(fixture.stacking.asked(), QList<QPoint> {QPoint(50, 60)});
         QCOMPARE(fixture.pointer.clicks().size(), clicks);
         const auto owners = fixture.accessibility.pointOwners();
@@ -174,7 +179,7 @@ private Q_SLOTS:
         QFETCH(int, consumed);
         Fixture fixture;
         fixture.inserter.outcome = outcome;
-        fixture.drop(textNote(), false);
+        QVERIFY(fixture.drop(textNote(), false));
         fixture.mainQueue.advance(0.12);
         QVERIFY(fixture.inserter.inserted().isEmpty());
         fixture.mainQueue.advance(0.02);
@@ -208,7 +213,7 @@ private Q_SLOTS:
         QMap<QString, QByteArray> duringPaste;
         fixture.keys.onPost = [&](PasteChord) { duringPaste = fixture.pasteboard.contents(); };
 
-        fixture.drop(imageNote(), false, "PNGDATA");
+        QVERIFY(fixture.drop(imageNote(), false, "PNGDATA"));
         fixture.mainQueue.advance(0.13);
         QVERIFY(fixture.mainQueue.runUntil([&] { return fixture.pasteboard.contents() != before; }));
         fixture.mainQueue.advance(0.03);
@@ -234,7 +239,7 @@ private Q_SLOTS:
         button.role = AccessibilityResult<QString>::of(QStringLiteral("AXButton"));
         fixture.accessibility.setFocused(targetPid, fixture.accessibility.add(button));
         fixture.pasteboard.setString(QStringLiteral("kept"), false);
-        fixture.drop(imageNote(), false, "PNGDATA");
+        QVERIFY(fixture.drop(imageNote(), false, "PNGDATA"));
         fixture.mainQueue.advance(0.13);
         QVERIFY(fixture.mainQueue.runUntil([&] { return log.contains(QStringLiteral("image drop")); }));
         fixture.mainQueue.advance(2.0);
