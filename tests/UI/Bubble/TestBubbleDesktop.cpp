@@ -321,6 +321,7 @@ private Q_SLOTS:
         m_controller->syncToStore();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
         QCOMPARE(m_controller->panel()->pos(), moved);
+        saveScreenshot(QStringLiteral("bubble-panel-moved-and-reopened.png"));
     }
 
     // The composer borrows the keyboard and gives it back to the window that had it.
