@@ -47,6 +47,16 @@ BubbleController::~BubbleController()
     closeBall();
 }
 
+BubblePanel* BubbleController::panel() const
+{
+    return m_panel;
+}
+
+BubbleBallPanel* BubbleController::ballPanel() const
+{
+    return m_ballPanel;
+}
+
 bool BubbleController::canFloatWithoutNotes() const
 {
     return NotesPlugins::isAvailable(NotesPlugin::day) && m_store.plugins().enabled.contains(NotesPlugin::day);
