@@ -82,6 +82,7 @@
 #include "Telemetry/TelemetryService.h"
 #include "UI/AppModel.h"
 #include "UI/Bubble/BubbleController.h"
+#include "UI/Bubble/BubbleImageViewer.h"
 #include "UI/Bubble/NoteDragOut.h"
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
@@ -301,8 +302,7 @@ AppModel& AppDelegate::model()
         .sounds = *m_sounds,
         .appearance = *m_appearance,
         .pasteboard = *m_pasteboard,
-        // The shelf has no image viewer window yet; the notes page's "show" does nothing.
-        .showImage = {},
+        .showImage = &BubbleImageViewer::show,
         .makeFeedback =
             [this] {
                 return std::make_unique<FeedbackService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
