@@ -151,6 +151,8 @@ void AddStylePicker::pick(const QString& group, const QString& name)
 void AddStylePicker::addGroup(const QString& title)
 {
     auto* caption = new QWidget;
+    // The list may be shorter than its scroll area; captions never give up their height.
+    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(caption);
     layout->setContentsMargins(8, 8, 8, 4);
     layout->addWidget(new Eyebrow(title));

@@ -5,6 +5,7 @@
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/RoundedPanel.h"
+#include "UI/Pages/RowButton.h"
 #include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -108,14 +109,8 @@ AppChipActions::AppChipActions(AppModel& model, const FormattingProfile& profile
 
 void AppChipActions::addRow(const QString& title, const QString& symbol, bool destructive, std::function<void()> action)
 {
-    auto* row = new MirvaneButton(title, MirvaneButtonVariant::row, MirvaneButtonSize::regular);
+    auto* row = new RowButton({title, symbol, QString(), destructive ? Theme::signal : Theme::ink});
     row->setObjectName(QStringLiteral("chipActionRow"));
-    row->setIcon(PageSymbols::icon(symbol, 11));
-    if (destructive) {
-        QPalette palette = row->palette();
-        palette.setColor(QPalette::ButtonText, Theme::color(Theme::signal, row));
-        row->setPalette(palette);
-    }
     connect(row, &MirvaneButton::clicked, this, [this, action = std::move(action)] {
         action();
         Q_EMIT finished();
@@ -127,17 +122,16 @@ void AppChipActions::addRow(const QString& title, const QString& symbol, bool de
 QStringList AppChipActions::rowTitles() const
 {
     QStringList titles;
-    for (const QWidget* row : m_rows)
-        titles << static_cast<const MirvaneButton*>(row)->text();
+    for (const RowButton* row : m_rows)
+        titles << row->title();
     return titles;
 }
 
 void AppChipActions::press(const QString& title)
 {
-    for (QWidget* row : std::as_const(m_rows)) {
-        auto* button = static_cast<MirvaneButton*>(row);
-        if (button->text() == title) {
-            button->click();
+    for (RowButton* row : std::as_const(m_rows)) {
+        if (row->title() == title) {
+            row->click();
             return;
         }
     }

@@ -9,6 +9,7 @@
 
 class AppModel;
 class QMenu;
+class RowButton;
 
 // What can be done to a profile from its chip: move it to another tab, switch it, remove it.
 namespace ChipActions {
@@ -46,7 +47,7 @@ private:
 
     AppModel& m_model;
     FormattingProfile m_profile;
-    QList<QWidget*> m_rows;
+    QList<RowButton*> m_rows;
 };
 
 // The chip's context menu: a section titled with the profile's name, "Move to" with the other

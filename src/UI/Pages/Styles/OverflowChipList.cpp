@@ -3,8 +3,9 @@
 #include "UI/Kit/Eyebrow.h"
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Pages/LayoutClearing.h"
-#include "UI/Pages/PageSymbols.h"
+#include "UI/Pages/RowButton.h"
 #include "UI/Pages/Styles/AppChipActions.h"
+#include "UI/Theme/Theme.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -43,11 +44,10 @@ void OverflowChipList::rebuild()
         [this](const FormattingProfile& profile) { return m_chosen && profile.id == *m_chosen; });
     if (chosen != m_profiles.end()) {
         auto* back
-            = new MirvaneButton(QStringLiteral("All apps"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact);
+            = new RowButton({QStringLiteral("All apps"), QStringLiteral("chevron.left"), QString(), Theme::muted});
         back->setObjectName(QStringLiteral("allAppsButton"));
-        back->setIcon(PageSymbols::icon(QStringLiteral("chevron.left"), 11));
         connect(back, &MirvaneButton::clicked, this, [this] { choose(std::nullopt); });
-        m_column->addWidget(back, 0, Qt::AlignLeft);
+        m_column->addWidget(back);
         m_actions = new AppChipActions(m_model, *chosen);
         connect(m_actions, &AppChipActions::moved, this, &OverflowChipList::moved);
         connect(m_actions, &AppChipActions::finished, this, &OverflowChipList::finished);
@@ -59,7 +59,7 @@ void OverflowChipList::rebuild()
     captionRow->addWidget(new Eyebrow(QStringLiteral("More apps")));
     m_column->addLayout(captionRow);
     for (const FormattingProfile& profile : m_profiles) {
-        auto* row = new MirvaneButton(profile.name, MirvaneButtonVariant::row, MirvaneButtonSize::regular);
+        auto* row = new RowButton({profile.name, QString(), QStringLiteral("chevron.right"), Theme::ink});
         row->setObjectName(QStringLiteral("overflowRow"));
         const QUuid id = profile.id;
         connect(row, &MirvaneButton::clicked, this, [this, id] { choose(id); });
