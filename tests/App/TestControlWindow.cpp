@@ -1,6 +1,8 @@
 #include "App/ControlWindow.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
+#include "Fakes/FakePasteboard.h"
+#include "Fakes/FakeReduceMotion.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Control/Sidebar.h"
 #include "UI/Control/SidebarFooter.h"
@@ -28,11 +30,22 @@ struct WindowFixture
 {
     WindowFixture()
         : notes(app.base.clock, app.dir.filePath(QStringLiteral("notes")))
-        , window(ControlPageServices {.model = app.makeModel(), .permissions = app.permissions, .notes = &notes})
+        , window(ControlPageServices {
+              .model = app.makeModel(),
+              .permissions = app.permissions,
+              .defaults = app.base.defaults,
+              .reduceMotion = reduceMotion,
+              .clock = app.base.clock,
+              .mainQueue = app.base.main,
+              .pasteboard = pasteboard,
+              .notes = &notes,
+          })
     {
     }
 
     AppModelFixture app;
+    FakeReduceMotion reduceMotion;
+    FakePasteboard pasteboard;
     BubbleNotesStore notes;
     ControlWindow window;
 };

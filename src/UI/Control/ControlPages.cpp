@@ -1,6 +1,7 @@
 #include "UI/Control/ControlPages.h"
 
 #include "UI/Control/PageHeader.h"
+#include "UI/Pages/Home/HomePage.h"
 #include "UI/Theme/Theme.h"
 
 #include <QVBoxLayout>
@@ -27,13 +28,11 @@ namespace ControlPages {
 QWidget* make(SidebarSection section, const ControlPageServices& services, const std::function<void()>& openSettings,
     QWidget* parent)
 {
-    Q_UNUSED(services);
-    Q_UNUSED(openSettings);
     // One case per page, each apart from the next.
     QWidget* page = nullptr;
     switch (section) {
     case SidebarSection::home:
-        page = placeholder(section, parent);
+        page = new HomePage(services, openSettings, HomePageLayout {}, parent);
         break;
 
     case SidebarSection::notes:
