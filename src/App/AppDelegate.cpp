@@ -71,6 +71,7 @@
 #include "Platform/Permissions/DesktopSettingsLinux.h"
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
+#include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Windows/WorkspaceX11.h"
@@ -583,8 +584,16 @@ void AppDelegate::captureToBubble()
 
 void AppDelegate::setupControlWindow()
 {
-    model();
-    m_controlWindow = std::make_unique<ControlWindow>();
+    m_reduceMotion = std::make_unique<ReduceMotionPortal>();
+    m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
+        .model = model(),
+        .permissions = *m_permissions,
+        .defaults = *m_defaults,
+        .reduceMotion = *m_reduceMotion,
+        .clock = Clock::system(),
+        .mainQueue = *m_mainQueue,
+        .pasteboard = *m_pasteboard,
+    });
 }
 
 void AppDelegate::openWindow()
