@@ -81,6 +81,7 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
 #include "UI/Toast/CopyToast.h"
@@ -585,6 +586,8 @@ void AppDelegate::captureToBubble()
 void AppDelegate::setupControlWindow()
 {
     m_reduceMotion = std::make_unique<ReduceMotionPortal>();
+    m_favicons = std::make_unique<FaviconLoader>(
+        FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});
     m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
@@ -593,6 +596,7 @@ void AppDelegate::setupControlWindow()
         .clock = Clock::system(),
         .mainQueue = *m_mainQueue,
         .pasteboard = *m_pasteboard,
+        .favicons = *m_favicons,
     });
 }
 

@@ -33,6 +33,7 @@ class ControlWindow;
 class CopyToast;
 class CorrectionProbe;
 class CurlHttpClient;
+class FaviconLoader;
 class CustomTermPreserver;
 class CustomVocabularyStore;
 class DailyGoalsStore;
@@ -191,6 +192,7 @@ private:
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ReduceMotionPortal> m_reduceMotion;
+    std::unique_ptr<FaviconLoader> m_favicons;
     std::unique_ptr<AppAppearance> m_appearance;
     std::unique_ptr<SoundOutputQt> m_soundOutput;
     std::unique_ptr<HUDSounds> m_sounds;

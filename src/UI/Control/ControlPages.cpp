@@ -1,7 +1,9 @@
 #include "UI/Control/ControlPages.h"
 
 #include "UI/Control/PageHeader.h"
+#include "UI/Pages/Dictionary/DictionaryPage.h"
 #include "UI/Pages/Home/HomePage.h"
+#include "UI/Pages/Styles/PersonalizationPage.h"
 #include "UI/Theme/Theme.h"
 
 #include <QVBoxLayout>
@@ -48,11 +50,11 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::dictionary:
-        page = placeholder(section, parent);
+        page = new DictionaryPage(services.model, parent);
         break;
 
     case SidebarSection::personalization:
-        page = placeholder(section, parent);
+        page = new PersonalizationPage(services.model, services.favicons, parent);
         break;
 
     case SidebarSection::shortcuts:

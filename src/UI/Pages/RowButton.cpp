@@ -1,7 +1,7 @@
 #include "UI/Pages/RowButton.h"
 
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/PageSymbols.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ RowButton::RowButton(const Content& content, QWidget* parent)
     row->setSpacing(9);
     if (!content.symbol.isEmpty())
         row->addWidget(new PageSymbolView(content.symbol, 11, content.colour, QSize(15, 15)));
-    row->addWidget(new ThemedLabel(content.title, ThemeFonts::sans(12.5, QFont::Medium), content.colour), 1);
+    row->addWidget(new ThemeLabel(content.title, ThemeFonts::sans(12.5, QFont::Medium), content.colour), 1);
     if (!content.trailingSymbol.isEmpty())
         row->addWidget(new PageSymbolView(content.trailingSymbol, 9, content.colour.at(0.6), QSize(12, 12)));
     for (QWidget* child : findChildren<QWidget*>())

@@ -1,8 +1,8 @@
 #include "UI/Pages/Dictionary/AddCardField.h"
 
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/PlainField.h"
-#include "UI/Pages/RoundedPanel.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -11,10 +11,13 @@
 
 namespace {
 
-RoundedPanel::Look shapeLook(bool focused)
+// The outline darkens and thickens while the field has the keyboard focus.
+void showFocus(RoundedPanel& shape, bool focused)
 {
-    return focused ? RoundedPanel::Look {Theme::paperLight.at(0.9), Theme::ink.at(0.55), 1.5, 9}
-                   : RoundedPanel::Look {Theme::paperLight.at(0.9), Theme::line, 1, 9};
+    if (focused)
+        shape.setBorder(Theme::ink.at(0.55), 1.5);
+    else
+        shape.setBorder(Theme::line, 1);
 }
 
 } // namespace
@@ -29,19 +32,19 @@ AddCardField::AddCardField(
 
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(6);
-    labelRow->addWidget(new ThemedLabel(title, ThemeFonts::sans(12.5, QFont::Medium), Theme::ink));
+    labelRow->addWidget(new ThemeLabel(title, ThemeFonts::sans(12.5, QFont::Medium), Theme::ink));
     if (badge) {
-        auto* capsule = new RoundedPanel({Theme::paperLight, Theme::hairline, 1, 9});
+        auto* capsule = new RoundedPanel(9, Theme::paperLight, Theme::hairline);
         capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         auto* capsuleLayout = new QHBoxLayout(capsule);
         capsuleLayout->setContentsMargins(7, 2, 7, 2);
-        capsuleLayout->addWidget(new ThemedLabel(*badge, ThemeFonts::sans(10.5, QFont::Medium), Theme::muted));
+        capsuleLayout->addWidget(new ThemeLabel(*badge, ThemeFonts::sans(10.5, QFont::Medium), Theme::muted));
         labelRow->addWidget(capsule);
     }
     labelRow->addStretch(1);
     column->addLayout(labelRow);
 
-    m_shape = new RoundedPanel(shapeLook(false));
+    m_shape = new RoundedPanel(9, Theme::paperLight.at(0.9), Theme::line);
     m_shape->setFixedHeight(38);
     auto* shapeLayout = new QHBoxLayout(m_shape);
     shapeLayout->setContentsMargins(12, 0, 12, 0);
@@ -65,5 +68,5 @@ void AddCardField::setText(const QString& text)
 void AddCardField::setFocusedLook(bool focused)
 {
     m_focusedLook = focused;
-    m_shape->setLook(shapeLook(focused));
+    showFocus(*m_shape, focused);
 }

@@ -1,10 +1,10 @@
 #include "UI/Pages/Dictionary/CustomWordRow.h"
 
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Dictionary/DictionaryRules.h"
 #include "UI/Pages/PageSymbols.h"
-#include "UI/Pages/RoundedPanel.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -23,11 +23,11 @@ CustomWordRow::CustomWordRow(const CustomWord& word, QWidget* parent)
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
 
-    auto* tile = new RoundedPanel({Theme::paperLight, Theme::hairline, 1, 8});
+    auto* tile = new RoundedPanel(8, Theme::paperLight, Theme::hairline);
     tile->setFixedSize(32, 32);
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    m_monogram = new ThemedLabel(
+    m_monogram = new ThemeLabel(
         DictionaryRules::monogram(word.canonical), ThemeFonts::sans(13, QFont::DemiBold), Theme::inkSoft);
     m_monogram->setAlignment(Qt::AlignCenter);
     tileLayout->addWidget(m_monogram);
@@ -37,22 +37,22 @@ CustomWordRow::CustomWordRow(const CustomWord& word, QWidget* parent)
     text->setSpacing(3);
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
-    auto* spelling = new ThemedLabel(word.canonical, ThemeFonts::serif(14, QFont::Medium), Theme::ink);
+    auto* spelling = new ThemeLabel(word.canonical, ThemeFonts::serif(14, QFont::Medium), Theme::ink);
     spelling->setObjectName(QStringLiteral("wordSpelling"));
     title->addWidget(spelling);
     if (DictionaryRules::isTooShortToBoost(word.canonical)) {
-        auto* badge = new RoundedPanel({Theme::amber.at(0.12), FixedColor::clear, 0, 8});
+        auto* badge = new RoundedPanel(8, Theme::amber.at(0.12), FixedColor::clear);
         badge->setObjectName(QStringLiteral("tooShortBadge"));
         auto* badgeLayout = new QHBoxLayout(badge);
         badgeLayout->setContentsMargins(6, 2, 6, 2);
         badgeLayout->addWidget(
-            new ThemedLabel(QStringLiteral("too short to boost"), ThemeFonts::sans(10.5, QFont::Medium), Theme::amber));
+            new ThemeLabel(QStringLiteral("too short to boost"), ThemeFonts::sans(10.5, QFont::Medium), Theme::amber));
         title->addWidget(badge);
         m_badge = badge;
     }
     title->addStretch(1);
     text->addLayout(title);
-    m_aliases = new ThemedLabel(
+    m_aliases = new ThemeLabel(
         aliasLine(), ThemeFonts::sans(11.5), word.aliases.isEmpty() ? Theme::muted.at(0.85) : Theme::muted);
     m_aliases->setObjectName(QStringLiteral("wordAliases"));
     m_aliases->setWordWrap(true);

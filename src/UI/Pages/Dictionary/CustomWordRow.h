@@ -6,7 +6,7 @@
 
 class MirvaneButton;
 class QMenu;
-class ThemedLabel;
+class ThemeLabel;
 
 // One custom word of the dictionary list: a monogram tile, the spelling (with a badge when it is
 // too short to boost), the ways it may be heard, and Edit and Delete, which show while the row
@@ -43,8 +43,8 @@ protected:
 private:
     CustomWord m_word;
     bool m_hovered = false;
-    ThemedLabel* m_monogram = nullptr;
-    ThemedLabel* m_aliases = nullptr;
+    ThemeLabel* m_monogram = nullptr;
+    ThemeLabel* m_aliases = nullptr;
     QWidget* m_badge = nullptr;
     MirvaneButton* m_edit = nullptr;
     MirvaneButton* m_delete = nullptr;

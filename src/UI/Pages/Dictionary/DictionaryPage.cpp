@@ -2,7 +2,11 @@
 
 #include "Platform/Foundation/Text.h"
 #include "UI/AppModel.h"
+#include "UI/Control/Card.h"
+#include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Dictionary/AddCardField.h"
 #include "UI/Pages/Dictionary/CustomWordRow.h"
 #include "UI/Pages/Dictionary/DictionaryRules.h"
@@ -11,8 +15,6 @@
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/PlainField.h"
-#include "UI/Pages/RoundedPanel.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -29,7 +31,7 @@ constexpr int pageMargin = 32;
 
 QWidget* iconTile(const QString& symbol, int side, double points, ThemeColor colour, double radius)
 {
-    auto* tile = new RoundedPanel({Theme::paperLight, Theme::hairline, 1, radius});
+    auto* tile = new RoundedPanel(radius, Theme::paperLight, Theme::hairline);
     tile->setFixedSize(side, side);
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -44,8 +46,8 @@ QLayout* cardHeader(const QString& icon, const QString& title, const QString& su
     row->addWidget(iconTile(icon, 34, 14, Theme::inkSoft, 9), 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(4);
-    text->addWidget(new ThemedLabel(title, ThemeFonts::sans(14.5, QFont::DemiBold), Theme::ink));
-    auto* sub = new ThemedLabel(subtitle, ThemeFonts::sans(12), Theme::muted);
+    text->addWidget(new ThemeLabel(title, ThemeFonts::sans(14.5, QFont::DemiBold), Theme::ink));
+    auto* sub = new ThemeLabel(subtitle, ThemeFonts::sans(12), Theme::muted);
     sub->setWordWrap(true);
     text->addWidget(sub);
     row->addLayout(text, 1);
@@ -54,7 +56,7 @@ QLayout* cardHeader(const QString& icon, const QString& title, const QString& su
 }
 
 // The footer keeps its height with or without a note: a blank note is a single space.
-QLayout* cardFooter(ThemedLabel* note, QWidget* button)
+QLayout* cardFooter(ThemeLabel* note, QWidget* button)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -66,10 +68,9 @@ QLayout* cardFooter(ThemedLabel* note, QWidget* button)
 
 QWidget* addCard(QLayout* header, AddCardField* first, AddCardField* second, QLayout* footer)
 {
-    auto* card = new RoundedPanel({Theme::cream, Theme::hairline, 1, 14});
+    auto* card = new Card;
     card->setMinimumHeight(292);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(18, 18, 18, 18);
+    QVBoxLayout* column = card->body();
     column->setSpacing(16);
     column->addLayout(header);
     auto* fields = new QVBoxLayout;
@@ -82,16 +83,16 @@ QWidget* addCard(QLayout* header, AddCardField* first, AddCardField* second, QLa
     return card;
 }
 
-QLayout* sectionHeader(const QString& title, ThemedLabel*& count)
+QLayout* sectionHeader(const QString& title, ThemeLabel*& count)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(new ThemedLabel(title, ThemeFonts::sans(13, QFont::DemiBold), Theme::ink));
-    auto* capsule = new RoundedPanel({Theme::paperLight, Theme::hairline, 1, 9});
+    row->addWidget(new ThemeLabel(title, ThemeFonts::sans(13, QFont::DemiBold), Theme::ink));
+    auto* capsule = new RoundedPanel(9, Theme::paperLight, Theme::hairline);
     capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(capsule);
     layout->setContentsMargins(7, 2, 7, 2);
-    count = new ThemedLabel(QStringLiteral("0"), ThemeFonts::sans(11.5, QFont::Medium), Theme::muted);
+    count = new ThemeLabel(QStringLiteral("0"), ThemeFonts::sans(11.5, QFont::Medium), Theme::muted);
     layout->addWidget(count);
     row->addWidget(capsule);
     return row;
@@ -102,7 +103,7 @@ QWidget* separator(int leadingInset)
     auto* holder = new QWidget;
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(leadingInset, 0, 0, 0);
-    auto* line = new RoundedPanel({Theme::hairline, FixedColor::clear, 0, 0});
+    auto* line = new RoundedPanel(0, Theme::hairline, FixedColor::clear);
     line->setFixedHeight(1);
     layout->addWidget(line);
     return holder;
@@ -111,7 +112,7 @@ QWidget* separator(int leadingInset)
 QWidget* notice(const QString& symbol, double points, const QString& title, const QFont& titleFont, const QString& text,
     double textPoints, int verticalPadding, int spacing)
 {
-    auto* panel = new RoundedPanel({Theme::cream.at(0.65), Theme::hairline, 1, 14});
+    auto* panel = new RoundedPanel(14, Theme::cream.at(0.65), Theme::hairline);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(20, verticalPadding, 20, verticalPadding);
     column->setSpacing(spacing);
@@ -120,10 +121,10 @@ QWidget* notice(const QString& symbol, double points, const QString& title, cons
         column->addWidget(iconTile(symbol, 48, points, Theme::muted, 12), 0, Qt::AlignHCenter);
     else
         column->addWidget(new PageSymbolView(symbol, points, Theme::muted, QSize(24, 24)), 0, Qt::AlignHCenter);
-    auto* heading = new ThemedLabel(title, titleFont, Theme::ink);
+    auto* heading = new ThemeLabel(title, titleFont, Theme::ink);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading, 0, Qt::AlignHCenter);
-    auto* body = new ThemedLabel(text, ThemeFonts::sans(textPoints), Theme::muted);
+    auto* body = new ThemeLabel(text, ThemeFonts::sans(textPoints), Theme::muted);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
     body->setMaximumWidth(320);
@@ -131,7 +132,7 @@ QWidget* notice(const QString& symbol, double points, const QString& title, cons
     return panel;
 }
 
-void setNote(ThemedLabel& label, const std::optional<QString>& note)
+void setNote(ThemeLabel& label, const std::optional<QString>& note)
 {
     label.setText(note.value_or(QStringLiteral(" ")));
 }
@@ -147,9 +148,9 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    auto* title = new ThemedLabel(QStringLiteral("Dictionary"), ThemeFonts::serif(26, QFont::Medium), Theme::ink);
-    title->setContentsMargins(pageMargin + 22, 28, pageMargin, 18);
-    page->addWidget(title);
+    page->addWidget(
+        new PageHeader(QStringLiteral("Dictionary"), QStringLiteral("Teach Mirvane the names and terms you use"),
+            Theme::ink, Theme::muted, QStringLiteral("home-card-usage"), nullptr));
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dictionaryScroll"));
@@ -188,6 +189,11 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
 
 DictionaryPage::~DictionaryPage() = default;
 
+DictionaryWordEditor* DictionaryPage::editor() const
+{
+    return m_editor;
+}
+
 QWidget* DictionaryPage::buildAddCard()
 {
     m_canonical = new AddCardField(
@@ -196,7 +202,7 @@ QWidget* DictionaryPage::buildAddCard()
     m_aliases = new AddCardField(QStringLiteral("What Mirvane may hear"), QStringLiteral("Optional"),
         QStringLiteral("Other spellings, comma-separated"));
     m_aliases->field().setObjectName(QStringLiteral("aliasesField"));
-    m_wordNote = new ThemedLabel(QStringLiteral(" "), ThemeFonts::sans(11.5), Theme::amber);
+    m_wordNote = new ThemeLabel(QStringLiteral(" "), ThemeFonts::sans(11.5), Theme::amber);
     m_wordNote->setObjectName(QStringLiteral("validationNote"));
     m_addWord = new MirvaneButton(
         QStringLiteral("Add to dictionary"), MirvaneButtonVariant::monoSecondary, MirvaneButtonSize::compact);
@@ -214,7 +220,7 @@ QWidget* DictionaryPage::buildSnippetCard()
     m_replacement
         = new AddCardField(QStringLiteral("Mirvane types"), std::nullopt, QStringLiteral("jane.doe@example.com"));
     m_replacement->field().setObjectName(QStringLiteral("replacementField"));
-    m_snippetNote = new ThemedLabel(QStringLiteral(" "), ThemeFonts::sans(11.5), Theme::amber);
+    m_snippetNote = new ThemeLabel(QStringLiteral(" "), ThemeFonts::sans(11.5), Theme::amber);
     m_snippetNote->setObjectName(QStringLiteral("snippetNote"));
     m_addSnippet = new MirvaneButton(
         QStringLiteral("Add snippet"), MirvaneButtonVariant::monoSecondary, MirvaneButtonSize::compact);
@@ -249,7 +255,7 @@ QWidget* DictionaryPage::buildWordsSection()
     m_wordsCount->setObjectName(QStringLiteral("wordsCount"));
     header->addStretch(1);
 
-    auto* search = new RoundedPanel({Theme::cream, Theme::line, 1, 9});
+    auto* search = new RoundedPanel(9, Theme::cream, Theme::line);
     search->setFixedSize(240, 34);
     auto* searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(12, 0, 12, 0);
@@ -267,7 +273,7 @@ QWidget* DictionaryPage::buildWordsSection()
     header->addWidget(search);
     column->addLayout(header);
 
-    m_wordRowsPanel = new RoundedPanel({Theme::cream, Theme::hairline, 1, 14});
+    m_wordRowsPanel = new RoundedPanel(14, Theme::cream, Theme::hairline);
     m_wordRowsPanel->setObjectName(QStringLiteral("wordRows"));
     m_wordRowsLayout = new QVBoxLayout(m_wordRowsPanel);
     m_wordRowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -295,7 +301,7 @@ QWidget* DictionaryPage::buildSnippetsSection()
     m_snippetsCount->setObjectName(QStringLiteral("snippetsCount"));
     header->addStretch(1);
     column->addLayout(header);
-    auto* list = new RoundedPanel({Theme::cream, Theme::hairline, 1, 14});
+    auto* list = new RoundedPanel(14, Theme::cream, Theme::hairline);
     m_snippetRowsLayout = new QVBoxLayout(list);
     m_snippetRowsLayout->setContentsMargins(0, 0, 0, 0);
     m_snippetRowsLayout->setSpacing(0);

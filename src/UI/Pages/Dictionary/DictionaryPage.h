@@ -18,7 +18,7 @@ class PlainField;
 class QLabel;
 class QVBoxLayout;
 class SnippetRow;
-class ThemedLabel;
+class ThemeLabel;
 
 // The control window's Dictionary page: cards that add custom words and snippets, the word list
 // with its search, and the snippet list. Everything listed comes from the model's published
@@ -47,7 +47,7 @@ public:
     std::optional<QUuid> hoveredWord() const { return m_hoveredWord; }
     std::optional<QUuid> hoveredSnippet() const { return m_hoveredSnippet; }
     // The open editor sheet, null while no word is being edited.
-    DictionaryWordEditor* editor() const { return m_editor; }
+    DictionaryWordEditor* editor() const;
     std::optional<CustomWord> editingWord() const { return m_editingWord; }
 
     void add();
@@ -74,12 +74,12 @@ private:
     AddCardField* m_replacement = nullptr;
     MirvaneButton* m_addWord = nullptr;
     MirvaneButton* m_addSnippet = nullptr;
-    ThemedLabel* m_wordNote = nullptr;
-    ThemedLabel* m_snippetNote = nullptr;
+    ThemeLabel* m_wordNote = nullptr;
+    ThemeLabel* m_snippetNote = nullptr;
 
     QWidget* m_wordsEmpty = nullptr;
     QWidget* m_wordsList = nullptr;
-    ThemedLabel* m_wordsCount = nullptr;
+    ThemeLabel* m_wordsCount = nullptr;
     PlainField* m_search = nullptr;
     MirvaneButton* m_clearSearch = nullptr;
     QWidget* m_wordRowsPanel = nullptr;
@@ -88,7 +88,7 @@ private:
     QList<CustomWordRow*> m_wordRows;
 
     QWidget* m_snippets = nullptr;
-    ThemedLabel* m_snippetsCount = nullptr;
+    ThemeLabel* m_snippetsCount = nullptr;
     QVBoxLayout* m_snippetRowsLayout = nullptr;
     QList<SnippetRow*> m_snippetRows;
 

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/Text.h"
 #include "UI/AppModel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Dictionary/DictionaryRules.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -19,7 +19,7 @@ QVBoxLayout* labeled(const QString& label, QLineEdit* field)
 {
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(new ThemedLabel(label, ThemeFonts::sans(12, QFont::Medium), Theme::muted));
+    column->addWidget(new ThemeLabel(label, ThemeFonts::sans(12, QFont::Medium), Theme::muted));
     column->addWidget(field);
     return column;
 }
@@ -43,7 +43,7 @@ DictionaryWordEditor::DictionaryWordEditor(AppModel& model, const CustomWord& wo
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(16);
-    column->addWidget(new ThemedLabel(QStringLiteral("Edit word"), ThemeFonts::sans(17, QFont::DemiBold), Theme::ink));
+    column->addWidget(new ThemeLabel(QStringLiteral("Edit word"), ThemeFonts::sans(17, QFont::DemiBold), Theme::ink));
 
     m_canonical = new QLineEdit(word.canonical);
     m_canonical->setObjectName(QStringLiteral("editorSpelling"));

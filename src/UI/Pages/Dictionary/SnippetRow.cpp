@@ -1,8 +1,8 @@
 #include "UI/Pages/Dictionary/SnippetRow.h"
 
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/PageSymbols.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -14,11 +14,11 @@
 namespace {
 
 // Elides in the middle to the width it is given.
-class MiddleElidedLabel : public ThemedLabel
+class MiddleElidedLabel : public ThemeLabel
 {
 public:
     MiddleElidedLabel(const QString& text, const QFont& font, ThemeColor colour)
-        : ThemedLabel(text, font, colour)
+        : ThemeLabel(text, font, colour)
         , m_full(text)
     {
         setMinimumWidth(40);
@@ -28,7 +28,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
-        ThemedLabel::resizeEvent(event);
+        ThemeLabel::resizeEvent(event);
         setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
     }
 
@@ -46,7 +46,7 @@ SnippetRow::SnippetRow(const TextShortcut& shortcut, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    auto* phrase = new ThemedLabel(phraseText(), ThemeFonts::sans(13, QFont::Medium), Theme::ink);
+    auto* phrase = new ThemeLabel(phraseText(), ThemeFonts::sans(13, QFont::Medium), Theme::ink);
     phrase->setObjectName(QStringLiteral("snippetPhrase"));
     row->addWidget(phrase);
     row->addWidget(new PageSymbolView(QStringLiteral("arrow.right"), 10, Theme::muted, QSize(12, 12)));

@@ -3,13 +3,13 @@
 #include "UI/AppModel.h"
 #include "UI/Kit/Eyebrow.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/PlainField.h"
-#include "UI/Pages/RoundedPanel.h"
 #include "UI/Pages/Styles/AddStyleSuggestions.h"
 #include "UI/Pages/Styles/WebsiteIcon.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -36,8 +36,8 @@ public:
         row->addWidget(icon);
         auto* text = new QVBoxLayout;
         text->setSpacing(1);
-        auto* title = new ThemedLabel(name, ThemeFonts::sans(12.5, QFont::Medium), Theme::ink);
-        auto* sub = new ThemedLabel(subtitle, ThemeFonts::sans(10.5), Theme::muted);
+        auto* title = new ThemeLabel(name, ThemeFonts::sans(12.5, QFont::Medium), Theme::ink);
+        auto* sub = new ThemeLabel(subtitle, ThemeFonts::sans(10.5), Theme::muted);
         for (QLabel* label : {static_cast<QLabel*>(title), static_cast<QLabel*>(sub)}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             text->addWidget(label);
@@ -69,7 +69,7 @@ AddStylePicker::AddStylePicker(AppModel& model, FaviconLoader& favicons, QWidget
     m_search->setObjectName(QStringLiteral("pickerSearch"));
     searchRow->addWidget(m_search, 1);
     column->addLayout(searchRow);
-    auto* line = new RoundedPanel({Theme::hairline, FixedColor::clear, 0, 0});
+    auto* line = new RoundedPanel(0, Theme::hairline, FixedColor::clear);
     line->setFixedHeight(1);
     column->addWidget(line);
 
@@ -127,7 +127,7 @@ void AddStylePicker::refresh()
 
     m_nothingLeft = m_groups.isEmpty();
     if (m_nothingLeft) {
-        auto* text = new ThemedLabel(
+        auto* text = new ThemeLabel(
             QStringLiteral("Nothing left to add \u2014 every app Mirvane knows about already has a style."),
             ThemeFonts::sans(11.5), Theme::muted);
         text->setObjectName(QStringLiteral("nothingLeft"));
@@ -180,7 +180,7 @@ QWidget* AddStylePicker::appIcon(const QString& bundleID)
         label->setPixmap(icon.pixmap(22, 22));
         return label;
     }
-    auto* tile = new RoundedPanel({Theme::forest.at(0.1), FixedColor::clear, 0, 5});
+    auto* tile = new RoundedPanel(5, Theme::forest.at(0.1), FixedColor::clear);
     tile->setFixedSize(22, 22);
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);

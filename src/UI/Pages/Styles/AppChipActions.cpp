@@ -3,10 +3,10 @@
 #include "UI/AppModel.h"
 #include "UI/Kit/Eyebrow.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/PageSymbols.h"
-#include "UI/Pages/RoundedPanel.h"
 #include "UI/Pages/RowButton.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -74,10 +74,10 @@ AppChipActions::AppChipActions(AppModel& model, const FormattingProfile& profile
     auto* header = new QHBoxLayout;
     header->setContentsMargins(10, 10, 10, 8);
     header->setSpacing(8);
-    header->addWidget(new ThemedLabel(profile.name, ThemeFonts::sans(12.5, QFont::DemiBold), Theme::ink));
+    header->addWidget(new ThemeLabel(profile.name, ThemeFonts::sans(12.5, QFont::DemiBold), Theme::ink));
     header->addStretch(1);
     const std::optional<StyleTab> tab = ChipActions::currentTab(profile);
-    auto* tabTitle = new ThemedLabel(tab ? StyleTabs::title(*tab) : QString(), ThemeFonts::sans(10.5), Theme::muted);
+    auto* tabTitle = new ThemeLabel(tab ? StyleTabs::title(*tab) : QString(), ThemeFonts::sans(10.5), Theme::muted);
     tabTitle->setObjectName(QStringLiteral("chipActionsTab"));
     header->addWidget(tabTitle);
     column->addLayout(header);
@@ -96,7 +96,7 @@ AppChipActions::AppChipActions(AppModel& model, const FormattingProfile& profile
     }
     auto* lineRow = new QHBoxLayout;
     lineRow->setContentsMargins(6, 5, 6, 5);
-    auto* line = new RoundedPanel({Theme::hairline, FixedColor::clear, 0, 0});
+    auto* line = new RoundedPanel(0, Theme::hairline, FixedColor::clear);
     line->setFixedHeight(1);
     lineRow->addWidget(line);
     column->addLayout(lineRow);

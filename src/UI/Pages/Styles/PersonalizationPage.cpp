@@ -4,16 +4,16 @@
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "UI/AppModel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PagePopover.h"
 #include "UI/Pages/PageSymbols.h"
-#include "UI/Pages/RoundedPanel.h"
 #include "UI/Pages/Styles/AddStylePicker.h"
 #include "UI/Pages/Styles/AppChip.h"
 #include "UI/Pages/Styles/AppChipActions.h"
 #include "UI/Pages/Styles/OverflowChipList.h"
 #include "UI/Pages/Styles/StyleCardView.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Pages/ToggleSwitch.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -84,11 +84,22 @@ protected:
     }
 };
 
-// A square tile button drawn by its owner's look.
+// How a square tile button is drawn.
+struct TileLook
+{
+    ThemeColor fill;
+    ThemeColor border;
+    double borderWidth = 1;
+    double radius = 8;
+    // Dashes and gaps of the outline; solid when zero.
+    double dash = 0;
+};
+
+// A square tile button: a count, or a plus sign when it has no text.
 class TileButton : public QAbstractButton
 {
 public:
-    TileButton(int side, RoundedPanel::Look look)
+    TileButton(int side, TileLook look)
         : m_look(look)
     {
         setFixedSize(side, side);
@@ -120,7 +131,7 @@ protected:
     }
 
 private:
-    RoundedPanel::Look m_look;
+    TileLook m_look;
 };
 
 // A button that draws nothing of its own: its children are its label.
@@ -173,7 +184,7 @@ QWidget* centred(QWidget* block)
 
 QWidget* hairline()
 {
-    auto* line = new RoundedPanel({Theme::hairline, FixedColor::clear, 0, 0});
+    auto* line = new RoundedPanel(0, Theme::hairline, FixedColor::clear);
     line->setFixedHeight(1);
     return line;
 }
@@ -218,6 +229,13 @@ PersonalizationPage::PersonalizationPage(AppModel& model, FaviconLoader& favicon
     rebuild();
 }
 
+PersonalizationPage::~PersonalizationPage() = default;
+
+PagePopover* PersonalizationPage::popover() const
+{
+    return m_popover;
+}
+
 QWidget* PersonalizationPage::buildHeader()
 {
     auto* header = new QWidget;
@@ -226,8 +244,7 @@ QWidget* PersonalizationPage::buildHeader()
     column->setSpacing(18);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(
-        new ThemedLabel(QStringLiteral("Writing styles"), ThemeFonts::sans(23, QFont::DemiBold), Theme::ink));
+    row->addWidget(new ThemeLabel(QStringLiteral("Writing styles"), ThemeFonts::sans(23, QFont::DemiBold), Theme::ink));
     row->addStretch(1);
     m_addSuggested
         = new MirvaneButton(QStringLiteral("Add suggested"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact);
@@ -311,10 +328,10 @@ QWidget* PersonalizationPage::buildBanner()
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
     const BannerText words = bannerText(m_tab);
-    auto* title = new ThemedLabel(words.title, ThemeFonts::serif(17, QFont::DemiBold), Theme::ink);
+    auto* title = new ThemeLabel(words.title, ThemeFonts::serif(17, QFont::DemiBold), Theme::ink);
     m_bannerTitle = title;
     text->addWidget(title);
-    auto* subtitle = new ThemedLabel(words.subtitle, ThemeFonts::sans(12), Theme::muted);
+    auto* subtitle = new ThemeLabel(words.subtitle, ThemeFonts::sans(12), Theme::muted);
     subtitle->setWordWrap(true);
     text->addWidget(subtitle);
     row->addLayout(text, 1);
@@ -386,7 +403,7 @@ QWidget* PersonalizationPage::buildFineTune()
 {
     const std::vector<FormattingStyle> styles
         = StyleSelection::tabStyles(m_tab, m_model.profiles(), m_model.defaultStyle());
-    auto* section = new RoundedPanel({Theme::cream.at(0.6), Theme::hairline, 1, 10});
+    auto* section = new RoundedPanel(10, Theme::cream.at(0.6), Theme::hairline);
     section->setObjectName(QStringLiteral("fineTune"));
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(14, 14, 14, 14);
@@ -402,7 +419,7 @@ QWidget* PersonalizationPage::buildFineTune()
             Theme::inkSoft, QSize(12, 12));
     labelRow->addWidget(disclosure);
     labelRow->addWidget(
-        new ThemedLabel(QStringLiteral("Fine tune"), ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
+        new ThemeLabel(QStringLiteral("Fine tune"), ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
     labelRow->addStretch(1);
     QString& badge = m_badgeText;
     badge.clear();
@@ -415,15 +432,14 @@ QWidget* PersonalizationPage::buildFineTune()
         help = QStringLiteral("Tuned past all three cards");
     }
     if (!badge.isEmpty()) {
-        auto* capsule = new RoundedPanel({FixedColor::clear, Theme::amber.at(0.5), 1, 8});
+        auto* capsule = new RoundedPanel(8, FixedColor::clear, Theme::amber.at(0.5));
         auto* capsuleLayout = new QHBoxLayout(capsule);
         capsuleLayout->setContentsMargins(7, 1, 7, 1);
-        capsuleLayout->addWidget(
-            new ThemedLabel(badge.toUpper(), ThemeFonts::sans(9.5, QFont::DemiBold), Theme::amber));
+        capsuleLayout->addWidget(new ThemeLabel(badge.toUpper(), ThemeFonts::sans(9.5, QFont::DemiBold), Theme::amber));
         capsule->setToolTip(help);
         labelRow->addWidget(capsule);
     }
-    m_counter = new ThemedLabel(
+    m_counter = new ThemeLabel(
         QStringLiteral("%1 of %2 on").arg(StyleSelection::extrasOnCount(styles)).arg(StyleSelection::extras().size()),
         ThemeFonts::sans(11), Theme::muted);
     m_counter->setObjectName(QStringLiteral("fineTuneCounter"));
@@ -448,7 +464,7 @@ QWidget* PersonalizationPage::buildFineTune()
         auto* cellRow = new QHBoxLayout(cell);
         cellRow->setContentsMargins(0, 0, 0, 0);
         cellRow->setSpacing(11);
-        cellRow->addWidget(new ThemedLabel(entry.label, ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
+        cellRow->addWidget(new ThemeLabel(entry.label, ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
         cellRow->addStretch(1);
         auto* toggle = new ToggleSwitch(entry.label);
         toggle->setChecked(StyleSelection::isOn(entry.flag, styles));
@@ -474,10 +490,10 @@ QWidget* PersonalizationPage::buildSiteRow()
     row->setSpacing(12);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(new ThemedLabel(
+    text->addWidget(new ThemeLabel(
         QStringLiteral("Match styles to the website you're on"), ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
-    auto* detail = new ThemedLabel(QStringLiteral("Mirvane reads your browser's active tab address on this computer to "
-                                                  "pick a style. It is never saved and never sent."),
+    auto* detail = new ThemeLabel(QStringLiteral("Mirvane reads your browser's active tab address on this computer to "
+                                                 "pick a style. It is never saved and never sent."),
         ThemeFonts::sans(11), Theme::muted);
     detail->setWordWrap(true);
     text->addWidget(detail);

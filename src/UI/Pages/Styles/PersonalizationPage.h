@@ -33,6 +33,7 @@ class PersonalizationPage : public QWidget
 
 public:
     PersonalizationPage(AppModel& model, FaviconLoader& favicons, QWidget* parent = nullptr);
+    ~PersonalizationPage() override;
 
     StyleTab tab() const { return m_tab; }
     void selectTab(StyleTab tab);
@@ -54,7 +55,7 @@ public:
     QString bannerTitle() const;
 
     // The open popovers, null while closed.
-    PagePopover* popover() const { return m_popover; }
+    PagePopover* popover() const;
     void openPicker(QWidget* anchor);
     void openChipActions(AppChip* chip);
     void openOverflow();

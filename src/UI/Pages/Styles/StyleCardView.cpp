@@ -1,8 +1,8 @@
 #include "UI/Pages/Styles/StyleCardView.h"
 
 #include "UI/Kit/Symbols.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Styles/StylePreviewSurface.h"
-#include "UI/Pages/ThemedLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -26,10 +26,10 @@ StyleCardView::StyleCardView(const StyleCardSpec& card, StyleTab tab, bool isSel
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(4);
-    auto* name = new ThemedLabel(card.name, ThemeFonts::serif(15.5, QFont::DemiBold), Theme::ink);
+    auto* name = new ThemeLabel(card.name, ThemeFonts::serif(15.5, QFont::DemiBold), Theme::ink);
     name->setObjectName(QStringLiteral("cardName"));
     column->addWidget(name);
-    auto* rule = new ThemedLabel(card.rule, ThemeFonts::sans(11.5), Theme::muted);
+    auto* rule = new ThemeLabel(card.rule, ThemeFonts::sans(11.5), Theme::muted);
     rule->setObjectName(QStringLiteral("cardRule"));
     rule->setMinimumWidth(10);
     rule->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

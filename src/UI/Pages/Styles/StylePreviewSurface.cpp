@@ -1,7 +1,7 @@
 #include "UI/Pages/Styles/StylePreviewSurface.h"
 
-#include "UI/Pages/RoundedPanel.h"
-#include "UI/Pages/ThemedLabel.h"
+#include "UI/Kit/RoundedPanel.h"
+#include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -136,17 +136,16 @@ StylePreviewSurface::StylePreviewSurface(
     case Kind::message: {
         auto* header = new QHBoxLayout;
         header->setSpacing(7);
-        auto* avatar = new RoundedPanel({Theme::forestFill, FixedColor::clear, 0, 5});
+        auto* avatar = new RoundedPanel(5, Theme::forestFill, FixedColor::clear);
         avatar->setFixedSize(20, 20);
         auto* avatarLayout = new QHBoxLayout(avatar);
         avatarLayout->setContentsMargins(0, 0, 0, 0);
-        auto* letter = new ThemedLabel(QStringLiteral("S"), ThemeFonts::sans(9.5, QFont::DemiBold), Theme::cream);
+        auto* letter = new ThemeLabel(QStringLiteral("S"), ThemeFonts::sans(9.5, QFont::DemiBold), Theme::cream);
         letter->setAlignment(Qt::AlignCenter);
         avatarLayout->addWidget(letter);
         header->addWidget(avatar);
-        header->addWidget(
-            new ThemedLabel(QStringLiteral("You"), ThemeFonts::sans(11, QFont::DemiBold), Theme::inkSoft));
-        header->addWidget(new ThemedLabel(QStringLiteral("10:42"), ThemeFonts::sans(10), Theme::muted));
+        header->addWidget(new ThemeLabel(QStringLiteral("You"), ThemeFonts::sans(11, QFont::DemiBold), Theme::inkSoft));
+        header->addWidget(new ThemeLabel(QStringLiteral("10:42"), ThemeFonts::sans(10), Theme::muted));
         header->addStretch(1);
         outer->setSpacing(6);
         outer->addLayout(header);
@@ -154,11 +153,11 @@ StylePreviewSurface::StylePreviewSurface(
         break;
     }
     case Kind::terminal: {
-        auto* panel = new RoundedPanel({Theme::forest.at(0.06), FixedColor::clear, 0, 8});
+        auto* panel = new RoundedPanel(8, Theme::forest.at(0.06), FixedColor::clear);
         auto* row = new QHBoxLayout(panel);
         row->setContentsMargins(11, 10, 11, 10);
         row->setSpacing(6);
-        auto* prompt = new ThemedLabel(QStringLiteral("$"), ThemeFonts::mono(11.5), Theme::forest);
+        auto* prompt = new ThemeLabel(QStringLiteral("$"), ThemeFonts::mono(11.5), Theme::forest);
         row->addWidget(prompt, 0, Qt::AlignTop);
         row->addWidget(new PreviewLabel(m_preview, ThemeFonts::mono(11.5)), 1);
         outer->addWidget(panel);
@@ -175,7 +174,7 @@ StylePreviewSurface::StylePreviewSurface(
         break;
     }
     case Kind::field: {
-        auto* panel = new RoundedPanel({Theme::paperLight, Theme::line, 1, 7});
+        auto* panel = new RoundedPanel(7, Theme::paperLight, Theme::line);
         auto* inner = new QVBoxLayout(panel);
         inner->setContentsMargins(11, 9, 11, 9);
         inner->addWidget(new PreviewLabel(m_preview, serif));
