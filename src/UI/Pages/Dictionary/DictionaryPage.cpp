@@ -127,7 +127,7 @@ QWidget* notice(const QString& symbol, double points, const QString& title, cons
     auto* body = new ThemeLabel(text, ThemeFonts::sans(textPoints), Theme::muted);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(320);
+    body->setFixedWidth(320);
     column->addWidget(body, 0, Qt::AlignHCenter);
     return panel;
 }
