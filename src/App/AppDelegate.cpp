@@ -73,6 +73,7 @@
 #include "Platform/Permissions/DesktopSettingsLinux.h"
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
+#include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Windows/WindowActivationX11.h"
@@ -87,6 +88,7 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
 #include "UI/Toast/CopyToast.h"
@@ -655,8 +657,19 @@ void AppDelegate::toggleNotesShelf()
 
 void AppDelegate::setupControlWindow()
 {
-    model();
-    m_controlWindow = std::make_unique<ControlWindow>();
+    m_reduceMotion = std::make_unique<ReduceMotionPortal>();
+    m_favicons = std::make_unique<FaviconLoader>(
+        FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});
+    m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
+        .model = model(),
+        .permissions = *m_permissions,
+        .defaults = *m_defaults,
+        .reduceMotion = *m_reduceMotion,
+        .clock = Clock::system(),
+        .mainQueue = *m_mainQueue,
+        .pasteboard = *m_pasteboard,
+        .favicons = *m_favicons,
+    });
 }
 
 void AppDelegate::openWindow()

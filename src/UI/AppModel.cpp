@@ -340,6 +340,24 @@ void AppModel::addShortcut(const QString& spoken, const QString& replacement)
     publishTextShortcuts(m_services.shortcuts.snapshot());
 }
 
+void AppModel::updateWord(const CustomWord& word)
+{
+    m_services.store.update(word);
+    publishCustomWords(m_services.store.snapshot());
+}
+
+void AppModel::removeWord(const QUuid& id)
+{
+    m_services.store.remove(id);
+    publishCustomWords(m_services.store.snapshot());
+}
+
+void AppModel::removeShortcut(const QUuid& id)
+{
+    m_services.shortcuts.remove(id);
+    publishTextShortcuts(m_services.shortcuts.snapshot());
+}
+
 void AppModel::grantMic()
 {
     if (m_micRequestInFlight)
@@ -596,6 +614,18 @@ void AppModel::setProfileCategory(const QUuid& id, StyleCategory category)
     FormattingProfile changed = *found;
     changed.category = category;
     updateProfile(changed);
+}
+
+void AppModel::removeProfile(const QUuid& id)
+{
+    m_services.personalization.remove(id);
+    publishProfilesFromStore();
+}
+
+void AppModel::storeSiteMatching(bool enabled)
+{
+    publishSiteMatchingEnabled(enabled);
+    m_services.defaults.setBoolean(PersonalizationSettingsKeys::siteMatching, enabled);
 }
 
 void AppModel::updateStyles(StyleCategory category, const std::function<void(FormattingStyle&)>& change)

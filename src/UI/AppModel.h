@@ -265,6 +265,10 @@ public:
     void setMergeEnabled(bool enabled);
     void addWord(const QString& canonical, const QStringList& aliases);
     void addShortcut(const QString& spoken, const QString& replacement);
+    // The dictionary page's edits: each changes its store, then publishes the store's list.
+    void updateWord(const CustomWord& word);
+    void removeWord(const QUuid& id);
+    void removeShortcut(const QUuid& id);
     void grantMic();
     bool tutorialPending() const;
     FeedbackService& feedback();
@@ -287,6 +291,9 @@ public:
     void updateProfile(const FormattingProfile& profile);
     void setProfileEnabled(const QUuid& id, bool enabled);
     void setProfileCategory(const QUuid& id, StyleCategory category);
+    void removeProfile(const QUuid& id);
+    // The writing-style page's switch: publishes the value and stores it where dictation reads it.
+    void storeSiteMatching(bool enabled);
     void updateStyles(StyleCategory category, const std::function<void(FormattingStyle&)>& change);
     std::vector<FormattingProfile> missingStarterProfiles();
     void addStarterPresets();
