@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced: the sanitizer runtimes' settings for a test run. The first report ends the program
 # that made it (so its test fails), with the stack of the fault. Leaks are reported too; the
 # suppressions name only third-party libraries, never our own code.
