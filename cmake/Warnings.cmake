@@ -11,8 +11,11 @@ target_compile_definitions(mirvane_options INTERFACE QT_NO_KEYWORDS)
 # grammar library) is instrumented too.
 add_library(mirvane_sanitize INTERFACE)
 if(MIRVANE_SANITIZE)
+  # -O1 -g1 keeps the instrumented build quick and its reports readable (file and line).
+  # GCC's flow analysis sees through the sanitizer checks poorly and reports maybe-uninitialized
+  # values inside Qt's headers; the normal build keeps that warning.
   target_compile_options(mirvane_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined -O1 -g1 -Wno-maybe-uninitialized)
   target_link_options(mirvane_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 target_link_libraries(mirvane_options INTERFACE mirvane_sanitize)

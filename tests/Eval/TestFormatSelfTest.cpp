@@ -5,35 +5,6 @@
 #include <QTest>
 #include <QTextStream>
 
-namespace {
-
-// Each reading of the clock moves it on by `step`, so every long input seems to take that long.
-class SteppingClock final : public Clock
-{
-public:
-    explicit SteppingClock(double step)
-        : m_step(step)
-    {
-    }
-    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    double uptime() const override
-    {
-        m_time += m_step;
-        return m_time;
-    }
-    bool sleep(double seconds, std::stop_token stop) const override
-    {
-        m_time += seconds;
-        return !stop.stop_requested();
-    }
-
-private:
-    double m_step;
-    mutable double m_time = 0;
-};
-
-} // namespace
-
 // Runs the format self-test as its command will, until the program entry calls it.
 class TestFormatSelfTest : public QObject
 {
@@ -60,7 +31,8 @@ private Q_SLOTS:
     {
         QString report;
         QTextStream out(&report);
-        SteppingClock slow(0.5);
+        ManualClock slow;
+        slow.stepOnEveryReading(0.5);
         const int status = FormatSelfTest::run(out, slow, [](QTextStream& stream) {
             stream << "✗ a preset check\n";
             return PresetChecks::Counts {2, 1};

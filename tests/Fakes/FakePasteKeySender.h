@@ -6,18 +6,20 @@
 
 #include <functional>
 
-// Records the chords it was asked to send; `onPost` lets the test act as the target.
+// Records the chords it was asked to send; `onPost` lets the test act as the target, and
+// `succeeds` says what the send reports.
 class FakePasteKeySender final : public PasteKeySender
 {
 public:
     std::function<void(PasteChord)> onPost;
+    bool succeeds = true;
 
     bool post(PasteChord chord) override
     {
         m_posted.append(chord);
         if (onPost)
             onPost(chord);
-        return true;
+        return succeeds;
     }
     const QList<PasteChord>& posted() const { return m_posted; }
 

@@ -11,23 +11,27 @@
 #include <functional>
 #include <mutex>
 
-// A recognizer that answers with what the test wrote and keeps what it was given. With
-// `onHeld` set, a decode calls it (on the decoding thread) and then stays in the decode until
-// its task is cancelled.
+// A recognizer that answers with what the test wrote and keeps what it was given. `onDecode`
+// runs on the decoding thread at the start of every decode (it may wait at a gate); with
+// `holdUntilCancelled` the decode then stays until its task is cancelled.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
-        if (onHeld) {
-            onHeld();
+        {
+            std::lock_guard lock(mutex);
+            decodedSamples.assign(samples.begin(), samples.end());
+            languages.append(language);
+        }
+        if (onDecode)
+            onDecode();
+        if (holdUntilCancelled) {
             while (!CurrentTask::isCancelled())
                 CurrentTask::sleep(Clock::system(), 3600);
             throw CancelledError();
         }
         std::lock_guard lock(mutex);
-        decodedSamples.assign(samples.begin(), samples.end());
-        languages.append(language);
         if (!error.isEmpty())
             throw SpeechEngineError(error);
         return result;
@@ -38,7 +42,8 @@ public:
     QString error;
     std::vector<float> decodedSamples;
     QStringList languages;
-    std::function<void()> onHeld;
+    std::function<void()> onDecode;
+    std::atomic<bool> holdUntilCancelled = false;
 };
 
 // An engine whose downloads and loads the test scripts: they can be held at a gate or fail,

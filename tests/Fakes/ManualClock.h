@@ -28,6 +28,8 @@ public:
     double uptime() const override
     {
         std::lock_guard lock(m_mutex);
+        m_uptime += m_readingStep;
+        m_now = m_now.addMSecs(std::llround(m_readingStep * 1000.0));
         return m_uptime;
     }
 
@@ -56,6 +58,14 @@ public:
             m_uptime += seconds;
         }
         m_changed.notify_all();
+    }
+
+    // From now on every reading of the uptime first moves the clock on by `seconds`, so that
+    // whatever is timed with it seems to take that long.
+    void stepOnEveryReading(double seconds)
+    {
+        std::lock_guard lock(m_mutex);
+        m_readingStep = seconds;
     }
 
     int sleeperCount() const
@@ -91,6 +101,8 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable_any m_changed;
     mutable std::multiset<double> m_wakeTimes;
-    QDateTime m_now;
-    double m_uptime = 1000.0;
+    // Readings move them (stepOnEveryReading).
+    mutable QDateTime m_now;
+    mutable double m_uptime = 1000.0;
+    double m_readingStep = 0;
 };

@@ -279,10 +279,10 @@ std::optional<qint64> duration(const QString& input)
         if (const auto hours = DecimalText::floating(Text::trimmedSpacesAndTabs(text.left(h)))) {
             qint64 minutes = 0;
             qsizetype i = h + 1;
-            while (i < text.size() && !(text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9')))
+            while (i < text.size() && !Text::isAsciiDigit(text[i].unicode()))
                 ++i;
             qsizetype end = i;
-            while (end < text.size() && text[end] >= QLatin1Char('0') && text[end] <= QLatin1Char('9'))
+            while (end < text.size() && Text::isAsciiDigit(text[end].unicode()))
                 ++end;
             if (end > i) {
                 const auto digits = DecimalText::integer(text.mid(i, end - i));

@@ -183,11 +183,12 @@ QStringList splitOnDashes(const QString& word)
 
 std::optional<Token> token(const QString& word)
 {
-    static const QString leading = QStringLiteral("\"'(\u201C\u2018\u00B7\u2022");
-    static const QString plainTrailing = QStringLiteral(":)\"'\u201D\u2019");
     static const Regex meridiemLetters(QStringLiteral("^[ap]\\.?m?$"), Regex::CaseInsensitive);
+    // Quotes, brackets and list bullets before a word.
+    const auto leading
+        = [](QChar c) { return Text::isOpeningQuoteOrBracket(c.unicode()) || c == u'\u00B7' || c == u'\u2022'; };
     QString text = word;
-    while (!text.isEmpty() && leading.contains(text[0]))
+    while (!text.isEmpty() && leading(text[0]))
         text.remove(0, 1);
     if (text.isEmpty())
         return std::nullopt;
@@ -197,15 +198,15 @@ std::optional<Token> token(const QString& word)
         if (last == QLatin1Char(',')) {
             text.chop(1);
             result.endsPhrase = true;
-        } else if (last == QLatin1Char(';') || last == QLatin1Char('!') || last == QLatin1Char('?')) {
-            text.chop(1);
-            result.endsSentence = true;
-        } else if (plainTrailing.contains(last)) {
-            text.chop(1);
         } else if (last == QLatin1Char('.')) {
             text.chop(1);
             if (!meridiemLetters.matchesWhole(text))
                 result.endsSentence = true;
+        } else if (last == QLatin1Char(';') || Text::isSentenceEnd(last.unicode())) {
+            text.chop(1);
+            result.endsSentence = true;
+        } else if (last == QLatin1Char(':') || Text::isClosingQuoteOrBracket(last.unicode())) {
+            text.chop(1);
         } else {
             break;
         }

@@ -1,15 +1,8 @@
 #include "Engine/Day/DecimalText.h"
 
+#include "Platform/Foundation/Text.h"
+
 #include <cmath>
-
-namespace {
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-} // namespace
 
 namespace DecimalText {
 
@@ -19,7 +12,7 @@ std::optional<qint64> integer(const QString& text)
     if (first == text.size())
         return std::nullopt;
     for (qsizetype i = first; i < text.size(); ++i) {
-        if (!isAsciiDigit(text[i]))
+        if (!Text::isAsciiDigit(text[i].unicode()))
             return std::nullopt;
     }
     bool ok = false;
@@ -33,7 +26,7 @@ std::optional<double> floating(const QString& text)
     int digits = 0;
     int points = 0;
     for (; i < text.size(); ++i) {
-        if (isAsciiDigit(text[i]))
+        if (Text::isAsciiDigit(text[i].unicode()))
             ++digits;
         else if (text[i] == QLatin1Char('.') && points == 0)
             ++points;

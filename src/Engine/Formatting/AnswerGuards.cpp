@@ -37,7 +37,7 @@ QStringList words(const QString& text)
             ? QChar::surrogateToUcs4(lower.at(i), lower.at(i + 1))
             : char32_t(lower.at(i).unicode());
         const qsizetype width = codePoint > 0xFFFF ? 2 : 1;
-        if (Text::isLetter(codePoint) || Text::isNumber(codePoint)) {
+        if (Text::isLetterOrNumber(codePoint)) {
             current += lower.mid(i, width);
         } else if (!current.isEmpty()) {
             pieces << current;

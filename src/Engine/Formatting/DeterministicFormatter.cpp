@@ -62,11 +62,6 @@ QString stripEmoji(const QString& text)
     return result;
 }
 
-bool isLineBreak(char32_t c)
-{
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 QString capitalizeSentenceStarts(const QString& text)
 {
     QString result;
@@ -75,28 +70,28 @@ QString capitalizeSentenceStarts(const QString& text)
     bool afterTerminator = false;
     for (const QString& character : Text::graphemes(text)) {
         const char32_t first = character.toUcs4().value(0);
+        // Punctuation counts only as a character of its own, not with a combining mark on it.
+        const char32_t mark = character.size() == 1 ? first : 0;
         const bool whitespace = Text::isWhitespaceOrNewline(first);
         if (afterTerminator) {
             if (whitespace) {
                 afterTerminator = false;
                 capitalizeNext = true;
-            } else if (!(character == u"\"" || character == u"'" || character == u")" || character == u"”"
-                           || character == u"’")) {
+            } else if (!Text::isClosingQuoteOrBracket(mark)) {
                 afterTerminator = false;
             }
         }
-        if (capitalizeNext && QChar::isLetter(first)) {
+        if (capitalizeNext && Text::isLetter(first)) {
             result += Text::uppercased(character);
             capitalizeNext = false;
             continue;
         }
         result += character;
-        if (character == u"." || character == u"!" || character == u"?")
+        if (Text::isSentenceEnd(mark))
             afterTerminator = true;
-        else if (isLineBreak(first))
+        else if (Text::isLineBreak(first))
             capitalizeNext = true;
-        else if (!(whitespace || character == u"\"" || character == u"'" || character == u"“" || character == u"‘"
-                     || character == u"("))
+        else if (!(whitespace || Text::isOpeningQuoteOrBracket(mark)))
             capitalizeNext = false;
     }
     return result;

@@ -67,7 +67,7 @@ QStringList tokens(const QString& sentence)
     for (qsizetype i = 0; i < sentence.size();) {
         const char32_t codePoint = codePointAt(sentence, i);
         const qsizetype width = codePoint > 0xFFFF ? 2 : 1;
-        if (Text::isLetter(codePoint) || Text::isNumber(codePoint)) {
+        if (Text::isLetterOrNumber(codePoint)) {
             current += sentence.mid(i, width);
         } else if (!current.isEmpty()) {
             pieces << std::exchange(current, QString());
@@ -90,7 +90,7 @@ QStringList sentences(const QString& lowered)
         current.clear();
     };
     for (const QChar character : lowered) {
-        if (character == u'.' || character == u'!' || character == u'?' || character == u'\n')
+        if (Text::isSentenceEnd(character.unicode()) || character == u'\n')
             flush();
         else
             current += character;

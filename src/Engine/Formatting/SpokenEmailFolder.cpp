@@ -2,6 +2,7 @@
 
 #include "Engine/Formatting/WordPieces.h"
 #include "Platform/Foundation/Regex.h"
+#include "Platform/Foundation/Text.h"
 
 #include <QHash>
 #include <QSet>
@@ -45,7 +46,7 @@ const QString kAt = QStringLiteral("at");
 
 bool startsCore(char32_t c)
 {
-    return WordPieces::isLetterOrDigit(c) || c == '.' || c == '-' || c == '_' || c == '@';
+    return Text::isLetterOrNumber(c) || c == '.' || c == '-' || c == '_' || c == '@';
 }
 
 struct Token
@@ -59,10 +60,10 @@ struct Token
 bool isPlainWord(const Token& token)
 {
     const QString& core = token.piece.core;
-    if (core.isEmpty() || core.contains(QLatin1Char('@')) || !core.at(0).isLetterOrNumber())
+    if (core.isEmpty() || core.contains(QLatin1Char('@')) || !Text::isLetterOrNumber(core.at(0).unicode()))
         return false;
     for (const QChar c : core) {
-        if (!c.isLetterOrNumber() && !c.isMark() && !c.isSurrogate() && c != '.' && c != '-' && c != '_')
+        if (!Text::isAlphanumeric(c.unicode()) && !c.isSurrogate() && c != '.' && c != '-' && c != '_')
             return false;
     }
     return true;
@@ -82,7 +83,7 @@ bool isDomain(const QString& domain)
         if (label.isEmpty())
             return false;
         for (const QChar c : label) {
-            if (!c.isLetterOrNumber() && c != '-')
+            if (!Text::isLetterOrNumber(c.unicode()) && c != '-')
                 return false;
         }
     }
@@ -246,7 +247,7 @@ QString fold(const QString& line, const SavedAddressIndex& saved)
 {
     std::vector<Token> tokens;
     for (const QString& piece : WordPieces::splitAtSpaces(line)) {
-        Token token {WordPieces::cut(piece, startsCore, WordPieces::isLetterOrDigit), {}};
+        Token token {WordPieces::cut(piece, startsCore, Text::isLetterOrNumber), {}};
         token.lower = token.piece.core.toLower();
         tokens.push_back(std::move(token));
     }

@@ -4,16 +4,6 @@
 
 namespace WordPieces {
 
-bool isAlphanumeric(char32_t c)
-{
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
-}
-
-bool isLetterOrDigit(char32_t c)
-{
-    return QChar::isLetterOrNumber(c);
-}
-
 WordPiece cut(const QString& piece, const std::function<bool(char32_t)>& startsCore,
     const std::function<bool(char32_t)>& endsCore)
 {

@@ -17,10 +17,6 @@ struct WordPiece
 
 namespace WordPieces {
 
-// Letters, marks and digits (Unicode).
-bool isAlphanumeric(char32_t c);
-bool isLetterOrDigit(char32_t c);
-
 // The core starts at the first character for which `startsCore` holds and ends at the last
 // character for which `endsCore` holds at or after it; with no such end the core is empty
 // and the rest is trailing.

@@ -4,11 +4,6 @@
 
 namespace {
 
-bool isWordCharacter(char32_t codePoint)
-{
-    return Text::isLetter(codePoint) || Text::isNumber(codePoint);
-}
-
 char32_t codePointBefore(const QString& text, int index)
 {
     const QChar last = text.at(index - 1);
@@ -47,8 +42,8 @@ std::vector<WholeWordPattern::Range> WholeWordPattern::matches(const QString& te
     while (const std::optional<Regex::Match> match = m_regex.firstMatch(text, from)) {
         const int start = match->start();
         const int end = match->end();
-        const bool bounded = (start == 0 || !isWordCharacter(codePointBefore(text, start)))
-            && (end >= text.size() || !isWordCharacter(codePointAt(text, end)));
+        const bool bounded = (start == 0 || !Text::isLetterOrNumber(codePointBefore(text, start)))
+            && (end >= text.size() || !Text::isLetterOrNumber(codePointAt(text, end)));
         if (bounded && end > start) {
             found.push_back({start, end});
             from = end;

@@ -124,10 +124,12 @@ QStringList graphemes(const QString& text)
 
 bool isWhitespaceOrNewline(char32_t codePoint)
 {
-    if (codePoint == U'\t' || (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85)
-        return true;
-    const int8_t type = u_charType(static_cast<UChar32>(codePoint));
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+    return isSpaceOrTab(codePoint) || isLineBreak(codePoint);
+}
+
+bool isLineBreak(char32_t codePoint)
+{
+    return (codePoint >= 0x0A && codePoint <= 0x0D) || codePoint == 0x85 || codePoint == 0x2028 || codePoint == 0x2029;
 }
 
 bool isSpaceOrTab(char32_t codePoint)
@@ -248,15 +250,46 @@ bool isLetterOrDigit(char32_t codePoint)
     return u_isalnum(static_cast<UChar32>(codePoint));
 }
 
+bool isLetterOrNumber(char32_t codePoint)
+{
+    constexpr uint32_t categories = U_GC_L_MASK | U_GC_N_MASK;
+    return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & categories) != 0;
+}
+
 bool isAlphanumeric(char32_t codePoint)
 {
     constexpr uint32_t categories = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
     return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & categories) != 0;
 }
 
+bool isAsciiLetter(char32_t codePoint)
+{
+    return (codePoint >= U'a' && codePoint <= U'z') || (codePoint >= U'A' && codePoint <= U'Z');
+}
+
+bool isAsciiDigit(char32_t codePoint)
+{
+    return codePoint >= U'0' && codePoint <= U'9';
+}
+
 bool isPunctuation(char32_t codePoint)
 {
     return u_ispunct(static_cast<UChar32>(codePoint));
+}
+
+bool isSentenceEnd(char32_t codePoint)
+{
+    return codePoint == U'.' || codePoint == U'!' || codePoint == U'?';
+}
+
+bool isOpeningQuoteOrBracket(char32_t codePoint)
+{
+    return codePoint == U'"' || codePoint == U'\'' || codePoint == U'“' || codePoint == U'‘' || codePoint == U'(';
+}
+
+bool isClosingQuoteOrBracket(char32_t codePoint)
+{
+    return codePoint == U'"' || codePoint == U'\'' || codePoint == U'”' || codePoint == U'’' || codePoint == U')';
 }
 
 bool isEmoji(char32_t codePoint)

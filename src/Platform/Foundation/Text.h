@@ -18,6 +18,8 @@ QStringList graphemes(const QString& text);
 bool isWhitespaceOrNewline(char32_t codePoint);
 // Spaces and tabs only: Unicode space separators (Zs) and tab.
 bool isSpaceOrTab(char32_t codePoint);
+// Line breaks: U+000A-U+000D, U+0085 and the line and paragraph separators.
+bool isLineBreak(char32_t codePoint);
 QString trimmedWhitespaceAndNewlines(const QString& text);
 QString trimmedSpacesAndTabs(const QString& text);
 // Non-empty pieces of the text cut at every white-space or line-break character.
@@ -44,9 +46,19 @@ bool isDigit(char32_t codePoint);
 // Numbers of every kind (general categories N*: digits, letter numbers such as Ⅻ, ½).
 bool isNumber(char32_t codePoint);
 bool isLetterOrDigit(char32_t codePoint);
+// Letters and numbers of any script (general categories L* and N*): what words are made of.
+bool isLetterOrNumber(char32_t codePoint);
 // Letters, marks and numbers of any script (general categories L*, M* and N*).
 bool isAlphanumeric(char32_t codePoint);
+bool isAsciiLetter(char32_t codePoint);
+bool isAsciiDigit(char32_t codePoint);
 bool isPunctuation(char32_t codePoint);
+// The marks that end a sentence: . ! ?
+bool isSentenceEnd(char32_t codePoint);
+// The quotes and the bracket that may open a sentence or phrase: " ' “ ‘ (
+bool isOpeningQuoteOrBracket(char32_t codePoint);
+// The quotes and the bracket that may close one: " ' ” ’ )
+bool isClosingQuoteOrBracket(char32_t codePoint);
 // The Unicode Emoji and Emoji_Presentation properties.
 bool isEmoji(char32_t codePoint);
 bool isEmojiPresentation(char32_t codePoint);

@@ -1,5 +1,7 @@
 #include "Platform/ModelHub/RepositoryId.h"
 
+#include "Platform/Foundation/Text.h"
+
 #include <QStringList>
 
 namespace {
@@ -9,8 +11,8 @@ bool isBareName(const QString& part)
     if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
         return false;
     for (const QChar character : part) {
-        const bool allowed = (character >= u'a' && character <= u'z') || (character >= u'A' && character <= u'Z')
-            || (character >= u'0' && character <= u'9') || character == u'.' || character == u'_' || character == u'-';
+        const char32_t c = character.unicode();
+        const bool allowed = Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == U'.' || c == U'_' || c == U'-';
         if (!allowed)
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Text.h"
 #include "Platform/Speech/LetterToSound.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ QByteArray dictionaryKey(const QString& word)
 {
     QString key;
     for (const QChar c : word.toLower()) {
-        if (c.isLetterOrNumber() || c == QLatin1Char('\'') || c == QLatin1Char('-'))
+        if (Text::isLetterOrNumber(c.unicode()) || c == QLatin1Char('\'') || c == QLatin1Char('-'))
             key += c;
     }
     return key.toUtf8();

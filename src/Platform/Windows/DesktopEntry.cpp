@@ -1,5 +1,7 @@
 #include "Platform/Windows/DesktopEntry.h"
 
+#include "Platform/Foundation/Text.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -25,7 +27,7 @@ QString programOf(const QString& exec)
             }
         } else if (c == QLatin1Char('"')) {
             quoted = true;
-        } else if (c.isSpace()) {
+        } else if (Text::isWhitespaceOrNewline(c.unicode())) {
             if (!program.isEmpty())
                 break;
         } else {

@@ -5,6 +5,7 @@
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Engine/Insertion/PasteKeySender.h"
 #include "Fakes/FakeFocusAccessibility.h"
+#include "Fakes/FakePasteKeySender.h"
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/FakeWorkspace.h"
 #include "Fakes/ManualClock.h"
@@ -15,7 +16,6 @@
 #include <QTest>
 
 #include <functional>
-#include <vector>
 
 Q_DECLARE_METATYPE(PasteChord)
 Q_DECLARE_METATYPE(InsertionOutcome)
@@ -26,22 +26,6 @@ constexpr qint64 appPid = 4242;
 // From the clipboard write to the restore.
 constexpr double restoreAfter
     = ClipboardPasteInserter::keyDelay + ClipboardPasteInserter::verdictDelay + ClipboardPasteInserter::restoreDelay;
-
-class FakePasteKeySender final : public PasteKeySender
-{
-public:
-    bool post(PasteChord chord) override
-    {
-        chords.push_back(chord);
-        if (onPost)
-            onPost();
-        return succeeds;
-    }
-
-    std::vector<PasteChord> chords;
-    std::function<void()> onPost;
-    bool succeeds = true;
-};
 
 struct Fixture
 {
@@ -96,7 +80,7 @@ struct Fixture
         const AccessibleElement field = accessibility.add(FakeFocusAccessibility::textField(appPid, text, {caret, 0}));
         accessibility.setFocused(appPid, field);
         accessibility.setSystemFocused(AccessibilityResult<AccessibleElement>::of(field));
-        keys.onPost = [this, field] {
+        keys.onPost = [this, field](PasteChord) {
             const QString pasted = pasteboard.string().value_or(QString());
             accessibility.update(field, [&](FakeFocusAccessibility::Field& f) {
                 const qint64 at = f.selection.value->location;
@@ -131,7 +115,7 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(f.insert(QString()), InsertionOutcome::pasted);
         QCOMPARE(f.pasteboard.changeCount(), 0);
-        QVERIFY(f.keys.chords.empty());
+        QVERIFY(f.keys.posted().isEmpty());
         QVERIFY(log.lines().isEmpty());
     }
 
@@ -144,7 +128,7 @@ private Q_SLOTS:
         button.role = AccessibilityResult<QString>::of(u"AXButton"_qs);
         f.accessibility.setFocused(appPid, f.accessibility.add(button));
         QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::noEditableField);
-        QVERIFY(f.keys.chords.empty());
+        QVERIFY(f.keys.posted().isEmpty());
         QCOMPARE(f.pasteboard.changeCount(), 1);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
         QCOMPARE(f.mainQueue.delayedCount(), 0);
@@ -166,7 +150,7 @@ private Q_SLOTS:
         const AccessibleElement field = f.focusField(u"Hello world"_qs, 6);
         QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
         QCOMPARE(f.accessibility.field(field).value.value, std::optional<QString>(u"Hello there world"_qs));
-        QCOMPARE(f.keys.chords, std::vector<PasteChord> {PasteChord::ctrlV});
+        QCOMPARE(f.keys.posted(), QList<PasteChord> {PasteChord::ctrlV});
         QVERIFY(!f.pasteboard.lastWriteWasSecret());
 
         f.mainQueue.advance(restoreAfter - 0.01);
@@ -229,7 +213,7 @@ private Q_SLOTS:
         Fixture f(u"org.gnome.Terminal"_qs);
         f.focusField(u"$ "_qs, 2);
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
-        QCOMPARE(f.keys.chords, std::vector<PasteChord> {PasteChord::ctrlShiftV});
+        QCOMPARE(f.keys.posted(), QList<PasteChord> {PasteChord::ctrlShiftV});
     }
 
     void unaimedPasteIsPromised()
@@ -237,7 +221,7 @@ private Q_SLOTS:
         Fixture f;
         f.pasteboard.setString(u"earlier"_qs, false);
         LogCapture log;
-        f.keys.onPost = [&] {
+        f.keys.onPost = [&](PasteChord) {
             QVERIFY(f.pasteboard.holdsPromise());
             f.clock.advance(0.012);
             QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"there "_qs));
@@ -287,7 +271,7 @@ private Q_SLOTS:
         }
         f.serve([&] { return running->isFinished(); });
         QVERIFY_THROWS_EXCEPTION(CancelledError, running->wait());
-        QVERIFY(f.keys.chords.empty());
+        QVERIFY(f.keys.posted().isEmpty());
         QCOMPARE(f.accessibility.field(field).value.value, std::optional<QString>(u"Hello world"_qs));
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
@@ -347,7 +331,7 @@ private Q_SLOTS:
             f.focusSilentField(role);
         if (reader == u"manager"_qs)
             f.pasteboard.onPromise([&] { f.pasteboard.string(); });
-        f.keys.onPost = [&] {
+        f.keys.onPost = [&](PasteChord) {
             if (reader == u"target"_qs)
                 QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"ls -l"_qs));
             if (reader == u"target primary"_qs)
@@ -355,7 +339,7 @@ private Q_SLOTS:
         };
         LogCapture log;
         QCOMPARE(f.insert(u"ls -l"_qs), outcome);
-        QCOMPARE(f.keys.chords, std::vector<PasteChord> {chord});
+        QCOMPARE(f.keys.posted(), QList<PasteChord> {chord});
         if (outcome == InsertionOutcome::targetUnchanged && role.isEmpty())
             QVERIFY(log.contains(u"📋 not delivered [Editor|%1] — nothing read the 5 characters after %2; offering "
                                  u"them to copy"_qs.arg(desktopId, chordName(chord))));
@@ -371,7 +355,7 @@ private Q_SLOTS:
         Fixture f(u"?"_qs, u"URxvt"_qs);
         f.pasteboard.setString(u"earlier"_qs, false);
         f.primary.setString(u"selected earlier"_qs, false);
-        f.keys.onPost = [&] { f.primary.string(); };
+        f.keys.onPost = [&](PasteChord) { f.primary.string(); };
         LogCapture log;
         QCOMPARE(f.insert(u"echo hi"_qs), InsertionOutcome::pasted);
         QVERIFY(f.primary.holdsPromise());
@@ -394,7 +378,7 @@ private Q_SLOTS:
         });
         LogCapture log;
         QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
-        QCOMPARE(f.keys.chords.size(), size_t(1));
+        QCOMPARE(f.keys.posted().size(), qsizetype(1));
         QVERIFY(log.contains(u"📋 pasted 6 characters — no reliable AX verdict to check it against"_qs));
         QVERIFY(!log.contains(u"unchanged after paste"_qs));
     }

@@ -1,5 +1,5 @@
-#include "Engine/Transcription/AccessTokenSource.h"
 #include "Engine/Transcription/CloudRescueClient.h"
+#include "Fakes/FakeAccessTokenSource.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "support/TestHttpServer.h"
@@ -8,30 +8,6 @@
 #include <QtEndian>
 
 namespace {
-
-class NotSignedIn : public MirvaneError
-{
-public:
-    NotSignedIn()
-        : MirvaneError(QStringLiteral("not signed in"))
-    {
-    }
-};
-
-class FakeAccount final : public AccessTokenSource
-{
-public:
-    QString validAccessToken() override
-    {
-        ++calls;
-        if (signedOut)
-            throw NotSignedIn();
-        return QStringLiteral("token-1");
-    }
-
-    int calls = 0;
-    bool signedOut = false;
-};
 
 BackendConfig config(const QUrl& baseUrl, const QString& apiKey)
 {
@@ -83,7 +59,7 @@ private Q_SLOTS:
         TestHttpServer server([](const TestHttpServer::Request&) {
             return TestHttpServer::Response {200, "{\"text\":\"  hello there \\n\",\"extra\":1}"};
         });
-        FakeAccount account;
+        FakeAccessTokenSource account;
         CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("client-key")), m_http);
         LogCapture log;
         QCOMPARE(client.transcribe(AudioSamples(8000, 0.1f), 16000), QStringLiteral("hello there"));
@@ -106,13 +82,13 @@ private Q_SLOTS:
     void nothingIsAskedWithoutSamplesOrSession()
     {
         TestHttpServer server([](const TestHttpServer::Request&) { return TestHttpServer::Response {}; });
-        FakeAccount account;
+        FakeAccessTokenSource account;
         CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         QCOMPARE(client.transcribe({}, 16000), QString());
         QCOMPARE(account.calls, 0);
 
         account.signedOut = true;
-        QVERIFY_THROWS_EXCEPTION(NotSignedIn, client.transcribe(AudioSamples(100, 0.0f), 16000));
+        QVERIFY_THROWS_EXCEPTION(FakeAccessTokenSource::NotSignedIn, client.transcribe(AudioSamples(100, 0.0f), 16000));
         QVERIFY(server.requests().isEmpty());
     }
 
@@ -121,7 +97,7 @@ private Q_SLOTS:
         TestHttpServer server([](const TestHttpServer::Request&) {
             return TestHttpServer::Response {200, "{\"text\":\"ok\"}"};
         });
-        FakeAccount account;
+        FakeAccessTokenSource account;
         CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         const size_t largest = (CloudRescueClient::kMaximumFileBytes - 44) / 2;
         QCOMPARE(client.transcribe(AudioSamples(largest, 0.0f), 16000), QStringLiteral("ok"));
@@ -160,7 +136,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         TestHttpServer server([&](const TestHttpServer::Request&) { return TestHttpServer::Response {status, body}; });
-        FakeAccount account;
+        FakeAccessTokenSource account;
         CloudRescueClient client(account, config(server.baseUrl(), QStringLiteral("key")), m_http);
         try {
             client.transcribe(AudioSamples(1600, 0.0f), 16000);
@@ -177,7 +153,7 @@ private Q_SLOTS:
             TestHttpServer server([](const TestHttpServer::Request&) { return TestHttpServer::Response {}; });
             closed = server.baseUrl();
         }
-        FakeAccount account;
+        FakeAccessTokenSource account;
         CloudRescueClient client(account, config(closed, QStringLiteral("key")), m_http);
         QVERIFY_THROWS_EXCEPTION(CloudRescueClient::TransportError, client.transcribe(AudioSamples(100, 0.0f), 16000));
     }

@@ -1,8 +1,8 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
-#include "Engine/Transcription/TranscriptBooster.h"
-#include "Engine/Transcription/TranscriptRechecker.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Fakes/FakeSpeechEngine.h"
+#include "Fakes/FakeTranscriptBooster.h"
+#include "Fakes/FakeTranscriptRechecker.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -14,54 +14,6 @@
 #include <cmath>
 
 namespace {
-
-class FakeBooster final : public TranscriptBooster
-{
-public:
-    void prewarm() override { ++prewarmCalls; }
-
-    QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
-        const std::vector<ConfidenceWord>& words) override
-    {
-        ++boostCalls;
-        seenTranscript = transcript;
-        seenTokens = tokenTimings;
-        seenSampleCount = samples.size();
-        seenWords = words;
-        return answer.isNull() ? transcript : answer;
-    }
-
-    QString answer;
-    std::atomic<int> prewarmCalls = 0;
-    std::atomic<int> boostCalls = 0;
-    QString seenTranscript;
-    std::vector<TokenTiming> seenTokens;
-    size_t seenSampleCount = 0;
-    std::vector<ConfidenceWord> seenWords;
-};
-
-class FakeSecondEar final : public TranscriptRechecker
-{
-public:
-    void prewarmIfEnabled() override { ++prewarmCalls; }
-
-    QString rescue(const QString& raw, const QString& current, const std::vector<ConfidenceWord>&,
-        const AudioSamples& samples) override
-    {
-        ++rescueCalls;
-        seenRaw = raw;
-        seenCurrent = current;
-        seenSampleCount = samples.size();
-        return answer.isNull() ? current : answer;
-    }
-
-    QString answer;
-    std::atomic<int> prewarmCalls = 0;
-    std::atomic<int> rescueCalls = 0;
-    QString seenRaw;
-    QString seenCurrent;
-    size_t seenSampleCount = 0;
-};
 
 TokenTiming token(const QString& text, float confidence, double start, double end)
 {
@@ -96,8 +48,8 @@ private Q_SLOTS:
         m_store = std::make_unique<CustomVocabularyStore>(*m_defaults);
         QVERIFY(!m_store->snapshot().isEmpty());
         m_engine = std::make_unique<FakeSpeechEngine>();
-        auto booster = std::make_unique<FakeBooster>();
-        auto secondEar = std::make_unique<FakeSecondEar>();
+        auto booster = std::make_unique<FakeTranscriptBooster>();
+        auto secondEar = std::make_unique<FakeTranscriptRechecker>();
         m_booster = booster.get();
         m_secondEar = secondEar.get();
         m_transcriber = std::make_unique<ParakeetTranscriber>(
@@ -353,8 +305,8 @@ private:
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<CustomVocabularyStore> m_store;
     std::unique_ptr<FakeSpeechEngine> m_engine;
-    FakeBooster* m_booster = nullptr;
-    FakeSecondEar* m_secondEar = nullptr;
+    FakeTranscriptBooster* m_booster = nullptr;
+    FakeTranscriptRechecker* m_secondEar = nullptr;
     std::unique_ptr<ParakeetTranscriber> m_transcriber;
     // NOTE: last, so that its tasks end before anything they use.
     std::unique_ptr<TaskScope> m_tasks;

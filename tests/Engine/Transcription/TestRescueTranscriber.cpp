@@ -1,8 +1,11 @@
 #include "Engine/Transcription/CloudRescueClient.h"
 #include "Engine/Transcription/RescueTranscriber.h"
-#include "Engine/Transcription/ScriptedTranscriber.h"
+#include "Fakes/FakeCloudTranscription.h"
+#include "Fakes/FakeTranscriber.h"
+#include "Platform/Foundation/Error.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
+#include "support/Gate.h"
 
 #include <QTest>
 
@@ -14,8 +17,8 @@ struct Fixture
 {
     explicit Fixture(DictationMode mode)
     {
-        auto ownedPrimary = std::make_unique<ScriptedTranscriber>();
-        auto ownedCloud = std::make_unique<ScriptedCloud>();
+        auto ownedPrimary = std::make_unique<FakeTranscriber>();
+        auto ownedCloud = std::make_unique<FakeCloudTranscription>();
         primary = ownedPrimary.get();
         cloud = ownedCloud.get();
         RuntimeSettings settings;
@@ -25,9 +28,11 @@ struct Fixture
     }
     ~Fixture() { tasks.shutdown(); }
 
+    // First, so that the tasks end before it goes.
+    Gate gate;
     TaskScope tasks;
-    ScriptedTranscriber* primary;
-    ScriptedCloud* cloud;
+    FakeTranscriber* primary;
+    FakeCloudTranscription* cloud;
     std::unique_ptr<RescueTranscriber> rescue;
 };
 
@@ -52,19 +57,20 @@ private Q_SLOTS:
         try {
             f.rescue->transcribeHinted(kAudio, 16000);
             QFAIL("the error was swallowed");
-        } catch (const ScriptedError& error) {
+        } catch (const MirvaneError& error) {
             QCOMPARE(error.description(), QStringLiteral("decoder broke"));
         }
         QCOMPARE(f.cloud->calls.load(), 0);
 
+        f.primary->warm = false;
         QVERIFY(!f.rescue->isWarm());
         f.primary->warm = true;
         QVERIFY(f.rescue->isWarm());
         f.rescue->prewarm();
-        QCOMPARE(f.primary->prewarmCalls.load(), 1);
+        QCOMPARE(f.primary->prewarmCount(), 1);
         f.primary->warmUpError = QStringLiteral("no model");
-        QVERIFY_THROWS_EXCEPTION(ScriptedError, f.rescue->warmUpPrimary());
-        QCOMPARE(f.primary->warmUpCalls.load(), 1);
+        QVERIFY_THROWS_EXCEPTION(MirvaneError, f.rescue->warmUpPrimary());
+        QCOMPARE(f.primary->warmUpCount(), 1);
     }
 
     void fastModeAsksTheCloudAboutShakyResults_data()
@@ -129,7 +135,7 @@ private Q_SLOTS:
             try {
                 f.rescue->transcribeHinted(kAudio, 16000);
                 QFAIL("a failure became a result");
-            } catch (const ScriptedError& error) {
+            } catch (const MirvaneError& error) {
                 QCOMPARE(error.description(), QStringLiteral("decoder broke"));
             }
         }
@@ -139,28 +145,26 @@ private Q_SLOTS:
     void fastModeRacesASlowLocalEngine()
     {
         Fixture f(DictationMode::fast);
-        const auto gate = std::make_shared<Gate>();
-        f.primary->gate = gate;
+        f.primary->transcribeGate = &f.gate;
         f.primary->result = kLocal;
         f.cloud->text = QStringLiteral("cloud text");
         LogCapture log;
         QCOMPARE(f.rescue->transcribeHinted(kAudio, 16000), (TranscriptionResult {f.cloud->text, {}, std::nullopt}));
         QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 local transcriber past 1.5s — racing cloud rescue")));
         QVERIFY(log.contains(QStringLiteral("mirvane: 🛟 cloud rescue finished first")));
-        gate->open();
+        f.gate.open();
     }
 
     void fastModeRaceFallsBackToTheLocalEngine()
     {
         Fixture f(DictationMode::fast);
-        const auto gate = std::make_shared<Gate>();
-        f.primary->gate = gate;
+        f.primary->transcribeGate = &f.gate;
         f.primary->result = kLocal;
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
             = Task<TranscriptionResult>::start(f.tasks, [&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
-        gate->open();
+        f.gate.open();
         // The local result comes back whole: no confidence check after the race.
         QCOMPARE(pass.wait(), kLocal);
     }
@@ -168,18 +172,17 @@ private Q_SLOTS:
     void fastModeRaceWithTwoFailuresThrowsTheLocalError()
     {
         Fixture f(DictationMode::fast);
-        const auto gate = std::make_shared<Gate>();
-        f.primary->gate = gate;
+        f.primary->transcribeGate = &f.gate;
         f.primary->error = QStringLiteral("decoder broke");
         f.cloud->error = QStringLiteral("offline");
         Task<TranscriptionResult> pass
             = Task<TranscriptionResult>::start(f.tasks, [&] { return f.rescue->transcribeHinted(kAudio, 16000); });
         QTRY_COMPARE_WITH_TIMEOUT(f.cloud->calls.load(), 1, 60000);
-        gate->open();
+        f.gate.open();
         try {
             pass.wait();
             QFAIL("a failure became a result");
-        } catch (const ScriptedError& error) {
+        } catch (const MirvaneError& error) {
             QCOMPARE(error.description(), QStringLiteral("decoder broke"));
         }
     }
@@ -187,8 +190,7 @@ private Q_SLOTS:
     void aCancelledRaceProducesNoText()
     {
         Fixture f(DictationMode::fast);
-        const auto gate = std::make_shared<Gate>();
-        f.primary->gate = gate;
+        f.primary->transcribeGate = &f.gate;
         std::stop_source stop;
         stop.request_stop();
         {
@@ -200,7 +202,7 @@ private Q_SLOTS:
                 QCOMPARE(error.description(), QStringLiteral("no transcriber produced text"));
             }
         }
-        gate->open();
+        f.gate.open();
     }
 
     void settingsComeFromTheEnvironment_data()

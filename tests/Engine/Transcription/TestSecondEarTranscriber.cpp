@@ -1,5 +1,6 @@
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/TranscriptionSettingsKeys.h"
+#include "Fakes/FakeSpeechEngine.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RuntimeSettings.h"
@@ -12,59 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
-
 namespace {
-
-// The second engine: answers with scripted words, or holds the decode until a gate opens or
-// the pass is cancelled.
-class ScriptedRecognizer final : public SpeechRecognizer
-{
-public:
-    Recognition decode(std::span<const float> samples, const QString&) override
-    {
-        if (samples.size() == 16000)
-            return {};
-        if (entered)
-            entered->open();
-        if (holdUntilCancelled) {
-            while (!CurrentTask::isCancelled())
-                CurrentTask::sleep(Clock::system(), 3600);
-            throw CancelledError();
-        }
-        if (release)
-            release->pass();
-        Recognition recognition;
-        recognition.tokenTimings = tokens;
-        return recognition;
-    }
-
-    std::vector<TokenTiming> tokens;
-    Gate* entered = nullptr;
-    Gate* release = nullptr;
-    bool holdUntilCancelled = false;
-};
-
-class ScriptedEngine final : public SpeechEngine
-{
-public:
-    QString downloadModel(const QString& modelName, const QString&) override
-    {
-        ++downloads;
-        if (downloadGate)
-            downloadGate->pass();
-        return QStringLiteral("/models/") + modelName;
-    }
-
-    std::shared_ptr<SpeechRecognizer> loadRecognizer(const QString&, const QString&, ComputeUnits) override
-    {
-        return recognizer;
-    }
-
-    std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
-    std::atomic<int> downloads = 0;
-    Gate* downloadGate = nullptr;
-};
 
 using Whisper = SecondEarTranscriber::WhisperWord;
 
@@ -87,7 +36,7 @@ private Q_SLOTS:
         m_tasks = std::make_unique<TaskScope>();
         m_folder = std::make_unique<QTemporaryDir>();
         m_defaults = std::make_unique<UserDefaults>(m_folder->path() + QStringLiteral("/defaults.json"));
-        m_engine = std::make_unique<ScriptedEngine>();
+        m_engine = std::make_unique<FakeSpeechEngine>();
         m_settings = RuntimeSettings();
     }
 
@@ -267,7 +216,7 @@ private Q_SLOTS:
         SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
         QVERIFY(JsonFile::writeAtomically(ear.strikesPath(), "412 2"));
         ear.warmUpFully();
-        QCOMPARE(m_engine->downloads.load(), 0);
+        QCOMPARE(m_engine->downloadCalls.load(), 0);
         QCOMPARE(
             ear.rescue(QStringLiteral("meet pairs today"), QStringLiteral("meet pairs today"), parakeetWords(), {}),
             QStringLiteral("meet pairs today"));
@@ -276,7 +225,7 @@ private Q_SLOTS:
     void aPassReplacesAShakyWord()
     {
         m_settings.secondEar = QStringLiteral("on");
-        m_engine->recognizer->tokens = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
+        m_engine->recognizer->result.tokenTimings = {{QStringLiteral(" meet"), 1, 0.4, 0.7, 0.9f},
             {QStringLiteral(" Paris"), 2, 0.7, 1.0, 0.9f}, {QStringLiteral(" today"), 3, 1.0, 1.4, 0.9f}};
         SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(),
             SecondEarTranscriber::defaultBuildVersion(), m_settings);
@@ -307,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(ear.rescue(text, text, parakeetWords(), {}), text);
         download.open();
         ear.warmUpFully();
-        QCOMPARE(m_engine->downloads.load(), 1);
+        QCOMPARE(m_engine->downloadCalls.load(), 1);
     }
 
     void anOrderlyQuitDuringAPassIsNoCrash()
@@ -315,13 +264,15 @@ private Q_SLOTS:
         m_settings.secondEar = QStringLiteral("on");
         Gate entered;
         Gate release;
-        m_engine->recognizer->entered = &entered;
-        m_engine->recognizer->release = &release;
         const QString text = QStringLiteral("meet pairs today");
         {
             SecondEarTranscriber ear(
                 *m_engine, *m_defaults, *m_tasks, m_folder->path(), QStringLiteral("412"), m_settings);
             ear.warmUpFully();
+            m_engine->recognizer->onDecode = [&] {
+                entered.open();
+                release.pass();
+            };
             TaskScope tasks;
             Task<QString> pass = Task<QString>::start(
                 tasks, [&] { return ear.rescue(text, text, parakeetWords(), AudioSamples(8000)); });
@@ -345,10 +296,10 @@ private Q_SLOTS:
     {
         m_settings.secondEarTimeout = QStringLiteral("0.05");
         m_settings.secondEar = QStringLiteral("on");
-        m_engine->recognizer->holdUntilCancelled = true;
         SecondEarTranscriber ear(*m_engine, *m_defaults, *m_tasks, m_folder->path(),
             SecondEarTranscriber::defaultBuildVersion(), m_settings);
         ear.warmUpFully();
+        m_engine->recognizer->holdUntilCancelled = true;
         LogCapture log;
         const QString text = QStringLiteral("meet pairs today");
         QCOMPARE(ear.rescue(text, text, parakeetWords(), AudioSamples(8000)), text);
@@ -364,7 +315,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<ScriptedEngine> m_engine;
+    std::unique_ptr<FakeSpeechEngine> m_engine;
     RuntimeSettings m_settings;
     // NOTE: last, so that its tasks end before anything they use.
     std::unique_ptr<TaskScope> m_tasks;

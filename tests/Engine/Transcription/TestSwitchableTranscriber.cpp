@@ -1,6 +1,7 @@
 #include "Engine/Transcription/MainTranscriptionModel.h"
-#include "Engine/Transcription/ScriptedTranscriber.h"
 #include "Engine/Transcription/SwitchableTranscriber.h"
+#include "Fakes/FakeTranscriber.h"
+#include "Platform/Foundation/Error.h"
 
 #include <QTest>
 
@@ -27,41 +28,42 @@ private Q_SLOTS:
         QFETCH(bool, whisper);
         RuntimeSettings settings;
         settings.mainModel = variable;
-        auto parakeet = std::make_unique<ScriptedTranscriber>();
-        auto whisperEngine = std::make_unique<ScriptedTranscriber>();
+        auto parakeet = std::make_unique<FakeTranscriber>();
+        auto whisperEngine = std::make_unique<FakeTranscriber>();
         parakeet->result.text = QStringLiteral("from parakeet");
         whisperEngine->result.text = QStringLiteral("from whisper");
         parakeet->warm = true;
-        ScriptedTranscriber& chosen = whisper ? *whisperEngine : *parakeet;
-        ScriptedTranscriber& other = whisper ? *parakeet : *whisperEngine;
+        whisperEngine->warm = false;
+        FakeTranscriber& chosen = whisper ? *whisperEngine : *parakeet;
+        FakeTranscriber& other = whisper ? *parakeet : *whisperEngine;
         SwitchableTranscriber switchable(std::move(parakeet), std::move(whisperEngine), settings);
 
         QCOMPARE(toString(mainTranscriptionModel(variable)),
             whisper ? QStringLiteral("whisper") : QStringLiteral("parakeet"));
+        // Whisper is not warm just because the Parakeet model is.
+        QCOMPARE(switchable.isWarm(), !whisper);
         QCOMPARE(switchable.transcribeHinted({0.1f}, 16000).text, chosen.result.text);
         switchable.prewarm();
         switchable.warmUpPrimary();
-        // Whisper is not warm just because the Parakeet model is.
-        QCOMPARE(switchable.isWarm(), !whisper);
-        QCOMPARE(chosen.transcribeCalls.load(), 1);
-        QCOMPARE(chosen.prewarmCalls.load(), 1);
-        QCOMPARE(chosen.warmUpCalls.load(), 1);
-        QCOMPARE(other.transcribeCalls.load() + other.prewarmCalls.load() + other.warmUpCalls.load(), 0);
+        QCOMPARE(chosen.transcribeCount(), 1);
+        QCOMPARE(chosen.prewarmCount(), 1);
+        QCOMPARE(chosen.warmUpCount(), 1);
+        QCOMPARE(other.transcribeCount() + other.prewarmCount() + other.warmUpCount(), 0);
     }
 
     void theChosenEnginesFailureComesThrough()
     {
-        auto parakeet = std::make_unique<ScriptedTranscriber>();
-        auto whisper = std::make_unique<ScriptedTranscriber>();
+        auto parakeet = std::make_unique<FakeTranscriber>();
+        auto whisper = std::make_unique<FakeTranscriber>();
         whisper->warmUpError = QStringLiteral("no whisper model");
-        ScriptedTranscriber& parakeetEngine = *parakeet;
-        ScriptedTranscriber& whisperEngine = *whisper;
+        FakeTranscriber& parakeetEngine = *parakeet;
+        FakeTranscriber& whisperEngine = *whisper;
         RuntimeSettings settings;
         settings.mainModel = QStringLiteral("whisper");
         SwitchableTranscriber switchable(std::move(parakeet), std::move(whisper), settings);
-        QVERIFY_THROWS_EXCEPTION(ScriptedError, switchable.warmUpPrimary());
-        QCOMPARE(whisperEngine.warmUpCalls.load(), 1);
-        QCOMPARE(parakeetEngine.warmUpCalls.load(), 0);
+        QVERIFY_THROWS_EXCEPTION(MirvaneError, switchable.warmUpPrimary());
+        QCOMPARE(whisperEngine.warmUpCount(), 1);
+        QCOMPARE(parakeetEngine.warmUpCount(), 0);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "Engine/Vocabulary/ReplacementAcceptance.h"
-#include "Engine/Vocabulary/TermTokenizer.h"
+#include "Fakes/FakeTermTokenizer.h"
 #include "Platform/Foundation/Log.h"
 
 #include <QTest>
@@ -10,35 +10,6 @@ using namespace ReplacementAcceptance;
 namespace {
 
 constexpr float base = 4.5f;
-
-// One token per character with boundaries, one per two characters without.
-class CharacterTokenizer : public TermTokenizer
-{
-public:
-    std::vector<int> encode(const QString& text, bool withWordBoundaries) const override
-    {
-        return std::vector<int>(withWordBoundaries ? text.size() : (text.size() + 1) / 2, 1);
-    }
-};
-
-// Gives fixed token counts whatever the text.
-class CountingTokenizer : public TermTokenizer
-{
-public:
-    CountingTokenizer(int withBoundaries, int without)
-        : m_with(withBoundaries)
-        , m_without(without)
-    {
-    }
-    std::vector<int> encode(const QString&, bool withWordBoundaries) const override
-    {
-        return std::vector<int>(withWordBoundaries ? m_with : m_without, 7);
-    }
-
-private:
-    int m_with;
-    int m_without;
-};
 
 QList<VocabularyTerm> vocabulary()
 {
@@ -159,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QString, utterance);
         QFETCH(bool, accepted);
         QFETCH(QStringList, log);
-        const CharacterTokenizer tokenizer;
+        const FakeTermTokenizer tokenizer;
         const float originalScore = -7.25f;
         RescoringProposal proposal {span, originalScore, replacement, std::nullopt};
         if (!std::isnan(gain)) {
@@ -178,7 +149,7 @@ private Q_SLOTS:
     {
         LogCapture capture;
         QVERIFY(!isAcceptableReplacement(
-            {QStringLiteral("mir vain"), 0, std::nullopt, 100.0f}, vocabulary(), CharacterTokenizer(), base, {}));
+            {QStringLiteral("mir vain"), 0, std::nullopt, 100.0f}, vocabulary(), FakeTermTokenizer(), base, {}));
         QVERIFY(capture.lines().isEmpty());
     }
 
@@ -205,9 +176,9 @@ private Q_SLOTS:
         VocabularyTerm term {QStringLiteral("x"), std::nullopt, std::nullopt};
         if (ids > 0)
             term.tokenIds = std::vector<int>(ids, 3);
-        const float unbiased = unbiasedReplacementScore(10.0f, term, CountingTokenizer(withBoundaries, without), base);
+        const float unbiased = unbiasedReplacementScore(10.0f, term, FakeTermTokenizer(withBoundaries, without), base);
         QVERIFY2(std::abs(unbiased - (10.0 - bias)) < 0.01, qPrintable(QString::number(unbiased)));
-        QCOMPARE(unbiasedReplacementScore(std::nullopt, term, CountingTokenizer(1, 1), base),
+        QCOMPARE(unbiasedReplacementScore(std::nullopt, term, FakeTermTokenizer(1, 1), base),
             -std::numeric_limits<float>::infinity());
     }
 

@@ -6,10 +6,10 @@
 #include "Engine/Insertion/FocusInspector.h"
 #include "Engine/Insertion/FocusLedgers.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
-#include "Engine/Insertion/PasteKeySender.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Fakes/FakeFocusAccessibility.h"
 #include "Fakes/FakeKeychain.h"
+#include "Fakes/FakePasteKeySender.h"
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/FakeSpeechEngine.h"
 #include "Fakes/FakeWorkspace.h"
@@ -56,12 +56,6 @@ struct QuitOrder
     }
 };
 
-class NoPasteKeys final : public PasteKeySender
-{
-public:
-    bool post(PasteChord) override { return true; }
-};
-
 struct PasteServices
 {
     PasteServices(MainQueue& main, TaskScope& tasks)
@@ -78,7 +72,7 @@ struct PasteServices
     FocusLedgers ledgers;
     FakePasteboard pasteboard;
     FakePasteboard primarySelection;
-    NoPasteKeys keys;
+    FakePasteKeySender keys;
     FocusInspector focus;
     PasteDeliveryVerifier verifier {accessibility, Clock::system()};
     CorrectionProbe probe;
@@ -203,7 +197,8 @@ private Q_SLOTS:
         auto services = std::make_unique<SecondEarServices>(*root.tasks, folder.path());
         SecondEarTranscriber& ear = services->ear;
         ear.warmUpFully();
-        services->engine.recognizer->onHeld = [&root] { root.endEventLoop(); };
+        services->engine.recognizer->onDecode = [&root] { root.endEventLoop(); };
+        services->engine.recognizer->holdUntilCancelled = true;
         const QString inflight = ear.inflightPath();
         const QString text = QStringLiteral("meet pairs today");
         const Task<QString> pass = Task<QString>::start(

@@ -69,6 +69,41 @@ private Q_SLOTS:
         QVERIFY(!Text::isNumber(U'a') && !Text::isNumber(U'\u0301'));
     }
 
+    // The classes overlap but differ at their edges (other numbers, marks, line breaks).
+    void characterClasses_data()
+    {
+        QTest::addColumn<uint>("codePoint");
+        QTest::addColumn<bool>("letterOrDigit");
+        QTest::addColumn<bool>("letterOrNumber");
+        QTest::addColumn<bool>("alphanumeric");
+        QTest::addColumn<bool>("lineBreak");
+        QTest::addColumn<bool>("whitespace");
+        QTest::newRow("letter") << uint(U'\u0416') << true << true << true << false << false;
+        QTest::newRow("Arabic digit") << uint(U'\u0663') << true << true << true << false << false;
+        QTest::newRow("fraction") << uint(U'\u00bd') << false << true << true << false << false;
+        QTest::newRow("combining accent") << uint(U'\u0301') << false << false << true << false << false;
+        QTest::newRow("line separator") << uint(U'\u2028') << false << false << false << true << true;
+        QTest::newRow("next line") << uint(U'\u0085') << false << false << false << true << true;
+        QTest::newRow("tab") << uint(U'\t') << false << false << false << false << true;
+        QTest::newRow("no-break space") << uint(U'\u00a0') << false << false << false << false << true;
+        QTest::newRow("apostrophe") << uint(U'\'') << false << false << false << false << false;
+    }
+
+    void characterClasses()
+    {
+        QFETCH(uint, codePoint);
+        QFETCH(bool, letterOrDigit);
+        QFETCH(bool, letterOrNumber);
+        QFETCH(bool, alphanumeric);
+        QFETCH(bool, lineBreak);
+        QFETCH(bool, whitespace);
+        QCOMPARE(Text::isLetterOrDigit(codePoint), letterOrDigit);
+        QCOMPARE(Text::isLetterOrNumber(codePoint), letterOrNumber);
+        QCOMPARE(Text::isAlphanumeric(codePoint), alphanumeric);
+        QCOMPARE(Text::isLineBreak(codePoint), lineBreak);
+        QCOMPARE(Text::isWhitespaceOrNewline(codePoint), whitespace);
+    }
+
     void regexReplacementIsLiteral()
     {
         const Regex regex(QStringLiteral("(?<!\\p{L})(cat)(?!\\p{L})"), Regex::CaseInsensitive);

@@ -3,6 +3,7 @@
 #include "Engine/Formatting/ITN/SpokenNumberFolding.h"
 #include "Engine/Formatting/WordPieces.h"
 #include "Platform/Foundation/Regex.h"
+#include "Platform/Foundation/Text.h"
 #include "Platform/TextNormalization/TextProcessing.h"
 
 #include <QStringList>
@@ -52,7 +53,7 @@ void installRules()
 
 QString wordOf(const QString& piece)
 {
-    return WordPieces::cut(piece, WordPieces::isLetterOrDigit, WordPieces::isLetterOrDigit).core;
+    return WordPieces::cut(piece, Text::isLetterOrNumber, Text::isLetterOrNumber).core;
 }
 
 bool isSwallowedArticle(const QString& word, const QString& next)
@@ -200,7 +201,7 @@ QString joinSymbols(QString text)
 QString normalizeLine(const QString& line, bool convertSymbols)
 {
     qsizetype bodyStart = 0;
-    while (bodyStart < line.size() && line.at(bodyStart).isSpace())
+    while (bodyStart < line.size() && Text::isWhitespaceOrNewline(line.at(bodyStart).unicode()))
         ++bodyStart;
     if (bodyStart == line.size())
         return line;

@@ -2,6 +2,7 @@
 
 #include "Engine/Formatting/WordPieces.h"
 #include "Platform/Foundation/Regex.h"
+#include "Platform/Foundation/Text.h"
 
 #include <QHash>
 #include <QStringList>
@@ -68,7 +69,7 @@ std::vector<Token> tokens(const QString& line)
     std::vector<Token> result;
     for (const QString& text : WordPieces::splitAtSpaces(line)) {
         Token token;
-        token.piece = WordPieces::cut(text, WordPieces::isAlphanumeric, WordPieces::isAlphanumeric);
+        token.piece = WordPieces::cut(text, Text::isAlphanumeric, Text::isAlphanumeric);
         token.core = token.piece.core.toLower();
         token.numberWords = token.core.split(QLatin1Char('-'), Qt::SkipEmptyParts);
         result.push_back(std::move(token));
