@@ -22,6 +22,8 @@ void saveRender(QWidget& widget, const QString& name)
     if (renders.isEmpty())
         return;
     QDir().mkpath(renders);
+    // Lets queued layout passes and child shows land before the grab.
+    QCoreApplication::processEvents();
     widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
