@@ -23,6 +23,8 @@ void saveRender(QWidget& widget, const QString& name)
     if (renders.isEmpty())
         return;
     QDir().mkpath(renders);
+    // Lets queued layout passes and child shows land before the grab.
+    QCoreApplication::processEvents();
     widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -205,6 +207,24 @@ private Q_SLOTS:
         QVERIFY(firstHistory.isNull());
         QVERIFY(!window.sidebar()->item(SidebarSection::home)->isSelected());
         QVERIFY(history->isSelected());
+    }
+
+    void hoveringFillsOnlyUnselectedRows()
+    {
+        WindowFixture fixture;
+        fixture.reduceMotion.setOn(true);
+        ControlWindow& window = fixture.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SidebarItem* notes = window.sidebar()->item(SidebarSection::notes);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(notes, &enter);
+        QVERIFY(notes->isHovering());
+        // Without motion the fill is there at once.
+        QCOMPARE(notes->hoverAmount(), 1.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(notes, &leave);
+        QCOMPARE(notes->hoverAmount(), 0.0);
     }
 
     void aNarrowWindowKeepsTheSidebarWidth()

@@ -106,7 +106,7 @@ QString HomeRecentDictations::title(const QString& text)
     return joined.left(head).toUpper() + joined.mid(head);
 }
 
-QString HomeRecentDictations::relative(const QDateTime& date, const QDateTime& now)
+QString HomeRecentDictations::relative(const QDateTime& date, const QDateTime& now, const DayCalendar& calendar)
 {
     const qint64 s = date.secsTo(now);
     if (s < 60)
@@ -117,14 +117,14 @@ QString HomeRecentDictations::relative(const QDateTime& date, const QDateTime& n
         return QString::number(s / 3600) + QStringLiteral("h ago");
     if (s < 604800)
         return QString::number(s / 86400) + QStringLiteral("d ago");
-    return DayCalendar::current().format(date, QStringLiteral("MMMd"));
+    return calendar.format(date, QStringLiteral("MMMd"));
 }
 
-QString HomeRecentDictations::meta(const TranscriptEntry& entry, const QDateTime& now)
+QString HomeRecentDictations::meta(const TranscriptEntry& entry, const QDateTime& now, const DayCalendar& calendar)
 {
     const qsizetype count = words(entry.text).size();
-    return relative(entry.date, now) + QStringLiteral(" · ") + QString::number(count) + QStringLiteral(" word")
-        + (count == 1 ? QString() : QStringLiteral("s"));
+    return relative(entry.date, now, calendar) + QStringLiteral(" · ") + QString::number(count)
+        + QStringLiteral(" word") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 std::optional<QUuid> HomeRecentDictations::followNewest(

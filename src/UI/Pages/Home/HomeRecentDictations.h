@@ -10,6 +10,7 @@
 
 #include <optional>
 
+struct DayCalendar;
 class HomePage;
 class HomeRecentRow;
 class QVBoxLayout;
@@ -34,8 +35,9 @@ public:
     // The text's words, split at any white space.
     static QStringList words(const QString& text);
     static QString title(const QString& text);
-    static QString meta(const TranscriptEntry& entry, const QDateTime& now);
-    static QString relative(const QDateTime& date, const QDateTime& now);
+    // Dates a week old or more are written in the calendar's locale ("Mar 5").
+    static QString meta(const TranscriptEntry& entry, const QDateTime& now, const DayCalendar& calendar);
+    static QString relative(const QDateTime& date, const QDateTime& now, const DayCalendar& calendar);
     // The expanded row after the history's ids changed from `before` to `after`.
     static std::optional<QUuid> followNewest(
         const QList<QUuid>& before, const QList<QUuid>& after, const std::optional<QUuid>& expanded);

@@ -1,5 +1,6 @@
 #include "UI/Pages/Home/HomeRecentRow.h"
 
+#include "Engine/Day/DayCalendar.h"
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/SymbolBadge.h"
 #include "UI/Kit/Symbols.h"
@@ -123,7 +124,7 @@ void HomeRecentRow::set(bool expanded, bool copied, bool saved, const QDateTime&
 {
     m_expanded = expanded;
     const QString title = HomeRecentDictations::title(m_entry.text);
-    const QString meta = HomeRecentDictations::meta(m_entry, now);
+    const QString meta = HomeRecentDictations::meta(m_entry, now, DayCalendar::current());
     m_title->setText(title);
     m_meta->setText(meta);
     m_summary->setAccessibleName((expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + title);

@@ -135,8 +135,8 @@ HomeShortcutCard::HomeShortcutCard(HomePage& page, const ControlPageServices& se
              &AppModel::talkHotkeyChanged, &AppModel::talkModeChanged, &AppModel::modeChanged})
         connect(&model, signal, this, &HomeShortcutCard::refresh);
     connect(&page, &HomePage::layoutProgressChanged, this,
-        [this] { setMinimumHeight(int(minimumHeight(m_page.layoutProgress()))); });
-    setMinimumHeight(int(minimumHeight(m_page.layoutProgress())));
+        [this] { setMinimumHeight(int(minimumCardHeight(m_page.layoutProgress()))); });
+    setMinimumHeight(int(minimumCardHeight(m_page.layoutProgress())));
     m_wasRecording = model.state() == DictationState::recording;
     refresh();
 }
@@ -197,7 +197,7 @@ QString HomeShortcutCard::shortcutHint(DictationState state, TalkMode talkMode)
     return talkMode == TalkMode::hold ? QStringLiteral("Hold to dictate") : QStringLiteral("Press to dictate");
 }
 
-double HomeShortcutCard::minimumHeight(double layoutProgress)
+double HomeShortcutCard::minimumCardHeight(double layoutProgress)
 {
     return 196 + 40 * layoutProgress;
 }

@@ -28,7 +28,7 @@ public:
     static QString modeTitle(DictationMode mode);
     static QString shortcutHint(DictationState state, TalkMode talkMode);
     // 196 to 236 with the page's width.
-    static double minimumHeight(double layoutProgress);
+    static double minimumCardHeight(double layoutProgress);
 
     ThemeLabel* statusLabel() const { return m_status; }
     QWidget* statusDot() const { return m_dot; }
