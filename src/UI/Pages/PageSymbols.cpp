@@ -131,10 +131,12 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         hills.lineTo(c.x() + s * 0.4, c.y() + s * 0.3);
         painter.drawPath(hills);
         painter.drawEllipse(QPointF(c.x() + s * 0.18, c.y() - s * 0.16), s * 0.06, s * 0.06);
-    } else if (name == QLatin1String("chevron.down")) {
-        QPainterPath chevron(QPointF(c.x() - s * 0.36, c.y() - s * 0.16));
-        chevron.lineTo(c.x(), c.y() + s * 0.2);
-        chevron.lineTo(c.x() + s * 0.36, c.y() - s * 0.16);
+    } else if (name == QLatin1String("chevron.down") || name == QLatin1String("chevron.up")) {
+        // The up chevron is the down one turned half a turn.
+        const double turn = name == QLatin1String("chevron.up") ? -1 : 1;
+        QPainterPath chevron(QPointF(c.x() - s * 0.36, c.y() - turn * s * 0.16));
+        chevron.lineTo(c.x(), c.y() + turn * s * 0.2);
+        chevron.lineTo(c.x() + s * 0.36, c.y() - turn * s * 0.16);
         painter.drawPath(chevron);
     } else if (name == QLatin1String("keyboard")) {
         const QRectF body(c.x() - s * 0.5, c.y() - s * 0.32, s, s * 0.64);
@@ -222,7 +224,7 @@ QIcon icon(const QString& name, double points)
 
 } // namespace PageSymbols
 
-SymbolView::SymbolView(const QString& name, double points, QWidget* parent)
+PageSymbolView::PageSymbolView(const QString& name, double points, QWidget* parent)
     : QWidget(parent)
     , m_name(name)
     , m_points(points)
@@ -233,25 +235,25 @@ SymbolView::SymbolView(const QString& name, double points, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SymbolView::setName(const QString& name)
+void PageSymbolView::setName(const QString& name)
 {
     m_name = name;
     update();
 }
 
-void SymbolView::setColor(const ThemeColor& colour)
+void PageSymbolView::setColor(const ThemeColor& colour)
 {
     m_color = colour;
     update();
 }
 
-void SymbolView::setBoxSize(QSize size)
+void PageSymbolView::setBoxSize(QSize size)
 {
     m_box = size;
     setFixedSize(size);
 }
 
-void SymbolView::paintEvent(QPaintEvent*)
+void PageSymbolView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     PageSymbols::paint(painter, m_name, QRectF(rect()), m_points, Theme::color(m_color, this));

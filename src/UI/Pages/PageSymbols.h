@@ -23,12 +23,12 @@ QSize iconSize(double points);
 } // namespace PageSymbols
 
 // One symbol in a fixed box, in a palette colour.
-class SymbolView : public QWidget
+class PageSymbolView : public QWidget
 {
     Q_OBJECT
 
 public:
-    SymbolView(const QString& name, double points, QWidget* parent = nullptr);
+    PageSymbolView(const QString& name, double points, QWidget* parent = nullptr);
 
     QString name() const { return m_name; }
     void setName(const QString& name);

@@ -77,7 +77,7 @@ void NoteCard::buildUi()
     header->setSpacing(6);
     m_appIcon = new QLabel(this);
     m_appIcon->setFixedSize(14, 14);
-    m_sourceSymbol = new SymbolView(QStringLiteral("note.text"), 10, this);
+    m_sourceSymbol = new PageSymbolView(QStringLiteral("note.text"), 10, this);
     m_sourceSymbol->setBoxSize(QSize(14, 14));
     m_sourceSymbol->setColor(Theme::ink.at(0.32));
     m_time = new PageLabel({}, ThemeFonts::mono(10.5, QFont::DemiBold), Theme::ink.at(0.40), false, this);

@@ -198,7 +198,7 @@ QWidget* NotesPage::buildEmptyState()
     column->setContentsMargins(32, 0, 32, 60);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* symbol = new SymbolView(QStringLiteral("note.text"), 24, empty);
+    auto* symbol = new PageSymbolView(QStringLiteral("note.text"), 24, empty);
     symbol->setColor(Theme::orange);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -233,7 +233,7 @@ QWidget* NotesPage::buildToolbar()
     auto* inside = new QHBoxLayout(box);
     inside->setContentsMargins(12, 0, 12, 0);
     inside->setSpacing(9);
-    auto* glass = new SymbolView(QStringLiteral("magnifyingglass"), 12, box);
+    auto* glass = new PageSymbolView(QStringLiteral("magnifyingglass"), 12, box);
     inside->addWidget(glass);
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("notesSearch"));
@@ -272,7 +272,7 @@ QWidget* NotesPage::buildShelfControl()
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    auto* symbol = new SymbolView(QStringLiteral("rectangle.on.rectangle"), 13, control);
+    auto* symbol = new PageSymbolView(QStringLiteral("rectangle.on.rectangle"), 13, control);
     symbol->setColor(Theme::forest);
     symbol->setBoxSize(QSize(18, 18));
     titleRow->addWidget(symbol, 0, Qt::AlignTop);
@@ -309,7 +309,7 @@ QWidget* NotesPage::buildNoResults()
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 58, 0, 58);
     column->setSpacing(7);
-    auto* glass = new SymbolView(QStringLiteral("magnifyingglass"), 18, block);
+    auto* glass = new PageSymbolView(QStringLiteral("magnifyingglass"), 18, block);
     column->addWidget(glass);
     column->addSpacing(8);
     column->addWidget(new PageLabel(tr("No matches"), ThemeFonts::serif(19, QFont::Medium), Theme::ink, false, block));
