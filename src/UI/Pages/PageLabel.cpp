@@ -9,8 +9,11 @@ PageLabel::PageLabel(const QString& text, const QFont& font, const ThemeColor& c
     setFont(font);
     setTextFormat(Qt::PlainText);
     setWordWrap(wraps);
-    if (wraps)
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    if (wraps) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
 }
 
 void PageLabel::setColor(const ThemeColor& colour)

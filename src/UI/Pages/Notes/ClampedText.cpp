@@ -11,7 +11,9 @@ ClampedText::ClampedText(
 {
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ClampedText::setFullText(const QString& text)
@@ -30,7 +32,10 @@ QString ClampedText::clampedText(const QString& text, const QFont& font, int wid
 {
     if (width <= 0 || text.isEmpty())
         return text;
-    QTextLayout layout(text, font);
+    // Line breaks end lines as they do in the label; the replacement keeps every index.
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -53,9 +58,10 @@ QString ClampedText::clampedText(const QString& text, const QFont& font, int wid
     layout.endLayout();
     if (!more)
         return text;
-    // The last line shown takes what is left, on one line, cut with an ellipsis.
+    // The last line shown runs to its own line break, or takes what is left, cut with an ellipsis.
     QString rest = text.mid(lastStart);
-    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (const qsizetype lineBreak = rest.indexOf(QLatin1Char('\n')); lineBreak >= 0)
+        rest.truncate(lineBreak);
     const QString ending = QFontMetricsF(font).elidedText(rest + QStringLiteral("…"), Qt::ElideRight, width);
     return text.left(lastStart) + ending;
 }

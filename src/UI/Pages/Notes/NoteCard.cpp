@@ -63,6 +63,7 @@ NoteCard::NoteCard(PageServices& services, const BubbleNote& note, QWidget* pare
 {
     setObjectName(QStringLiteral("noteCard"));
     setAttribute(Qt::WA_Hover);
+    setMinimumHeight(minimumHeight);
     buildUi();
     refresh();
 }

@@ -1,5 +1,7 @@
 #include "UI/Pages/Notes/NotesGrid.h"
 
+#include <QGridLayout>
+
 #include <algorithm>
 
 NotesGrid::Columns NotesGrid::columnsFor(int width)
@@ -11,57 +13,47 @@ NotesGrid::Columns NotesGrid::columnsFor(int width)
 
 NotesGrid::NotesGrid(QWidget* parent)
     : QWidget(parent)
+    , m_grid(new QGridLayout(this))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(columnSpacing);
+    m_grid->setVerticalSpacing(rowSpacing);
 }
 
 void NotesGrid::setCards(const QList<QWidget*>& cards)
 {
     for (QWidget* card : std::as_const(m_cards)) {
-        if (!cards.contains(card) && card->parentWidget() == this)
-            card->hide();
+        if (!cards.contains(card))
+            m_grid->removeWidget(card);
     }
     m_cards = cards;
     for (QWidget* card : std::as_const(m_cards)) {
         card->setParent(this);
         card->show();
     }
-    arrange(width(), true);
-    updateGeometry();
+    place(columnsFor(width()).count);
 }
 
-int NotesGrid::arrange(int width, bool move) const
+void NotesGrid::place(int columns)
 {
-    const Columns columns = columnsFor(width);
-    int top = 0;
-    for (int first = 0; first < m_cards.size(); first += columns.count) {
-        int rowHeight = 0;
-        for (int i = first; i < std::min<int>(first + columns.count, m_cards.size()); ++i) {
-            QWidget* card = m_cards.at(i);
-            const int height = card->heightForWidth(columns.width);
-            rowHeight = std::max(rowHeight, height);
-            if (move)
-                card->setGeometry((i - first) * (columns.width + columnSpacing), top, columns.width, height);
-        }
-        top += rowHeight + rowSpacing;
+    for (QWidget* card : std::as_const(m_cards))
+        m_grid->removeWidget(card);
+    const int columnWidth = columnsFor(width()).width;
+    for (int column = 0; column < std::max(columns, m_columns); ++column)
+        m_grid->setColumnMinimumWidth(column, column < columns ? columnWidth : 0);
+    m_columns = columns;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        m_cards.at(i)->setFixedWidth(columnWidth);
+        m_grid->addWidget(m_cards.at(i), i / columns, i % columns, Qt::AlignTop | Qt::AlignLeft);
     }
-    return m_cards.isEmpty() ? 0 : top - rowSpacing;
-}
-
-int NotesGrid::heightForWidth(int width) const
-{
-    return arrange(width, false);
-}
-
-QSize NotesGrid::sizeHint() const
-{
-    return QSize(minimumColumnWidth, heightForWidth(std::max(width(), minimumColumnWidth)));
 }
 
 void NotesGrid::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    arrange(width(), true);
+    const Columns columns = columnsFor(width());
+    // Columns stop growing at their maximum; the rest of the width stays empty at the end.
+    const int used = columns.count * columns.width + (columns.count - 1) * columnSpacing;
+    m_grid->setContentsMargins(0, 0, std::max(0, width() - used), 0);
+    place(columns.count);
 }

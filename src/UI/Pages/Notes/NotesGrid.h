@@ -3,9 +3,11 @@
 #include <QList>
 #include <QWidget>
 
+class QGridLayout;
+
 // The cards of one day in adaptive columns: as many columns of at least 230 pt as fit with
 // 22 pt between them (at least one), all as wide, never wider than 320 pt; each card at the top
-// of its row, rows 26 pt apart.
+// of its row, rows 26 pt apart, the columns at the leading edge.
 class NotesGrid : public QWidget
 {
     Q_OBJECT
@@ -28,17 +30,15 @@ public:
     // The grid shows these cards in this order and becomes their parent.
     void setCards(const QList<QWidget*>& cards);
     const QList<QWidget*>& cards() const { return m_cards; }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    int columnCount() const { return m_columns; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Lays the cards out within `width`; returns the height they take.
-    int arrange(int width, bool move) const;
+    void place(int columns);
 
+    QGridLayout* m_grid = nullptr;
     QList<QWidget*> m_cards;
+    int m_columns = 0;
 };

@@ -178,6 +178,9 @@ QWidget* NotesPage::buildHeader()
     m_clearAll->setObjectName(QStringLiteral("clearAllNotes"));
     m_clearAll->setIcon(PageSymbols::icon(QStringLiteral("trash"), 12));
     m_clearAll->setIconSize(PageSymbols::iconSize(12));
+    m_clearAll->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
+    // The destructive style has no padding of its own: 10 by 5 around the label.
+    m_clearAll->setFixedSize(m_clearAll->sizeHint() + QSize(20, 10));
     m_clearAll->setToolTip(tr("Delete every floating note from this computer"));
     m_clearAll->setAccessibleName(tr("Clear all notes"));
     connect(m_clearAll, &QAbstractButton::clicked, this, &NotesPage::askToClear);
