@@ -583,8 +583,10 @@ void AppDelegate::captureToBubble()
 
 void AppDelegate::setupControlWindow()
 {
-    model();
-    m_controlWindow = std::make_unique<ControlWindow>();
+    m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
+        .model = model(),
+        .permissions = *m_permissions,
+    });
 }
 
 void AppDelegate::openWindow()

@@ -1,13 +1,17 @@
 #include "App/ControlWindow.h"
 
-#include "UI/Kit/BrandMark.h"
+#include "Engine/Notes/BubbleNotesStore.h"
+#include "Platform/Foundation/Environment.h"
+#include "UI/AppModel.h"
+#include "UI/Control/ControlPages.h"
+#include "UI/Control/Sidebar.h"
 #include "UI/Theme/Theme.h"
-#include "UI/Theme/ThemeColor.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -15,18 +19,106 @@
 
 namespace {
 
-constexpr int kSidebarWidth = 232;
 constexpr QSize kMaximumInitial {1180, 760};
 // Used when no screen is known.
 constexpr QSize kFallbackVisible {1280, 800};
 
-// A panel that fills itself with one palette colour, so it follows the appearance.
-class FilledPanel final : public QWidget
+constexpr double kPanelRadius = 22;
+// Top, right, bottom, left: the gap to the sidebar is the left one.
+constexpr QMargins kPanelMargins {4, 36, 14, 14};
+
+QPainterPath roundedPath(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// The hairline drawn over the page's edge.
+class PanelBorder final : public QWidget
 {
 public:
-    FilledPanel(const ThemeColor& colour, QWidget* parent)
+    explicit PanelBorder(QWidget* parent)
         : QWidget(parent)
-        , m_colour(colour)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Theme::color(Theme::ink.at(0.05), this), 1));
+        painter.drawPath(roundedPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius - 0.5));
+    }
+};
+
+// The raised panel the page sits on: a soft shadow in its margins, the rounded light fill, and
+// the page clipped to the rounded shape.
+class PagePanel final : public QWidget
+{
+public:
+    explicit PagePanel(QWidget* parent)
+        : QWidget(parent)
+        , m_border(new PanelBorder(this))
+    {
+        setObjectName(QStringLiteral("controlPageArea"));
+    }
+
+    void setPage(QWidget* page)
+    {
+        m_page = page;
+        m_page->setParent(this);
+        placePage();
+        m_page->show();
+        m_border->raise();
+    }
+
+    QRect panelRect() const { return rect().marginsRemoved(kPanelMargins); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { placePage(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF panel = panelRect();
+        // Ink at 4 % spread over an 18-point blur, 6 points down.
+        constexpr int layers = 9;
+        const QColor shadow = Theme::color(Theme::ink.at(0.04 / layers * 2), this);
+        for (int layer = layers; layer >= 1; --layer) {
+            const double spread = 18.0 * layer / layers / 2;
+            painter.fillPath(
+                roundedPath(panel.translated(0, 6).adjusted(-spread, -spread, spread, spread), kPanelRadius + spread),
+                shadow);
+        }
+        painter.fillPath(roundedPath(panel, kPanelRadius), Theme::color(Theme::paperLight, this));
+    }
+
+private:
+    void placePage()
+    {
+        const QRect panel = panelRect();
+        m_border->setGeometry(panel);
+        if (!m_page)
+            return;
+        m_page->setGeometry(panel);
+        const QPainterPath shape = roundedPath(QRectF(0, 0, panel.width(), panel.height()), kPanelRadius);
+        m_page->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
+
+    PanelBorder* m_border;
+    QWidget* m_page = nullptr;
+};
+
+// The window's background, also behind the sidebar.
+class WindowBackground final : public QWidget
+{
+public:
+    explicit WindowBackground(QWidget* parent)
+        : QWidget(parent)
     {
     }
 
@@ -34,17 +126,16 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), Theme::color(m_colour, this));
+        painter.fillRect(rect(), Theme::color(Theme::paperDeep, this));
     }
-
-private:
-    ThemeColor m_colour;
 };
 
 } // namespace
 
-ControlWindow::ControlWindow(QWidget* parent)
+ControlWindow::ControlWindow(const ControlPageServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_services(services)
+    , m_section(SidebarSections::startSection(Environment::text(startSectionVariable)))
 {
     setObjectName(QStringLiteral("controlWindow"));
     setWindowTitle(QStringLiteral("mirvane"));
@@ -104,32 +195,49 @@ void ControlWindow::ensureOnScreen()
 
 void ControlWindow::buildUi()
 {
-    auto* layout = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* background = new WindowBackground(this);
+    outer->addWidget(background);
+    auto* layout = new QHBoxLayout(background);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* sidebar = new FilledPanel(Theme::paperDeep, this);
-    sidebar->setObjectName(QStringLiteral("controlSidebar"));
-    sidebar->setFixedWidth(kSidebarWidth);
-    auto* sidebarLayout = new QVBoxLayout(sidebar);
-    sidebarLayout->setContentsMargins(20, 24, 20, 20);
-    auto* brandRow = new QHBoxLayout;
-    brandRow->setSpacing(10);
-    brandRow->addWidget(new BrandMark(30, sidebar));
-    auto* name = new QLabel(QStringLiteral("mirvane"), sidebar);
-    QFont nameFont = name->font();
-    nameFont.setPointSizeF(16);
-    nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
-    brandRow->addWidget(name);
-    brandRow->addStretch();
-    sidebarLayout->addLayout(brandRow);
-    sidebarLayout->addStretch();
+    m_sidebar = new Sidebar(m_services.model, m_section, background);
+    connect(m_sidebar, &Sidebar::sectionChosen, this, &ControlWindow::setSection);
+    if (m_services.notes)
+        connect(m_services.notes, &BubbleNotesStore::notesChanged, this, &ControlWindow::refreshNoteCount);
+    refreshNoteCount();
 
-    auto* page = new FilledPanel(Theme::paper, this);
-    page->setObjectName(QStringLiteral("controlPageArea"));
-    m_pageArea = page;
+    auto* panel = new PagePanel(background);
+    panel->setMinimumSize(1, 1);
+    m_pageArea = panel;
 
-    layout->addWidget(sidebar);
-    layout->addWidget(page, 1);
+    layout->addWidget(m_sidebar);
+    layout->addWidget(panel, 1);
+    showPage();
+}
+
+void ControlWindow::setSection(SidebarSection section)
+{
+    m_section = section;
+    m_sidebar->setSelected(section);
+    showPage();
+}
+
+void ControlWindow::showPage()
+{
+    QWidget* old = m_page;
+    m_page = ControlPages::make(
+        m_section, m_services, [this] { setSection(SidebarSection::settings); }, m_pageArea);
+    static_cast<PagePanel*>(m_pageArea)->setPage(m_page);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+void ControlWindow::refreshNoteCount()
+{
+    m_sidebar->setNoteCount(m_services.notes ? int(m_services.notes->notes().size()) : 0);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "UI/Control/ControlPageServices.h"
+#include "UI/Control/SidebarSection.h"
+
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -8,17 +11,21 @@
 #include <optional>
 
 class QScreen;
+class Sidebar;
 
-// The application's one regular window: a sidebar with the brand and the page area beside it
-// (empty until the pages are built). Closing it only hides it; the same window is shown again.
+// The application's one regular window, with the desktop's own decorations: the sidebar of
+// pages and, beside it on a raised rounded panel, the selected page. Only the selected page
+// exists; choosing another discards it. Closing the window only hides it.
 class ControlWindow final : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr QSize minimumContent {960, 620};
+    // The variable naming the page to open on (a section's raw value).
+    static constexpr const char* startSectionVariable = "MIRVANE_START_SECTION";
 
-    explicit ControlWindow(QWidget* parent = nullptr);
+    explicit ControlWindow(const ControlPageServices& services, QWidget* parent = nullptr);
 
     // The first size: the visible area less a margin, kept between the minimum and 1180 × 760.
     static QSize initialSize(const std::optional<QRect>& visibleArea);
@@ -31,10 +38,23 @@ public:
     // After a display change: moves the window back onto a screen when it touches none.
     void ensureOnScreen();
 
+    SidebarSection section() const { return m_section; }
+    // Replaces the page with a new one for `section`, also when it is the one shown.
+    void setSection(SidebarSection section);
+
+    Sidebar* sidebar() const { return m_sidebar; }
+    // The rounded panel that holds the page.
     QWidget* pageArea() const { return m_pageArea; }
+    QWidget* currentPage() const { return m_page; }
 
 private:
     void buildUi();
+    void showPage();
+    void refreshNoteCount();
 
+    ControlPageServices m_services;
+    SidebarSection m_section;
+    Sidebar* m_sidebar = nullptr;
     QWidget* m_pageArea = nullptr;
+    QWidget* m_page = nullptr;
 };

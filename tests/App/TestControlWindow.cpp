@@ -1,7 +1,43 @@
 #include "App/ControlWindow.h"
 
+#include "Engine/Notes/BubbleNotesStore.h"
+#include "UI/AppModelFixture.h"
+#include "UI/Control/Sidebar.h"
+#include "UI/Control/SidebarFooter.h"
+#include "UI/Control/SidebarIcon.h"
+#include "UI/Control/SidebarItem.h"
+#include "UI/Kit/ThemeLabel.h"
+#include "UI/Theme/Theme.h"
+
 #include <QDir>
 #include <QTest>
+
+namespace {
+
+void saveRender(QWidget& widget, const QString& name)
+{
+    const QString renders = qEnvironmentVariable("MIRVANE_RENDER_DIR");
+    if (renders.isEmpty())
+        return;
+    QDir().mkpath(renders);
+    widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The window over a model, with the notes of the shelf.
+struct WindowFixture
+{
+    WindowFixture()
+        : notes(app.base.clock, app.dir.filePath(QStringLiteral("notes")))
+        , window(ControlPageServices {.model = app.makeModel(), .permissions = app.permissions, .notes = &notes})
+    {
+    }
+
+    AppModelFixture app;
+    BubbleNotesStore notes;
+    ControlWindow window;
+};
+
+} // namespace
 
 class TestControlWindow : public QObject
 {
@@ -43,7 +79,8 @@ private Q_SLOTS:
 
     void closingOnlyHidesTheWindow()
     {
-        ControlWindow window;
+        WindowFixture fixture;
+        ControlWindow& window = fixture.window;
         QCOMPARE(window.minimumSize(), ControlWindow::minimumContent);
         QCOMPARE(window.windowTitle(), QStringLiteral("mirvane"));
         window.bringToFront();
@@ -53,11 +90,142 @@ private Q_SLOTS:
         window.bringToFront();
         QVERIFY(window.isVisible());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("controlPageArea")));
-        const QString renders = qEnvironmentVariable("MIRVANE_RENDER_DIR");
-        if (!renders.isEmpty()) {
-            QDir().mkpath(renders);
-            window.grab().save(renders + QStringLiteral("/control-window.png"));
+        saveRender(window, QStringLiteral("control-window"));
+    }
+
+    void theStartPageComesFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<SidebarSection>("section");
+        QTest::newRow("history") << QByteArray("history") << SidebarSection::history;
+        QTest::newRow("misspelt: home") << QByteArray("Histroy") << SidebarSection::home;
+    }
+
+    void theStartPageComesFromTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(SidebarSection, section);
+        qputenv(ControlWindow::startSectionVariable, value);
+        WindowFixture fixture;
+        qunsetenv(ControlWindow::startSectionVariable);
+        QCOMPARE(fixture.window.section(), section);
+        QCOMPARE(
+            fixture.window.currentPage()->objectName(), QStringLiteral("page-") + SidebarSections::rawValue(section));
+        QVERIFY(fixture.window.sidebar()->item(section)->isSelected());
+    }
+
+    void theSidebarListsTheGroupsWithTheirHeaders()
+    {
+        WindowFixture fixture;
+        Sidebar* sidebar = fixture.window.sidebar();
+        QStringList headers;
+        for (ThemeLabel* header : sidebar->groupHeaders())
+            headers.append(header->text());
+        QCOMPARE(headers, (QStringList {QStringLiteral("Personalize"), QStringLiteral("System")}));
+        // Rows follow one another down the list in the table's order.
+        int lastTop = -1;
+        for (SidebarSection section : SidebarSections::all()) {
+            SidebarItem* item = sidebar->item(section);
+            const int top = item->mapTo(sidebar, QPoint(0, 0)).y();
+            QVERIFY(top > lastTop);
+            lastTop = top;
         }
+    }
+
+    void theSelectedRowIsBoldInInk()
+    {
+        WindowFixture fixture;
+        Sidebar* sidebar = fixture.window.sidebar();
+        SidebarItem* home = sidebar->item(SidebarSection::home);
+        SidebarItem* notes = sidebar->item(SidebarSection::notes);
+        QVERIFY(home->isSelected());
+        QCOMPARE(home->titleLabel()->font().weight(), QFont::Bold);
+        QVERIFY(home->icon()->isBold());
+        QCOMPARE(home->icon()->color(), Theme::ink);
+        QCOMPARE(notes->titleLabel()->font().weight(), QFont::DemiBold);
+        QVERIFY(!notes->icon()->isBold());
+        QCOMPARE(notes->icon()->color(), Theme::inkSoft);
+        QCOMPARE(notes->titleLabel()->color(), Theme::ink.at(0.88));
+    }
+
+    void onlyTheNotesRowCountsTheNotes()
+    {
+        WindowFixture fixture;
+        Sidebar* sidebar = fixture.window.sidebar();
+        QCOMPARE(sidebar->item(SidebarSection::notes)->badge(), std::nullopt);
+        for (const char* text : {"one", "two", "three"})
+            fixture.notes.addNote(QString::fromLatin1(text), std::nullopt, std::nullopt);
+        QCOMPARE(sidebar->item(SidebarSection::notes)->badge(), 3);
+        QVERIFY(sidebar->item(SidebarSection::notes)->badgeLabel()->isVisibleTo(sidebar));
+        QCOMPARE(sidebar->item(SidebarSection::notes)->badgeLabel()->text(), QStringLiteral("3"));
+        for (SidebarSection section : SidebarSections::all()) {
+            if (section != SidebarSection::notes)
+                QCOMPARE(sidebar->item(section)->badge(), std::nullopt);
+        }
+        fixture.notes.removeAll();
+        QCOMPARE(sidebar->item(SidebarSection::notes)->badge(), std::nullopt);
+    }
+
+    void clickingARowBuildsAFreshPage()
+    {
+        WindowFixture fixture;
+        ControlWindow& window = fixture.window;
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SidebarItem* history = window.sidebar()->item(SidebarSection::history);
+        // The empty middle of the row takes the click too.
+        QTest::mouseClick(history, Qt::LeftButton, {}, QPoint(history->width() * 2 / 3, history->height() / 2));
+        QCOMPARE(window.section(), SidebarSection::history);
+        QCOMPARE(window.currentPage()->objectName(), QStringLiteral("page-history"));
+        QPointer<QWidget> firstHistory = window.currentPage();
+        QTest::mouseClick(window.sidebar()->item(SidebarSection::home), Qt::LeftButton);
+        QTest::mouseClick(history, Qt::LeftButton);
+        QVERIFY(window.currentPage() != firstHistory.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(firstHistory.isNull());
+        QVERIFY(!window.sidebar()->item(SidebarSection::home)->isSelected());
+        QVERIFY(history->isSelected());
+    }
+
+    void aNarrowWindowKeepsTheSidebarWidth()
+    {
+        WindowFixture fixture;
+        ControlWindow& window = fixture.window;
+        window.resize(ControlWindow::minimumContent);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.sidebar()->width(), 248);
+        QCOMPARE(window.pageArea()->width(), ControlWindow::minimumContent.width() - 248);
+        window.resize(1180, 760);
+        QTRY_COMPARE(window.sidebar()->width(), 248);
+        saveRender(window, QStringLiteral("control-window-wide"));
+    }
+
+    void theFooterNamesWhereDictationRuns_data()
+    {
+        QTest::addColumn<DictationMode>("mode");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("on device") << DictationMode::onDevice << QStringLiteral("lock.shield.fill")
+                                   << QStringLiteral("On-device · private by design");
+        QTest::newRow("fast") << DictationMode::fast << QStringLiteral("bolt.fill")
+                              << QStringLiteral("Fast mode · cloud refinement");
+    }
+
+    void theFooterNamesWhereDictationRuns()
+    {
+        QFETCH(DictationMode, mode);
+        QFETCH(QString, symbol);
+        QFETCH(QString, text);
+        const SidebarFooter::PrivacyLine line = SidebarFooter::privacyLine(mode);
+        QCOMPARE(line.symbol, symbol);
+        QCOMPARE(line.text, text);
+        WindowFixture fixture;
+        QCOMPARE(
+            fixture.window.sidebar()->footer()->textLabel()->text(), QStringLiteral("On-device · private by design"));
+        QCOMPARE(fixture.window.sidebar()->footer()->accessibleName(),
+            QStringLiteral("On-device, private by design. Your voice stays on this computer."));
     }
 };
 

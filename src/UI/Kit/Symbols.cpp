@@ -71,6 +71,34 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         QRectF front(c.x() - w / 2 + s * 0.12, c.y() - h / 2 + s * 0.12, w, h);
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(front, 1.5, 1.5);
+    } else if (name == QLatin1String("lock.shield.fill")) {
+        const double w = s * 0.84;
+        const double h = s * 1.0;
+        QPainterPath shield(QPointF(c.x(), c.y() - h / 2));
+        shield.cubicTo(
+            c.x() + w * 0.25, c.y() - h * 0.38, c.x() + w / 2, c.y() - h * 0.36, c.x() + w / 2, c.y() - h * 0.36);
+        shield.cubicTo(c.x() + w / 2, c.y() + h * 0.1, c.x() + w * 0.3, c.y() + h * 0.36, c.x(), c.y() + h / 2);
+        shield.cubicTo(
+            c.x() - w * 0.3, c.y() + h * 0.36, c.x() - w / 2, c.y() + h * 0.1, c.x() - w / 2, c.y() - h * 0.36);
+        shield.cubicTo(c.x() - w / 2, c.y() - h * 0.36, c.x() - w * 0.25, c.y() - h * 0.38, c.x(), c.y() - h / 2);
+        painter.fillPath(shield, colour);
+        // The lock is cut out of the shield.
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRect(QRectF(c.x() - s * 0.17, c.y() - s * 0.02, s * 0.34, s * 0.26));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, s * 0.08));
+        painter.drawArc(QRectF(c.x() - s * 0.11, c.y() - s * 0.2, s * 0.22, s * 0.3), 0, 180 * 16);
+    } else if (name == QLatin1String("bolt.fill")) {
+        QPainterPath bolt(QPointF(c.x() + s * 0.1, c.y() - s * 0.5));
+        bolt.lineTo(c.x() - s * 0.32, c.y() + s * 0.08);
+        bolt.lineTo(c.x() - s * 0.02, c.y() + s * 0.08);
+        bolt.lineTo(c.x() - s * 0.1, c.y() + s * 0.5);
+        bolt.lineTo(c.x() + s * 0.32, c.y() - s * 0.08);
+        bolt.lineTo(c.x() + s * 0.02, c.y() - s * 0.08);
+        bolt.closeSubpath();
+        painter.fillPath(bolt, colour);
     }
     painter.restore();
 }

@@ -9,7 +9,7 @@ class QPainter;
 
 // The few pictograms the overlays draw, painted as vectors so they stay sharp at any scale:
 // "stop.fill", "xmark", "checkmark", "exclamationmark", "exclamationmark.triangle.fill",
-// "waveform.slash", "doc.on.doc".
+// "waveform.slash", "doc.on.doc", "lock.shield.fill", "bolt.fill".
 namespace Symbols {
 
 // Draws the symbol centred in `box` (sized like a glyph of `points`) in `colour`.

@@ -1,0 +1,71 @@
+#include "UI/Control/ControlPages.h"
+
+#include "UI/Control/PageHeader.h"
+#include "UI/Theme/Theme.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+// Stands in for a page that is not built yet: its header alone.
+QWidget* placeholder(SidebarSection section, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new PageHeader(SidebarSections::title(section), QString(), Theme::ink, Theme::muted,
+        QStringLiteral("home-card-usage"), nullptr, page));
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+namespace ControlPages {
+
+QWidget* make(SidebarSection section, const ControlPageServices& services, const std::function<void()>& openSettings,
+    QWidget* parent)
+{
+    Q_UNUSED(services);
+    Q_UNUSED(openSettings);
+    // One case per page, each apart from the next.
+    QWidget* page = nullptr;
+    switch (section) {
+    case SidebarSection::home:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::notes:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::plugins:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::history:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::dictionary:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::personalization:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::shortcuts:
+        page = placeholder(section, parent);
+        break;
+
+    case SidebarSection::settings:
+        page = placeholder(section, parent);
+        break;
+    }
+    page->setObjectName(QStringLiteral("page-") + SidebarSections::rawValue(section));
+    return page;
+}
+
+} // namespace ControlPages
