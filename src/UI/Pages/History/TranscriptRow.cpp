@@ -86,6 +86,8 @@ void TranscriptRow::buildUi()
     m_title->setObjectName(QStringLiteral("rowTitle"));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setMinimumWidth(1);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->installEventFilter(this);
     m_metadata = new PageLabel({}, ThemeFonts::sans(11, QFont::Medium), Theme::graphiteMuted, false, m_summary);
     m_metadata->setObjectName(QStringLiteral("rowMetadata"));
     m_metadata->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -323,8 +325,17 @@ void TranscriptRow::resizeEvent(QResizeEvent* event)
     if (compact != m_compact) {
         m_compact = compact;
         placeHeader();
+        updateGeometry();
     }
     refreshTitle();
+}
+
+bool TranscriptRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The title is cut at the tail to the width it ends up with.
+    if (watched == m_title && event->type() == QEvent::Resize)
+        refreshTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TranscriptRow::refreshTitle()

@@ -436,8 +436,12 @@ void NotesPage::refreshSections()
     }
 
     while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* section = item->widget())
+        if (QWidget* section = item->widget()) {
+            // Out of the page at once; deleted once the events that may involve it are done.
+            section->hide();
+            section->setParent(nullptr);
             section->deleteLater();
+        }
         delete item;
     }
     for (const DayGroup<BubbleNote>& group : dayGroups())
