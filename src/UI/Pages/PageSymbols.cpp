@@ -35,6 +35,18 @@ void paintLines(QPainter& painter, const QRectF& area, int count)
     }
 }
 
+// The mark inside a filled symbol: cut out of an icon's pixmap, drawn white on a widget (where a
+// cut-out would show whatever lies under the window).
+QColor knockOut(QPainter& painter)
+{
+    const int type = painter.device()->devType();
+    if (type == QInternal::Pixmap || type == QInternal::Image) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        return Qt::black;
+    }
+    return Qt::white;
+}
+
 } // namespace
 
 void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour)
@@ -74,7 +86,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
             const QPointF badge(page.right(), page.bottom());
             painter.setBrush(colour);
             painter.drawEllipse(badge, s * 0.22, s * 0.22);
-            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.setPen(QPen(knockOut(painter), stroke, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(badge - QPointF(s * 0.11, 0), badge + QPointF(s * 0.11, 0));
             painter.drawLine(badge - QPointF(0, s * 0.11), badge + QPointF(0, s * 0.11));
         }
@@ -86,8 +98,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(c, s * 0.46, s * 0.46);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.setPen(QPen(Qt::black, stroke * 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(knockOut(painter), stroke * 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         if (name == QLatin1String("xmark.circle.fill")) {
             const double r = s * 0.17;

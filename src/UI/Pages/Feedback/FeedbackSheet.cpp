@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
 #include "UI/AppModel.h"
+#include "UI/Kit/MirvaneButton.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSymbols.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -157,12 +157,13 @@ void FeedbackSheet::buildUi()
     titles->addWidget(m_subtitle);
     header->addLayout(titles);
     header->addStretch(1);
-    auto* close = new QToolButton(this);
+    auto* close = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, this);
     close->setObjectName(QStringLiteral("feedbackClose"));
-    close->setAutoRaise(true);
     close->setIcon(PageSymbols::icon(QStringLiteral("xmark"), 11));
+    close->setIconSize(PageSymbols::iconSize(11));
     close->setToolTip(tr("Close"));
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    close->setAccessibleName(tr("Close"));
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignTop);
     sheet->addLayout(header);
 

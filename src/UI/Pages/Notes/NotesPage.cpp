@@ -30,7 +30,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -246,10 +245,10 @@ QWidget* NotesPage::buildToolbar()
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_search->setStyleSheet(QStringLiteral("background: transparent;"));
     inside->addWidget(m_search, 1);
-    m_clearSearch = new QToolButton(box);
+    m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, box);
     m_clearSearch->setObjectName(QStringLiteral("clearNoteSearch"));
-    m_clearSearch->setAutoRaise(true);
     m_clearSearch->setIcon(PageSymbols::icon(QStringLiteral("xmark.circle.fill"), 12));
+    m_clearSearch->setIconSize(PageSymbols::iconSize(12));
     m_clearSearch->setToolTip(tr("Clear search"));
     m_clearSearch->setAccessibleName(tr("Clear note search"));
     inside->addWidget(m_clearSearch);
@@ -261,7 +260,7 @@ QWidget* NotesPage::buildToolbar()
     row->addStretch(1);
 
     connect(m_search, &QLineEdit::textChanged, this, &NotesPage::refresh);
-    connect(m_clearSearch, &QToolButton::clicked, this, [this] { setQuery({}); });
+    connect(m_clearSearch, &QAbstractButton::clicked, this, [this] { setQuery({}); });
     return toolbar;
 }
 

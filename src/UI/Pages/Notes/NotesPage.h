@@ -16,7 +16,6 @@ class PageLabel;
 class QLineEdit;
 class QMessageBox;
 class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
 struct PageServices;
 
@@ -75,7 +74,7 @@ private:
     MirvaneButton* m_emptyCapture = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLineEdit* m_search = nullptr;
-    QToolButton* m_clearSearch = nullptr;
+    MirvaneButton* m_clearSearch = nullptr;
     PageLabel* m_resultCount = nullptr;
     PageLabel* m_shelfDescription = nullptr;
     QList<QAbstractButton*> m_modeButtons;
