@@ -4,6 +4,7 @@ class AppModel;
 class BubbleController;
 class BubbleNotesStore;
 class PermissionsManager;
+struct PageServices;
 
 // What the control window's pages are built over; the composition root owns every one.
 struct ControlPageServices
@@ -13,4 +14,6 @@ struct ControlPageServices
     // Null while the notes shelf is not running.
     BubbleController* bubble = nullptr;
     BubbleNotesStore* notes = nullptr;
+    // What the notes, history and plugins pages act on; null leaves them as placeholders.
+    PageServices* pages = nullptr;
 };

@@ -1,6 +1,10 @@
 #include "UI/Control/ControlPages.h"
 
 #include "UI/Control/PageHeader.h"
+#include "UI/Pages/History/HistoryPage.h"
+#include "UI/Pages/Notes/NotesPage.h"
+#include "UI/Pages/Plugins/PluginsPage.h"
+#include "UI/Pages/Shortcuts/ShortcutsPage.h"
 #include "UI/Theme/Theme.h"
 
 #include <QVBoxLayout>
@@ -27,7 +31,6 @@ namespace ControlPages {
 QWidget* make(SidebarSection section, const ControlPageServices& services, const std::function<void()>& openSettings,
     QWidget* parent)
 {
-    Q_UNUSED(services);
     Q_UNUSED(openSettings);
     // One case per page, each apart from the next.
     QWidget* page = nullptr;
@@ -37,15 +40,15 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::notes:
-        page = placeholder(section, parent);
+        page = services.pages ? new NotesPage(*services.pages, parent) : placeholder(section, parent);
         break;
 
     case SidebarSection::plugins:
-        page = placeholder(section, parent);
+        page = services.pages ? new PluginsPage(*services.pages, parent) : placeholder(section, parent);
         break;
 
     case SidebarSection::history:
-        page = placeholder(section, parent);
+        page = services.pages ? new HistoryPage(*services.pages, parent) : placeholder(section, parent);
         break;
 
     case SidebarSection::dictionary:
@@ -57,7 +60,7 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::shortcuts:
-        page = placeholder(section, parent);
+        page = new ShortcutsPage(services.model, parent);
         break;
 
     case SidebarSection::settings:
