@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void copyPutsTextOrPicture()
     {
-        const QUuid textId = m_f->addNote(QStringLiteral("pick up milk"));
+        m_f->addNote(QStringLiteral("pick up milk"));
         NoteCard textCard(m_f->services, m_f->notes.notes().first());
         textCard.copy();
         QCOMPARE(m_f->pasteboard.string(), QStringLiteral("pick up milk"));
@@ -135,7 +135,6 @@ private Q_SLOTS:
         QVERIFY(!orphan.hasThumbnail());
         orphan.copy();
         QCOMPARE(m_f->pasteboard.string(), QStringLiteral("caption"));
-        Q_UNUSED(textId);
     }
 
     void copiedEndsOneSecondAndAHalfAfterTheFirstClick()
