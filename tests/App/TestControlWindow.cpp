@@ -1,12 +1,15 @@
 #include "App/ControlWindow.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
+#include "Fakes/FakePasteboard.h"
+#include "Fakes/FakeReduceMotion.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Control/Sidebar.h"
 #include "UI/Control/SidebarFooter.h"
 #include "UI/Control/SidebarIcon.h"
 #include "UI/Control/SidebarItem.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/Theme.h"
 
 #include <QDir>
@@ -28,11 +31,27 @@ struct WindowFixture
 {
     WindowFixture()
         : notes(app.base.clock, app.dir.filePath(QStringLiteral("notes")))
-        , window(ControlPageServices {.model = app.makeModel(), .permissions = app.permissions, .notes = &notes})
+        , window(ControlPageServices {
+              .model = app.makeModel(),
+              .permissions = app.permissions,
+              .defaults = app.base.defaults,
+              .reduceMotion = reduceMotion,
+              .clock = app.base.clock,
+              .mainQueue = app.base.main,
+              .pasteboard = pasteboard,
+              .favicons = favicons,
+              .notes = &notes,
+          })
     {
     }
 
     AppModelFixture app;
+    FakeReduceMotion reduceMotion;
+    FakePasteboard pasteboard;
+    CurlHttpClient http;
+    // Nothing to fetch: the pages' sites keep their globes.
+    FaviconLoader favicons {{http, app.base.tasks, app.base.main, app.dir.filePath(QStringLiteral("icons")),
+        [](const QString&) { return QList<QUrl> {}; }}};
     BubbleNotesStore notes;
     ControlWindow window;
 };

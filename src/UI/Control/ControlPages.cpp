@@ -1,10 +1,13 @@
 #include "UI/Control/ControlPages.h"
 
 #include "UI/Control/PageHeader.h"
+#include "UI/Pages/Dictionary/DictionaryPage.h"
 #include "UI/Pages/History/HistoryPage.h"
+#include "UI/Pages/Home/HomePage.h"
 #include "UI/Pages/Notes/NotesPage.h"
 #include "UI/Pages/Plugins/PluginsPage.h"
 #include "UI/Pages/Shortcuts/ShortcutsPage.h"
+#include "UI/Pages/Styles/PersonalizationPage.h"
 #include "UI/Theme/Theme.h"
 
 #include <QVBoxLayout>
@@ -31,12 +34,11 @@ namespace ControlPages {
 QWidget* make(SidebarSection section, const ControlPageServices& services, const std::function<void()>& openSettings,
     QWidget* parent)
 {
-    Q_UNUSED(openSettings);
     // One case per page, each apart from the next.
     QWidget* page = nullptr;
     switch (section) {
     case SidebarSection::home:
-        page = placeholder(section, parent);
+        page = new HomePage(services, openSettings, HomePageLayout {}, parent);
         break;
 
     case SidebarSection::notes:
@@ -52,11 +54,11 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::dictionary:
-        page = placeholder(section, parent);
+        page = new DictionaryPage(services.model, parent);
         break;
 
     case SidebarSection::personalization:
-        page = placeholder(section, parent);
+        page = new PersonalizationPage(services.model, services.favicons, parent);
         break;
 
     case SidebarSection::shortcuts:

@@ -1,39 +1,39 @@
 #pragma once
 
-#include "UI/Theme/ThemeColor.h"
-
 #include <QColor>
 #include <QIcon>
 #include <QRectF>
-#include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include "UI/Theme/ThemeColor.h"
+
 class QPainter;
 
-// The pictograms of the control window's pages, painted as vectors ("trash", "waveform",
-// "magnifyingglass", "keyboard", ...); names the overlays' kit knows are drawn by it.
+// The pictograms of the dictionary and writing-style pages, painted as vectors: "plus",
+// "text.badge.plus", "character.book.closed", "magnifyingglass", "xmark.circle.fill", "trash",
+// "arrow.right", "globe", "app.dashed", "chevron.left", "chevron.right", "chevron.down", "pause.circle",
+// "play.circle", "bubble.left.and.bubble.right", "briefcase",
+// "chevron.left.forwardslash.chevron.right", "house", "square.grid.2x2"; any other name is
+// handed to the kit's Symbols.
 namespace PageSymbols {
 
 void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour);
-// A white icon, cached per name and size; buttons tint it to their label colour.
+// A white icon of the symbol, cached per name and size; buttons tint it to their label colour.
 QIcon icon(const QString& name, double points);
-QSize iconSize(double points);
 
 } // namespace PageSymbols
 
-// One symbol in a fixed box, in a palette colour.
+// One symbol at a point size and colour, centred in the widget.
 class PageSymbolView : public QWidget
 {
     Q_OBJECT
 
 public:
-    PageSymbolView(const QString& name, double points, QWidget* parent = nullptr);
+    PageSymbolView(const QString& name, double points, ThemeColor colour, QSize box, QWidget* parent = nullptr);
 
     QString name() const { return m_name; }
     void setName(const QString& name);
-    void setColor(const ThemeColor& colour);
-    void setBoxSize(QSize size);
 
     QSize sizeHint() const override { return m_box; }
 
@@ -43,6 +43,6 @@ protected:
 private:
     QString m_name;
     double m_points;
+    ThemeColor m_colour;
     QSize m_box;
-    ThemeColor m_color;
 };
