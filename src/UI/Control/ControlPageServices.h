@@ -10,6 +10,7 @@ class Pasteboard;
 class PermissionsManager;
 class ReduceMotion;
 class UserDefaults;
+struct PageServices;
 
 // What the control window's pages are built over; the composition root owns every one.
 struct ControlPageServices
@@ -29,4 +30,6 @@ struct ControlPageServices
     // Null while the notes shelf is not running.
     BubbleController* bubble = nullptr;
     BubbleNotesStore* notes = nullptr;
+    // What the notes, history and plugins pages act on; null leaves them as placeholders.
+    PageServices* pages = nullptr;
 };

@@ -2,7 +2,11 @@
 
 #include "UI/Control/PageHeader.h"
 #include "UI/Pages/Dictionary/DictionaryPage.h"
+#include "UI/Pages/History/HistoryPage.h"
 #include "UI/Pages/Home/HomePage.h"
+#include "UI/Pages/Notes/NotesPage.h"
+#include "UI/Pages/Plugins/PluginsPage.h"
+#include "UI/Pages/Shortcuts/ShortcutsPage.h"
 #include "UI/Pages/Styles/PersonalizationPage.h"
 #include "UI/Theme/Theme.h"
 
@@ -38,15 +42,15 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::notes:
-        page = placeholder(section, parent);
+        page = services.pages ? new NotesPage(*services.pages, parent) : placeholder(section, parent);
         break;
 
     case SidebarSection::plugins:
-        page = placeholder(section, parent);
+        page = services.pages ? new PluginsPage(*services.pages, parent) : placeholder(section, parent);
         break;
 
     case SidebarSection::history:
-        page = placeholder(section, parent);
+        page = services.pages ? new HistoryPage(*services.pages, parent) : placeholder(section, parent);
         break;
 
     case SidebarSection::dictionary:
@@ -58,7 +62,7 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::shortcuts:
-        page = placeholder(section, parent);
+        page = new ShortcutsPage(services.model, parent);
         break;
 
     case SidebarSection::settings:

@@ -1,0 +1,43 @@
+#include "UI/Pages/PageColumn.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace PageColumn {
+
+QWidget* wrap(QWidget* content, const QMargins& insets, bool centred)
+{
+    auto* outer = new QWidget;
+    auto* row = new QHBoxLayout(outer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* column = new QWidget(outer);
+    column->setMaximumWidth(maximumWidth);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* inner = new QVBoxLayout(column);
+    inner->setContentsMargins(insets);
+    inner->setSpacing(0);
+    inner->addWidget(content);
+    if (centred)
+        row->addStretch(0);
+    row->addWidget(column, 1);
+    row->addStretch(0);
+    return outer;
+}
+
+QScrollArea* scrollArea(QWidget* content, bool showsIndicators)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace PageColumn

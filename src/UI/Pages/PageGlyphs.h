@@ -1,0 +1,48 @@
+#pragma once
+
+#include "UI/Theme/ThemeColor.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QPainter;
+
+// The pictograms of the control window's pages, painted as vectors ("trash", "waveform",
+// "magnifyingglass", "keyboard", ...); names the overlays' kit knows are drawn by it.
+namespace PageGlyphs {
+
+void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour);
+// A white icon, cached per name and size; buttons tint it to their label colour.
+QIcon icon(const QString& name, double points);
+QSize iconSize(double points);
+
+} // namespace PageGlyphs
+
+// One symbol in a fixed box, in a palette colour.
+class PageGlyphView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PageGlyphView(const QString& name, double points, QWidget* parent = nullptr);
+
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    void setColor(const ThemeColor& colour);
+    void setBoxSize(QSize size);
+
+    QSize sizeHint() const override { return m_box; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    double m_points;
+    QSize m_box;
+    ThemeColor m_color;
+};
