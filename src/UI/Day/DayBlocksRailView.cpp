@@ -38,8 +38,9 @@ DayBlocksRailView::DayBlocksRailView(QWidget* parent)
     m_scrollView->setWidgetResizable(false);
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_listView->setAutoFillBackground(false);
     m_scrollView->setWidget(m_listView);
+    // The scroll area fills its document; the rail's own backdrop shows through instead.
+    m_listView->setAutoFillBackground(false);
     m_emptyView->setObjectName(QStringLiteral("railEmpty"));
     m_emptyView->onAction = [this](const DayAction& action) { send(action); };
     m_nowLine->setObjectName(QStringLiteral("nowLine"));

@@ -33,6 +33,8 @@ QScrollArea* scrollArea(QWidget* parent, QWidget* content)
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // The scroll area fills its document; the pane's own backdrop shows through instead.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
