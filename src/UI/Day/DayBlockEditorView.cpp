@@ -46,7 +46,6 @@ DayBlockEditorView::DayBlockEditorView(QWidget* parent)
     m_focusButton->textSize = 10;
     m_focusButton->horizontalPadding = 14;
     m_focusButton->verticalHeight = 22;
-    m_saveButton->setGraphicsEffect(new QGraphicsOpacityEffect(m_saveButton));
     for (DayTextField* field : {m_timeField, m_nameField, m_durationField}) {
         field->onCommit = [this](const QString&) { commit(); };
         field->onCancel = [this] { cancel(); };
@@ -138,7 +137,7 @@ void DayBlockEditorView::refreshNote()
     const std::optional<qint64> begin = start();
     const bool savable = begin && !title().isEmpty();
     m_saveButton->setEnabled(savable);
-    static_cast<QGraphicsOpacityEffect*>(m_saveButton->graphicsEffect())->setOpacity(savable ? 1.0 : 0.4);
+    m_saveButton->setOpacity(savable ? 1.0 : 0.4);
     if (!m_block)
         return;
     if (!begin) {

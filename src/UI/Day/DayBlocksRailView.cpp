@@ -7,12 +7,12 @@
 #include "UI/Day/DayDivider.h"
 #include "UI/Day/DayNowLineView.h"
 #include "UI/Day/DayRailEmptyView.h"
+#include "UI/Day/DayScrollArea.h"
 #include "UI/Day/DayText.h"
 #include "UI/Day/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
-#include <QScrollArea>
 #include <QScrollBar>
 
 DayBlocksRailView::DayBlocksRailView(QWidget* parent)
@@ -21,8 +21,8 @@ DayBlocksRailView::DayBlocksRailView(QWidget* parent)
           this, DayText::capsFont(10), BubbleTheme::tertiaryText(), Qt::AlignLeft, QStringLiteral("railHeader")))
     , m_countLabel(DayText::label(
           this, ThemeFonts::mono(11), BubbleTheme::tertiaryText(), Qt::AlignRight, QStringLiteral("railCount")))
-    , m_scrollView(new QScrollArea(this))
     , m_listView(new QWidget)
+    , m_scrollView(new DayScrollArea(m_listView, this))
     , m_emptyView(new DayRailEmptyView(m_listView))
     , m_footerDivider(new DayDivider(false, this))
     , m_addGlyph(DayText::label(this, ThemeFonts::mono(12), BubbleTheme::faintText()))
@@ -32,15 +32,6 @@ DayBlocksRailView::DayBlocksRailView(QWidget* parent)
 {
     DayText::caps(*m_headerLabel, QStringLiteral("Blocks"), 10, BubbleTheme::tertiaryText());
     m_addGlyph->setText(QStringLiteral("+"));
-    m_scrollView->setFrameShape(QFrame::NoFrame);
-    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollView->setWidgetResizable(false);
-    m_scrollView->viewport()->setAutoFillBackground(false);
-    m_scrollView->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scrollView->setWidget(m_listView);
-    // The scroll area fills its document; the rail's own backdrop shows through instead.
-    m_listView->setAutoFillBackground(false);
     m_emptyView->setObjectName(QStringLiteral("railEmpty"));
     m_emptyView->onAction = [this](const DayAction& action) { send(action); };
     m_nowLine->setObjectName(QStringLiteral("nowLine"));

@@ -57,8 +57,8 @@ private:
 
     QLabel* m_headerLabel;
     QLabel* m_countLabel;
-    QScrollArea* m_scrollView;
     QWidget* m_listView;
+    QScrollArea* m_scrollView;
     DayRailEmptyView* m_emptyView;
     DayDivider* m_footerDivider;
     QLabel* m_addGlyph;

@@ -39,6 +39,12 @@ void DayButton::setTitle(const QString& title)
     update();
 }
 
+void DayButton::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
 QFont DayButton::titleFont() const
 {
     return ThemeFonts::sans(textSize, QFont::Medium);
@@ -80,6 +86,7 @@ void DayButton::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -24,6 +24,9 @@ public:
     double horizontalPadding = 26;
     double verticalHeight = 28;
     double textSize = 12;
+    // A caller that disables the button dims it too; the button has no disabled look of its own.
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
 
     // max(34, title width rounded up + padding) × verticalHeight.
     QSize sizeHint() const override;
@@ -40,4 +43,5 @@ private:
 
     Style m_style;
     bool m_hovering = false;
+    double m_opacity = 1.0;
 };

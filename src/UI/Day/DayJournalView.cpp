@@ -10,6 +10,7 @@
 #include "UI/Day/DayJournalRow.h"
 #include "UI/Day/DayMicButton.h"
 #include "UI/Day/DayReviewField.h"
+#include "UI/Day/DayScrollArea.h"
 #include "UI/Day/DaySegmented.h"
 #include "UI/Day/DayText.h"
 #include "UI/Day/DayTextField.h"
@@ -23,20 +24,6 @@
 #include <cmath>
 
 namespace {
-
-QScrollArea* scrollArea(QWidget* parent, QWidget* content)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    // The scroll area fills its document; the pane's own backdrop shows through instead.
-    content->setAutoFillBackground(false);
-    return scroll;
-}
 
 QString& answer(DayReview& review, int field)
 {
@@ -99,7 +86,7 @@ DayJournalView::DayJournalView(QWidget* parent)
     m_modeSwitch->onSelect = [this](int index) { setMode(index == 1 ? Mode::review : Mode::log); };
     m_focusCard->setObjectName(QStringLiteral("focusCard"));
     m_interstitialCard->setObjectName(QStringLiteral("interstitialCard"));
-    m_entriesScroll = scrollArea(m_logContainer, m_entriesList);
+    m_entriesScroll = new DayScrollArea(m_entriesList, m_logContainer);
     m_entriesEmpty->setWordWrap(true);
     m_entriesEmpty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     DayText::wrap(*m_entriesEmpty, 3);
@@ -122,7 +109,7 @@ DayJournalView::DayJournalView(QWidget* parent)
     };
     m_logMic->setObjectName(QStringLiteral("logMic"));
     m_returnHint->setText(QStringLiteral("↵"));
-    m_reviewScroll = scrollArea(m_reviewContainer, m_reviewList);
+    m_reviewScroll = new DayScrollArea(m_reviewList, m_reviewContainer);
     m_reviewHint->setText(QStringLiteral("Plus · Minus · Next — five minutes, one line each"));
     for (DayReviewField::Kind kind : DayReviewField::allKinds()) {
         auto* field = new DayReviewField(kind, JournalEntry::textLimit, m_reviewList);

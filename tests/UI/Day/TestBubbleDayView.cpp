@@ -1,7 +1,10 @@
 #include "DayViewFixture.h"
 
+#include "UI/Day/DayBlockDot.h"
+#include "UI/Day/DayBlockRow.h"
 #include "UI/Day/DayBlocksRailView.h"
 #include "UI/Day/DayHabitsStripView.h"
+#include "UI/Day/DayHeaderStrip.h"
 #include "UI/Day/DayHeroCard.h"
 #include "UI/Day/DayInterstitialCard.h"
 #include "UI/Day/DayJournalView.h"
@@ -149,6 +152,26 @@ private Q_SLOTS:
         QTEST(changed->start, "start");
         QTEST(changed->duration, "duration");
         QTEST(changed->isFocus, "focus");
+    }
+
+    void viewFollowsTheStore()
+    {
+        DayViewFixture fixture({QStringLiteral("Stretch")});
+        const TimeBlock first = fixture.add(900, 30, "Write");
+        fixture.add(960, 30, "Read");
+        auto view = fixture.view();
+        QCOMPARE(view->railView()->rows().size(), 2);
+        view->perform(DayAction::toggleBlock(first.id));
+        QCOMPARE(view->railView()->rows().first()->dotView()->state(), DaySnapshot::BlockState::done);
+        QCOMPARE(view->railView()->countLabel()->text(), QStringLiteral("1/2 done"));
+        view->perform(DayAction::deleteBlock(first.id));
+        QCOMPARE(view->railView()->rows().size(), 1);
+        QCOMPARE(view->headerStrip()->detailLabel()->text(), QStringLiteral("1 Jul · 1 block"));
+        view->perform(
+            DayAction::logJournal(QStringLiteral("noted"), JournalEntry::Kind::idea, JournalEntry::Source::typed));
+        QCOMPARE(view->journalView()->entryRows().size(), 1);
+        view->perform(DayAction::logHabit(fixture.goals->goals().first().id, 1));
+        QCOMPARE(view->habitsView()->summaryLabel()->text(), QStringLiteral("1 of 1 habits today"));
     }
 
     void quickAddReadsALeadingClock_data()

@@ -108,6 +108,7 @@ private Q_SLOTS:
                                                    : BubbleTheme::faintText();
         QCOMPARE(DayText::color(*editor.noteLabel()), expected);
         QCOMPARE(editor.saveButton()->isEnabled(), savable);
+        QCOMPARE(editor.saveButton()->opacity(), savable ? 1.0 : 0.4);
         QList<DayBlockEditorView::Result> saved;
         editor.onSave = [&](const DayBlockEditorView::Result& result) { saved.append(result); };
         editor.commit();

@@ -12,6 +12,7 @@
 #include "UI/Day/DayWeekStrip.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
@@ -78,8 +79,12 @@ private Q_SLOTS:
         view->resize(size);
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
-        if (name == "editor")
+        if (name == "editor") {
             view->perform(DayAction::editBlock(running.id));
+            // The sheet fades in; the picture is taken once it is fully there.
+            const auto* fade = static_cast<QGraphicsOpacityEffect*>(view->blockEditor()->graphicsEffect());
+            QVERIFY(QTest::qWaitFor([&] { return fade->opacity() >= 1.0; }));
+        }
         if (name == "review")
             view->journalView()->setMode(DayJournalView::Mode::review);
         const QImage image = panel.grab().toImage();
