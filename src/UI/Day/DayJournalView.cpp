@@ -45,7 +45,8 @@ QString DayJournalView::appending(const QString& text, const QString& existing)
 {
     qsizetype first = 0;
     qsizetype last = existing.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    // Tabs and the space separators; never line breaks.
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     while (first < last && blank(existing[first]))
         ++first;
     while (last > first && blank(existing[last - 1]))

@@ -3,6 +3,8 @@
 #include "Engine/Day/BlockPhrase.h"
 #include "Engine/Day/Routine.h"
 #include "Engine/Day/TimeBlock.h"
+#include "UI/Day/DayPlanDraft.h"
+#include "UI/Day/DayPlanRow.h"
 
 #include <QList>
 #include <QUuid>
@@ -12,29 +14,23 @@
 #include <optional>
 
 class DayButton;
+class DayCoverageView;
+class DayDivider;
 class DayMicButton;
+class DayPlanRowView;
 class PanelFocusCoordinator;
 class QLabel;
+class QScrollArea;
 
-// The plan-the-day sheet over the Day tab: the day's blocks as editable rows, saved together.
+// The plan-the-day sheet over the Day tab: the day's blocks as editable rows with routines,
+// a copy of today and dictated rows, a live summary and a coverage gutter. Save hands the rows
+// back; the sheet stores nothing itself.
 class DayPlanOverlayView : public QWidget
 {
     Q_OBJECT
 
 public:
-    struct Row
-    {
-        QUuid id = QUuid::createUuid();
-        std::optional<QUuid> blockID;
-        TimeBlock::Mark mark = TimeBlock::Mark::unmarked;
-        QString timeText;
-        QString title;
-        QString durationText;
-        bool fromSpeech = false;
-        std::optional<bool> focusOverride;
-
-        bool operator==(const Row&) const = default;
-    };
+    using Row = DayPlanRow;
 
     explicit DayPlanOverlayView(QWidget* parent = nullptr);
 
@@ -50,12 +46,23 @@ public:
     void appendSpokenRows(const QList<BlockPhrase::Draft>& drafts);
     void setVoiceListening(bool listening);
     void rebuildRoutineChips();
+    static QSet<QUuid> overlaps(const QList<Row>& rows, int dayStartHour);
+
+    void addBlock();
+    void copyToday();
+    void save();
 
     const QString& day() const { return m_day; }
-    const QList<Row>& rows() const { return m_rows; }
-    bool canCopyToday() const { return m_canCopyToday; }
-    const std::optional<int>& nowMinute() const { return m_nowMinute; }
+    const QList<Row>& rows() const { return m_draft.rows(); }
+    const DayPlanDraft& draft() const { return m_draft; }
+    const QList<DayPlanRowView*>& rowViews() const { return m_rowViews; }
+    const QList<DayButton*>& routineChips() const { return m_routineChips; }
     DayMicButton* micButton() const { return m_micButton; }
+    DayButton* copyTodayButton() const { return m_copyTodayButton; }
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* metaLabel() const { return m_metaLabel; }
+    QLabel* emptyLabel() const { return m_emptyLabel; }
+    DayCoverageView* coverageView() const { return m_coverageView; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,16 +70,34 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void refreshList();
+    void rebuild();
+    void refreshRows();
+    void refreshDerived();
+    void syncCopyButton();
+    void appendRow(const Row& row);
+    void normalize(const QUuid& id);
+    void layoutRows(int width);
+    void scrollToBottom();
 
     QLabel* m_titleLabel;
-    QLabel* m_listLabel;
+    QLabel* m_metaLabel;
     DayMicButton* m_micButton;
     DayButton* m_cancelButton;
     DayButton* m_saveButton;
+    DayDivider* m_headerDivider;
+    QWidget* m_rowsList;
+    QScrollArea* m_rowsScroll;
+    QList<DayPlanRowView*> m_rowViews;
+    QLabel* m_emptyLabel;
+    DayButton* m_addRowButton;
+    DayDivider* m_routinesDivider;
+    QLabel* m_routinesLabel;
+    DayButton* m_copyTodayButton;
+    QList<DayButton*> m_routineChips;
+    DayDivider* m_gutterDivider;
+    QLabel* m_gutterLabel;
+    DayCoverageView* m_coverageView;
+    QLabel* m_gutterKey;
     QString m_day;
-    QList<Row> m_rows;
-    bool m_canCopyToday = false;
-    int m_dayStartHour = 4;
-    std::optional<int> m_nowMinute;
+    DayPlanDraft m_draft;
 };
