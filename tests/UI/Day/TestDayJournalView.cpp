@@ -59,6 +59,36 @@ private Q_SLOTS:
         QCOMPARE(m_view->logKind(), JournalEntry::Kind::win);
     }
 
+    void joiningTrimsOnlySpacesAndTabs_data()
+    {
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("spaces around the words") << "  words  "
+                                                 << "new"
+                                                 << "words new";
+        QTest::newRow("nothing there") << ""
+                                       << "new"
+                                       << "new";
+        QTest::newRow("only blanks") << " \t "
+                                     << "new"
+                                     << "new";
+        QTest::newRow("a line break stays") << "line\n"
+                                            << "new"
+                                            << "line\n new";
+        QTest::newRow("the new text is not trimmed") << "x"
+                                                     << " lead"
+                                                     << "x  lead";
+        QTest::newRow("a no-break space is a space") << QStringLiteral("words\u00A0") << "new"
+                                                     << "words new";
+    }
+    void joiningTrimsOnlySpacesAndTabs()
+    {
+        QFETCH(QString, existing);
+        QFETCH(QString, added);
+        QTEST(DayJournalView::appending(added, existing), "joined");
+    }
+
     void dictationsJoinTheLine()
     {
         configure({});
