@@ -1,20 +1,20 @@
 #include "UI/Day/DayJournalView.h"
 
 #include "UI/Bubble/BubbleTheme.h"
-#include "UI/Day/DayButton.h"
 #include "UI/Day/DayDivider.h"
 #include "UI/Day/DayFocusRatingCard.h"
 #include "UI/Day/DayFocusTrackerCard.h"
 #include "UI/Day/DayInterstitialCard.h"
 #include "UI/Day/DayJournalKinds.h"
 #include "UI/Day/DayJournalRow.h"
-#include "UI/Day/DayMicButton.h"
 #include "UI/Day/DayReviewField.h"
 #include "UI/Day/DayScrollArea.h"
-#include "UI/Day/DaySegmented.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayTextField.h"
-#include "UI/Day/DayTextView.h"
+#include "UI/Day/DayViewButton.h"
+#include "UI/Day/DayViewMicButton.h"
+#include "UI/Day/DayViewSegmented.h"
+#include "UI/Day/DayViewTextField.h"
+#include "UI/Day/DayViewTextView.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -58,7 +58,7 @@ QString DayJournalView::appending(const QString& text, const QString& existing)
 DayJournalView::DayJournalView(QWidget* parent)
     : QWidget(parent)
     , m_headerLabel(DayText::label(this, DayText::capsFont(10), BubbleTheme::tertiaryText()))
-    , m_modeSwitch(new DaySegmented({QStringLiteral("Log"), QStringLiteral("Review")}, true, this))
+    , m_modeSwitch(new DayViewSegmented({QStringLiteral("Log"), QStringLiteral("Review")}, true, this))
     , m_logContainer(new QWidget(this))
     , m_focusCard(new DayFocusTrackerCard(m_logContainer))
     , m_interstitialCard(new DayInterstitialCard(m_logContainer))
@@ -68,8 +68,9 @@ DayJournalView::DayJournalView(QWidget* parent)
     , m_logFooterDivider(new DayDivider(false, m_logContainer))
     , m_kindGlyph(DayText::label(m_logContainer, ThemeFonts::mono(12, QFont::Medium), BubbleTheme::secondaryText(),
           Qt::AlignHCenter, QStringLiteral("kindGlyph")))
-    , m_inputField(new DayTextField(QStringLiteral("Rapid log — one line"), 12.5, false, Qt::AlignLeft, m_logContainer))
-    , m_logMic(new DayMicButton(
+    , m_inputField(
+          new DayViewTextField(QStringLiteral("Rapid log — one line"), 12.5, false, Qt::AlignLeft, m_logContainer))
+    , m_logMic(new DayViewMicButton(
           QStringLiteral("Speak a line"), [this] { pressLogMic(); }, m_logContainer))
     , m_returnHint(DayText::label(m_logContainer, ThemeFonts::mono(10), BubbleTheme::faintText()))
     , m_reviewContainer(new QWidget(this))
@@ -79,8 +80,8 @@ DayJournalView::DayJournalView(QWidget* parent)
     , m_reviewFooterDivider(new DayDivider(false, m_reviewContainer))
     , m_reviewMeta(DayText::label(m_reviewContainer, ThemeFonts::mono(10.5), BubbleTheme::faintText(), Qt::AlignLeft,
           QStringLiteral("reviewMeta")))
-    , m_carryButton(new DayButton(
-          QStringLiteral("Carry into tomorrow"), DayButton::Style::secondary, QString(), {}, m_reviewContainer))
+    , m_carryButton(new DayViewButton(
+          QStringLiteral("Carry into tomorrow"), DayViewButton::Style::secondary, QString(), {}, m_reviewContainer))
 {
     DayText::caps(*m_headerLabel, QStringLiteral("Journal"), 10, BubbleTheme::tertiaryText());
     m_modeSwitch->setObjectName(QStringLiteral("journalMode"));
@@ -92,9 +93,9 @@ DayJournalView::DayJournalView(QWidget* parent)
     m_entriesEmpty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     DayText::wrap(*m_entriesEmpty, 3);
     for (JournalEntry::Kind kind : DayJournalKinds::all()) {
-        auto* button = new DayButton(
-            DayJournalKinds::title(kind), DayButton::Style::secondary, QString(), [this, kind] { selectKind(kind); },
-            m_logContainer);
+        auto* button = new DayViewButton(
+            DayJournalKinds::title(kind), DayViewButton::Style::secondary, QString(),
+            [this, kind] { selectKind(kind); }, m_logContainer);
         button->textSize = 10;
         button->horizontalPadding = 8;
         button->verticalHeight = 24;
@@ -169,7 +170,7 @@ void DayJournalView::configure(const DaySnapshot& snapshot, const QList<JournalE
                                 : QStringLiteral("Nothing logged ahead of time — the log fills itself in "
                                                  "as the day runs."));
     for (qsizetype index = 0; index < m_reviewFields.size(); ++index) {
-        DayTextView* editor = m_reviewFields[index]->editor();
+        DayViewTextView* editor = m_reviewFields[index]->editor();
         const QString& stored = answer(m_review, int(index));
         if (editor->text() != stored && !editor->hasFocus())
             editor->setText(stored);
@@ -244,7 +245,7 @@ void DayJournalView::selectKind(JournalEntry::Kind kind)
     m_logKind = kind;
     for (qsizetype index = 0; index < m_kindButtons.size(); ++index)
         m_kindButtons[index]->setStyle(
-            DayJournalKinds::all()[index] == kind ? DayButton::Style::primary : DayButton::Style::secondary);
+            DayJournalKinds::all()[index] == kind ? DayViewButton::Style::primary : DayViewButton::Style::secondary);
     m_kindGlyph->setText(DayJournalKinds::glyph(kind));
     DayText::setColor(*m_kindGlyph, DayJournalKinds::color(kind));
 }
@@ -265,10 +266,10 @@ void DayJournalView::refreshReviewFooter(const DayReview& review)
     m_carryButton->setVisible(!next.isEmpty());
     if (m_carried.contains(review.day) && m_carried.value(review.day) == next) {
         m_carryButton->setTitle(QStringLiteral("Carried into tomorrow ✓"));
-        m_carryButton->setStyle(DayButton::Style::ghost);
+        m_carryButton->setStyle(DayViewButton::Style::ghost);
     } else {
         m_carryButton->setTitle(QStringLiteral("Carry into tomorrow"));
-        m_carryButton->setStyle(DayButton::Style::secondary);
+        m_carryButton->setStyle(DayViewButton::Style::secondary);
     }
     layoutReview();
 }

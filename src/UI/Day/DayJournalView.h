@@ -14,16 +14,16 @@
 #include <functional>
 #include <optional>
 
-class DayButton;
+class DayViewButton;
 class DayDivider;
 class DayFocusRatingCard;
 class DayFocusTrackerCard;
 class DayInterstitialCard;
 class DayJournalRow;
-class DayMicButton;
+class DayViewMicButton;
 class DayReviewField;
-class DaySegmented;
-class DayTextField;
+class DayViewSegmented;
+class DayViewTextField;
 class PanelFocusCoordinator;
 class QLabel;
 class QScrollArea;
@@ -69,9 +69,9 @@ public:
     DayFocusTrackerCard* focusCard() const { return m_focusCard; }
     DayInterstitialCard* interstitialCard() const { return m_interstitialCard; }
     DayFocusRatingCard* ratingCard() const { return m_ratingCard; }
-    DayTextField* inputField() const { return m_inputField; }
-    DayMicButton* logMic() const { return m_logMic; }
-    DayButton* carryButton() const { return m_carryButton; }
+    DayViewTextField* inputField() const { return m_inputField; }
+    DayViewMicButton* logMic() const { return m_logMic; }
+    DayViewButton* carryButton() const { return m_carryButton; }
     QLabel* entriesEmpty() const { return m_entriesEmpty; }
     QLabel* reviewMeta() const { return m_reviewMeta; }
     QScrollArea* entriesScroll() const { return m_entriesScroll; }
@@ -88,7 +88,7 @@ private:
     void layoutReview();
 
     QLabel* m_headerLabel;
-    DaySegmented* m_modeSwitch;
+    DayViewSegmented* m_modeSwitch;
     QWidget* m_logContainer;
     DayFocusTrackerCard* m_focusCard;
     DayInterstitialCard* m_interstitialCard;
@@ -97,10 +97,10 @@ private:
     QLabel* m_entriesEmpty;
     QList<DayJournalRow*> m_entryRows;
     DayDivider* m_logFooterDivider;
-    QList<DayButton*> m_kindButtons;
+    QList<DayViewButton*> m_kindButtons;
     QLabel* m_kindGlyph;
-    DayTextField* m_inputField;
-    DayMicButton* m_logMic;
+    DayViewTextField* m_inputField;
+    DayViewMicButton* m_logMic;
     QLabel* m_returnHint;
     QWidget* m_reviewContainer;
     QScrollArea* m_reviewScroll;
@@ -110,7 +110,7 @@ private:
     DayFocusRatingCard* m_ratingCard;
     DayDivider* m_reviewFooterDivider;
     QLabel* m_reviewMeta;
-    DayButton* m_carryButton;
+    DayViewButton* m_carryButton;
     Mode m_mode = Mode::log;
     JournalEntry::Kind m_logKind = JournalEntry::Kind::note;
     DayReview m_review;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UI/Day/DayCard.h"
 #include "UI/Day/DayPlanRow.h"
+#include "UI/Day/DayViewCard.h"
 
 #include <QUuid>
 
@@ -9,14 +9,14 @@
 #include <optional>
 
 class BubbleActionButton;
-class DayButton;
+class DayViewButton;
 class DayRowFlag;
-class DayTextField;
+class DayViewTextField;
 class PanelFocusCoordinator;
 class QLabel;
 
 // One editable line of the plan; reports every edit by the id of the row it shows.
-class DayPlanRowView : public DayCard
+class DayPlanRowView : public DayViewCard
 {
     Q_OBJECT
 
@@ -38,10 +38,10 @@ public:
     void setFocusCoordinator(PanelFocusCoordinator* coordinator);
 
     const std::optional<QUuid>& rowID() const { return m_rowID; }
-    DayTextField* timeField() const { return m_timeField; }
-    DayTextField* titleField() const { return m_titleField; }
-    DayTextField* durationField() const { return m_durationField; }
-    DayButton* focusButton() const { return m_focusButton; }
+    DayViewTextField* timeField() const { return m_timeField; }
+    DayViewTextField* titleField() const { return m_titleField; }
+    DayViewTextField* durationField() const { return m_durationField; }
+    DayViewButton* focusButton() const { return m_focusButton; }
     QLabel* noteLabel() const { return m_noteLabel; }
     DayRowFlag* speechFlag() const { return m_speechFlag; }
 
@@ -51,11 +51,11 @@ protected:
 private:
     void report(const std::function<void(const QUuid&)>& callback) const;
 
-    DayTextField* m_timeField;
-    DayTextField* m_titleField;
-    DayTextField* m_durationField;
+    DayViewTextField* m_timeField;
+    DayViewTextField* m_titleField;
+    DayViewTextField* m_durationField;
     QLabel* m_unitLabel;
-    DayButton* m_focusButton;
+    DayViewButton* m_focusButton;
     QLabel* m_noteLabel;
     BubbleActionButton* m_removeButton;
     DayRowFlag* m_speechFlag;

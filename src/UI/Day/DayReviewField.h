@@ -1,15 +1,15 @@
 #pragma once
 
-#include "UI/Day/DayCard.h"
+#include "UI/Day/DayViewCard.h"
 
 #include <functional>
 
-class DayTextView;
+class DayViewTextView;
 class PanelFocusCoordinator;
 class QLabel;
 
 // One answer of the end-of-day review.
-class DayReviewField : public DayCard
+class DayReviewField : public DayViewCard
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     std::function<void(const QString&)> onChange;
 
     Kind kind() const { return m_kind; }
-    DayTextView* editor() const { return m_editor; }
+    DayViewTextView* editor() const { return m_editor; }
     void setFocusCoordinator(PanelFocusCoordinator* coordinator);
 
 protected:
@@ -32,5 +32,5 @@ private:
     Kind m_kind;
     QLabel* m_glyphLabel;
     QLabel* m_titleLabel;
-    DayTextView* m_editor;
+    DayViewTextView* m_editor;
 };

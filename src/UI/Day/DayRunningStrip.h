@@ -1,19 +1,19 @@
 #pragma once
 
 #include "Engine/Day/DaySnapshot.h"
-#include "UI/Day/DayCard.h"
+#include "UI/Day/DayViewCard.h"
 
 #include <QUuid>
 
 #include <functional>
 #include <optional>
 
-class DayPulseDot;
+class DayViewPulseDot;
 class QLabel;
 
 // One running block in the hero card when several run at once; a click selects it, a
 // double-click edits it.
-class DayRunningStrip : public DayCard
+class DayRunningStrip : public DayViewCard
 {
     Q_OBJECT
 
@@ -43,7 +43,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    DayPulseDot* m_dot;
+    DayViewPulseDot* m_dot;
     QLabel* m_titleLabel;
     QLabel* m_elapsedLabel;
     QLabel* m_countdownLabel;

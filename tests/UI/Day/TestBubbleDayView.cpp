@@ -8,9 +8,9 @@
 #include "UI/Day/DayHeroCard.h"
 #include "UI/Day/DayInterstitialCard.h"
 #include "UI/Day/DayJournalView.h"
-#include "UI/Day/DayMicButton.h"
-#include "UI/Day/DaySegmented.h"
-#include "UI/Day/DayTextField.h"
+#include "UI/Day/DayViewMicButton.h"
+#include "UI/Day/DayViewSegmented.h"
+#include "UI/Day/DayViewTextField.h"
 #include "UI/Day/DayWeekChip.h"
 #include "UI/Day/DayWeekStrip.h"
 

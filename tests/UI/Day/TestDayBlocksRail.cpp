@@ -2,10 +2,10 @@
 
 #include "UI/Day/DayBlockRow.h"
 #include "UI/Day/DayBlocksRailView.h"
-#include "UI/Day/DayButton.h"
 #include "UI/Day/DayNowLineView.h"
 #include "UI/Day/DayRailEmptyView.h"
-#include "UI/Day/DayTextField.h"
+#include "UI/Day/DayViewButton.h"
+#include "UI/Day/DayViewTextField.h"
 
 #include <QAction>
 #include <QApplication>

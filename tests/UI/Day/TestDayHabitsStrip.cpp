@@ -1,11 +1,11 @@
 #include "DayViewFixture.h"
 
 #include "UI/Bubble/BubbleTheme.h"
-#include "UI/Day/DayButton.h"
 #include "UI/Day/DayHabitCellsView.h"
 #include "UI/Day/DayHabitRowView.h"
 #include "UI/Day/DayHabitsStripView.h"
 #include "UI/Day/DayText.h"
+#include "UI/Day/DayViewButton.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "DayViewFixture.h"
 
-#include "UI/Day/DayButton.h"
 #include "UI/Day/DayHeroCard.h"
 #include "UI/Day/DayRunningStrip.h"
+#include "UI/Day/DayViewButton.h"
 
 #include <QLabel>
 #include <QTest>
@@ -12,7 +12,7 @@ namespace {
 QStringList buttonTitles(const DayHeroCard& card)
 {
     QStringList titles;
-    for (const DayButton* button : card.buttons())
+    for (const DayViewButton* button : card.buttons())
         titles.append(button->text());
     return titles;
 }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         fixture.add(660, 60, "Write");
         DayHeroCard card;
         card.configure(fixture.snapshot());
-        DayButton* button = card.buttons().first();
+        DayViewButton* button = card.buttons().first();
         fixture.clock.advance(59 * 60 + 59);
         card.tick(fixture.snapshot());
         QCOMPARE(card.bigLabel()->text(), QStringLiteral("00:01"));

@@ -1,13 +1,13 @@
 #include "DayViewFixture.h"
 
-#include "UI/Day/DayButton.h"
 #include "UI/Day/DayFocusRatingCard.h"
 #include "UI/Day/DayJournalRow.h"
 #include "UI/Day/DayJournalView.h"
 #include "UI/Day/DayRatingDot.h"
 #include "UI/Day/DayReviewField.h"
-#include "UI/Day/DayTextField.h"
-#include "UI/Day/DayTextView.h"
+#include "UI/Day/DayViewButton.h"
+#include "UI/Day/DayViewTextField.h"
+#include "UI/Day/DayViewTextView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(m_view->ratingCard()->valueLabel()->text(), QStringLiteral("—"));
         QCOMPARE(m_sent.last().review.focus, 0);
         m_view->setMode(DayJournalView::Mode::review);
-        DayTextView* editor = m_view->reviewFields()[1]->editor();
+        DayViewTextView* editor = m_view->reviewFields()[1]->editor();
         editor->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return editor->hasFocus(); }));
         QTest::keyClicks(editor, QStringLiteral("typing"));

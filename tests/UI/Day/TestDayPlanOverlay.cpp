@@ -1,7 +1,6 @@
 #include "DayViewFixture.h"
 
 #include "UI/Bubble/BubbleTheme.h"
-#include "UI/Day/DayButton.h"
 #include "UI/Day/DayCoverageView.h"
 #include "UI/Day/DayFocusDotsView.h"
 #include "UI/Day/DayPlanOverlayView.h"
@@ -9,7 +8,8 @@
 #include "UI/Day/DayRatingDot.h"
 #include "UI/Day/DayRowFlag.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayTextField.h"
+#include "UI/Day/DayViewButton.h"
+#include "UI/Day/DayViewTextField.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>

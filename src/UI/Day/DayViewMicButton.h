@@ -4,12 +4,12 @@
 
 // The microphone toggle of the Day views: "mic" at rest, "waveform" in the bright accent while
 // its dictation listens.
-class DayMicButton : public BubbleActionButton
+class DayViewMicButton : public BubbleActionButton
 {
     Q_OBJECT
 
 public:
-    DayMicButton(const QString& tooltip, std::function<void()> handler, QWidget* parent = nullptr);
+    DayViewMicButton(const QString& tooltip, std::function<void()> handler, QWidget* parent = nullptr);
 
     void setListening(bool listening);
     bool isListening() const { return m_listening; }

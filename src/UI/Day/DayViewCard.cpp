@@ -1,9 +1,9 @@
-#include "UI/Day/DayCard.h"
+#include "UI/Day/DayViewCard.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-DayCard::DayCard(const QColor& fill, const QColor& border, double radius, QWidget* parent)
+DayViewCard::DayViewCard(const QColor& fill, const QColor& border, double radius, QWidget* parent)
     : QWidget(parent)
     , m_fill(fill)
     , m_border(border)
@@ -11,14 +11,14 @@ DayCard::DayCard(const QColor& fill, const QColor& border, double radius, QWidge
 {
 }
 
-void DayCard::restyle(const QColor& fill, const QColor& border)
+void DayViewCard::restyle(const QColor& fill, const QColor& border)
 {
     m_fill = fill;
     m_border = border;
     update();
 }
 
-void DayCard::paintEvent(QPaintEvent*)
+void DayViewCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -27,7 +27,7 @@ void DayCard::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 
-void DayCard::mousePressEvent(QMouseEvent* event)
+void DayViewCard::mousePressEvent(QMouseEvent* event)
 {
     // A press on the card never reaches the panel behind it, so it cannot drag the window.
     event->accept();

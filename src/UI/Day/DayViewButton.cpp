@@ -1,4 +1,4 @@
-#include "UI/Day/DayButton.h"
+#include "UI/Day/DayViewButton.h"
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-DayButton::DayButton(
+DayViewButton::DayViewButton(
     const QString& title, Style style, const QString& tooltip, std::function<void()> handler, QWidget* parent)
     : QAbstractButton(parent)
     , onClick(std::move(handler))
@@ -25,13 +25,13 @@ DayButton::DayButton(
     });
 }
 
-void DayButton::setStyle(Style style)
+void DayViewButton::setStyle(Style style)
 {
     m_style = style;
     update();
 }
 
-void DayButton::setTitle(const QString& title)
+void DayViewButton::setTitle(const QString& title)
 {
     setText(title);
     setAccessibleName(title);
@@ -39,24 +39,24 @@ void DayButton::setTitle(const QString& title)
     update();
 }
 
-void DayButton::setOpacity(double opacity)
+void DayViewButton::setOpacity(double opacity)
 {
     m_opacity = opacity;
     update();
 }
 
-QFont DayButton::titleFont() const
+QFont DayViewButton::titleFont() const
 {
     return ThemeFonts::sans(textSize, QFont::Medium);
 }
 
-QSize DayButton::sizeHint() const
+QSize DayViewButton::sizeHint() const
 {
     const double width = std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(text())) + horizontalPadding;
     return QSize(int(std::max(34.0, width)), int(verticalHeight));
 }
 
-void DayButton::paintEvent(QPaintEvent*)
+void DayViewButton::paintEvent(QPaintEvent*)
 {
     QColor fill;
     QColor border;
@@ -96,13 +96,13 @@ void DayButton::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
-void DayButton::enterEvent(QEnterEvent*)
+void DayViewButton::enterEvent(QEnterEvent*)
 {
     m_hovering = true;
     update();
 }
 
-void DayButton::leaveEvent(QEvent*)
+void DayViewButton::leaveEvent(QEvent*)
 {
     m_hovering = false;
     update();

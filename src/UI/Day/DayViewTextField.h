@@ -9,12 +9,12 @@ class PanelFocusCoordinator;
 
 // The Day views' one-line field: Return commits, Escape cancels, and its editing borrows the
 // panel's keyboard through the coordinator.
-class DayTextField : public QLineEdit
+class DayViewTextField : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    DayTextField(
+    DayViewTextField(
         const QString& placeholder, double size, bool monospaced, Qt::Alignment alignment, QWidget* parent = nullptr);
 
     // Not owned; the panel's coordinator outlives its fields.

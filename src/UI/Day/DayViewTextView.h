@@ -9,12 +9,12 @@ class PanelFocusCoordinator;
 
 // The Day views' multi-line plain-text editor with a placeholder; a change that would pass the
 // character limit is refused whole.
-class DayTextView : public QPlainTextEdit
+class DayViewTextView : public QPlainTextEdit
 {
     Q_OBJECT
 
 public:
-    DayTextView(const QString& placeholder, double size, QWidget* parent = nullptr);
+    DayViewTextView(const QString& placeholder, double size, QWidget* parent = nullptr);
 
     PanelFocusCoordinator* focusCoordinator = nullptr;
     std::function<void(const QString&)> onChange;

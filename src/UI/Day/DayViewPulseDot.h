@@ -6,12 +6,12 @@
 class QVariantAnimation;
 
 // A small dot that breathes between full and 30 % opacity; clicks pass through it.
-class DayPulseDot : public QWidget
+class DayViewPulseDot : public QWidget
 {
     Q_OBJECT
 
 public:
-    DayPulseDot(double size, const QColor& color, QWidget* parent = nullptr);
+    DayViewPulseDot(double size, const QColor& color, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,12 +1,12 @@
-#include "UI/Day/DayTextField.h"
+#include "UI/Day/DayViewTextField.h"
 
 #include "UI/Bubble/BubbleTheme.h"
-#include "UI/Bubble/PanelFocusCoordinator.h"
+#include "UI/Kit/PanelFocusCoordinator.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QKeyEvent>
 
-DayTextField::DayTextField(
+DayViewTextField::DayViewTextField(
     const QString& placeholder, double size, bool monospaced, Qt::Alignment alignment, QWidget* parent)
     : QLineEdit(parent)
 {
@@ -28,12 +28,12 @@ DayTextField::DayTextField(
     });
 }
 
-void DayTextField::setCharacterLimit(std::optional<int> limit)
+void DayViewTextField::setCharacterLimit(std::optional<int> limit)
 {
     setMaxLength(limit.value_or(32767));
 }
 
-void DayTextField::keyPressEvent(QKeyEvent* event)
+void DayViewTextField::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
@@ -59,7 +59,7 @@ void DayTextField::keyPressEvent(QKeyEvent* event)
     QLineEdit::keyPressEvent(event);
 }
 
-void DayTextField::focusInEvent(QFocusEvent* event)
+void DayViewTextField::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     if (m_editing)
@@ -69,7 +69,7 @@ void DayTextField::focusInEvent(QFocusEvent* event)
         focusCoordinator->editorDidBegin();
 }
 
-void DayTextField::focusOutEvent(QFocusEvent* event)
+void DayViewTextField::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
     if (!m_editing)

@@ -1,14 +1,14 @@
-#include "UI/Day/DayTextView.h"
+#include "UI/Day/DayViewTextView.h"
 
 #include "UI/Bubble/BubbleTheme.h"
-#include "UI/Bubble/PanelFocusCoordinator.h"
+#include "UI/Kit/PanelFocusCoordinator.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
 
-DayTextView::DayTextView(const QString& placeholder, double size, QWidget* parent)
+DayViewTextView::DayViewTextView(const QString& placeholder, double size, QWidget* parent)
     : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -30,21 +30,21 @@ DayTextView::DayTextView(const QString& placeholder, double size, QWidget* paren
     });
 }
 
-void DayTextView::setText(const QString& text)
+void DayViewTextView::setText(const QString& text)
 {
     m_settingText = true;
     setPlainText(text);
     m_settingText = false;
 }
 
-void DayTextView::moveCaretToEnd()
+void DayViewTextView::moveCaretToEnd()
 {
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);
 }
 
-bool DayTextView::fits(const QString& insertion) const
+bool DayViewTextView::fits(const QString& insertion) const
 {
     if (!characterLimit || insertion.isEmpty())
         return true;
@@ -53,21 +53,21 @@ bool DayTextView::fits(const QString& insertion) const
     return toPlainText().size() - replaced + insertion.size() <= *characterLimit;
 }
 
-void DayTextView::keyPressEvent(QKeyEvent* event)
+void DayViewTextView::keyPressEvent(QKeyEvent* event)
 {
     if (!event->text().isEmpty() && event->text().at(0).isPrint() && !fits(event->text()))
         return;
     QPlainTextEdit::keyPressEvent(event);
 }
 
-void DayTextView::insertFromMimeData(const QMimeData* source)
+void DayViewTextView::insertFromMimeData(const QMimeData* source)
 {
     if (source->hasText() && !fits(source->text()))
         return;
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void DayTextView::focusInEvent(QFocusEvent* event)
+void DayViewTextView::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
     if (m_editing)
@@ -77,7 +77,7 @@ void DayTextView::focusInEvent(QFocusEvent* event)
         focusCoordinator->editorDidBegin();
 }
 
-void DayTextView::focusOutEvent(QFocusEvent* event)
+void DayViewTextView::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
     if (!m_editing)

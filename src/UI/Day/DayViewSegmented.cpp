@@ -1,4 +1,4 @@
-#include "UI/Day/DaySegmented.h"
+#include "UI/Day/DayViewSegmented.h"
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-DaySegmented::DaySegmented(const QStringList& titles, bool uppercase, QWidget* parent)
+DayViewSegmented::DayViewSegmented(const QStringList& titles, bool uppercase, QWidget* parent)
     : QWidget(parent)
     , m_titles(titles)
     , m_uppercase(uppercase)
@@ -29,20 +29,20 @@ DaySegmented::DaySegmented(const QStringList& titles, bool uppercase, QWidget* p
     refresh();
 }
 
-void DaySegmented::setSelected(int index)
+void DayViewSegmented::setSelected(int index)
 {
     m_selected = index;
     refresh();
 }
 
-QFont DaySegmented::titleFont() const
+QFont DayViewSegmented::titleFont() const
 {
     QFont font = ThemeFonts::sans(9.5, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, m_uppercase ? 1 : 0);
     return font;
 }
 
-QSize DaySegmented::sizeHint() const
+QSize DayViewSegmented::sizeHint() const
 {
     const QFontMetricsF metrics(titleFont());
     double width = 4;
@@ -51,7 +51,7 @@ QSize DaySegmented::sizeHint() const
     return QSize(int(width), 24);
 }
 
-void DaySegmented::refresh()
+void DayViewSegmented::refresh()
 {
     for (int index = 0; index < m_buttons.size(); ++index) {
         const bool isSelected = index == m_selected;
@@ -64,14 +64,14 @@ void DaySegmented::refresh()
     }
 }
 
-void DaySegmented::resizeEvent(QResizeEvent*)
+void DayViewSegmented::resizeEvent(QResizeEvent*)
 {
     const double width = (this->width() - 4.0) / std::max<qsizetype>(1, m_buttons.size());
     for (int index = 0; index < m_buttons.size(); ++index)
         m_buttons[index]->setGeometry(int(2 + index * width), 2, int(width), height() - 4);
 }
 
-void DaySegmented::paintEvent(QPaintEvent*)
+void DayViewSegmented::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

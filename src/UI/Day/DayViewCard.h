@@ -4,12 +4,12 @@
 #include <QWidget>
 
 // A rounded card with a fill and a one-point border; the base of several Day cards.
-class DayCard : public QWidget
+class DayViewCard : public QWidget
 {
     Q_OBJECT
 
 public:
-    DayCard(const QColor& fill, const QColor& border, double radius, QWidget* parent = nullptr);
+    DayViewCard(const QColor& fill, const QColor& border, double radius, QWidget* parent = nullptr);
 
     void restyle(const QColor& fill, const QColor& border);
     const QColor& fill() const { return m_fill; }

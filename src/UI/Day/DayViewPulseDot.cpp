@@ -1,9 +1,9 @@
-#include "UI/Day/DayPulseDot.h"
+#include "UI/Day/DayViewPulseDot.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
-DayPulseDot::DayPulseDot(double size, const QColor& color, QWidget* parent)
+DayViewPulseDot::DayViewPulseDot(double size, const QColor& color, QWidget* parent)
     : QWidget(parent)
     , m_color(color)
     , m_pulse(new QVariantAnimation(this))
@@ -22,7 +22,7 @@ DayPulseDot::DayPulseDot(double size, const QColor& color, QWidget* parent)
     });
 }
 
-void DayPulseDot::paintEvent(QPaintEvent*)
+void DayViewPulseDot::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -33,12 +33,12 @@ void DayPulseDot::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(rect()));
 }
 
-void DayPulseDot::showEvent(QShowEvent*)
+void DayViewPulseDot::showEvent(QShowEvent*)
 {
     m_pulse->start();
 }
 
-void DayPulseDot::hideEvent(QHideEvent*)
+void DayViewPulseDot::hideEvent(QHideEvent*)
 {
     m_pulse->stop();
 }

@@ -1,17 +1,17 @@
-#include "UI/Day/DayMicButton.h"
+#include "UI/Day/DayViewMicButton.h"
 
 #include "UI/Bubble/BubbleTheme.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-DayMicButton::DayMicButton(const QString& tooltip, std::function<void()> handler, QWidget* parent)
+DayViewMicButton::DayViewMicButton(const QString& tooltip, std::function<void()> handler, QWidget* parent)
     : BubbleActionButton(QStringLiteral("mic"), tooltip, std::move(handler), parent)
     , m_restingTooltip(tooltip)
 {
 }
 
-void DayMicButton::setListening(bool listening)
+void DayViewMicButton::setListening(bool listening)
 {
     if (listening == m_listening)
         return;
@@ -25,7 +25,7 @@ void DayMicButton::setListening(bool listening)
     }
 }
 
-void DayMicButton::paintEvent(QPaintEvent*)
+void DayViewMicButton::paintEvent(QPaintEvent*)
 {
     // The shelf's symbol set has no microphone, so the two symbols are drawn here.
     QPainter painter(this);

@@ -8,12 +8,12 @@
 class QPushButton;
 
 // A segmented switch; a press reports its index and the owner decides the selection.
-class DaySegmented : public QWidget
+class DayViewSegmented : public QWidget
 {
     Q_OBJECT
 
 public:
-    DaySegmented(const QStringList& titles, bool uppercase, QWidget* parent = nullptr);
+    DayViewSegmented(const QStringList& titles, bool uppercase, QWidget* parent = nullptr);
 
     std::function<void(int)> onSelect;
 

@@ -5,15 +5,15 @@
 #include <functional>
 
 // The Day views' text button in four looks; acts on release, on the first click.
-class DayButton : public QAbstractButton
+class DayViewButton : public QAbstractButton
 {
     Q_OBJECT
 
 public:
     enum class Style { primary, secondary, ghost, chip };
 
-    DayButton(const QString& title, Style style, const QString& tooltip = QString(), std::function<void()> handler = {},
-        QWidget* parent = nullptr);
+    DayViewButton(const QString& title, Style style, const QString& tooltip = QString(),
+        std::function<void()> handler = {}, QWidget* parent = nullptr);
 
     std::function<void()> onClick;
 
