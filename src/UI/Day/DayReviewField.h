@@ -1,0 +1,36 @@
+#pragma once
+
+#include "UI/Day/DayViewCard.h"
+
+#include <functional>
+
+class DayViewTextView;
+class PanelFocusCoordinator;
+class QLabel;
+
+// One answer of the end-of-day review.
+class DayReviewField : public DayViewCard
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { highlight, plus, minus, next };
+    static const QList<Kind>& allKinds();
+
+    DayReviewField(Kind kind, int characterLimit, QWidget* parent = nullptr);
+
+    std::function<void(const QString&)> onChange;
+
+    Kind kind() const { return m_kind; }
+    DayViewTextView* editor() const { return m_editor; }
+    void setFocusCoordinator(PanelFocusCoordinator* coordinator);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Kind m_kind;
+    QLabel* m_glyphLabel;
+    QLabel* m_titleLabel;
+    DayViewTextView* m_editor;
+};

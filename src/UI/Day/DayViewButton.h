@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractButton>
+
+#include <functional>
+
+// The Day views' text button in four looks; acts on release, on the first click.
+class DayViewButton : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum class Style { primary, secondary, ghost, chip };
+
+    DayViewButton(const QString& title, Style style, const QString& tooltip = QString(),
+        std::function<void()> handler = {}, QWidget* parent = nullptr);
+
+    std::function<void()> onClick;
+
+    Style style() const { return m_style; }
+    void setStyle(Style style);
+    void setTitle(const QString& title);
+    // Plain values: set them right after creation, before the button is laid out.
+    double horizontalPadding = 26;
+    double verticalHeight = 28;
+    double textSize = 12;
+    // A caller that disables the button dims it too; the button has no disabled look of its own.
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
+
+    // max(34, title width rounded up + padding) × verticalHeight.
+    QSize sizeHint() const override;
+    int intrinsicWidth() const { return sizeHint().width(); }
+    bool isHovering() const { return m_hovering; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QFont titleFont() const;
+
+    Style m_style;
+    bool m_hovering = false;
+    double m_opacity = 1.0;
+};
