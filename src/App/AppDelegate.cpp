@@ -88,6 +88,7 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Pages/PageServices.h"
 #include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
@@ -660,6 +661,19 @@ void AppDelegate::setupControlWindow()
     m_reduceMotion = std::make_unique<ReduceMotionPortal>();
     m_favicons = std::make_unique<FaviconLoader>(
         FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});
+    m_pageServices = std::make_unique<PageServices>(PageServices {
+        .model = model(),
+        .coordinator = coordinator(),
+        .notesStore = *m_bubbleNotesStore,
+        .bubbleController = bubbleController(),
+        .historyStore = *m_historyStore,
+        .defaults = *m_defaults,
+        .pasteboard = *m_pasteboard,
+        .mainQueue = *m_mainQueue,
+        .clock = Clock::system(),
+        .tasks = m_tasks,
+        .showNoteImage = [this](const BubbleNote& note) { model().showBubbleNoteImage(note); },
+    });
     m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
@@ -669,6 +683,9 @@ void AppDelegate::setupControlWindow()
         .mainQueue = *m_mainQueue,
         .pasteboard = *m_pasteboard,
         .favicons = *m_favicons,
+        .bubble = &bubbleController(),
+        .notes = m_bubbleNotesStore.get(),
+        .pages = m_pageServices.get(),
     });
 }
 

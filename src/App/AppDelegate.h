@@ -36,6 +36,7 @@ class CopyToast;
 class CorrectionProbe;
 class CurlHttpClient;
 class FaviconLoader;
+struct PageServices;
 class CustomTermPreserver;
 class CustomVocabularyStore;
 class DailyGoalsStore;
@@ -206,6 +207,7 @@ private:
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ReduceMotionPortal> m_reduceMotion;
     std::unique_ptr<FaviconLoader> m_favicons;
+    std::unique_ptr<PageServices> m_pageServices;
     std::unique_ptr<AppAppearance> m_appearance;
     std::unique_ptr<SoundOutputQt> m_soundOutput;
     std::unique_ptr<HUDSounds> m_sounds;
