@@ -71,6 +71,7 @@
 #include "Platform/Permissions/DesktopSettingsLinux.h"
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
+#include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Windows/WorkspaceX11.h"
@@ -583,9 +584,15 @@ void AppDelegate::captureToBubble()
 
 void AppDelegate::setupControlWindow()
 {
+    m_reduceMotion = std::make_unique<ReduceMotionPortal>();
     m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
+        .defaults = *m_defaults,
+        .reduceMotion = *m_reduceMotion,
+        .clock = Clock::system(),
+        .mainQueue = *m_mainQueue,
+        .pasteboard = *m_pasteboard,
     });
 }
 

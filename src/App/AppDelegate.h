@@ -28,6 +28,7 @@ class AudioRecorder;
 class ClipboardPasteInserter;
 class CloudFormatter;
 class ColorSchemePortal;
+class ReduceMotionPortal;
 class ControlWindow;
 class CopyToast;
 class CorrectionProbe;
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<TokenizerLibraryUnavailable> m_tokenizerLibrary;
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
+    std::unique_ptr<ReduceMotionPortal> m_reduceMotion;
     std::unique_ptr<AppAppearance> m_appearance;
     std::unique_ptr<SoundOutputQt> m_soundOutput;
     std::unique_ptr<HUDSounds> m_sounds;

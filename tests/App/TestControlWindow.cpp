@@ -1,6 +1,8 @@
 #include "App/ControlWindow.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
+#include "Fakes/FakePasteboard.h"
+#include "Fakes/FakeReduceMotion.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Control/Sidebar.h"
 #include "UI/Control/SidebarFooter.h"
@@ -20,6 +22,8 @@ void saveRender(QWidget& widget, const QString& name)
     if (renders.isEmpty())
         return;
     QDir().mkpath(renders);
+    // Lets queued layout passes and child shows land before the grab.
+    QCoreApplication::processEvents();
     widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -28,11 +32,22 @@ struct WindowFixture
 {
     WindowFixture()
         : notes(app.base.clock, app.dir.filePath(QStringLiteral("notes")))
-        , window(ControlPageServices {.model = app.makeModel(), .permissions = app.permissions, .notes = &notes})
+        , window(ControlPageServices {
+              .model = app.makeModel(),
+              .permissions = app.permissions,
+              .defaults = app.base.defaults,
+              .reduceMotion = reduceMotion,
+              .clock = app.base.clock,
+              .mainQueue = app.base.main,
+              .pasteboard = pasteboard,
+              .notes = &notes,
+          })
     {
     }
 
     AppModelFixture app;
+    FakeReduceMotion reduceMotion;
+    FakePasteboard pasteboard;
     BubbleNotesStore notes;
     ControlWindow window;
 };

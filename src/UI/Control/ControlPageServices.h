@@ -3,7 +3,12 @@
 class AppModel;
 class BubbleController;
 class BubbleNotesStore;
+class Clock;
+class MainQueue;
+class Pasteboard;
 class PermissionsManager;
+class ReduceMotion;
+class UserDefaults;
 struct PageServices;
 
 // What the control window's pages are built over; the composition root owns every one.
@@ -11,6 +16,14 @@ struct ControlPageServices
 {
     AppModel& model;
     PermissionsManager& permissions;
+    UserDefaults& defaults;
+    ReduceMotion& reduceMotion;
+    // "Now" of relative times.
+    Clock& clock;
+    // The one-shot delays of the pages (the copied state's reset, the practice box's focus).
+    MainQueue& mainQueue;
+    // Where "Copy" puts a transcript.
+    Pasteboard& pasteboard;
     // Null while the notes shelf is not running.
     BubbleController* bubble = nullptr;
     BubbleNotesStore* notes = nullptr;

@@ -2,6 +2,7 @@
 
 #include "UI/Control/PageHeader.h"
 #include "UI/Pages/History/HistoryPage.h"
+#include "UI/Pages/Home/HomePage.h"
 #include "UI/Pages/Notes/NotesPage.h"
 #include "UI/Pages/Plugins/PluginsPage.h"
 #include "UI/Pages/Shortcuts/ShortcutsPage.h"
@@ -31,12 +32,11 @@ namespace ControlPages {
 QWidget* make(SidebarSection section, const ControlPageServices& services, const std::function<void()>& openSettings,
     QWidget* parent)
 {
-    Q_UNUSED(openSettings);
     // One case per page, each apart from the next.
     QWidget* page = nullptr;
     switch (section) {
     case SidebarSection::home:
-        page = placeholder(section, parent);
+        page = new HomePage(services, openSettings, HomePageLayout {}, parent);
         break;
 
     case SidebarSection::notes:

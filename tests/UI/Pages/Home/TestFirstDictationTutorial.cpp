@@ -1,0 +1,170 @@
+#include "HomePageFixture.h"
+
+#include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/ThemeLabel.h"
+#include "UI/Pages/Home/FirstDictationTutorial.h"
+#include "UI/Theme/Theme.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<ShortcutRecovery>)
+
+namespace {
+
+struct TutorialFixture
+{
+    explicit TutorialFixture(bool success = false)
+        : tutorial(home.services(), success, [this] { ++done; })
+    {
+        tutorial.resize(800, 500);
+        tutorial.show();
+    }
+
+    HomePageFixture home;
+    int done = 0;
+    FirstDictationTutorial tutorial;
+};
+
+} // namespace
+
+class TestFirstDictationTutorial : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theStatusNamesWhatStandsInTheWay_data()
+    {
+        QTest::addColumn<DictationState>("state");
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<std::optional<ShortcutRecovery>>("recovery");
+        QTest::addColumn<bool>("hotkeyReady");
+        QTest::addColumn<SpeechModelState>("speech");
+        QTest::addColumn<QString>("text");
+        using D = DictationState;
+        using S = SpeechModelState;
+        const auto none = std::optional<ShortcutRecovery>();
+        const auto relaunch = std::optional(ShortcutRecovery::relaunchRequired);
+        QTest::newRow("recording outranks everything, hold")
+            << D::recording << TalkMode::hold << relaunch << false << S::failed
+            << QStringLiteral("Listening — release the shortcut when you're done");
+        QTest::newRow("recording, toggle") << D::recording << TalkMode::toggle << none << true << S::ready
+                                           << QStringLiteral("Listening — press the shortcut again when you're done");
+        QTest::newRow("warming up is busy") << D::warmingUp << TalkMode::hold << relaunch << true << S::ready
+                                            << QStringLiteral("Turning your speech into text…");
+        QTest::newRow("secure input") << D::idle << TalkMode::hold << std::optional(ShortcutRecovery::secureInput)
+                                      << false << S::failed
+                                      << QStringLiteral("Waiting for another app to release the keyboard…");
+        QTest::newRow("relaunch outranks the shortcut and the model")
+            << D::idle << TalkMode::hold << relaunch << false << S::failed
+            << QStringLiteral("Restart Mirvane (above) to turn on your shortcut");
+        QTest::newRow("relaunch did not help")
+            << D::idle << TalkMode::hold << std::optional(ShortcutRecovery::relaunchDidNotHelp) << true << S::ready
+            << QStringLiteral("Your shortcut needs a fix in Settings — see above");
+        QTest::newRow("not connected") << D::idle << TalkMode::hold << none << false << S::ready
+                                       << QStringLiteral("Connecting your shortcut…");
+        QTest::newRow("preparing") << D::idle << TalkMode::hold << none << true << S::notStarted
+                                   << QStringLiteral("Preparing the on-device model — a few seconds on first launch");
+        QTest::newRow("ready") << D::idle << TalkMode::hold << none << true << S::ready
+                               << QStringLiteral("Ready when you are");
+        QTest::newRow("failed") << D::idle << TalkMode::hold << none << true << S::failed
+                                << QStringLiteral("The speech model didn't load — check Settings");
+    }
+
+    void theStatusNamesWhatStandsInTheWay()
+    {
+        QFETCH(DictationState, state);
+        QFETCH(TalkMode, mode);
+        QFETCH(std::optional<ShortcutRecovery>, recovery);
+        QFETCH(bool, hotkeyReady);
+        QFETCH(SpeechModelState, speech);
+        QFETCH(QString, text);
+        QCOMPARE(FirstDictationTutorial::statusText({state, mode, recovery, hotkeyReady, speech}), text);
+    }
+
+    void theLineFollowsTheModel()
+    {
+        TutorialFixture fixture;
+        AppModel& model = fixture.home.model();
+        model.setHotkeyReady(true);
+        model.setSpeechModelState(SpeechModelState::ready);
+        QCOMPARE(fixture.tutorial.statusLabel()->text(), QStringLiteral("Ready when you are"));
+        QCOMPARE(fixture.tutorial.statusLabel()->color(), Theme::graphiteMuted);
+        model.setState(DictationState::warmingUp);
+        QCOMPARE(static_cast<RoundedPanel*>(fixture.tutorial.statusDot())->fill(), Theme::amber);
+        model.setState(DictationState::recording);
+        QCOMPARE(static_cast<RoundedPanel*>(fixture.tutorial.statusDot())->fill(), Theme::forestBright);
+        QCOMPARE(fixture.tutorial.statusLabel()->color(), Theme::forest);
+        QCOMPARE(fixture.tutorial.placeholder()->text(), QStringLiteral("Listening…"));
+        fixture.home.render(QStringLiteral("tutorial-recording"));
+    }
+
+    void theStepsAreWordedForTheTalkMode()
+    {
+        TutorialFixture fixture;
+        QCOMPARE(fixture.tutorial.stepTexts()[1]->text(), QStringLiteral("Hold your shortcut and speak naturally."));
+        fixture.home.model().setTalkMode(TalkMode::toggle, Hotkey::Slot::talk);
+        QCOMPARE(
+            fixture.tutorial.stepTexts()[1]->text(), QStringLiteral("Press your shortcut once and speak naturally."));
+        QCOMPARE(fixture.tutorial.stepTexts()[2]->text(),
+            QStringLiteral("Press it again — your words appear where your cursor is."));
+    }
+
+    void oneChipPerKeyOfTheShortcut()
+    {
+        TutorialFixture fixture;
+        const Hotkey& hotkey = fixture.home.model().talkHotkey();
+        const qsizetype keys = hotkey.displayKeys().size();
+        QCOMPARE(fixture.tutorial.shortcutChips()->findChildren<QWidget*>(QStringLiteral("keyChip")).size(), keys);
+        QCOMPARE(fixture.tutorial.shortcutChips()->findChildren<QWidget*>(QStringLiteral("chipPlus")).size(), keys - 1);
+        QCOMPARE(fixture.tutorial.shortcutChips()->accessibleName(),
+            QStringLiteral("Your shortcut is ") + hotkey.accessibleDisplayString());
+    }
+
+    void anyTextHidesThePlaceholder()
+    {
+        TutorialFixture fixture;
+        QVERIFY(fixture.tutorial.placeholder()->isVisible());
+        QCOMPARE(fixture.tutorial.placeholder()->text(), QStringLiteral("Your words will appear here"));
+        fixture.tutorial.practiceBox()->setPlainText(QStringLiteral(" "));
+        QVERIFY(!fixture.tutorial.placeholder()->isVisible());
+        fixture.home.model().setState(DictationState::recording);
+        QVERIFY(!fixture.tutorial.placeholder()->isVisible());
+    }
+
+    void thePracticeBoxTakesFocusAfterTheDelay()
+    {
+        TutorialFixture fixture;
+        QApplication::setActiveWindow(&fixture.tutorial);
+        QVERIFY(!fixture.tutorial.practiceBox()->hasFocus());
+        fixture.home.app.base.main.advance(FirstDictationTutorial::focusDelaySeconds - 0.1);
+        QVERIFY(!fixture.tutorial.practiceBox()->hasFocus());
+        fixture.home.app.base.main.advance(0.1);
+        QVERIFY(fixture.tutorial.practiceBox()->hasFocus());
+        fixture.home.render(QStringLiteral("tutorial-practice"));
+    }
+
+    void shownInSuccessNoSkipAndNoFocus()
+    {
+        TutorialFixture fixture(true);
+        QVERIFY(!fixture.tutorial.skipButton()->isVisible());
+        QVERIFY(fixture.tutorial.startButton()->isVisible());
+        QCOMPARE(fixture.tutorial.titleLabel()->text(), QStringLiteral("That was dictation!"));
+        QCOMPARE(fixture.tutorial.border(), Theme::forest.at(0.3));
+        fixture.home.app.base.main.advance(1);
+        QVERIFY(!fixture.tutorial.practiceBox()->hasFocus());
+        QTest::mouseClick(fixture.tutorial.startButton(), Qt::LeftButton);
+        QCOMPARE(fixture.done, 1);
+    }
+
+    void skipEndsTheTour()
+    {
+        TutorialFixture fixture;
+        QCOMPARE(fixture.tutorial.skipButton()->accessibleName(), QStringLiteral("Skip the tutorial"));
+        QTest::mouseClick(fixture.tutorial.skipButton(), Qt::LeftButton);
+        QCOMPARE(fixture.done, 1);
+    }
+};
+
+QTEST_MAIN(TestFirstDictationTutorial)
+#include "TestFirstDictationTutorial.moc"
