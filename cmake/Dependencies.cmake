@@ -11,6 +11,8 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Compressed evaluation recordings (m4a, caf); without it those files are reported unreadable.
+pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil)
 
 # pocketsphinx.pc points at an include folder that does not exist; find the headers directly.
 find_path(SPHINXBASE_INCLUDE_DIR cmd_ln.h PATH_SUFFIXES x86_64-linux-gnu/sphinxbase sphinxbase REQUIRED)

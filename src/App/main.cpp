@@ -2,6 +2,7 @@
 #include "App/Relaunch.h"
 #include "App/SingleInstance.h"
 #include "App/TerminationSignal.h"
+#include "Eval/EvalCommand.h"
 #include "Eval/FormatSelfTest.h"
 #include "Eval/MergeSelfTest.h"
 #include "Platform/Events/XlibThreads.h"
@@ -32,6 +33,7 @@ QStringList callbackURLs(const QStringList& arguments)
 int main(int argc, char* argv[])
 {
     // The commands run before any application object exists; the comparison is exact.
+    EvalCommand::runIfRequested(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "merge-selftest") == 0)
         return MergeSelfTest::run();
     if (argc >= 2 && std::strcmp(argv[1], "format-selftest") == 0)

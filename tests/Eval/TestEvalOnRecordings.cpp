@@ -1,0 +1,122 @@
+#include "support/SpeechRecordings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Finished
+{
+    int status = -1;
+    QStringList lines;
+};
+
+Finished runMirvane(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(qEnvironmentVariable("MIRVANE_BINARY"), QStringList {QStringLiteral("eval")} + arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))};
+}
+
+// The percentages of a row that begins with `label`.
+QList<double> ratesOf(const QStringList& lines, const QString& label)
+{
+    static const QRegularExpression percent(QStringLiteral("(\\d+\\.\\d)%"));
+    for (const QString& line : lines) {
+        if (!line.startsWith(label + QLatin1Char(' ')))
+            continue;
+        QList<double> rates;
+        for (const QRegularExpressionMatch& match : percent.globalMatch(line))
+            rates.append(match.captured(1).toDouble());
+        return rates;
+    }
+    return {};
+}
+
+} // namespace
+
+// The executable's eval runs over the real engine, on a case folder made from the LibriVox
+// recordings of pocketsphinx-testdata and their references.
+class TestEvalOnRecordings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_root;
+    QString m_cases;
+    QStringList m_names;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const auto recordings = SpeechRecordings::librivox();
+        QVERIFY2(!recordings.empty(), "pocketsphinx-testdata is not installed");
+        m_cases = m_root.filePath(QStringLiteral("cases"));
+        QVERIFY(QDir().mkpath(m_cases));
+        for (const SpeechRecordings::Recording& recording : recordings) {
+            const QString name = QStringLiteral("librivox-") + QFileInfo(recording.path).baseName().right(4);
+            QVERIFY(QFile::copy(recording.path, m_cases + QLatin1Char('/') + name + QStringLiteral(".wav")));
+            QFile reference(m_cases + QLatin1Char('/') + name + QStringLiteral(".txt"));
+            QVERIFY(reference.open(QIODevice::WriteOnly));
+            reference.write(recording.reference.toUtf8() + '\n');
+            m_names.append(name);
+        }
+        m_names.sort();
+    }
+
+    void scoresEveryStage_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("stages");
+        QTest::newRow("recognition stages") << QStringList {} << 3;
+        QTest::newRow("with the cleanup stage") << QStringList {QStringLiteral("--formatting")} << 4;
+    }
+
+    void scoresEveryStage()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, stages);
+        const Finished finished
+            = runMirvane(QStringList {QStringLiteral("run"), QStringLiteral("--dir"), m_cases} + options);
+        const QString output = finished.lines.join(QLatin1Char('\n'));
+        QVERIFY2(finished.status == 0, qPrintable(output));
+        static const QRegularExpression first(
+            QStringLiteral("^eval: 5 case\\(s\\) \\| custom words: \\d+ \\| second ear: off"));
+        QVERIFY2(first.match(finished.lines[0]).hasMatch(), qPrintable(output));
+        for (const QString& name : m_names)
+            QVERIFY2(ratesOf(finished.lines, name).size() == stages, qPrintable(output));
+        const QList<double> totals = ratesOf(finished.lines, QStringLiteral("TOTAL"));
+        QCOMPARE(totals.size(), stages);
+        // The decoder's error rate on these recordings is about 30%; no stage may make it worse.
+        for (const double rate : totals)
+            QVERIFY2(rate > 0.0 && rate < 45.0, qPrintable(output));
+        QVERIFY(output.contains(QStringLiteral("    ref: he was not an ill disposed young man")));
+    }
+
+    void comparesTwoProfiles()
+    {
+        const Finished finished = runMirvane({QStringLiteral("models"), QStringLiteral("--dir"), m_cases,
+            QStringLiteral("--models"), QStringLiteral("openai_whisper-tiny.en,openai_whisper-small.en")});
+        const QString output = finished.lines.join(QLatin1Char('\n'));
+        QVERIFY2(finished.status == 0, qPrintable(output));
+        QVERIFY2(finished.lines.contains(QStringLiteral("case           parakeet   parakeet+  tiny.en    small.en   ")),
+            qPrintable(output));
+        const QList<double> totals = ratesOf(finished.lines, QStringLiteral("TOTAL"));
+        QCOMPARE(totals.size(), 4);
+        for (const double rate : totals)
+            QVERIFY2(rate > 0.0 && rate < 60.0, qPrintable(output));
+        static const QRegularExpression median(QStringLiteral("^med RTF {8}(\\d+\\.\\d\\dx +){4}$"));
+        QVERIFY2(!finished.lines.filter(median).isEmpty(), qPrintable(output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEvalOnRecordings)
+#include "TestEvalOnRecordings.moc"
