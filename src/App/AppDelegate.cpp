@@ -4,6 +4,7 @@
 #include "App/ControlWindow.h"
 #include "App/DesktopApplicationsX11.h"
 #include "App/LaunchAtLogin.h"
+#include "App/LaunchAtLoginItem.h"
 #include "App/MoveToLocalInstall.h"
 #include "App/Relaunch.h"
 #include "App/SleepWatcher.h"
@@ -81,6 +82,8 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Pages/Settings/SettingsPageServices.h"
+#include "UI/Pages/Settings/StartAtLoginActions.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
 #include "UI/Toast/CopyToast.h"
@@ -585,6 +588,22 @@ void AppDelegate::captureToBubble()
 void AppDelegate::setupControlWindow()
 {
     m_reduceMotion = std::make_unique<ReduceMotionPortal>();
+    m_loginItem = std::make_unique<LaunchAtLoginItem>();
+    m_startAtLogin = std::make_unique<StartAtLoginActions>(model(), *m_loginItem, *m_defaults, m_tasks, *m_mainQueue);
+    m_settingsPage = std::make_unique<SettingsPageServices>(SettingsPageServices {
+        .model = model(),
+        .permissions = *m_permissions,
+        .account = accountManager(),
+        .sounds = *m_sounds,
+        .startAtLogin = *m_startAtLogin,
+        .defaults = *m_defaults,
+        .reduceMotion = *m_reduceMotion,
+        .tasks = m_tasks,
+        .mainQueue = *m_mainQueue,
+        .installLocation = {},
+        // The tray's Quit: the shell writes what is pending as the application ends.
+        .quit = [] { QCoreApplication::quit(); },
+    });
     m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
@@ -593,6 +612,7 @@ void AppDelegate::setupControlWindow()
         .clock = Clock::system(),
         .mainQueue = *m_mainQueue,
         .pasteboard = *m_pasteboard,
+        .settings = m_settingsPage.get(),
     });
 }
 
