@@ -65,10 +65,10 @@ QWidget* transparentRow(QWidget* parent, QHBoxLayout*& row)
 } // namespace
 
 SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const QString& icon,
-    std::function<void(HUDSoundEffect)> setEffect, std::function<void(HUDSoundEffect)> preview, QWidget* parent)
+    std::function<void(HUDSoundEffect)> choose, std::function<void(HUDSoundEffect)> preview, QWidget* parent)
     : QWidget(parent)
     , m_title(title)
-    , m_setEffect(std::move(setEffect))
+    , m_setEffect(std::move(choose))
 {
     setMinimumHeight(124);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

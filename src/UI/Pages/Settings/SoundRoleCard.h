@@ -19,7 +19,7 @@ class SoundRoleCard final : public QWidget
 
 public:
     SoundRoleCard(const QString& title, const QString& detail, const QString& icon,
-        std::function<void(HUDSoundEffect)> setEffect, std::function<void(HUDSoundEffect)> preview,
+        std::function<void(HUDSoundEffect)> choose, std::function<void(HUDSoundEffect)> preview,
         QWidget* parent = nullptr);
 
     HUDSoundEffect effect() const { return m_effect; }

@@ -167,7 +167,7 @@ void TestSettingsPage::pressedCardShrinksUnlessMotionIsReduced()
     QTest::mouseRelease(card, Qt::LeftButton, {}, card->rect().center());
     QCOMPARE(card->drawnScale(), 1.0);
     QVERIFY(!card->graphicsEffect());
-    QCOMPARE(rig.model().appearance(), AppearanceSetting::dark);
+    QCOMPARE(toString(rig.model().appearance()), QStringLiteral("dark"));
 }
 
 void TestSettingsPage::startAtLoginIsReadAgainEachTimeThePageShows()

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -134,14 +135,14 @@ void TestSettingsPreferences::recordingFeedbackCardSetsTheIndicatorsLook()
     Indicator indicator(rig);
     SettingsFixture::click(rig.find(QStringLiteral("feedback-pet")));
     indicator.hud.update(D::recording, HUDMode::dictation);
-    QCOMPARE(indicator.hud.model().style(), HUDStyle::pet);
+    QCOMPARE(toString(indicator.hud.model().style()), QStringLiteral("pet"));
     QVERIFY(rig.find<SettingsChoiceCard>(QStringLiteral("feedback-pet"))->isSelected());
 
     indicator.hud.update(D::idle, HUDMode::dictation);
     rig.app.base.main.advance(5);
     SettingsFixture::click(rig.find(QStringLiteral("feedback-minimal")));
     indicator.hud.update(D::recording, HUDMode::dictation);
-    QCOMPARE(indicator.hud.model().style(), HUDStyle::minimal);
+    QCOMPARE(toString(indicator.hud.model().style()), QStringLiteral("minimal"));
     QVERIFY(!rig.find<SettingsChoiceCard>(QStringLiteral("feedback-pet"))->isSelected());
 }
 

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 #include "UI/Pages/Settings/AccountAvatar.h"
 #include "UI/Pages/Settings/AccountCard.h"
+#include "UI/Pages/Settings/RailActionButton.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -34,6 +35,14 @@ public Q_SLOTS:
 private:
     const QStringList schemes {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("file")};
 };
+
+// A rail action row takes clicks only on its drawn symbol and title.
+void clickRail(SettingsFixture& rig, const QString& name)
+{
+    auto* row = rig.find<RailActionButton>(name);
+    QVERIFY(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->contentRect().center());
+}
 
 QString buttonText(SettingsFixture& rig, const QString& name)
 {
@@ -94,7 +103,7 @@ void TestSettingsStatusColumn::permissionRowsShowTheirState()
     rig.makePage();
     rig.show();
     // "Refresh permissions" reads what changed in the desktop's settings.
-    SettingsFixture::click(rig.find(QStringLiteral("refreshPermissions")));
+    clickRail(rig, QStringLiteral("refreshPermissions"));
     QCOMPARE(buttonText(rig, QStringLiteral("microphoneAction")), microphoneShows);
     QCOMPARE(buttonText(rig, QStringLiteral("accessibilityAction")), accessibilityShows);
 }
@@ -104,7 +113,7 @@ void TestSettingsStatusColumn::microphoneWaitsForTheAnswer()
     SettingsFixture rig;
     rig.makePage();
     rig.show();
-    SettingsFixture::click(rig.find(QStringLiteral("refreshPermissions")));
+    clickRail(rig, QStringLiteral("refreshPermissions"));
     auto* allow = rig.find(QStringLiteral("microphoneAction"));
     SettingsFixture::click(allow);
     QCOMPARE(allow->text(), QStringLiteral("Waiting…"));
@@ -135,7 +144,7 @@ void TestSettingsStatusColumn::accessibilityPromptsOnceThenOpensSettings()
     QCOMPARE(rig.app.desktopSettings.opened.size(), 1);
 
     rig.app.accessibility.trusted = true;
-    SettingsFixture::click(rig.find(QStringLiteral("refreshPermissions")));
+    clickRail(rig, QStringLiteral("refreshPermissions"));
     QCOMPARE(buttonText(rig, QStringLiteral("accessibilityAction")), QStringLiteral("(check)"));
 }
 
@@ -184,10 +193,10 @@ void TestSettingsStatusColumn::signOutClearsTheSessionAndTheMode()
     QCOMPARE(rig.find<QLabel>(QStringLiteral("accountState"))->text(), QStringLiteral("Signed in"));
     QVERIFY(!rig.find(QStringLiteral("signIn"))->isVisible());
 
-    SettingsFixture::click(rig.find(QStringLiteral("signOut")));
+    clickRail(rig, QStringLiteral("signOut"));
     QVERIFY(!rig.app.account->session());
     QVERIFY(!rig.model().signedInEmail());
-    QCOMPARE(rig.model().mode(), DictationMode::onDevice);
+    QVERIFY(rig.model().mode() == DictationMode::onDevice);
     QCOMPARE(rig.find<QLabel>(QStringLiteral("accountState"))->text(), QStringLiteral("Not signed in"));
     QVERIFY(rig.find(QStringLiteral("signIn"))->isVisible());
     QCOMPARE(rig.find<AccountAvatar>(QStringLiteral("avatar"))->initial(), std::nullopt);
@@ -211,7 +220,11 @@ void TestSettingsStatusColumn::signInOpensOnlyAnHttpsPage()
     SettingsFixture rig {QUrl(page)};
     rig.makePage();
     rig.show();
-    SettingsFixture::click(rig.find(QStringLiteral("signIn")));
+    // Beside its title the row takes no click.
+    auto* signIn = rig.find<RailActionButton>(QStringLiteral("signIn"));
+    QTest::mouseClick(signIn, Qt::LeftButton, {}, QPoint(signIn->width() - 4, signIn->height() / 2));
+    QCOMPARE(browser.opened.size(), 0);
+    clickRail(rig, QStringLiteral("signIn"));
     QCOMPARE(browser.opened.size(), opens ? 1 : 0);
     if (opens) {
         const QUrl opened = browser.opened.first();
