@@ -11,6 +11,23 @@
 
 namespace {
 
+// The selection check, a child drawn above the card's content.
+class SelectionCheck final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SettingsChoiceCard::paintCheck(painter, QRectF(rect()), Theme::lilac, this);
+    }
+};
+
+constexpr int checkBox = 8 + 20 + 8;
+
 QPainterPath roundedShape(const QRectF& rect)
 {
     QPainterPath shape;
@@ -39,6 +56,10 @@ SettingsChoiceCard::SettingsChoiceCard(
     m_body->setSpacing(10);
     m_body->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     outer->addWidget(m_content);
+    m_check = new SelectionCheck(this);
+    m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_check->resize(checkBox, checkBox);
+    m_check->hide();
     setSelected(false);
     connect(this, &QAbstractButton::pressed, this, &SettingsChoiceCard::applyPressedLook);
     connect(this, &QAbstractButton::released, this, &SettingsChoiceCard::applyPressedLook);
@@ -48,6 +69,8 @@ void SettingsChoiceCard::setSelected(bool selected)
 {
     m_selected = selected;
     setAccessibleDescription(selected ? tr("Selected") : tr("Not selected"));
+    m_check->setVisible(selected);
+    m_check->raise();
     update();
 }
 
@@ -83,6 +106,12 @@ void SettingsChoiceCard::applyPressedLook()
         setGraphicsEffect(nullptr);
     }
     update();
+}
+
+void SettingsChoiceCard::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    m_check->move(width() - checkBox, 0);
 }
 
 void SettingsChoiceCard::changeEvent(QEvent* event)
@@ -146,6 +175,4 @@ void SettingsChoiceCard::paintEvent(QPaintEvent*)
     painter.translate(-frame.center());
     paintBackground(painter, frame, m_selected, ChoiceAccent::lilac, this);
     paintBorder(painter, frame, m_selected, ChoiceAccent::lilac, this);
-    if (m_selected)
-        paintCheck(painter, frame, Theme::lilac, this);
 }

@@ -43,6 +43,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
@@ -51,6 +52,8 @@ private:
 
     QVBoxLayout* m_body = nullptr;
     QWidget* m_content = nullptr;
+    // Drawn over the content, so that a photo never covers it.
+    QWidget* m_check = nullptr;
     bool m_selected = false;
     bool m_reduceMotion = false;
 };

@@ -138,7 +138,7 @@ void SettingsPage::arrange()
         m_columns->setVerticalSpacing(0);
         m_status->setMinimumWidth(int(m_statusRailWidth));
         m_status->setMaximumWidth(int(m_statusRailWidth));
-        m_columns->addWidget(m_preferences, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+        m_columns->addWidget(m_preferences, 0, 0, Qt::AlignTop);
         m_columns->addWidget(m_status, 0, 1, Qt::AlignTop);
         m_columns->setColumnStretch(0, 1);
     } else {
@@ -146,8 +146,8 @@ void SettingsPage::arrange()
         m_columns->setVerticalSpacing(narrowRowGap);
         m_status->setMinimumWidth(0);
         m_status->setMaximumWidth(narrowStatusColumnWidth);
-        m_columns->addWidget(m_preferences, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-        m_columns->addWidget(m_status, 1, 0, Qt::AlignTop | Qt::AlignLeft);
+        m_columns->addWidget(m_preferences, 0, 0, Qt::AlignTop);
+        m_columns->addWidget(m_status, 1, 0, Qt::AlignTop);
         m_columns->setColumnStretch(0, 1);
     }
 }

@@ -86,7 +86,7 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(new PageLabel(title, ThemeFonts::sans(13, QFont::DemiBold), Theme::ink, false, this));
-    titles->addWidget(new PageLabel(detail, ThemeFonts::sans(11), Theme::muted, true, this));
+    titles->addWidget(new PageLabel(detail, ThemeFonts::sans(11), Theme::muted, false, this));
     column->addLayout(titles);
 
     auto* menuButton = new RowButton(Theme::paperLight, Theme::line, this);

@@ -5,10 +5,12 @@
 #include "UI/AppModelFixture.h"
 #include "UI/Pages/Settings/SettingsPage.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"
+#include "UI/Theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPixmap>
 #include <QTest>
 
 // The settings page over the real model, permissions and account manager, with fakes at the
@@ -77,7 +79,11 @@ struct SettingsFixture
     {
         const QString folder = QDir::current().absoluteFilePath(QStringLiteral("page-shots"));
         QDir().mkpath(folder);
-        page->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        // On the control window's paper, as the page is shown there.
+        QPixmap shot(page->size());
+        shot.fill(Theme::color(Theme::paper, page.get()));
+        page->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     AppModelFixture app;

@@ -192,10 +192,9 @@ void TestSettingsPage::startAtLoginIsReadAgainEachTimeThePageShows()
 void TestSettingsPage::screenshots()
 {
     for (const bool dark : {false, true}) {
-        Theme::setApplicationAppearance(dark ? ThemeAppearance::dark : ThemeAppearance::light);
         for (const int width : {1100, 760}) {
             SettingsFixture rig;
-            rig.app.signIn(QStringLiteral("ada.lovelace@example.com"));
+            rig.model().setAppearance(dark ? AppearanceSetting::dark : AppearanceSetting::light);
             rig.makePage();
             rig.model().setSignedInEmail(
                 width > 1000 ? std::optional<QString>(QStringLiteral("ada.lovelace@example.com")) : std::nullopt);
