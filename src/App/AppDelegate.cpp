@@ -27,6 +27,7 @@
 #include "Engine/Insertion/FocusLedgers.h"
 #include "Engine/Insertion/InjectedPasteKeySender.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
+#include "Engine/Notes/BubbleNotesStore.h"
 #include "Engine/Personalization/ActiveTargetInspector.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Engine/TranscriptHistoryStore.h"
@@ -55,6 +56,7 @@
 #include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/PointerInjectorX11.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/InstallLocation.h"
 #include "Platform/Foundation/Log.h"
@@ -75,15 +77,21 @@
 #include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Windows/WindowActivationX11.h"
+#include "Platform/Windows/WindowStackingX11.h"
 #include "Platform/Windows/WorkspaceX11.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
 #include "UI/AppModel.h"
+#include "UI/Bubble/BubbleController.h"
+#include "UI/Bubble/BubbleImageViewer.h"
+#include "UI/Bubble/NoteDragOut.h"
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
 #include "UI/Pages/Settings/SettingsPageServices.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"
+#include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
 #include "UI/Toast/CopyToast.h"
@@ -137,6 +145,9 @@ AppDelegate::AppDelegate()
     m_pasteboard = std::make_unique<PasteboardQt>();
     m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
     m_keyInjector = std::make_unique<KeyInjectorX11>();
+    m_pointerInjector = std::make_unique<PointerInjectorX11>();
+    m_windowActivation = std::make_unique<WindowActivationX11>();
+    m_windowStacking = std::make_unique<WindowStackingX11>();
     m_audioCapture = std::make_unique<QtAudioCapture>();
     m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
     m_speechEngine = std::make_unique<PocketSphinxEngine>();
@@ -176,7 +187,7 @@ AppDelegate::AppDelegate()
         *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
     m_copyToast = std::make_unique<CopyToast>(
         CopyToast::Services {*m_mainQueue, *m_pasteboard, [] { return QPointF(QCursor::pos()); }});
-    // The notes store and the bubble controller join here once the notes shelf exists.
+    m_bubbleNotesStore = std::make_unique<BubbleNotesStore>(clock, Paths::applicationSupport());
     m_dailyGoalsStore = std::make_unique<DailyGoalsStore>(clock, Paths::applicationSupport());
 }
 
@@ -255,22 +266,56 @@ DayStore& AppDelegate::dayStore()
     return *m_dayStore;
 }
 
+BubbleController& AppDelegate::bubbleController()
+{
+    if (m_bubbleController)
+        return *m_bubbleController;
+    Clock& clock = Clock::system();
+    DayStore& day = dayStore();
+    m_noteDragOut = std::make_unique<NoteDragOut>(NoteDragOut::Services {*m_focusInspector, *m_pasteInserter,
+        *m_pasteboard, *m_pasteKeys, *m_pointerInjector, *m_windowStacking, *m_mainQueue, m_tasks});
+    m_bubbleController = std::make_unique<BubbleController>(*m_bubbleNotesStore, *m_dailyGoalsStore, day,
+        BubbleController::Services {clock, *m_mainQueue, *m_workspace, *m_windowActivation, m_noteDragOut.get()});
+    return *m_bubbleController;
+}
+
 AppModel& AppDelegate::model()
 {
     if (m_model)
         return *m_model;
     DictationCoordinator& dictation = coordinator();
     TelemetryService& heartbeat = telemetry();
-    dayStore();
-    AppModelServices services {dictation, *m_permissions, *m_vocabStore, *m_historyStore, *m_usageTracker,
-        accountManager(), heartbeat, *m_personalizationStore, *m_shortcutStore, *m_defaults, *m_mainQueue,
-        *m_applications, *m_sounds, *m_appearance, [this] {
-            return std::make_unique<FeedbackService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
-                *m_mainQueue, [defaults = m_defaults.get(), switchWord = m_settings.secondEar] {
-                    return SecondEarTranscriber::isEnabled(*defaults, switchWord);
-                });
-        }};
-    m_model = std::make_unique<AppModel>(services);
+    DayStore& day = dayStore();
+    BubbleController& shelf = bubbleController();
+    m_model = std::make_unique<AppModel>(AppModelServices {
+        .coordinator = dictation,
+        .permissions = *m_permissions,
+        .store = *m_vocabStore,
+        .historyStore = *m_historyStore,
+        .usage = *m_usageTracker,
+        .account = accountManager(),
+        .telemetry = heartbeat,
+        .personalization = *m_personalizationStore,
+        .shortcuts = *m_shortcutStore,
+        .bubbleNotesStore = *m_bubbleNotesStore,
+        .dailyGoalsStore = *m_dailyGoalsStore,
+        .dayStore = day,
+        .bubbleController = shelf,
+        .defaults = *m_defaults,
+        .mainQueue = *m_mainQueue,
+        .applications = *m_applications,
+        .sounds = *m_sounds,
+        .appearance = *m_appearance,
+        .pasteboard = *m_pasteboard,
+        .showImage = &BubbleImageViewer::show,
+        .makeFeedback =
+            [this] {
+                return std::make_unique<FeedbackService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
+                    *m_mainQueue, [defaults = m_defaults.get(), switchWord = m_settings.secondEar] {
+                        return SecondEarTranscriber::isEnabled(*defaults, switchWord);
+                    });
+            },
+    });
     return *m_model;
 }
 
@@ -333,6 +378,8 @@ void AppDelegate::applicationDidFinishLaunching()
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());
     setupSystemObservers();
+    if (m_bubbleNotesStore->isPanelVisible())
+        bubbleController().syncToStore();
     m_didFinishLaunch = true;
     mlog(QStringLiteral("🚀 launch finished — %1 in the status area")
              .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("icon shown")
@@ -379,16 +426,26 @@ void AppDelegate::installCallbacks()
             d.m_hud->notePasteFailed();
         d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
     });
-    // Bubble and day dictations are delivered once the notes shelf and the day views exist;
-    // until then the text is offered for copying so that nothing is lost.
-    dictation.onTranscript = guarded([](AppDelegate& d, const QString& text, const std::optional<TargetContext>&) {
-        d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
-        d.m_hud->noteCaptureSaved();
+    dictation.onTranscript
+        = guarded([](AppDelegate& d, const QString& text, const std::optional<TargetContext>& target) {
+              d.bubbleController().present(
+                  text, target ? target->bundleID : std::nullopt, target ? target->appName : std::nullopt);
+              d.m_hud->noteCaptureSaved();
+          });
+    BubbleController& shelf = bubbleController();
+    shelf.onRequestDayVoice = guarded([](AppDelegate& d, DayVoiceTarget target) {
+        DictationCoordinator& coordinator = d.coordinator();
+        if (coordinator.state() == DictationState::recording)
+            coordinator.stop(DictationDestination::day(target));
+        else if (coordinator.state() == DictationState::idle)
+            coordinator.start(DictationDestination::day(target));
     });
+    // The panel has no Day tab to take the text yet, so it is offered for copying: nothing is lost.
     dictation.onDayTranscript = guarded([](AppDelegate& d, const QString& text, DayVoiceTarget) {
         d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
         d.m_hud->noteCaptureSaved();
     });
+    shelf.onRequestSettings = guarded([](AppDelegate& d) { d.openWindow(); });
     dictation.onFinished = guarded(
         [](AppDelegate& d, const QString& text, const std::optional<TargetContext>& target, double audioSeconds) {
             d.model().recordTranscript(text, target, audioSeconds);
@@ -443,6 +500,7 @@ void AppDelegate::setupStatusItem()
     m_captureAction = m_statusMenu->addAction(QStringLiteral("Capture to Bubble"));
     connect(m_captureAction, &QAction::triggered, this, &AppDelegate::captureToBubble);
     m_notesAction = m_statusMenu->addAction(QStringLiteral("Show Notes"));
+    connect(m_notesAction, &QAction::triggered, this, &AppDelegate::toggleNotesShelf);
     m_pasteLastAction = m_statusMenu->addAction(QStringLiteral("Paste Last Transcript"));
     connect(m_pasteLastAction, &QAction::triggered, this, &AppDelegate::pasteLastTranscript);
     m_statusMenu->addSeparator();
@@ -465,6 +523,9 @@ void AppDelegate::setupStatusItem()
             refreshMenu();
     });
     connect(&model(), &AppModel::pasteLastHotkeyChanged, this, &AppDelegate::refreshMenu);
+    // Queued: the title follows the shelf once the change that hid or showed it is over.
+    connect(m_bubbleNotesStore.get(), &BubbleNotesStore::panelVisibleChanged, this, &AppDelegate::refreshMenu,
+        Qt::QueuedConnection);
 
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(QStringLiteral("mirvane"));
@@ -491,9 +552,13 @@ void AppDelegate::updateStatusMenuItems()
         = state == DictationState::idle ? QStringLiteral("Start Dictation") : QStringLiteral("Stop Dictation");
     if (m_toggleDictationAction->text() != toggleTitle)
         m_toggleDictationAction->setText(toggleTitle);
-    // Without the notes shelf there is nowhere to capture to or to show.
-    m_captureAction->setEnabled(false);
-    m_notesAction->setEnabled(false);
+    m_captureAction->setEnabled(state == DictationState::idle || state == DictationState::recording);
+    const bool shelfVisible = m_bubbleNotesStore->isPanelVisible();
+    const QString notesTitle = shelfVisible ? QStringLiteral("Hide Notes") : QStringLiteral("Show Notes");
+    if (m_notesAction->text() != notesTitle)
+        m_notesAction->setText(notesTitle);
+    m_notesAction->setEnabled(
+        shelfVisible || !m_bubbleNotesStore->notes().isEmpty() || bubbleController().canFloatWithoutNotes());
     m_pasteLastAction->setEnabled(m_lastTranscript.has_value());
     const Hotkey& pasteLast = model().pasteLastHotkey();
     if (m_statusMenuPasteHotkey != pasteLast)
@@ -583,6 +648,14 @@ void AppDelegate::captureToBubble()
         dictation.start(DictationDestination::bubble());
 }
 
+void AppDelegate::toggleNotesShelf()
+{
+    if (m_bubbleNotesStore->isPanelVisible())
+        bubbleController().setVisible(false);
+    else
+        bubbleController().show();
+}
+
 // MARK: control window
 
 void AppDelegate::setupControlWindow()
@@ -604,6 +677,8 @@ void AppDelegate::setupControlWindow()
         // The tray's Quit: the shell writes what is pending as the application ends.
         .quit = [] { QCoreApplication::quit(); },
     });
+    m_favicons = std::make_unique<FaviconLoader>(
+        FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});
     m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
@@ -612,6 +687,7 @@ void AppDelegate::setupControlWindow()
         .clock = Clock::system(),
         .mainQueue = *m_mainQueue,
         .pasteboard = *m_pasteboard,
+        .favicons = *m_favicons,
         .settings = m_settingsPage.get(),
     });
 }
@@ -675,6 +751,7 @@ void AppDelegate::handleScreenConfigurationChanged()
 {
     m_hud->handleScreensChanged();
     m_copyToast->reset();
+    bubbleController().handleScreensChanged();
     if (m_controlWindow)
         m_controlWindow->ensureOnScreen();
 }

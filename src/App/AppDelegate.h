@@ -25,6 +25,8 @@ class AppModel;
 class AtspiWorker;
 class AudioInputDevices;
 class AudioRecorder;
+class BubbleController;
+class BubbleNotesStore;
 class ClipboardPasteInserter;
 class CloudFormatter;
 class ColorSchemePortal;
@@ -36,6 +38,7 @@ struct SettingsPageServices;
 class CopyToast;
 class CorrectionProbe;
 class CurlHttpClient;
+class FaviconLoader;
 class CustomTermPreserver;
 class CustomVocabularyStore;
 class DailyGoalsStore;
@@ -57,11 +60,13 @@ class KeyInjectorX11;
 class LanguageModelRuntimeUnavailable;
 class MicrophonePermissionPulse;
 class ModelHubClient;
+class NoteDragOut;
 class PasteboardQt;
 class PasteDeliveryVerifier;
 class PermissionsManager;
 class PersonalizationStore;
 class PocketSphinxEngine;
+class PointerInjectorX11;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -81,6 +86,8 @@ class Transcriber;
 class TransformersLoader;
 class UsageTracker;
 class UserDefaults;
+class WindowActivationX11;
+class WindowStackingX11;
 class WorkspaceX11;
 
 // The composition root: creates every long-lived object once, in a fixed order, owns it for the
@@ -122,9 +129,11 @@ public:
     void setHotkeyReady(bool ready) override;
     void setAccessibilityGranted(bool granted) override;
 
-    // For tests and renders: the status menu and the control window once they exist.
+    // For tests and renders: the status menu, the control window and the notes shelf once
+    // they exist.
     QMenu* statusMenu() const { return m_statusMenu.get(); }
     ControlWindow* controlWindow() const { return m_controlWindow.get(); }
+    BubbleController* notesShelf() const { return m_bubbleController.get(); }
 
 private:
     // Lazily created objects.
@@ -133,6 +142,7 @@ private:
     TelemetryService& telemetry();
     AppModel& model();
     DayStore& dayStore();
+    BubbleController& bubbleController();
 
     void installCallbacks();
     void handleStateChange(DictationState state, const DictationDestination& destination);
@@ -147,6 +157,7 @@ private:
     void rebuildMicrophoneMenu();
     void toggleDictation();
     void captureToBubble();
+    void toggleNotesShelf();
 
     void setupControlWindow();
     void openWindow();
@@ -184,6 +195,9 @@ private:
     // The PRIMARY selection, for terminals that paste with Shift+Insert.
     std::unique_ptr<PasteboardQt> m_primarySelection;
     std::unique_ptr<KeyInjectorX11> m_keyInjector;
+    std::unique_ptr<PointerInjectorX11> m_pointerInjector;
+    std::unique_ptr<WindowActivationX11> m_windowActivation;
+    std::unique_ptr<WindowStackingX11> m_windowStacking;
     std::unique_ptr<QtAudioCapture> m_audioCapture;
     std::unique_ptr<AudioInputDevices> m_inputDevices;
     std::unique_ptr<PocketSphinxEngine> m_speechEngine;
@@ -194,6 +208,7 @@ private:
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ReduceMotionPortal> m_reduceMotion;
+    std::unique_ptr<FaviconLoader> m_favicons;
     std::unique_ptr<AppAppearance> m_appearance;
     std::unique_ptr<SoundOutputQt> m_soundOutput;
     std::unique_ptr<HUDSounds> m_sounds;
@@ -218,6 +233,7 @@ private:
     std::unique_ptr<HotkeySetup> m_hotkeySetup;
     std::unique_ptr<RecordingHUD> m_hud;
     std::unique_ptr<CopyToast> m_copyToast;
+    std::unique_ptr<BubbleNotesStore> m_bubbleNotesStore;
     std::unique_ptr<DailyGoalsStore> m_dailyGoalsStore;
 
     // Made on first use, in this order of dependence.
@@ -231,6 +247,8 @@ private:
     std::unique_ptr<DictationCoordinator> m_coordinator;
     std::unique_ptr<TelemetryService> m_telemetry;
     std::unique_ptr<DayStore> m_dayStore;
+    std::unique_ptr<NoteDragOut> m_noteDragOut;
+    std::unique_ptr<BubbleController> m_bubbleController;
     std::unique_ptr<AppModel> m_model;
 
     // The shell's own surfaces.

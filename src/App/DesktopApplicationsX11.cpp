@@ -21,10 +21,11 @@ QIcon DesktopApplicationsX11::icon(const QString& desktopId)
 
 QList<DesktopApplications::Running> DesktopApplicationsX11::runningApplications()
 {
-    const std::optional<ApplicationInfo> front = m_workspace.frontmostApplication();
-    if (!front)
-        return {};
-    return {Running {front->desktopId, front->name, true}};
+    // The workspace lists only ordinary windows: every one is a regular application.
+    QList<Running> running;
+    for (const ApplicationInfo& app : m_workspace.runningApplications())
+        running.append(Running {app.desktopId, app.name, true});
+    return running;
 }
 
 std::optional<QString> DesktopApplicationsX11::ownDesktopId() const

@@ -5,8 +5,8 @@
 class Workspace;
 
 // The desktop's applications as the writing-style page needs them, over the X11 workspace.
-// Icons come from the icon theme under the entry's id; the running applications are the one
-// in front (the window list is not read).
+// Icons come from the icon theme under the entry's id; the running applications are those of
+// the window manager's client windows.
 class DesktopApplicationsX11 final : public DesktopApplications
 {
 public:

@@ -2,7 +2,9 @@
 
 #include "Backend/AccountManager.h"
 #include "Coordinator/DictationCoordinator.h"
+#include "Engine/Day/DailyGoalsStore.h"
 #include "Engine/EngineSettingsKeys.h"
+#include "Engine/Notes/BubbleNotesStore.h"
 #include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "Engine/TranscriptHistoryStore.h"
@@ -19,6 +21,7 @@
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Pasteboard/Pasteboard.h"
 #include "Telemetry/TelemetryService.h"
 #include "UI/DesktopApplications.h"
 #include "UI/HUD/HUDSettingsKeys.h"
@@ -27,7 +30,10 @@
 #include "UI/Theme/AppAppearance.h"
 #include "UI/UISettingsKeys.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCollator>
+#include <QFile>
 #include <QPointer>
 #include <QSet>
 
@@ -39,6 +45,8 @@ constexpr double previewVolume = 0.7;
 // The V key.
 constexpr qint64 reservedPasteKeyCode = 9;
 const QString rewriteModeValue = QStringLiteral("rewrite");
+const QString pngType = QStringLiteral("image/png");
+const QString tiffType = QStringLiteral("image/tiff");
 
 QString trimmed(const QString& text)
 {
@@ -89,13 +97,57 @@ AppModel::AppModel(AppModelServices services, QObject* parent)
     m_siteMatchingEnabled = defaults.boolean(PersonalizationSettingsKeys::siteMatching).valueOr(false);
     m_history = m_services.historyStore.entries();
     m_historyEnabled = defaults.boolean(EngineSettingsKeys::historyEnabled).valueOr(false);
+    const BubbleNotesStore& notes = m_services.bubbleNotesStore;
+    m_bubbleNotes = notes.notes();
+    m_bubbleNotesVisible = notes.isPanelVisible();
+    m_bubbleNotesCollapsed = notes.isPanelCollapsed();
+    m_notesLayout = notes.noteLayout();
+    m_notesPlugins = notes.plugins();
+    m_goals = m_services.dailyGoalsStore.goals();
+    m_goalDayStartHour = m_services.dailyGoalsStore.dayStartHour();
+    m_dayRoutines = m_services.dayStore.routines();
+    m_dayFocusRhythm = m_services.dayStore.focusRhythm();
     m_signedInEmail = emailOf(m_services.account);
 
+    subscribeToStores();
     refreshUsage();
     refreshPermissions();
 }
 
 AppModel::~AppModel() = default;
+
+void AppModel::subscribeToStores()
+{
+    // The connections end with the model, so a store outliving it calls nothing.
+    BubbleNotesStore* notes = &m_services.bubbleNotesStore;
+    connect(notes, &BubbleNotesStore::notesChanged, this, [this, notes] { publishBubbleNotes(notes->notes()); });
+    connect(notes, &BubbleNotesStore::panelVisibleChanged, this, &AppModel::publishBubbleNotesVisible);
+    connect(notes, &BubbleNotesStore::panelCollapsedChanged, this, &AppModel::publishBubbleNotesCollapsed);
+    connect(notes, &BubbleNotesStore::noteLayoutChanged, this, &AppModel::publishNotesLayout);
+    connect(notes, &BubbleNotesStore::pluginsChanged, this, [this, notes] { publishNotesPlugins(notes->plugins()); });
+    connect(&m_services.dailyGoalsStore, &DailyGoalsStore::didChange, this, &AppModel::refreshGoals);
+    connect(&m_services.dayStore, &DayStore::didChange, this, &AppModel::refreshDay);
+}
+
+void AppModel::refreshGoals()
+{
+    // The goals store announces every save, also of logged amounts: only a changed goal list
+    // or day start hour is news.
+    const DailyGoalsStore& goals = m_services.dailyGoalsStore;
+    if (goals.goals() != m_goals)
+        publishGoals(goals.goals());
+    if (goals.dayStartHour() != m_goalDayStartHour)
+        publishGoalDayStartHour(goals.dayStartHour());
+}
+
+void AppModel::refreshDay()
+{
+    const DayStore& day = m_services.dayStore;
+    if (day.routines() != m_dayRoutines)
+        publishDayRoutines(day.routines());
+    if (day.focusRhythm() != m_dayFocusRhythm)
+        publishDayFocusRhythm(day.focusRhythm());
+}
 
 void AppModel::setShortcutManagers(
     HotkeyManager* talk, HotkeyManager* captureNotes, HotkeyManager* pasteLast, EscapeMonitor* escape)
@@ -288,6 +340,24 @@ void AppModel::addShortcut(const QString& spoken, const QString& replacement)
     publishTextShortcuts(m_services.shortcuts.snapshot());
 }
 
+void AppModel::updateWord(const CustomWord& word)
+{
+    m_services.store.update(word);
+    publishCustomWords(m_services.store.snapshot());
+}
+
+void AppModel::removeWord(const QUuid& id)
+{
+    m_services.store.remove(id);
+    publishCustomWords(m_services.store.snapshot());
+}
+
+void AppModel::removeShortcut(const QUuid& id)
+{
+    m_services.shortcuts.remove(id);
+    publishTextShortcuts(m_services.shortcuts.snapshot());
+}
+
 void AppModel::grantMic()
 {
     if (m_micRequestInFlight)
@@ -315,6 +385,45 @@ FeedbackService& AppModel::feedback()
     if (!m_feedback)
         m_feedback = m_services.makeFeedback();
     return *m_feedback;
+}
+
+void AppModel::copyBubbleNote(const BubbleNote& note)
+{
+    Pasteboard& pasteboard = m_services.pasteboard;
+    pasteboard.clearContents();
+    if (const std::optional<QString> path = m_services.bubbleNotesStore.imageURL(note)) {
+        QFile file(*path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QImage image;
+        if (!bytes.isEmpty() && image.loadFromData(bytes)) {
+            QMap<QString, QByteArray> formats {{pngType, bytes}};
+            QByteArray tiff;
+            QBuffer buffer(&tiff);
+            if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "TIFF"))
+                formats.insert(tiffType, tiff);
+            pasteboard.setContents(formats);
+            return;
+        }
+    }
+    if (!note.text.isEmpty())
+        pasteboard.setString(note.text, false);
+}
+
+QImage AppModel::bubbleNoteImage(const BubbleNote& note) const
+{
+    const std::optional<QString> path = m_services.bubbleNotesStore.imageURL(note);
+    return path ? QImage(*path) : QImage();
+}
+
+void AppModel::showBubbleNoteImage(const BubbleNote& note)
+{
+    const std::optional<QString> path = m_services.bubbleNotesStore.imageURL(note);
+    if (!path || !m_services.showImage)
+        return;
+    const QImage image(*path);
+    if (image.isNull())
+        return;
+    m_services.showImage(image, *path, QApplication::activeWindow(), note.text);
 }
 
 void AppModel::toggleRecordingShortcut(Hotkey::Slot slot)
@@ -505,6 +614,18 @@ void AppModel::setProfileCategory(const QUuid& id, StyleCategory category)
     FormattingProfile changed = *found;
     changed.category = category;
     updateProfile(changed);
+}
+
+void AppModel::removeProfile(const QUuid& id)
+{
+    m_services.personalization.remove(id);
+    publishProfilesFromStore();
+}
+
+void AppModel::storeSiteMatching(bool enabled)
+{
+    publishSiteMatchingEnabled(enabled);
+    m_services.defaults.setBoolean(PersonalizationSettingsKeys::siteMatching, enabled);
 }
 
 void AppModel::updateStyles(StyleCategory category, const std::function<void(FormattingStyle&)>& change)
@@ -817,6 +938,60 @@ void AppModel::publishHistoryEnabled(bool value)
 {
     m_historyEnabled = value;
     Q_EMIT historyEnabledChanged();
+}
+
+void AppModel::publishBubbleNotes(const QList<BubbleNote>& value)
+{
+    m_bubbleNotes = value;
+    Q_EMIT bubbleNotesChanged();
+}
+
+void AppModel::publishBubbleNotesVisible(bool value)
+{
+    m_bubbleNotesVisible = value;
+    Q_EMIT bubbleNotesVisibleChanged();
+}
+
+void AppModel::publishBubbleNotesCollapsed(bool value)
+{
+    m_bubbleNotesCollapsed = value;
+    Q_EMIT bubbleNotesCollapsedChanged();
+}
+
+void AppModel::publishNotesLayout(BubbleNoteLayout value)
+{
+    m_notesLayout = value;
+    Q_EMIT notesLayoutChanged();
+}
+
+void AppModel::publishNotesPlugins(const NotesPluginConfig& value)
+{
+    m_notesPlugins = value;
+    Q_EMIT notesPluginsChanged();
+}
+
+void AppModel::publishGoals(const QList<DailyGoal>& value)
+{
+    m_goals = value;
+    Q_EMIT goalsChanged();
+}
+
+void AppModel::publishGoalDayStartHour(int value)
+{
+    m_goalDayStartHour = value;
+    Q_EMIT goalDayStartHourChanged();
+}
+
+void AppModel::publishDayRoutines(const QList<Routine>& value)
+{
+    m_dayRoutines = value;
+    Q_EMIT dayRoutinesChanged();
+}
+
+void AppModel::publishDayFocusRhythm(DayStore::FocusRhythm value)
+{
+    m_dayFocusRhythm = value;
+    Q_EMIT dayFocusRhythmChanged();
 }
 
 void AppModel::publishAllTimeWords(qint64 value)

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "Engine/Day/DailyGoal.h"
+#include "Engine/Day/DayStore.h"
+#include "Engine/Day/Routine.h"
 #include "Engine/DictationMode.h"
 #include "Engine/DictationState.h"
+#include "Engine/Notes/BubbleNote.h"
+#include "Engine/Notes/BubbleNoteLayout.h"
+#include "Engine/Notes/NotesPluginConfig.h"
 #include "Engine/Personalization/AppCatalog.h"
 #include "Engine/Personalization/FormattingProfile.h"
 #include "Engine/Personalization/FormattingStyle.h"
@@ -20,6 +26,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -31,7 +38,10 @@
 
 class AccountManager;
 class AppAppearance;
+class BubbleController;
+class BubbleNotesStore;
 class CustomVocabularyStore;
+class DailyGoalsStore;
 class DesktopApplications;
 class DictationCoordinator;
 class EscapeMonitor;
@@ -39,6 +49,7 @@ class FeedbackService;
 class HotkeyManager;
 class HUDSoundPlayer;
 class MainQueue;
+class Pasteboard;
 class PermissionsManager;
 class PersonalizationStore;
 class RecordingKeyMonitor;
@@ -46,6 +57,7 @@ class TelemetryService;
 class TextShortcutStore;
 class TranscriptHistoryStore;
 class UsageTracker;
+class QWidget;
 class UserDefaults;
 struct RecordedKey;
 
@@ -62,11 +74,20 @@ struct AppModelServices
     TelemetryService& telemetry;
     PersonalizationStore& personalization;
     TextShortcutStore& shortcuts;
+    BubbleNotesStore& bubbleNotesStore;
+    DailyGoalsStore& dailyGoalsStore;
+    DayStore& dayStore;
+    BubbleController& bubbleController;
     UserDefaults& defaults;
     MainQueue& mainQueue;
     DesktopApplications& applications;
     HUDSoundPlayer& sounds;
     AppAppearance& appearance;
+    // The general clipboard, for copying notes.
+    Pasteboard& pasteboard;
+    // Opens the one shared image viewer: the image, its file, the window to centre on (may be
+    // null) and the caption. Empty while there is no viewer.
+    std::function<void(const QImage&, const QString&, QWidget*, const QString&)> showImage;
     // Builds the feedback service on its first use.
     std::function<std::unique_ptr<FeedbackService>()> makeFeedback;
 };
@@ -117,6 +138,15 @@ class AppModel final : public QObject
             siteMatchingEnabledChanged)
     Q_PROPERTY(QList<TranscriptEntry> history READ history WRITE setHistory NOTIFY historyChanged)
     Q_PROPERTY(bool historyEnabled READ historyEnabled WRITE setHistoryEnabled NOTIFY historyEnabledChanged)
+    Q_PROPERTY(QList<BubbleNote> bubbleNotes READ bubbleNotes NOTIFY bubbleNotesChanged)
+    Q_PROPERTY(bool bubbleNotesVisible READ bubbleNotesVisible NOTIFY bubbleNotesVisibleChanged)
+    Q_PROPERTY(bool bubbleNotesCollapsed READ bubbleNotesCollapsed NOTIFY bubbleNotesCollapsedChanged)
+    Q_PROPERTY(BubbleNoteLayout notesLayout READ notesLayout NOTIFY notesLayoutChanged)
+    Q_PROPERTY(NotesPluginConfig notesPlugins READ notesPlugins NOTIFY notesPluginsChanged)
+    Q_PROPERTY(QList<DailyGoal> goals READ goals NOTIFY goalsChanged)
+    Q_PROPERTY(int goalDayStartHour READ goalDayStartHour NOTIFY goalDayStartHourChanged)
+    Q_PROPERTY(QList<Routine> dayRoutines READ dayRoutines NOTIFY dayRoutinesChanged)
+    Q_PROPERTY(DayStore::FocusRhythm dayFocusRhythm READ dayFocusRhythm NOTIFY dayFocusRhythmChanged)
     Q_PROPERTY(qint64 allTimeWords READ allTimeWords NOTIFY allTimeWordsChanged)
     Q_PROPERTY(qint64 dictationCount READ dictationCount NOTIFY dictationCountChanged)
     Q_PROPERTY(QList<qint64> usageLastSevenDays READ usageLastSevenDays NOTIFY usageLastSevenDaysChanged)
@@ -175,6 +205,15 @@ public:
     bool siteMatchingEnabled() const { return m_siteMatchingEnabled; }
     const QList<TranscriptEntry>& history() const { return m_history; }
     bool historyEnabled() const { return m_historyEnabled; }
+    const QList<BubbleNote>& bubbleNotes() const { return m_bubbleNotes; }
+    bool bubbleNotesVisible() const { return m_bubbleNotesVisible; }
+    bool bubbleNotesCollapsed() const { return m_bubbleNotesCollapsed; }
+    BubbleNoteLayout notesLayout() const { return m_notesLayout; }
+    const NotesPluginConfig& notesPlugins() const { return m_notesPlugins; }
+    const QList<DailyGoal>& goals() const { return m_goals; }
+    int goalDayStartHour() const { return m_goalDayStartHour; }
+    const QList<Routine>& dayRoutines() const { return m_dayRoutines; }
+    DayStore::FocusRhythm dayFocusRhythm() const { return m_dayFocusRhythm; }
     qint64 allTimeWords() const { return m_allTimeWords; }
     qint64 dictationCount() const { return m_dictationCount; }
     const QList<qint64>& usageLastSevenDays() const { return m_usageLastSevenDays; }
@@ -226,9 +265,22 @@ public:
     void setMergeEnabled(bool enabled);
     void addWord(const QString& canonical, const QStringList& aliases);
     void addShortcut(const QString& spoken, const QString& replacement);
+    // The dictionary page's edits: each changes its store, then publishes the store's list.
+    void updateWord(const CustomWord& word);
+    void removeWord(const QUuid& id);
+    void removeShortcut(const QUuid& id);
     void grantMic();
     bool tutorialPending() const;
     FeedbackService& feedback();
+    // The notes shelf, for the pages that show or change it.
+    BubbleController& bubbleController() const { return m_services.bubbleController; }
+
+    // Notes. A note's image is found only by a bare file name inside the notes' image folder.
+    // Puts the note's image (PNG, and TIFF when it converts) or else its text on the clipboard.
+    void copyBubbleNote(const BubbleNote& note);
+    // A null image when the name is not usable or nothing loads.
+    QImage bubbleNoteImage(const BubbleNote& note) const;
+    void showBubbleNoteImage(const BubbleNote& note);
 
     // Shortcut recording: starts recording `slot`, or cancels it when it is the one recording.
     void toggleRecordingShortcut(Hotkey::Slot slot);
@@ -239,6 +291,9 @@ public:
     void updateProfile(const FormattingProfile& profile);
     void setProfileEnabled(const QUuid& id, bool enabled);
     void setProfileCategory(const QUuid& id, StyleCategory category);
+    void removeProfile(const QUuid& id);
+    // The writing-style page's switch: publishes the value and stores it where dictation reads it.
+    void storeSiteMatching(bool enabled);
     void updateStyles(StyleCategory category, const std::function<void(FormattingStyle&)>& change);
     std::vector<FormattingProfile> missingStarterProfiles();
     void addStarterPresets();
@@ -283,6 +338,15 @@ Q_SIGNALS:
     void siteMatchingEnabledChanged();
     void historyChanged();
     void historyEnabledChanged();
+    void bubbleNotesChanged();
+    void bubbleNotesVisibleChanged();
+    void bubbleNotesCollapsedChanged();
+    void notesLayoutChanged();
+    void notesPluginsChanged();
+    void goalsChanged();
+    void goalDayStartHourChanged();
+    void dayRoutinesChanged();
+    void dayFocusRhythmChanged();
     void allTimeWordsChanged();
     void dictationCountChanged();
     void usageLastSevenDaysChanged();
@@ -327,6 +391,15 @@ private:
     void publishSiteMatchingEnabled(bool value);
     void publishHistory(const QList<TranscriptEntry>& value);
     void publishHistoryEnabled(bool value);
+    void publishBubbleNotes(const QList<BubbleNote>& value);
+    void publishBubbleNotesVisible(bool value);
+    void publishBubbleNotesCollapsed(bool value);
+    void publishNotesLayout(BubbleNoteLayout value);
+    void publishNotesPlugins(const NotesPluginConfig& value);
+    void publishGoals(const QList<DailyGoal>& value);
+    void publishGoalDayStartHour(int value);
+    void publishDayRoutines(const QList<Routine>& value);
+    void publishDayFocusRhythm(DayStore::FocusRhythm value);
     void publishAllTimeWords(qint64 value);
     void publishDictationCount(qint64 value);
     void publishUsageLastSevenDays(const QList<qint64>& value);
@@ -336,6 +409,9 @@ private:
     void publishTutorialDismissed(bool value);
 
     void refreshUsage();
+    void refreshDay();
+    void refreshGoals();
+    void subscribeToStores();
     void forceRefinedDefaults();
     bool isInstalled(const QString& bundleID);
     void publishProfilesFromStore();
@@ -386,6 +462,15 @@ private:
     bool m_siteMatchingEnabled = false;
     QList<TranscriptEntry> m_history;
     bool m_historyEnabled = false;
+    QList<BubbleNote> m_bubbleNotes;
+    bool m_bubbleNotesVisible = false;
+    bool m_bubbleNotesCollapsed = false;
+    BubbleNoteLayout m_notesLayout = BubbleNoteLayout::rows;
+    NotesPluginConfig m_notesPlugins;
+    QList<DailyGoal> m_goals;
+    int m_goalDayStartHour = 4;
+    QList<Routine> m_dayRoutines;
+    DayStore::FocusRhythm m_dayFocusRhythm = DayStore::FocusRhythm::standard;
     qint64 m_allTimeWords = 0;
     qint64 m_dictationCount = 0;
     QList<qint64> m_usageLastSevenDays {0, 0, 0, 0, 0, 0, 0};

@@ -9,6 +9,7 @@
 #include "UI/Control/SidebarIcon.h"
 #include "UI/Control/SidebarItem.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/Theme.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ struct WindowFixture
               .clock = app.base.clock,
               .mainQueue = app.base.main,
               .pasteboard = pasteboard,
+              .favicons = favicons,
               .notes = &notes,
           })
     {
@@ -48,6 +50,10 @@ struct WindowFixture
     AppModelFixture app;
     FakeReduceMotion reduceMotion;
     FakePasteboard pasteboard;
+    CurlHttpClient http;
+    // Nothing to fetch: the pages' sites keep their globes.
+    FaviconLoader favicons {{http, app.base.tasks, app.base.main, app.dir.filePath(QStringLiteral("icons")),
+        [](const QString&) { return QList<QUrl> {}; }}};
     BubbleNotesStore notes;
     ControlWindow window;
 };

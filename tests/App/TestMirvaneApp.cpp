@@ -20,8 +20,9 @@
 
 namespace {
 
-// Stored key codes: Right Option (Alt_R) and the letter S.
+// Stored key codes: Right Option (Alt_R), Left Option (Alt_L) and the letter S.
 constexpr qint64 kRightOption = 61;
+constexpr qint64 kLeftOption = 58;
 constexpr qint64 kLetterS = 1;
 // Launching loads the speech model; a dictation decodes on a shared machine.
 constexpr int kLaunchMs = 60000;
@@ -170,6 +171,29 @@ QString fileText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QJsonObject notesFile()
+{
+    return QJsonDocument::fromJson(fileText(dataFolder() + QStringLiteral("/notes.json")).toUtf8()).object();
+}
+
+// The whole screen, for a person to look at, when the run asks for screenshots.
+void saveScreenshot(const QString& name)
+{
+    const QString folder = qEnvironmentVariable("MIRVANE_TEST_SCREENSHOTS");
+    if (!folder.isEmpty())
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(folder).filePath(name)});
+}
+
+// Plays the spoken fixture into the test session's microphone; true when all of it played.
+bool speakIntoMicrophone()
+{
+    QProcess playback;
+    playback.start(QStringLiteral("paplay"),
+        {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
+            qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
+    return playback.waitForFinished(20000) && playback.exitCode() == 0;
+}
+
 } // namespace
 
 class TestMirvaneApp : public QObject
@@ -266,12 +290,7 @@ private Q_SLOTS:
         QVERIFY(keys.postKey(kRightOption, true));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording…"), 10000), qPrintable(app.log()));
         // paplay returns once the sound server has played the whole file into the microphone.
-        QProcess playback;
-        playback.start(QStringLiteral("paplay"),
-            {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
-                qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
-        QVERIFY(playback.waitForFinished(20000));
-        QCOMPARE(playback.exitCode(), 0);
+        QVERIFY(speakIntoMicrophone());
         QVERIFY(keys.postKey(kRightOption, false));
 
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
@@ -294,6 +313,43 @@ private Q_SLOTS:
 
         editor.terminate();
         editor.waitForFinished(5000);
+    }
+
+    // Left Alt held, a recording, release: the words become a note on the notes shelf, and the
+    // next launch brings the shelf back.
+    void captureNotesShortcutKeepsANote()
+    {
+        const QString notesPath = dataFolder() + QStringLiteral("/notes.json");
+        QFile::remove(notesPath);
+        {
+            MirvaneProcess app;
+            QVERIFY2(
+                app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
+            QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
+            KeyInjectorX11 keys;
+            QVERIFY(keys.postKey(kLeftOption, true));
+            QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording… (→ bubble)"), 10000),
+                qPrintable(app.log()));
+            QVERIFY(speakIntoMicrophone());
+            QVERIFY(keys.postKey(kLeftOption, false));
+            // The notes file, written at once, is the witness of the capture.
+            QVERIFY2(
+                waitUntil([] { return !notesFile().value(QStringLiteral("notes")).toArray().isEmpty(); }, kDictationMs),
+                qPrintable(app.log()));
+            const QJsonObject note = notesFile().value(QStringLiteral("notes")).toArray().first().toObject();
+            QVERIFY(!note.value(QStringLiteral("text")).toString().trimmed().isEmpty());
+            QCOMPARE(notesFile().value(QStringLiteral("panelVisible")).toBool(), true);
+            saveScreenshot(QStringLiteral("app-capture-shelf.png"));
+            QCOMPARE(app.terminate(), std::optional<int>(0));
+        }
+        const QJsonObject stored = notesFile();
+        MirvaneProcess relaunched;
+        QVERIFY2(relaunched.waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs),
+            qPrintable(relaunched.log()));
+        saveScreenshot(QStringLiteral("app-shelf-restored.png"));
+        QCOMPARE(relaunched.terminate(), std::optional<int>(0));
+        // Showing the shelf again changes nothing that was stored.
+        QCOMPARE(notesFile(), stored);
     }
 
 private:

@@ -149,10 +149,20 @@ public:
         std::lock_guard lock(m_mutex);
         return m_systemFocused;
     }
-    AccessibilityResult<AccessibleElement> elementAtPoint(QPoint, double) override
+    // An element of another process than `pid` is not found, as under a window on top of it.
+    AccessibilityResult<AccessibleElement> elementAtPoint(QPoint, std::optional<qint64> pid, double) override
     {
         std::lock_guard lock(m_mutex);
+        m_pointOwners.push_back(pid);
+        if (pid && m_atPoint.hasValue() && m_fields.value(idOf(*m_atPoint.value)).pid != *pid)
+            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
         return m_atPoint;
+    }
+    // The process each point look-up was limited to, in order.
+    std::vector<std::optional<qint64>> pointOwners() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_pointOwners;
     }
     AccessibilityError wakeApplication(qint64, double) override
     {
@@ -255,6 +265,7 @@ private:
         = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
     AccessibilityResult<AccessibleElement> m_atPoint
         = AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
+    std::vector<std::optional<qint64>> m_pointOwners;
     AccessibilityError m_wakeAnswer = AccessibilityError::attributeUnsupported;
     std::function<void(const AccessibleElement&, int)> m_onValueRead;
     std::function<void()> m_onFocusHeld;

@@ -48,6 +48,16 @@ public:
             throw std::runtime_error(m_frontmostError->toStdString());
         return m_frontmost;
     }
+    void setRunning(QList<ApplicationInfo> apps)
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = std::move(apps);
+    }
+    QList<ApplicationInfo> runningApplications() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_running;
+    }
     bool isApplicationInstalled(const QString& desktopId) override
     {
         std::lock_guard lock(m_mutex);
@@ -63,6 +73,7 @@ private:
     std::optional<ApplicationInfo> m_frontmost;
     std::optional<QString> m_frontmostError;
     QSet<QString> m_installed;
+    QList<ApplicationInfo> m_running;
     std::atomic<int> m_frontmostReads = 0;
     std::atomic<bool> m_readOffMainThread = false;
 };

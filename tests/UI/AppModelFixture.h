@@ -4,6 +4,9 @@
 #include "Backend/BackendConfig.h"
 #include "Backend/SupabaseAccountBackend.h"
 #include "Coordinator/CoordinatorFixture.h"
+#include "Engine/Day/DailyGoalsStore.h"
+#include "Engine/Day/DayStore.h"
+#include "Engine/Notes/BubbleNotesStore.h"
 #include "Engine/TranscriptHistoryStore.h"
 #include "Engine/UsageTracker.h"
 #include "Fakes/FakeAccessibilityPermission.h"
@@ -13,12 +16,15 @@
 #include "Fakes/FakeHUDSoundPlayer.h"
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/FakeMicrophonePermission.h"
+#include "Fakes/FakePasteboard.h"
+#include "Fakes/FakeWindowActivation.h"
 #include "Feedback/FeedbackService.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
 #include "UI/AppModel.h"
+#include "UI/Bubble/BubbleController.h"
 #include "UI/Theme/AppAppearance.h"
 
 #include <QDir>
@@ -26,7 +32,8 @@
 #include <QTemporaryDir>
 
 // The application model over the real stores and services, with fakes at the platform seams.
-// The user defaults and the keychain can be filled before the model is made.
+// The user defaults, the keychain and the notes, goals and day files can be filled before the
+// model is made.
 struct AppModelFixture
 {
     AppModelFixture()
@@ -36,9 +43,22 @@ struct AppModelFixture
     // The tasks end before the services they use.
     ~AppModelFixture() { base.tasks.shutdown(); }
 
+    // The stores read their files when they are made.
+    void makeStores()
+    {
+        if (notes)
+            return;
+        notes = std::make_unique<BubbleNotesStore>(base.clock, dir.path());
+        goals = std::make_unique<DailyGoalsStore>(base.clock, dir.path());
+        day = std::make_unique<DayStore>([this] { return goals->dayStartHour(); }, base.clock, base.main, dir.path());
+        bubble = std::make_unique<BubbleController>(
+            *notes, *goals, *day, BubbleController::Services {base.clock, base.main, base.workspace, activation});
+    }
+
     // The account manager reads its session when it is made, the model its settings.
     AppModel& makeModel()
     {
+        makeStores();
         account = std::make_unique<AccountManager>(std::make_shared<SupabaseAccountBackend>(config, http, base.clock),
             keychain, base.main, base.tasks, base.clock);
         telemetry = std::make_unique<TelemetryService>(
@@ -53,11 +73,20 @@ struct AppModelFixture
             .telemetry = *telemetry,
             .personalization = base.personalization,
             .shortcuts = base.shortcuts,
+            .bubbleNotesStore = *notes,
+            .dailyGoalsStore = *goals,
+            .dayStore = *day,
+            .bubbleController = *bubble,
             .defaults = base.defaults,
             .mainQueue = base.main,
             .applications = applications,
             .sounds = sounds,
             .appearance = appearance,
+            .pasteboard = pasteboard,
+            .showImage =
+                [this](const QImage& image, const QString& path, QWidget*, const QString& caption) {
+                    shownImages.append({image.size(), path, caption});
+                },
             .makeFeedback =
                 [this] {
                     ++feedbackMade;
@@ -97,8 +126,21 @@ struct AppModelFixture
     FakeHUDSoundPlayer sounds;
     FakeColorScheme colorScheme;
     AppAppearance appearance {colorScheme};
+    FakePasteboard pasteboard;
+    FakeWindowActivation activation;
     int feedbackMade = 0;
+    struct ShownImage
+    {
+        QSize size;
+        QString path;
+        QString caption;
+    };
+    QList<ShownImage> shownImages;
     std::unique_ptr<AccountManager> account;
     std::unique_ptr<TelemetryService> telemetry;
+    std::unique_ptr<BubbleNotesStore> notes;
+    std::unique_ptr<DailyGoalsStore> goals;
+    std::unique_ptr<DayStore> day;
+    std::unique_ptr<BubbleController> bubble;
     std::unique_ptr<AppModel> model;
 };

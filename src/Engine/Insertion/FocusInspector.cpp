@@ -255,9 +255,9 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(
     return {last, std::nullopt};
 }
 
-bool FocusInspector::hasEditableField(QPoint devicePoint)
+bool FocusInspector::hasEditableField(QPoint devicePoint, std::optional<qint64> owner)
 {
-    AccessibilityResult<AccessibleElement> found = m_accessibility.elementAtPoint(devicePoint, messagingTimeout);
+    AccessibilityResult<AccessibleElement> found = m_accessibility.elementAtPoint(devicePoint, owner, messagingTimeout);
     if (!found.hasValue() || !found.value->isValid())
         return false;
     const AccessibilityResult<qint64> pid = m_accessibility.processId(*found.value, messagingTimeout);

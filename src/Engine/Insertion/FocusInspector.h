@@ -66,8 +66,9 @@ public:
     Inspection inspectFocused();
 
     // Whether an editable field lies under a point given in the display's device pixels; this
-    // program's own windows never count. Blocks for at most the accessibility time-out.
-    bool hasEditableField(QPoint devicePoint);
+    // program's own windows never count. With `owner`, only the elements of that process count
+    // (the one whose window is on top there). Blocks for at most the accessibility time-out.
+    bool hasEditableField(QPoint devicePoint, std::optional<qint64> owner = std::nullopt);
     // A point in Qt's logical pixels as the display's device pixels, which accessibility uses.
     // Needs the QGuiApplication.
     static QPoint devicePoint(QPoint logicalPoint);

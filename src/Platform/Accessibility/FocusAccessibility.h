@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Reads of focused elements and text fields in other programs, for the paste and its checks.
 // Each read waits at most `timeout` seconds for the other program, then answers
 // cannotComplete. Roles and subroles use one vocabulary on every desktop: "AXTextField",
@@ -25,8 +27,12 @@ public:
     virtual AccessibilityResult<AccessibleElement> focusedElement(qint64 pid, double timeout) = 0;
     // The element with keyboard focus on the whole desktop.
     virtual AccessibilityResult<AccessibleElement> systemFocusedElement(double timeout) = 0;
-    // The deepest element under a point in the display's device pixels.
-    virtual AccessibilityResult<AccessibleElement> elementAtPoint(QPoint point, double timeout) = 0;
+    // The deepest element under a point in the display's device pixels. With `pid`, only that
+    // process's windows are searched: the bus knows nothing of how windows are stacked, so the
+    // caller names the application whose window is on top there.
+    virtual AccessibilityResult<AccessibleElement> elementAtPoint(
+        QPoint point, std::optional<qint64> pid, double timeout)
+        = 0;
     // Asks an application that keeps its accessibility tree asleep to build it; success when
     // the application accepted.
     virtual AccessibilityError wakeApplication(qint64 pid, double timeout) = 0;

@@ -521,15 +521,16 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedEle
     });
 }
 
-AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::elementAtPoint(QPoint point, double timeout)
+AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::elementAtPoint(
+    QPoint point, std::optional<qint64> pid, double timeout)
 {
     using Result = AccessibilityResult<AccessibleElement>;
     if (!m_worker.isAvailable())
         return Result::failed(AccessibilityError::apiDisabled);
     Tracker* tracker = m_tracker.get();
-    return onWorker(timeout, [tracker, point]() -> Result {
+    return onWorker(timeout, [tracker, point, pid]() -> Result {
         // AT-SPI does not know how windows are stacked: the active window wins, else the first
-        // showing one under the point.
+        // showing one under the point, among the windows of `pid` when it is given.
         GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
         GErrorHolder failure;
         const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
@@ -539,6 +540,11 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::elementAtPoint(Q
             GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
             if (!app)
                 continue;
+            if (pid) {
+                GErrorHolder pidFailure;
+                if (qint64(atspi_accessible_get_process_id(app.get(), pidFailure.out())) != *pid)
+                    continue;
+            }
             GErrorHolder countFailure;
             const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
             for (gint w = 0; w < windows; ++w) {

@@ -23,7 +23,8 @@ public:
 
     AccessibilityResult<AccessibleElement> focusedElement(qint64 pid, double timeout) override;
     AccessibilityResult<AccessibleElement> systemFocusedElement(double timeout) override;
-    AccessibilityResult<AccessibleElement> elementAtPoint(QPoint point, double timeout) override;
+    AccessibilityResult<AccessibleElement> elementAtPoint(
+        QPoint point, std::optional<qint64> pid, double timeout) override;
     // X11 desktops have no per-application switch for building the tree: always refused.
     AccessibilityError wakeApplication(qint64 pid, double timeout) override;
 

@@ -37,6 +37,11 @@ QString configuration()
     return ensured(baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")) + QStringLiteral("/mirvane"));
 }
 
+QString cache()
+{
+    return ensured(baseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/mirvane"));
+}
+
 QString runtime()
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -9,6 +9,8 @@ namespace Paths {
 QString applicationSupport();
 // $XDG_CONFIG_HOME/mirvane (default ~/.config/mirvane): the user defaults file.
 QString configuration();
+// $XDG_CACHE_HOME/mirvane (default ~/.cache/mirvane): what can be fetched again.
+QString cache();
 // $XDG_RUNTIME_DIR/mirvane, mode 0700: sockets. Falls back to a private folder in /tmp.
 QString runtime();
 // The application's resources (shipped models, images): $MIRVANE_RESOURCES_DIR when set, else

@@ -11,11 +11,20 @@ struct Exchange
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::stop_token stop;
+    qint64 maxBodyBytes = 0;
+    bool overLimit = false;
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* context)
 {
-    static_cast<Exchange*>(context)->body.append(data, static_cast<qsizetype>(size * count));
+    auto* exchange = static_cast<Exchange*>(context);
+    const auto length = static_cast<qsizetype>(size * count);
+    if (exchange->maxBodyBytes > 0 && exchange->body.size() + length > exchange->maxBodyBytes) {
+        // A short count makes libcurl stop the transfer.
+        exchange->overLimit = true;
+        return 0;
+    }
+    exchange->body.append(data, length);
     return size * count;
 }
 
@@ -63,6 +72,7 @@ HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop
     }
     Exchange exchange;
     exchange.stop = stop;
+    exchange.maxBodyBytes = request.maxBodyBytes;
 
     const QByteArray url = request.url.toEncoded();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -110,7 +120,7 @@ HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop
         result.failure = HttpFailure::timedOut;
         break;
     default:
-        result.failure = HttpFailure::network;
+        result.failure = exchange.overLimit ? HttpFailure::tooLarge : HttpFailure::network;
         break;
     }
     result.message = QString::fromUtf8(curl_easy_strerror(code));

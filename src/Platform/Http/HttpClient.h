@@ -15,6 +15,8 @@ struct HttpRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     double timeoutSeconds = 60.0;
+    // The exchange is dropped once the body grows past this many bytes; 0 sets no limit.
+    qint64 maxBodyBytes = 0;
 };
 
 struct HttpResponse
@@ -36,6 +38,8 @@ enum class HttpFailure {
     cancelled,
     // Could not connect, resolve, or complete the exchange (TLS failure included).
     network,
+    // The body grew past the request's limit.
+    tooLarge,
 };
 
 struct HttpResult

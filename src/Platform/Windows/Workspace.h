@@ -2,11 +2,12 @@
 
 #include "Platform/Windows/ApplicationInfo.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
 
-// The desktop's applications: which one is in front and which ones are installed.
+// The desktop's applications: which one is in front, which ones run and which ones are installed.
 class Workspace
 {
 public:
@@ -16,6 +17,9 @@ public:
     virtual bool isAvailable() const = 0;
     // The application of the active window; absent when no window is active.
     virtual std::optional<ApplicationInfo> frontmostApplication() = 0;
+    // The applications of the window manager's client windows (ordinary and dialog windows,
+    // not docks, panels or the desktop), in the window manager's order, one per window.
+    virtual QList<ApplicationInfo> runningApplications() = 0;
     // Whether a desktop entry with this id is installed (and not hidden).
     virtual bool isApplicationInstalled(const QString& desktopId) = 0;
 };

@@ -21,6 +21,10 @@ struct WorkspaceX11::Connection
     xcb_atom_t gtkApplicationId = 0;
     xcb_atom_t wmPid = 0;
     xcb_atom_t utf8String = 0;
+    xcb_atom_t clientList = 0;
+    xcb_atom_t windowType = 0;
+    xcb_atom_t windowTypeNormal = 0;
+    xcb_atom_t windowTypeDialog = 0;
 
     Connection()
     {
@@ -39,6 +43,10 @@ struct WorkspaceX11::Connection
         gtkApplicationId = atom("_GTK_APPLICATION_ID");
         wmPid = atom("_NET_WM_PID");
         utf8String = atom("UTF8_STRING");
+        clientList = atom("_NET_CLIENT_LIST");
+        windowType = atom("_NET_WM_WINDOW_TYPE");
+        windowTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
+        windowTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
     }
 
     ~Connection()
@@ -166,17 +174,21 @@ std::optional<WindowFacts> WorkspaceX11::activeWindowFacts()
     const std::optional<xcb_window_t> window = x.activeClient();
     if (!window)
         return std::nullopt;
+    return factsOf(x, *window);
+}
 
+WindowFacts WorkspaceX11::factsOf(const Connection& x, uint32_t window) const
+{
     WindowFacts facts;
-    if (const auto id = x.property(*window, x.gtkApplicationId, x.utf8String))
+    if (const auto id = x.property(window, x.gtkApplicationId, x.utf8String))
         facts.gtkApplicationId = QString::fromUtf8(*id).remove(QChar(0));
-    if (const auto wmClass = x.property(*window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+    if (const auto wmClass = x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
         const QList<QByteArray> parts = wmClass->split('\0');
         facts.wmClassInstance = QString::fromLocal8Bit(parts.value(0));
         facts.wmClassName = QString::fromLocal8Bit(parts.value(1));
     }
-    const std::optional<uint32_t> pid = x.cardinal(*window, x.wmPid, XCB_ATOM_CARDINAL);
-    if (pid && *pid > 0 && runsHere(x.property(*window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING))) {
+    const std::optional<uint32_t> pid = x.cardinal(window, x.wmPid, XCB_ATOM_CARDINAL);
+    if (pid && *pid > 0 && runsHere(x.property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING))) {
         facts.pid = *pid;
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid));
         if (!exe.isEmpty()) {
@@ -192,20 +204,60 @@ std::optional<ApplicationInfo> WorkspaceX11::frontmostApplication()
     const std::optional<WindowFacts> facts = activeWindowFacts();
     if (!facts)
         return std::nullopt;
+    return applicationOf(*facts);
+}
+
+QList<ApplicationInfo> WorkspaceX11::runningApplications()
+{
+    std::vector<WindowFacts> windows;
+    {
+        std::lock_guard lock(m_mutex);
+        const Connection& x = *m_connection;
+        if (!x.connection)
+            return {};
+        const std::optional<QByteArray> list = x.property(x.root, x.clientList, XCB_ATOM_WINDOW);
+        if (!list)
+            return {};
+        const qsizetype count = list->size() / qsizetype(sizeof(xcb_window_t));
+        for (qsizetype i = 0; i < count; ++i) {
+            xcb_window_t window = 0;
+            memcpy(&window, list->constData() + i * qsizetype(sizeof window), sizeof window);
+            // No type counts as normal; docks, panels, the desktop and menus are no applications.
+            if (const std::optional<QByteArray> types = x.property(window, x.windowType, XCB_ATOM_ATOM)) {
+                bool ordinary = types->isEmpty();
+                for (qsizetype t = 0; t + qsizetype(sizeof(xcb_atom_t)) <= types->size(); t += sizeof(xcb_atom_t)) {
+                    xcb_atom_t type = 0;
+                    memcpy(&type, types->constData() + t, sizeof type);
+                    ordinary = ordinary || type == x.windowTypeNormal || type == x.windowTypeDialog;
+                }
+                if (!ordinary)
+                    continue;
+            }
+            windows.push_back(factsOf(x, window));
+        }
+    }
+    QList<ApplicationInfo> apps;
+    for (const WindowFacts& facts : windows)
+        apps.append(applicationOf(facts));
+    return apps;
+}
+
+ApplicationInfo WorkspaceX11::applicationOf(const WindowFacts& facts)
+{
     ApplicationInfo app;
-    app.pid = facts->pid;
-    if (!facts->wmClassName.isEmpty())
-        app.windowClass = facts->wmClassName;
-    if (const std::optional<DesktopEntry> entry = m_entries.match(*facts)) {
+    app.pid = facts.pid;
+    if (!facts.wmClassName.isEmpty())
+        app.windowClass = facts.wmClassName;
+    if (const std::optional<DesktopEntry> entry = m_entries.match(facts)) {
         app.desktopId = entry->id;
         if (!entry->name.isEmpty())
             app.name = entry->name;
     }
     if (!app.name) {
-        if (!facts->wmClassName.isEmpty())
-            app.name = facts->wmClassName;
-        else if (!facts->executablePath.isEmpty())
-            app.name = QFileInfo(facts->executablePath).fileName();
+        if (!facts.wmClassName.isEmpty())
+            app.name = facts.wmClassName;
+        else if (!facts.executablePath.isEmpty())
+            app.name = QFileInfo(facts.executablePath).fileName();
     }
     return app;
 }

@@ -3,6 +3,7 @@
 #include "Platform/Windows/DesktopEntryIndex.h"
 #include "Platform/Windows/Workspace.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +24,9 @@ public:
 
     bool isAvailable() const override;
     std::optional<ApplicationInfo> frontmostApplication() override;
+    // From _NET_CLIENT_LIST; windows whose _NET_WM_WINDOW_TYPE is neither normal nor dialog
+    // are left out.
+    QList<ApplicationInfo> runningApplications() override;
     bool isApplicationInstalled(const QString& desktopId) override;
 
     // The facts of the active window, absent when no window is active.
@@ -30,6 +34,9 @@ public:
 
 private:
     struct Connection;
+
+    WindowFacts factsOf(const Connection& x, uint32_t window) const;
+    ApplicationInfo applicationOf(const WindowFacts& facts);
 
     std::mutex m_mutex;
     std::unique_ptr<Connection> m_connection;

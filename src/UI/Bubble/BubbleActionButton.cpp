@@ -58,17 +58,44 @@ QColor BubbleActionButton::tint() const
     return m_overrideTint.value_or(BubbleTheme::secondaryText());
 }
 
+QColor BubbleActionButton::background() const
+{
+    if (isDown())
+        return QColor::fromRgbF(1, 1, 1, 0.16f);
+    if (m_hovering)
+        return BubbleTheme::controlHover();
+    return Qt::transparent;
+}
+
+void BubbleActionButton::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
+void BubbleActionButton::animateOpacity(double opacity, bool animated)
+{
+    if (m_fade)
+        m_fade->stop();
+    if (!animated || qFuzzyCompare(opacity, m_opacity)) {
+        setOpacity(opacity);
+        return;
+    }
+    m_fade = new QPropertyAnimation(this, "opacity", this);
+    m_fade->setDuration(120);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    m_fade->setStartValue(m_opacity);
+    m_fade->setEndValue(opacity);
+    m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void BubbleActionButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor background = Qt::transparent;
-    if (isDown())
-        background = QColor::fromRgbF(1, 1, 1, 0.16f);
-    else if (m_hovering)
-        background = BubbleTheme::controlHover();
+    painter.setOpacity(m_opacity);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
+    painter.setBrush(background());
     painter.drawRoundedRect(rect(), 6, 6);
     const double side = 11.0;
     const QRectF box(width() / 2.0 - side / 2.0 - 2, height() / 2.0 - side / 2.0 - 2, side + 4, side + 4);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
+#include <QPropertyAnimation>
 
 #include <functional>
 #include <optional>
@@ -10,6 +12,7 @@
 class BubbleActionButton : public QAbstractButton
 {
     Q_OBJECT
+    Q_PROPERTY(double opacity READ opacity WRITE setOpacity)
 
 public:
     BubbleActionButton(
@@ -23,6 +26,12 @@ public:
     bool isFlashing() const { return m_flashing; }
     // The symbol tint the button shows now.
     QColor tint() const;
+    const QString& shownSymbol() const { return m_shownSymbol; }
+    QColor background() const;
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity);
+    // Fades to `opacity` over 0.12 s, or sets it at once.
+    void animateOpacity(double opacity, bool animated);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,4 +45,6 @@ private:
     bool m_hovering = false;
     bool m_flashing = false;
     std::optional<QColor> m_overrideTint;
+    double m_opacity = 1.0;
+    QPointer<QPropertyAnimation> m_fade;
 };

@@ -47,6 +47,16 @@ BubbleController::~BubbleController()
     closeBall();
 }
 
+BubblePanel* BubbleController::panel() const
+{
+    return m_panel;
+}
+
+BubbleBallPanel* BubbleController::ballPanel() const
+{
+    return m_ballPanel;
+}
+
 bool BubbleController::canFloatWithoutNotes() const
 {
     return NotesPlugins::isAvailable(NotesPlugin::day) && m_store.plugins().enabled.contains(NotesPlugin::day);
@@ -218,6 +228,17 @@ void BubbleController::showSavedNotes()
               if (const auto note = m_store.addNote(text, bundleID, name))
                   addCardAtTop(note->id);
           };
+    panel->onImagesComposed
+        = [this](const QList<QByteArray>& images, const QString& text, const std::optional<QString>& bundleID,
+              const std::optional<QString>& name) { addImageNotes(images, text, bundleID, name); };
+    panel->onRequestDayVoice = [this](DayVoiceTarget target) {
+        if (onRequestDayVoice)
+            onRequestDayVoice(target);
+    };
+    panel->onRequestSettings = [this] {
+        if (onRequestSettings)
+            onRequestSettings();
+    };
     panel->onCloseRequested = [this] { setVisible(false); };
     panel->onCollapsedChange = [this](bool collapsed) { setCollapsed(collapsed); };
     panel->onCardDragEnded

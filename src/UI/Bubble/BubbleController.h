@@ -53,8 +53,8 @@ public:
     std::function<void(DayVoiceTarget)> onRequestDayVoice;
     std::function<void()> onRequestSettings;
 
-    BubblePanel* panel() const { return m_panel; }
-    BubbleBallPanel* ballPanel() const { return m_ballPanel; }
+    BubblePanel* panel() const;
+    BubbleBallPanel* ballPanel() const;
     // The day tab can keep an empty shelf up; never in this build.
     bool canFloatWithoutNotes() const;
 

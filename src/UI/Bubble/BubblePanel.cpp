@@ -11,15 +11,15 @@
 
 #include <unistd.h>
 
-BubblePanel::BubblePanel(
-    BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace, WindowActivation& activation)
+BubblePanel::BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace,
+    WindowActivation& activation, const BubblePanelContentView::DayViewFactory& dayViewFactory)
     : QWidget(nullptr, BubbleWindowFlags::floating(false))
     , m_workspace(workspace)
     , m_activation(activation)
 {
     setObjectName(QStringLiteral("bubblePanel"));
     BubbleWindowFlags::prepare(*this);
-    m_notesView = new BubblePanelContentView(store, mainQueue, this);
+    m_notesView = new BubblePanelContentView(store, mainQueue, this, dayViewFactory);
     m_notesView->onEmpty = [this] {
         if (onEmpty)
             onEmpty();
@@ -31,6 +31,22 @@ BubblePanel::BubblePanel(
             onNoteComposed(text, m_composerSource->bundleID, m_composerSource->name);
         else
             onNoteComposed(text, std::nullopt, std::nullopt);
+    };
+    m_notesView->onImagesComposed = [this](const QList<QByteArray>& images, const QString& text) {
+        if (!onImagesComposed)
+            return;
+        if (m_composerSource)
+            onImagesComposed(images, text, m_composerSource->bundleID, m_composerSource->name);
+        else
+            onImagesComposed(images, text, std::nullopt, std::nullopt);
+    };
+    m_notesView->onRequestDayVoice = [this](DayVoiceTarget target) {
+        if (onRequestDayVoice)
+            onRequestDayVoice(target);
+    };
+    m_notesView->onRequestSettings = [this] {
+        if (onRequestSettings)
+            onRequestSettings();
     };
     m_notesView->onCloseRequested = [this] {
         if (onCloseRequested)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Engine/DayVoiceTarget.h"
+#include "UI/Bubble/BubblePanelContentView.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -7,7 +10,6 @@
 
 class BubbleCardView;
 class BubbleNotesStore;
-class BubblePanelContentView;
 class MainQueue;
 class WindowActivation;
 class Workspace;
@@ -26,14 +28,21 @@ public:
         QString name;
     };
 
-    BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace, WindowActivation& activation);
+    BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace, WindowActivation& activation,
+        const BubblePanelContentView::DayViewFactory& dayViewFactory = {});
     ~BubblePanel() override;
 
     BubblePanelContentView& notesView() const { return *m_notesView; }
 
     std::function<void()> onEmpty;
     std::function<void(const QString&, const std::optional<QString>&, const std::optional<QString>&)> onNoteComposed;
+    // Image notes from the composer, with the text and the source application of typed notes.
+    std::function<void(
+        const QList<QByteArray>&, const QString&, const std::optional<QString>&, const std::optional<QString>&)>
+        onImagesComposed;
     std::function<void()> onCloseRequested;
+    std::function<void(DayVoiceTarget)> onRequestDayVoice;
+    std::function<void()> onRequestSettings;
     std::function<void(bool)> onCollapsedChange;
     std::function<void(BubbleCardView&, QPoint, bool)> onCardDragEnded;
 

@@ -10,6 +10,9 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/Windows/WindowStacking.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -24,25 +27,48 @@ NoteDragOut::~NoteDragOut() = default;
 void NoteDragOut::dropEnded(
     const BubbleNote& note, const QByteArray& imageData, QPoint point, bool accepted, std::function<void()> consumed)
 {
-    const bool editable = m_services.editableFieldAt && m_services.editableFieldAt(point);
-    if (!editable) {
-        mlog(QStringLiteral("🫧 drop ended (operation=%1) with no editable field under it — keeping note")
-                 .arg(accepted ? 1 : 0));
-        return;
-    }
-    if (accepted) {
-        consumed();
-        return;
-    }
-    if (note.imageFileName)
-        pasteImage(imageData, point);
-    else
-        pasteText(note.text, point, std::move(consumed));
+    const QPoint devicePoint = FocusInspector::devicePoint(point);
+    FocusInspector& focus = m_services.focus;
+    WindowStacking& stacking = m_services.stacking;
+    MainQueue& mainQueue = m_services.mainQueue;
+    auto decide = m_guard.bind(
+        [this, note, imageData, devicePoint, accepted, consumed = std::move(consumed)](bool editable) mutable {
+            if (!editable) {
+                mlog(QStringLiteral("🫧 drop ended (operation=%1) with no editable field under it — keeping note")
+                         .arg(accepted ? 1 : 0));
+                return;
+            }
+            if (accepted) {
+                consumed();
+                return;
+            }
+            if (note.imageFileName)
+                pasteImage(imageData, devicePoint);
+            else
+                pasteText(note.text, devicePoint, std::move(consumed));
+        });
+    // The program that took the drop may still be fetching the note from this program's event
+    // loop while accessibility waits for that program's answer: the look-up runs on a worker.
+    Task<void>::start(m_services.tasks, [&focus, &stacking, &mainQueue, devicePoint, decide]() mutable {
+        const bool editable = hasEditableField(focus, stacking, devicePoint);
+        mainQueue.post([decide, editable]() mutable { decide(editable); });
+    });
 }
 
-void NoteDragOut::pasteText(const QString& text, QPoint point, std::function<void()> consumed)
+bool NoteDragOut::hasEditableField(FocusInspector& focus, WindowStacking& stacking, QPoint devicePoint)
 {
-    m_services.pointer.click(FocusInspector::devicePoint(point));
+    // The accessibility bus does not know which window is on top, so the window manager's
+    // stacking names the application whose element under the point counts. Our own panel and
+    // ball, and the bare desktop, hold no field to paste into.
+    const WindowStacking::Hit top = stacking.topmostWindowAt(devicePoint);
+    if (top.known && (!top.window || top.pid == QCoreApplication::applicationPid()))
+        return false;
+    return focus.hasEditableField(devicePoint, top.known ? top.pid : std::nullopt);
+}
+
+void NoteDragOut::pasteText(const QString& text, QPoint devicePoint, std::function<void()> consumed)
+{
+    m_services.pointer.click(devicePoint);
     m_services.mainQueue.after(clickSettle, m_guard.bind([this, text, consumed = std::move(consumed)]() mutable {
         TextInserter& inserter = m_services.inserter;
         MainQueue& mainQueue = m_services.mainQueue;
@@ -61,11 +87,11 @@ void NoteDragOut::pasteText(const QString& text, QPoint point, std::function<voi
     }));
 }
 
-void NoteDragOut::pasteImage(const QByteArray& png, QPoint point)
+void NoteDragOut::pasteImage(const QByteArray& png, QPoint devicePoint)
 {
     if (png.isEmpty())
         return;
-    m_services.pointer.click(FocusInspector::devicePoint(point));
+    m_services.pointer.click(devicePoint);
     m_services.mainQueue.after(clickSettle, m_guard.bind([this, png] {
         FocusInspector& focus = m_services.focus;
         MainQueue& mainQueue = m_services.mainQueue;

@@ -16,10 +16,12 @@ class PasteKeySender;
 class PointerInjector;
 class TaskScope;
 class TextInserter;
+class WindowStacking;
 
 // What happens to a note card dropped outside the panel: a drop target that took it used it
 // up; over an editable field of another application that refused it, the field is clicked and
-// the note pasted; anywhere else the note stays.
+// the note pasted; anywhere else the note stays. The field counts only when its application's
+// window is the topmost one at the drop point.
 class NoteDragOut : public QObject
 {
     Q_OBJECT
@@ -36,24 +38,26 @@ public:
         Pasteboard& pasteboard;
         PasteKeySender& keys;
         PointerInjector& pointer;
+        WindowStacking& stacking;
         MainQueue& mainQueue;
         // Owns the workers that run the pastes.
         TaskScope& tasks;
-        // Whether an editable field of another application lies under a point in logical pixels.
-        std::function<bool(QPoint)> editableFieldAt;
     };
 
     explicit NoteDragOut(Services services, QObject* parent = nullptr);
     ~NoteDragOut() override;
 
-    // `point` in global logical pixels; `consumed` runs on the main thread when the note was
-    // delivered and leaves the shelf.
+    // `point` in global logical pixels. The decision is made on a worker and acted on from the
+    // main queue; `consumed` runs on the main thread when the note was delivered and leaves the
+    // shelf.
     void dropEnded(const BubbleNote& note, const QByteArray& imageData, QPoint point, bool accepted,
         std::function<void()> consumed);
 
 private:
-    void pasteText(const QString& text, QPoint point, std::function<void()> consumed);
-    void pasteImage(const QByteArray& png, QPoint point);
+    // Blocks on accessibility: call it off the main thread.
+    static bool hasEditableField(FocusInspector& focus, WindowStacking& stacking, QPoint devicePoint);
+    void pasteText(const QString& text, QPoint devicePoint, std::function<void()> consumed);
+    void pasteImage(const QByteArray& png, QPoint devicePoint);
     void writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass);
 
     Services m_services;

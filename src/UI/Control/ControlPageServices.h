@@ -4,6 +4,7 @@ class AppModel;
 class BubbleController;
 class BubbleNotesStore;
 class Clock;
+class FaviconLoader;
 class MainQueue;
 class Pasteboard;
 class PermissionsManager;
@@ -25,6 +26,8 @@ struct ControlPageServices
     MainQueue& mainQueue;
     // Where "Copy" puts a transcript.
     Pasteboard& pasteboard;
+    // The websites' icons of the writing-style page.
+    FaviconLoader& favicons;
     // Null while the notes shelf is not running.
     BubbleController* bubble = nullptr;
     BubbleNotesStore* notes = nullptr;

@@ -1,12 +1,14 @@
 #include "UI/Control/ControlPages.h"
 
 #include "UI/Control/PageHeader.h"
+#include "UI/Pages/Dictionary/DictionaryPage.h"
 #include "UI/Pages/History/HistoryPage.h"
 #include "UI/Pages/Home/HomePage.h"
 #include "UI/Pages/Notes/NotesPage.h"
 #include "UI/Pages/Plugins/PluginsPage.h"
 #include "UI/Pages/Settings/SettingsPage.h"
 #include "UI/Pages/Shortcuts/ShortcutsPage.h"
+#include "UI/Pages/Styles/PersonalizationPage.h"
 #include "UI/Theme/Theme.h"
 
 #include <QVBoxLayout>
@@ -53,11 +55,11 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::dictionary:
-        page = placeholder(section, parent);
+        page = new DictionaryPage(services.model, parent);
         break;
 
     case SidebarSection::personalization:
-        page = placeholder(section, parent);
+        page = new PersonalizationPage(services.model, services.favicons, parent);
         break;
 
     case SidebarSection::shortcuts:

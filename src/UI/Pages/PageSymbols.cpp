@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace PageSymbols {
@@ -47,6 +48,15 @@ QColor knockOut(QPainter& painter)
     return Qt::white;
 }
 
+void chevron(QPainter& painter, QPointF c, double r, bool right)
+{
+    const double dir = right ? 1 : -1;
+    QPainterPath path(QPointF(c.x() - dir * r * 0.45, c.y() - r));
+    path.lineTo(c.x() + dir * r * 0.45, c.y());
+    path.lineTo(c.x() - dir * r * 0.45, c.y() + r);
+    painter.drawPath(path);
+}
+
 } // namespace
 
 void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour)
@@ -58,6 +68,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
     const double stroke = std::max(1.1, s * 0.11);
     painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
+    const double r = s * 0.42;
 
     if (name == QLatin1String("trash")) {
         painter.drawLine(QPointF(c.x() - s * 0.42, c.y() - s * 0.3), QPointF(c.x() + s * 0.42, c.y() - s * 0.3));
@@ -200,6 +211,78 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         painter.drawPath(shield);
         painter.drawRoundedRect(QRectF(c.x() - s * 0.14, c.y() - s * 0.02, s * 0.28, s * 0.22), s * 0.04, s * 0.04);
         painter.drawArc(QRectF(c.x() - s * 0.09, c.y() - s * 0.16, s * 0.18, s * 0.26), 0, 180 * 16);
+    } else if (name == QLatin1String("plus")) {
+        painter.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+    } else if (name == QLatin1String("text.badge.plus")) {
+        for (int i = 0; i < 3; ++i) {
+            const double y = c.y() - r * 0.7 + i * r * 0.7;
+            painter.drawLine(QPointF(c.x() - r, y), QPointF(c.x() + (i == 2 ? -r * 0.1 : r * 0.4), y));
+        }
+        const QPointF p(c.x() + r * 0.6, c.y() + r * 0.55);
+        painter.drawLine(QPointF(p.x() - r * 0.35, p.y()), QPointF(p.x() + r * 0.35, p.y()));
+        painter.drawLine(QPointF(p.x(), p.y() - r * 0.35), QPointF(p.x(), p.y() + r * 0.35));
+    } else if (name == QLatin1String("character.book.closed")) {
+        const QRectF book(c.x() - r * 0.75, c.y() - r, r * 1.5, r * 2);
+        painter.drawRoundedRect(book, r * 0.18, r * 0.18);
+        painter.drawLine(QPointF(book.left() + r * 0.3, book.top()), QPointF(book.left() + r * 0.3, book.bottom()));
+        QFont font = painter.font();
+        font.setPixelSize(std::max(6, int(s * 0.55)));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(book.adjusted(r * 0.3, 0, 0, 0), Qt::AlignCenter, QStringLiteral("A"));
+    } else if (name == QLatin1String("arrow.right")) {
+        painter.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        QPainterPath head(QPointF(c.x() + r * 0.35, c.y() - r * 0.6));
+        head.lineTo(c.x() + r, c.y());
+        head.lineTo(c.x() + r * 0.35, c.y() + r * 0.6);
+        painter.drawPath(head);
+    } else if (name == QLatin1String("globe")) {
+        painter.drawEllipse(c, r, r);
+        painter.drawEllipse(c, r * 0.45, r);
+        painter.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+        painter.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+    } else if (name == QLatin1String("app.dashed")) {
+        QPen pen = painter.pen();
+        pen.setDashPattern({2, 2});
+        painter.setPen(pen);
+        painter.drawRoundedRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), r * 0.45, r * 0.45);
+    } else if (name == QLatin1String("chevron.left") || name == QLatin1String("chevron.right")) {
+        chevron(painter, c, r * 0.8, name == QLatin1String("chevron.right"));
+    } else if (name == QLatin1String("pause.circle")) {
+        painter.drawEllipse(c, r, r);
+        painter.drawLine(QPointF(c.x() - r * 0.3, c.y() - r * 0.4), QPointF(c.x() - r * 0.3, c.y() + r * 0.4));
+        painter.drawLine(QPointF(c.x() + r * 0.3, c.y() - r * 0.4), QPointF(c.x() + r * 0.3, c.y() + r * 0.4));
+    } else if (name == QLatin1String("play.circle")) {
+        painter.drawEllipse(c, r, r);
+        QPainterPath play(QPointF(c.x() - r * 0.25, c.y() - r * 0.42));
+        play.lineTo(c.x() + r * 0.45, c.y());
+        play.lineTo(c.x() - r * 0.25, c.y() + r * 0.42);
+        play.closeSubpath();
+        painter.drawPath(play);
+    } else if (name == QLatin1String("bubble.left.and.bubble.right")) {
+        painter.drawRoundedRect(QRectF(c.x() - r, c.y() - r * 0.8, r * 1.3, r), r * 0.3, r * 0.3);
+        painter.drawRoundedRect(QRectF(c.x() - r * 0.3, c.y() - r * 0.05, r * 1.3, r), r * 0.3, r * 0.3);
+    } else if (name == QLatin1String("briefcase")) {
+        painter.drawRoundedRect(QRectF(c.x() - r, c.y() - r * 0.5, 2 * r, r * 1.4), r * 0.2, r * 0.2);
+        painter.drawRoundedRect(QRectF(c.x() - r * 0.4, c.y() - r * 0.9, r * 0.8, r * 0.4), r * 0.1, r * 0.1);
+    } else if (name == QLatin1String("chevron.left.forwardslash.chevron.right")) {
+        chevron(painter, QPointF(c.x() - r * 0.7, c.y()), r * 0.6, false);
+        chevron(painter, QPointF(c.x() + r * 0.7, c.y()), r * 0.6, true);
+        painter.drawLine(QPointF(c.x() + r * 0.2, c.y() - r * 0.7), QPointF(c.x() - r * 0.2, c.y() + r * 0.7));
+    } else if (name == QLatin1String("house")) {
+        QPainterPath house(QPointF(c.x() - r, c.y() - r * 0.05));
+        house.lineTo(c.x(), c.y() - r * 0.9);
+        house.lineTo(c.x() + r, c.y() - r * 0.05);
+        painter.drawPath(house);
+        painter.drawRect(QRectF(c.x() - r * 0.7, c.y() - r * 0.25, r * 1.4, r * 1.15));
+    } else if (name == QLatin1String("square.grid.2x2")) {
+        const double cell = r * 0.8;
+        for (int i = 0; i < 4; ++i) {
+            const double x = c.x() - r + (i % 2) * (r * 1.2);
+            const double y = c.y() - r + (i / 2) * (r * 1.2);
+            painter.drawRoundedRect(QRectF(x, y, cell, cell), cell * 0.2, cell * 0.2);
+        }
     } else {
         painter.restore();
         Symbols::paint(painter, name, box, points, colour);
@@ -243,6 +326,17 @@ PageSymbolView::PageSymbolView(const QString& name, double points, QWidget* pare
     , m_color(Theme::muted)
 {
     setFixedSize(m_box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+PageSymbolView::PageSymbolView(const QString& name, double points, ThemeColor colour, QSize box, QWidget* parent)
+    : QWidget(parent)
+    , m_name(name)
+    , m_points(points)
+    , m_box(box)
+    , m_color(colour)
+{
+    setFixedSize(box);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

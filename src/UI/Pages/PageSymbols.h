@@ -12,7 +12,8 @@
 class QPainter;
 
 // The pictograms of the control window's pages, painted as vectors ("trash", "waveform",
-// "magnifyingglass", "keyboard", ...); names the overlays' kit knows are drawn by it.
+// "magnifyingglass", "keyboard", "plus", "globe", "house", "chevron.left", ...); names the
+// overlays' kit knows are drawn by it.
 namespace PageSymbols {
 
 void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour);
@@ -29,6 +30,7 @@ class PageSymbolView : public QWidget
 
 public:
     PageSymbolView(const QString& name, double points, QWidget* parent = nullptr);
+    PageSymbolView(const QString& name, double points, ThemeColor colour, QSize box, QWidget* parent = nullptr);
 
     QString name() const { return m_name; }
     void setName(const QString& name);

@@ -1,6 +1,6 @@
 // A small window for the paste tests, run as a separate program: a line edit and a push
 // button, driven by one command per line on standard input, each answered by one line.
-//   field <text>|<caret>   put text and caret into the line edit and focus it
+//   field <text>|<caret>   put text and caret into the line edit and focus it; forgets "pasted"
 //   readonly <text>|<caret> the same, but the line edit ignores pastes
 //   password               an empty password line edit, focused
 //   button                 focus the push button
@@ -8,6 +8,10 @@
 //   copy <text>            put text on the clipboard
 //   clipboard              the clipboard's plain text
 //   formats                the clipboard's formats, joined by ","
+//   drops on|off           whether the line edit takes dropped text
+//   dragmoves              how many drag positions reached the line edit since "field"
+//   pasted                 the clipboard's formats, joined by ",", when the paste key last
+//                          reached the line edit; empty before any
 //   where field|button     the widget's centre on the screen, in device pixels: "x y"
 //   icons                  focus an icon view (no text anywhere in it)
 //   slow <ms>              keep the event loop busy for <ms> out of every few, so that every
@@ -15,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -37,6 +42,31 @@ void answer(const QString& line)
     std::fflush(stdout);
 }
 
+QString clipboardFormats()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data ? data->formats().join(QLatin1Char(',')) : QString();
+}
+
+// Notes what the clipboard held when the paste key came in, before the field pastes, and how
+// many drag positions the field was shown.
+class PasteWatcher : public QObject
+{
+public:
+    QString lastFormats;
+    int dragMoves = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+            lastFormats = clipboardFormats();
+        if (event->type() == QEvent::DragMove)
+            ++dragMoves;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,6 +85,8 @@ int main(int argc, char** argv)
     layout->addWidget(field);
     layout->addWidget(button);
     layout->addWidget(icons);
+    PasteWatcher pastes;
+    field->installEventFilter(&pastes);
     // Stalls the event loop in slices: each D-Bus request waits for the slice it lands in.
     QTimer stall;
     int stallMs = 0;
@@ -86,6 +118,8 @@ int main(int argc, char** argv)
                 field->setText(argument.section(QLatin1Char('|'), 0, 0));
                 field->setCursorPosition(argument.section(QLatin1Char('|'), 1).toInt());
                 field->setFocus();
+                pastes.lastFormats.clear();
+                pastes.dragMoves = 0;
                 answer(QStringLiteral("ok"));
             } else if (command == QLatin1String("password")) {
                 field->setEchoMode(QLineEdit::Password);
@@ -119,8 +153,14 @@ int main(int argc, char** argv)
                 const QPoint centre = widget->mapToGlobal(widget->rect().center()) * widget->devicePixelRatioF();
                 answer(QStringLiteral("%1 %2").arg(centre.x()).arg(centre.y()));
             } else if (command == QLatin1String("formats")) {
-                const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-                answer(data ? data->formats().join(QLatin1Char(',')) : QString());
+                answer(clipboardFormats());
+            } else if (command == QLatin1String("drops")) {
+                field->setAcceptDrops(argument == QLatin1String("on"));
+                answer(QStringLiteral("ok"));
+            } else if (command == QLatin1String("pasted")) {
+                answer(pastes.lastFormats);
+            } else if (command == QLatin1String("dragmoves")) {
+                answer(QString::number(pastes.dragMoves));
             }
         }
     });

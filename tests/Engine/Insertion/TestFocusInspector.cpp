@@ -228,6 +228,9 @@ private Q_SLOTS:
         const AccessibleElement other = f.accessibility.add(FakeFocusAccessibility::textField(appPid, u"a"_qs, {0, 0}));
         f.accessibility.setElementAtPoint(AccessibilityResult<AccessibleElement>::of(other));
         QVERIFY(f.inspector.hasEditableField({10, 10}));
+        // Under a window of another program, the field does not count.
+        QVERIFY(!f.inspector.hasEditableField({10, 10}, appPid + 1));
+        QVERIFY(f.inspector.hasEditableField({10, 10}, appPid));
     }
 };
 

@@ -109,6 +109,29 @@ private Q_SLOTS:
         QCOMPARE(workspace.isApplicationInstalled(entryFile), true);
         QCOMPARE(workspace.isApplicationInstalled(QStringLiteral("not-installed")), false);
     }
+
+    void runningApplicationsAreTheClientWindows()
+    {
+        QTemporaryDir applications;
+        QFile file(applications.filePath(QStringLiteral("slack.desktop")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Slack\n");
+        file.close();
+        TestX11Window chat(QStringLiteral("slack"), QStringLiteral("Slack"));
+        TestX11Window other(QStringLiteral("mystery"), QStringLiteral("Mystery"));
+        QVERIFY(chat.activate());
+        QVERIFY(other.activate());
+        WorkspaceX11 workspace(QStringList {applications.path()});
+        QStringList names;
+        QStringList ids;
+        for (const ApplicationInfo& app : workspace.runningApplications()) {
+            names << app.name.value_or(QString());
+            ids << app.desktopId.value_or(QString());
+        }
+        QVERIFY2(names.contains(QStringLiteral("Slack")), qPrintable(names.join(QLatin1Char(','))));
+        QVERIFY(names.contains(QStringLiteral("Mystery")));
+        QVERIFY(ids.contains(QStringLiteral("slack")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWorkspaceX11)

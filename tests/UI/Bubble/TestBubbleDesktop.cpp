@@ -12,10 +12,12 @@
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/PointerInjectorX11.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Windows/WindowActivationX11.h"
+#include "Platform/Windows/WindowStackingX11.h"
 #include "Platform/Windows/WorkspaceX11.h"
 #include "UI/Bubble/BubbleBallPanel.h"
 #include "UI/Bubble/BubbleCardView.h"
@@ -28,15 +30,67 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDrag>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+
+namespace {
+
+// Pointer steps that go on from inside a drag's own event loop, where the test's code cannot
+// run: each step acts once its readiness holds, checked as the event loop turns. A step that
+// never gets ready makes the script give up (which must end the drag), so the test fails
+// instead of hanging in the drag.
+class PointerScript : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    static constexpr int patiencePolls = 2000;
+
+    PointerScript(QList<Step> steps, std::function<void()> giveUp)
+        : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, giveUp] {
+            if (m_steps.at(m_next).ready()) {
+                m_steps.at(m_next).act();
+                ++m_next;
+                m_polls = 0;
+            } else if (++m_polls == patiencePolls) {
+                m_stuckAt = m_next;
+                m_next = m_steps.size();
+                giveUp();
+            }
+            if (m_next == m_steps.size())
+                m_timer.stop();
+        });
+        m_timer.start(10);
+    }
+
+    bool isDone() const { return m_next == m_steps.size(); }
+    // The step that never got ready, or -1.
+    qsizetype stuckAt() const { return m_stuckAt; }
+
+private:
+    QList<Step> m_steps;
+    qsizetype m_next = 0;
+    qsizetype m_stuckAt = -1;
+    int m_polls = 0;
+    QTimer m_timer;
+};
+
+} // namespace
 
 class TestBubbleDesktop : public QObject
 {
@@ -68,6 +122,64 @@ private:
         if (press)
             XTestFakeButtonEvent(m_display, 1, *press ? True : False, CurrentTime);
         XSync(m_display, False);
+    }
+
+    // Presses on the card, drags it out of the panel as a person would and lets go over
+    // `target`. With `fieldTakesDrops`, it lets go only once this program's drag has the field's
+    // answer: the drag sends a position only after the answer to the last one and only when the
+    // pointer moves, so the hand trembles by a pixel until the field has seen two positions.
+    void dragCard(BubbleCardView& card, QPoint target, bool fieldTakesDrops)
+    {
+        const QPoint from = card.mapToGlobal(card.rect().center());
+        QPointer<BubbleCardView> watched(&card);
+        // Asks the target, without waiting, how many drag positions reached its field.
+        auto asking = std::make_shared<bool>(false);
+        auto positions = std::make_shared<int>(0);
+        auto fieldPositions = [this, asking, positions] {
+            if (*asking && m_target.canReadLine()) {
+                *positions = QString::fromUtf8(m_target.readLine()).trimmed().toInt();
+                *asking = false;
+            }
+            if (!*asking) {
+                m_target.write("dragmoves\n");
+                *asking = true;
+            }
+            return *positions;
+        };
+        const auto always = [] { return true; };
+        QList<PointerScript::Step> steps {
+            {always, [this, from] { pointer(from); }},
+            {always, [this, from] { pointer(from, true); }},
+            {[] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); },
+                [this, from] { pointer(from + QPoint(-8, 0)); }},
+            {[watched] { return watched && watched->isDragging(); }, [this, from] { pointer(from + QPoint(-60, 10)); }},
+        };
+        // Through the desktop in steps, so that the drag sees the pointer on its way.
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint along = from + (target - from) * step / 8;
+            steps.append({always, [this, along] { pointer(along); }});
+        }
+        if (fieldTakesDrops) {
+            auto trembled = std::make_shared<bool>(false);
+            steps.append({[this, fieldPositions, trembled, target] {
+                              if (fieldPositions() >= 2)
+                                  return true;
+                              *trembled = !*trembled;
+                              pointer(target + QPoint(*trembled ? 1 : 0, 0));
+                              return false;
+                          },
+                [this, target] { pointer(target); }});
+        }
+        steps.append({[target] { return QCursor::pos() == target; }, [this, target] { pointer(target, false); }});
+        PointerScript script(steps, [this, target] { pointer(target, false); });
+        QTRY_VERIFY_WITH_TIMEOUT(script.isDone(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watched || !watched->isDragging(), 20000);
+        // An answer still on its way must not be taken for the next question's.
+        if (*asking) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
+            m_target.readLine();
+        }
+        QCOMPARE(script.stuckAt(), -1);
     }
 
     void openShelf()
@@ -105,6 +217,7 @@ private:
     std::unique_ptr<PasteDeliveryVerifier> m_verifier;
     std::unique_ptr<CorrectionProbe> m_probe;
     std::unique_ptr<ClipboardPasteInserter> m_inserter;
+    std::unique_ptr<WindowStackingX11> m_stacking;
     std::unique_ptr<NoteDragOut> m_dragOut;
     std::unique_ptr<DailyGoalsStore> m_goals;
     std::unique_ptr<DayStore> m_day;
@@ -136,10 +249,9 @@ private Q_SLOTS:
         m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
         m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard,
             *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
-        FocusInspector* focus = m_focus.get();
-        m_dragOut = std::make_unique<NoteDragOut>(
-            NoteDragOut::Services {*m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_mainQueue, m_tasks,
-                [focus](QPoint point) { return focus->hasEditableField(FocusInspector::devicePoint(point)); }});
+        m_stacking = std::make_unique<WindowStackingX11>();
+        m_dragOut = std::make_unique<NoteDragOut>(NoteDragOut::Services {
+            *m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_stacking, *m_mainQueue, m_tasks});
         m_goals = std::make_unique<DailyGoalsStore>(Clock::system(), m_folder.path());
         m_day = std::make_unique<DayStore>([] { return 4; }, Clock::system(), *m_mainQueue, m_folder.path());
 
@@ -209,6 +321,7 @@ private Q_SLOTS:
         m_controller->syncToStore();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
         QCOMPARE(m_controller->panel()->pos(), moved);
+        saveScreenshot(QStringLiteral("bubble-panel-moved-and-reopened.png"));
     }
 
     // The composer borrows the keyboard and gives it back to the window that had it.
@@ -229,18 +342,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_activation->activeWindow(), active, 10000);
     }
 
-    // A card dropped on a field that refused the drag is clicked into and pasted there.
-    void textCardPastedIntoAnotherProgram()
+    // A text card dragged onto another program's field arrives there, by the drop itself when
+    // the field takes dropped text, else by a click and a paste; either way the note is used up.
+    void textCardDraggedIntoAnotherProgram_data()
     {
+        QTest::addColumn<bool>("fieldTakesDrops");
+        QTest::newRow("field takes the drop") << true;
+        QTest::newRow("field refuses the drop") << false;
+    }
+
+    void textCardDraggedIntoAnotherProgram()
+    {
+        QFETCH(bool, fieldTakesDrops);
         QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        BubbleCardView* card = m_controller->panel()->notesView().cards().last();
-        const QString text = card->transcript();
+        QCOMPARE(ask(fieldTakesDrops ? QStringLiteral("drops on") : QStringLiteral("drops off")), QStringLiteral("ok"));
+        const QString text = QStringLiteral("Dragged note %1").arg(QTest::currentDataTag());
+        m_controller->present(text, std::nullopt, std::nullopt);
+        BubbleCardView* card = m_controller->panel()->notesView().cards().first();
+        QCOMPARE(card->transcript(), text);
         const QUuid id = card->noteID();
-        m_controller->panel()->notesView().onCardDragEnded(*card, fieldCentre(), false);
+        dragCard(*card, fieldCentre(), fieldTakesDrops);
         QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("text")), text, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_store->notes().begin(), m_store->notes().end(),
                                      [&](const BubbleNote& note) { return note.id == id; }),
             10000);
+        // The paste of a refused drop came from the clipboard; the dropped text came alone.
+        QCOMPARE(ask(QStringLiteral("pasted")).isEmpty(), fieldTakesDrops);
+        QCOMPARE(ask(QStringLiteral("text")), text);
+    }
+
+    // A card dropped on the bare desktop stays on the shelf.
+    void cardDroppedOnTheDesktopStays()
+    {
+        BubbleCardView* card = m_controller->panel()->notesView().cards().first();
+        const QUuid id = card->noteID();
+        const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+        LogCapture log;
+        dragCard(*card, QPoint(desktop.center().x(), desktop.bottom() - 40), false);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("with no editable field under it — keeping note")), 10000);
+        QVERIFY(std::any_of(
+            m_store->notes().begin(), m_store->notes().end(), [&](const BubbleNote& note) { return note.id == id; }));
     }
 
     // An image card puts the image on the clipboard for the paste and the old content back.
@@ -258,12 +399,13 @@ private Q_SLOTS:
         BubbleCardView* card = m_controller->panel()->notesView().cards().first();
         QVERIFY(card->hasImage());
         QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        const qint64 count = m_pasteboard->changeCount();
-        m_controller->panel()->notesView().onCardDragEnded(*card, fieldCentre(), false);
-        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->changeCount() > count, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_pasteboard->contents().contains(QStringLiteral("image/png")), 10000);
+        QCOMPARE(ask(QStringLiteral("drops on")), QStringLiteral("ok"));
+        dragCard(*card, fieldCentre(), false);
+        // The field got the paste key while the image was on the clipboard.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ask(QStringLiteral("pasted")).split(QLatin1Char(',')).contains(QStringLiteral("image/png")), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("clipboard")), QStringLiteral("before"), 10000);
-        QCOMPARE(m_store->notes().first().imageFileName.has_value(), true);
+        QVERIFY(m_store->notes().first().imageFileName.has_value());
     }
 };
 

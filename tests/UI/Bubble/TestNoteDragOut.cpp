@@ -7,17 +7,20 @@
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/FakePointerInjector.h"
 #include "Fakes/FakeTextInserter.h"
+#include "Fakes/FakeWindowStacking.h"
 #include "Fakes/FakeWorkspace.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/TaskScope.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 namespace {
 
 constexpr qint64 targetPid = 4242;
+constexpr quint64 targetWindow = 0x600007;
 
 BubbleNote textNote()
 {
@@ -54,15 +57,35 @@ private:
         FakePasteboard pasteboard;
         FakePasteKeySender keys;
         FakePointerInjector pointer;
+        FakeWindowStacking stacking;
         TaskScope tasks;
-        bool editable = true;
         int consumed = 0;
-        NoteDragOut dragOut {NoteDragOut::Services {
-            focus, inserter, pasteboard, keys, pointer, mainQueue, tasks, [this](QPoint) { return editable; }}};
+        NoteDragOut dragOut {
+            NoteDragOut::Services {focus, inserter, pasteboard, keys, pointer, stacking, mainQueue, tasks}};
 
-        void drop(const BubbleNote& note, bool accepted, const QByteArray& png = {})
+        Fixture()
+        {
+            stacking.setHit({true, targetWindow, targetPid});
+            setEditable(true);
+        }
+
+        // The target's text field under the drop point, or nothing to type into there.
+        void setEditable(bool editable)
+        {
+            accessibility.setElementAtPoint(editable
+                    ? AccessibilityResult<AccessibleElement>::of(
+                        accessibility.add(FakeFocusAccessibility::textField(targetPid, QString(), {0, 0})))
+                    : AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue));
+        }
+
+        // Drops and runs the decision that the look-up posts back; false when none came.
+        [[nodiscard]] bool drop(const BubbleNote& note, bool accepted, const QByteArray& png = {})
         {
             dragOut.dropEnded(note, png, QPoint(50, 60), accepted, [this] { ++consumed; });
+            if (!mainQueue.waitForPosted())
+                return false;
+            mainQueue.runPending();
+            return true;
         }
     };
 
@@ -93,13 +116,51 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         LogCapture log;
         Fixture fixture;
-        fixture.editable = editable;
-        fixture.drop(textNote(), accepted);
+        fixture.setEditable(editable);
+        QVERIFY(fixture.drop(textNote(), accepted));
         QCOMPARE(fixture.pointer.clicks().size(), clicks);
         QCOMPARE(fixture.consumed, consumed);
         QVERIFY(fixture.inserter.inserted().isEmpty());
         if (!logged.isEmpty())
             QVERIFY(log.contains(logged));
+    }
+
+    // The accessibility bus has no stacking order: the topmost window at the drop point decides
+    // whose field counts.
+    void topmostWindowDecides_data()
+    {
+        QTest::addColumn<WindowStacking::Hit>("top");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<bool>("askedBus");
+        QTest::addColumn<std::optional<qint64>>("owner");
+        const qint64 own = QCoreApplication::applicationPid();
+        QTest::newRow("field's window on top")
+            << WindowStacking::Hit {true, targetWindow, targetPid} << 1 << true << std::optional<qint64>(targetPid);
+        QTest::newRow("other window on top")
+            << WindowStacking::Hit {true, 0x800001, 777} << 0 << true << std::optional<qint64>(777);
+        QTest::newRow("own panel on top")
+            << WindowStacking::Hit {true, 0x400001, own} << 0 << false << std::optional<qint64>();
+        QTest::newRow("bare desktop") << WindowStacking::Hit {true, {}, {}} << 0 << false << std::optional<qint64>();
+        QTest::newRow("window without a process")
+            << WindowStacking::Hit {true, targetWindow, {}} << 1 << true << std::optional<qint64>();
+        QTest::newRow("no window manager") << WindowStacking::Hit {} << 1 << true << std::optional<qint64>();
+    }
+
+    void topmostWindowDecides()
+    {
+        QFETCH(WindowStacking::Hit, top);
+        QFETCH(int, clicks);
+        QFETCH(bool, askedBus);
+        QFETCH(std::optional<qint64>, owner);
+        Fixture fixture;
+        fixture.stacking.setHit(top);
+        QVERIFY(fixture.drop(textNote(), false));
+        QCOMPARE(fixture.stacking.asked(), QList<QPoint> {QPoint(50, 60)});
+        QCOMPARE(fixture.pointer.clicks().size(), clicks);
+        const auto owners = fixture.accessibility.pointOwners();
+        QCOMPARE(int(owners.size()), askedBus ? 1 : 0);
+        if (askedBus)
+            QCOMPARE(owners.front(), owner);
     }
 
     // The text goes in 130 ms after the click; only a delivered paste uses the note up.
@@ -118,7 +179,7 @@ private Q_SLOTS:
         QFETCH(int, consumed);
         Fixture fixture;
         fixture.inserter.outcome = outcome;
-        fixture.drop(textNote(), false);
+        QVERIFY(fixture.drop(textNote(), false));
         fixture.mainQueue.advance(0.12);
         QVERIFY(fixture.inserter.inserted().isEmpty());
         fixture.mainQueue.advance(0.02);
@@ -152,7 +213,7 @@ private Q_SLOTS:
         QMap<QString, QByteArray> duringPaste;
         fixture.keys.onPost = [&](PasteChord) { duringPaste = fixture.pasteboard.contents(); };
 
-        fixture.drop(imageNote(), false, "PNGDATA");
+        QVERIFY(fixture.drop(imageNote(), false, "PNGDATA"));
         fixture.mainQueue.advance(0.13);
         QVERIFY(fixture.mainQueue.runUntil([&] { return fixture.pasteboard.contents() != before; }));
         fixture.mainQueue.advance(0.03);
@@ -178,7 +239,7 @@ private Q_SLOTS:
         button.role = AccessibilityResult<QString>::of(QStringLiteral("AXButton"));
         fixture.accessibility.setFocused(targetPid, fixture.accessibility.add(button));
         fixture.pasteboard.setString(QStringLiteral("kept"), false);
-        fixture.drop(imageNote(), false, "PNGDATA");
+        QVERIFY(fixture.drop(imageNote(), false, "PNGDATA"));
         fixture.mainQueue.advance(0.13);
         QVERIFY(fixture.mainQueue.runUntil([&] { return log.contains(QStringLiteral("image drop")); }));
         fixture.mainQueue.advance(2.0);

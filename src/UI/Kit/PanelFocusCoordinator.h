@@ -3,11 +3,12 @@
 #include "Platform/Foundation/WorkItem.h"
 
 #include <functional>
+#include <memory>
 
 class MainQueue;
 
 // Counts the panel's editors: the keyboard is borrowed when the first one begins and given
-// back 0.15 s after the last one ended, so moving from one editor to the next keeps it.
+// back 0.15 s after the count fell to zero, so moving from one editor to the next keeps it.
 class PanelFocusCoordinator
 {
 public:
@@ -22,10 +23,13 @@ public:
     void editorDidBegin();
     void editorDidEnd();
     bool isBorrowed() const { return m_borrowed; }
+    int activeEditors() const { return m_editors; }
 
 private:
     MainQueue& m_mainQueue;
     int m_editors = 0;
     bool m_borrowed = false;
     WorkItem m_pendingReturn;
+    // Scheduled returns check it, so none runs after the coordinator is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

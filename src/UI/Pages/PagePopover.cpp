@@ -1,0 +1,51 @@
+#include "UI/Pages/PagePopover.h"
+
+#include "UI/Theme/Theme.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+PagePopover::PagePopover(QWidget* content, QWidget* owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint)
+    , m_content(content)
+{
+    setObjectName(QStringLiteral("pagePopover"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(content);
+}
+
+void PagePopover::showBelow(const QWidget& anchor)
+{
+    adjustSize();
+    QPoint at = anchor.mapToGlobal(QPoint(anchor.width() / 2 - width() / 2, anchor.height() + 6));
+    if (const QScreen* screen = anchor.screen()) {
+        const QRect available = screen->availableGeometry();
+        if (at.y() + height() > available.bottom())
+            at.setY(anchor.mapToGlobal(QPoint(0, 0)).y() - height() - 6);
+        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - width())));
+    }
+    move(at);
+    show();
+}
+
+void PagePopover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    painter.fillPath(shape, Theme::color(Theme::paper, this));
+    painter.setPen(QPen(Theme::color(Theme::line, this), 1));
+    painter.drawPath(shape);
+}
+
+void PagePopover::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    Q_EMIT closed();
+}
