@@ -2,6 +2,7 @@
 
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Platform/Foundation/Environment.h"
+#include "Platform/Session/ReduceMotion.h"
 #include "UI/AppModel.h"
 #include "UI/Control/ControlPages.h"
 #include "UI/Control/Sidebar.h"
@@ -208,6 +209,10 @@ void ControlWindow::buildUi()
     if (m_services.notes)
         connect(m_services.notes, &BubbleNotesStore::notesChanged, this, &ControlWindow::refreshNoteCount);
     refreshNoteCount();
+    ReduceMotion& reduceMotion = m_services.reduceMotion;
+    m_sidebar->setReduceMotion(reduceMotion.isOn());
+    connect(&reduceMotion, &ReduceMotion::changed, m_sidebar,
+        [this] { m_sidebar->setReduceMotion(m_services.reduceMotion.isOn()); });
 
     auto* panel = new PagePanel(background);
     panel->setMinimumSize(1, 1);

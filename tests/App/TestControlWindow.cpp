@@ -209,6 +209,24 @@ private Q_SLOTS:
         QVERIFY(history->isSelected());
     }
 
+    void hoveringFillsOnlyUnselectedRows()
+    {
+        WindowFixture fixture;
+        fixture.reduceMotion.setOn(true);
+        ControlWindow& window = fixture.window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SidebarItem* notes = window.sidebar()->item(SidebarSection::notes);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(notes, &enter);
+        QVERIFY(notes->isHovering());
+        // Without motion the fill is there at once.
+        QCOMPARE(notes->hoverAmount(), 1.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(notes, &leave);
+        QCOMPARE(notes->hoverAmount(), 0.0);
+    }
+
     void aNarrowWindowKeepsTheSidebarWidth()
     {
         WindowFixture fixture;

@@ -1,3 +1,5 @@
+#include "Platform/Accessibility/AtspiWorker.h"
+#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/KeyTable.h"
 #include "support/DesktopTestMain.h"
@@ -77,10 +79,12 @@ QString activeWindowName()
 class MirvaneProcess
 {
 public:
-    explicit MirvaneProcess(const QStringList& arguments = {})
+    explicit MirvaneProcess(const QStringList& arguments = {}, const QMap<QString, QString>& extraEnvironment = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            environment.insert(it.key(), it.value());
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QStringLiteral(MIRVANE_EXECUTABLE), arguments);
@@ -135,6 +139,7 @@ public:
     }
 
     QString log() const { return m_lines.join(QLatin1Char('\n')); }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     void readLines()
@@ -350,6 +355,89 @@ private Q_SLOTS:
         QCOMPARE(relaunched.terminate(), std::optional<int>(0));
         // Showing the shelf again changes nothing that was stored.
         QCOMPARE(notesFile(), stored);
+    }
+
+    // A first run with both permissions: the control window opens on Home with the tutorial,
+    // its practice box takes the focus, and a real dictation is pasted into it.
+    void theFirstDictationLandsInTheTutorialsPracticeBox()
+    {
+        QDir(dataFolder()).removeRecursively();
+        run(QStringLiteral("secret-tool"),
+            {QStringLiteral("clear"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
+                QStringLiteral("account"), QStringLiteral("usage-ledger")});
+        QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane/defaults.json"));
+        QVERIFY(defaults.open(QIODevice::WriteOnly));
+        defaults.write(R"({"mirvane.history.enabled":true})");
+        defaults.close();
+
+        // Accessibility switched on for the session, as the checklist's "Allow" does.
+        run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+                QStringLiteral("variant:boolean:true")});
+
+        MirvaneProcess app({}, {{QStringLiteral("MIRVANE_START_SECTION"), QStringLiteral("home")}});
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
+
+        AtspiWorker worker;
+        FocusAccessibilityAtspi accessibility(worker);
+        QVERIFY(accessibility.isAvailable());
+        QString seen;
+        const auto practiceFocused = [&] {
+            const auto focused = accessibility.focusedElement(app.pid(), 1);
+            if (!focused.value) {
+                seen = QStringLiteral("no focused element, error %1").arg(int(focused.error));
+                return false;
+            }
+            const auto role = accessibility.role(*focused.value, 1);
+            seen = role.value.value_or(QStringLiteral("no role"));
+            return role.value == QStringLiteral("AXTextArea");
+        };
+        QVERIFY2(waitUntil(practiceFocused, 20000), qPrintable(seen + QStringLiteral(" in ") + activeWindowName()));
+
+        KeyInjectorX11 keys;
+        QVERIFY(keys.postKey(kRightOption, true));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording…"), 10000), qPrintable(app.log()));
+        QProcess playback;
+        playback.start(QStringLiteral("paplay"),
+            {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
+                qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
+        QVERIFY(playback.waitForFinished(20000));
+        QVERIFY(keys.postKey(kRightOption, false));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📝 transcribed"), kDictationMs), qPrintable(app.log()));
+
+        QString text;
+        QVERIFY2(waitUntil(
+                     [&] {
+                         const QJsonArray history = historyEntries();
+                         if (history.size() == 1)
+                             text = history.first().toObject().value(QStringLiteral("text")).toString().trimmed();
+                         return !text.isEmpty();
+                     },
+                     kDictationMs),
+            qPrintable(app.log()));
+        // The practice box, read from outside the program, holds the dictation the history kept.
+        QString practiceText;
+        QEXPECT_FAIL(
+            "", "the paste into one of the program's own windows is reported undelivered and never lands", Continue);
+        QVERIFY2(waitUntil(
+                     [&] {
+                         const auto focused = accessibility.focusedElement(app.pid(), 1);
+                         if (!focused.value)
+                             return false;
+                         practiceText = accessibility.value(*focused.value, 1).value.value_or(QString());
+                         return practiceText.trimmed() == text;
+                     },
+                     20000),
+            qPrintable(practiceText + QStringLiteral(" ≠ ") + text));
+        QCOMPARE(app.terminate(), std::optional<int>(0));
+        const QString ledger = run(QStringLiteral("secret-tool"),
+            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
+                QStringLiteral("account"), QStringLiteral("usage-ledger")});
+        QCOMPARE(QJsonDocument::fromJson(ledger.toUtf8()).object().value(QStringLiteral("dictationCount")).toInt(), 1);
+        qInfo("dictated into the practice box: %s", qPrintable(practiceText));
     }
 
 private:

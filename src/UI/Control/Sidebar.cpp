@@ -110,6 +110,12 @@ void Sidebar::setNoteCount(int count)
     m_items.value(SidebarSection::notes)->setBadge(count > 0 ? std::optional<int>(count) : std::nullopt);
 }
 
+void Sidebar::setReduceMotion(bool reduceMotion)
+{
+    for (SidebarItem* item : std::as_const(m_items))
+        item->setReduceMotion(reduceMotion);
+}
+
 void Sidebar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -26,6 +26,8 @@ public:
     void setSelected(SidebarSection section);
     // The Notes row counts this many notes; 0 shows no badge.
     void setNoteCount(int count);
+    // While on, the rows' hover fill changes without fading.
+    void setReduceMotion(bool reduceMotion);
 
     SidebarItem* item(SidebarSection section) const { return m_items.value(section); }
     // The header of each group that shows one, in listing order.
