@@ -4,7 +4,7 @@
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSymbols.h"
-#include "UI/Pages/Plugins/NotesShelfPreview.h"
+#include "UI/Pages/Plugins/PluginPreview.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -23,7 +23,7 @@ PluginCard::PluginCard(const QString& title, const QString& summary, QWidget* ac
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 16, 16, 16);
     top->setSpacing(18);
-    m_preview = new NotesShelfPreview(0, this);
+    m_preview = new PluginPreview(0, this);
     top->addWidget(m_preview, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);

@@ -1,4 +1,4 @@
-#include "UI/Pages/Plugins/NotesShelfPreview.h"
+#include "UI/Pages/Plugins/PluginPreview.h"
 
 #include "UI/Pages/Notes/NotePaper.h"
 #include "UI/Theme/Theme.h"
@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QUuid>
 
-NotesShelfPreview::NotesShelfPreview(int columns, QWidget* parent)
+PluginPreview::PluginPreview(int columns, QWidget* parent)
     : QWidget(parent)
     , m_columns(columns)
 {
@@ -15,14 +15,14 @@ NotesShelfPreview::NotesShelfPreview(int columns, QWidget* parent)
     setAccessibleName(description(columns));
 }
 
-void NotesShelfPreview::setColumns(int columns)
+void PluginPreview::setColumns(int columns)
 {
     m_columns = columns;
     setAccessibleName(description(columns));
     update();
 }
 
-QString NotesShelfPreview::description(int columns)
+QString PluginPreview::description(int columns)
 {
     if (columns <= 0)
         return QStringLiteral("Preview: the notes window as one plain list");
@@ -30,7 +30,7 @@ QString NotesShelfPreview::description(int columns)
         + QStringLiteral(" notes per row");
 }
 
-void NotesShelfPreview::paintEvent(QPaintEvent*)
+void PluginPreview::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

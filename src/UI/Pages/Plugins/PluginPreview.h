@@ -4,13 +4,13 @@
 
 // A miniature of the notes window in one of its layouts: the plain list, or a grid of cards
 // with a number of notes per row.
-class NotesShelfPreview : public QWidget
+class PluginPreview : public QWidget
 {
     Q_OBJECT
 
 public:
     // Zero columns is the plain list.
-    explicit NotesShelfPreview(int columns, QWidget* parent = nullptr);
+    explicit PluginPreview(int columns, QWidget* parent = nullptr);
 
     int columns() const { return m_columns; }
     void setColumns(int columns);
