@@ -32,6 +32,9 @@ class CloudFormatter;
 class ColorSchemePortal;
 class ReduceMotionPortal;
 class ControlWindow;
+class LaunchAtLoginItem;
+class StartAtLoginActions;
+struct SettingsPageServices;
 class CopyToast;
 class CorrectionProbe;
 class CurlHttpClient;
@@ -262,6 +265,9 @@ private:
     bool m_isStatusMenuOpen = false;
     bool m_statusMenuRefreshPending = false;
     std::optional<qint64> m_appBeforeMenu;
+    std::unique_ptr<LaunchAtLoginItem> m_loginItem;
+    std::unique_ptr<StartAtLoginActions> m_startAtLogin;
+    std::unique_ptr<SettingsPageServices> m_settingsPage;
     std::unique_ptr<ControlWindow> m_controlWindow;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 
