@@ -7,12 +7,12 @@
 #include "UI/AppModel.h"
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/History/ExpandedEntry.h"
 #include "UI/Pages/History/TranscriptRow.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageFormats.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
@@ -69,7 +69,8 @@ void HistoryPage::buildUi()
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(12, 0, 12, 0);
     fieldRow->setSpacing(8);
-    fieldRow->addWidget(new PageGlyphView(QStringLiteral("magnifyingglass"), 13, field));
+    fieldRow->addWidget(
+        new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 13, Theme::muted, field));
     m_search = new QLineEdit(field);
     m_search->setObjectName(QStringLiteral("historySearch"));
     m_search->setPlaceholderText(tr("Search transcripts or apps"));
@@ -79,8 +80,8 @@ void HistoryPage::buildUi()
     fieldRow->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, field);
     m_clearSearch->setObjectName(QStringLiteral("clearHistorySearch"));
-    m_clearSearch->setIcon(PageGlyphs::icon(QStringLiteral("xmark.circle.fill"), 12));
-    m_clearSearch->setIconSize(PageGlyphs::iconSize(12));
+    m_clearSearch->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("xmark.circle.fill"), 12));
+    m_clearSearch->setIconSize(Pictograms::glyphSize(12));
     m_clearSearch->setAccessibleName(tr("Clear search"));
     fieldRow->addWidget(m_clearSearch);
     column->addWidget(field);
@@ -98,7 +99,8 @@ void HistoryPage::buildUi()
     auto* noMatch = new QVBoxLayout(m_noMatch);
     noMatch->setContentsMargins(0, 36, 0, 36);
     noMatch->setSpacing(8);
-    auto* glass = new PageGlyphView(QStringLiteral("magnifyingglass"), 22, m_noMatch);
+    auto* glass
+        = new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 22, Theme::muted, m_noMatch);
     noMatch->addWidget(glass, 0, Qt::AlignHCenter);
     noMatch->addWidget(new PageLabel(tr("No matching dictations"), ThemeFonts::serif(14.5, QFont::Medium), Theme::ink,
                            false, m_noMatch),
@@ -141,8 +143,8 @@ QWidget* HistoryPage::buildTrailing()
 
     m_clear = new MirvaneButton(tr("Clear"), MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, trailing);
     m_clear->setObjectName(QStringLiteral("clearHistory"));
-    m_clear->setIcon(PageGlyphs::icon(QStringLiteral("trash"), 12));
-    m_clear->setIconSize(PageGlyphs::iconSize(12));
+    m_clear->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("trash"), 12));
+    m_clear->setIconSize(Pictograms::glyphSize(12));
     m_clear->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
     // The destructive style has no padding of its own: 10 by 5 around the label.
     m_clear->setFixedSize(m_clear->sizeHint() + QSize(20, 10));
@@ -165,7 +167,7 @@ QWidget* HistoryPage::buildEmptyState()
     halo->setFixedSize(66, 66);
     auto* haloLayout = new QHBoxLayout(halo);
     haloLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptySymbol = new PageGlyphView(QStringLiteral("text.quote"), 26, halo);
+    m_emptySymbol = new PictogramView(PictogramFamily::pages, QStringLiteral("text.quote"), 26, Theme::muted, halo);
     m_emptySymbol->setColor(Theme::forest.at(0.55));
     haloLayout->addWidget(m_emptySymbol, 0, Qt::AlignCenter);
     column->addWidget(halo, 0, Qt::AlignHCenter);

@@ -14,7 +14,7 @@ class MirvaneButton;
 class PageHeader;
 class PageLabel;
 class PageSwitch;
-class PageGlyphView;
+class PictogramView;
 class QLineEdit;
 class QMessageBox;
 class QScrollArea;
@@ -71,7 +71,7 @@ private:
     QVBoxLayout* m_sectionsLayout = nullptr;
     QWidget* m_noMatch = nullptr;
     QWidget* m_emptyState = nullptr;
-    PageGlyphView* m_emptySymbol = nullptr;
+    PictogramView* m_emptySymbol = nullptr;
     PageLabel* m_emptyTitle = nullptr;
     PageLabel* m_emptyBody = nullptr;
     MirvaneButton* m_turnOn = nullptr;

@@ -8,11 +8,11 @@
 #include "UI/Bubble/BubbleController.h"
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/Notes/ClampedText.h"
 #include "UI/Pages/Notes/NoteClipboard.h"
 #include "UI/Pages/Notes/NotePaper.h"
 #include "UI/Pages/PageFormats.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PageServices.h"
 #include "UI/Theme/Theme.h"
@@ -37,8 +37,8 @@ constexpr QSize thumbnailBox(144, 96);
 MirvaneButton* actionButton(const QString& symbol, MirvaneButtonVariant variant, QWidget* parent)
 {
     auto* button = new MirvaneButton(variant, MirvaneButtonSize::compact, parent);
-    button->setIcon(PageGlyphs::icon(symbol, 12));
-    button->setIconSize(PageGlyphs::iconSize(12));
+    button->setIcon(Pictograms::icon(PictogramFamily::pages, symbol, 12));
+    button->setIconSize(Pictograms::glyphSize(12));
     button->setFixedSize(26 + 2 * MirvaneButton::outerMargin, 26 + 2 * MirvaneButton::outerMargin);
     return button;
 }
@@ -78,7 +78,7 @@ void NoteCard::buildUi()
     header->setSpacing(6);
     m_appIcon = new QLabel(this);
     m_appIcon->setFixedSize(14, 14);
-    m_sourceSymbol = new PageGlyphView(QStringLiteral("note.text"), 10, this);
+    m_sourceSymbol = new PictogramView(PictogramFamily::pages, QStringLiteral("note.text"), 10, Theme::muted, this);
     m_sourceSymbol->setBoxSize(QSize(14, 14));
     m_sourceSymbol->setColor(Theme::ink.at(0.32));
     m_time = new PageLabel({}, ThemeFonts::mono(10.5, QFont::DemiBold), Theme::ink.at(0.40), false, this);
@@ -231,7 +231,8 @@ void NoteCard::refresh()
 
 void NoteCard::refreshActions()
 {
-    m_copyButton->setIcon(PageGlyphs::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
+    m_copyButton->setIcon(Pictograms::icon(
+        PictogramFamily::pages, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
     m_copyButton->setButtonStyle(
         {m_copied ? MirvaneButtonVariant::warm : MirvaneButtonVariant::icon, MirvaneButtonSize::compact});
     const QString copyLabel = m_copied ? tr("Copied") : tr("Copy note");
