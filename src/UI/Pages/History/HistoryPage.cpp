@@ -9,6 +9,7 @@
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/History/ExpandedEntry.h"
 #include "UI/Pages/History/TranscriptRow.h"
 #include "UI/Pages/PageColumn.h"
@@ -17,7 +18,6 @@
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
 #include "UI/Pages/PageServices.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -135,7 +135,7 @@ QWidget* HistoryPage::buildTrailing()
     saveRow->setSpacing(8);
     saveRow->addWidget(
         new PageLabel(tr("Save transcripts"), ThemeFonts::sans(12.5, QFont::Medium), Theme::inkSoft, false, save));
-    m_saveSwitch = new PageSwitch(tr("Save transcripts"), save);
+    m_saveSwitch = new ToggleSwitch(ToggleSwitchSize::small, tr("Save transcripts"), save);
     m_saveSwitch->setObjectName(QStringLiteral("saveTranscripts"));
     saveRow->addWidget(m_saveSwitch);
     connect(m_saveSwitch, &QAbstractButton::clicked, this, [this](bool on) { setSaving(on); });

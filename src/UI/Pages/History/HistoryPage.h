@@ -13,7 +13,7 @@
 class MirvaneButton;
 class PageHeader;
 class PageLabel;
-class PageSwitch;
+class ToggleSwitch;
 class PictogramView;
 class QLineEdit;
 class QMessageBox;
@@ -62,7 +62,7 @@ private:
     QHash<QUuid, TranscriptRow*> m_rows;
 
     PageHeader* m_header = nullptr;
-    PageSwitch* m_saveSwitch = nullptr;
+    ToggleSwitch* m_saveSwitch = nullptr;
     MirvaneButton* m_clear = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLineEdit* m_search = nullptr;

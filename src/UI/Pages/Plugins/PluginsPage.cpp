@@ -7,11 +7,11 @@
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/PictogramView.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageServices.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Pages/Plugins/PluginCard.h"
 #include "UI/Pages/Plugins/PluginSettingRow.h"
 #include "UI/Theme/Theme.h"
@@ -74,7 +74,7 @@ PluginsPage::PluginsPage(PageServices& services, QWidget* parent)
     m_simpleList->setUse([&store] { store.setNoteLayout(BubbleNoteLayout::rows); });
     column->addWidget(m_simpleList);
 
-    m_cardsSwitch = new PageSwitch(tr("Cards plugin"));
+    m_cardsSwitch = new ToggleSwitch(ToggleSwitchSize::small, tr("Cards plugin"));
     m_cardsSwitch->setObjectName(QStringLiteral("cardsSwitch"));
     connect(
         m_cardsSwitch, &QAbstractButton::clicked, this, [&store](bool on) { store.setPlugin(NotesPlugin::cards, on); });

@@ -2,8 +2,8 @@
 
 #include "UI/AppModel.h"
 #include "UI/Kit/PictogramView.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PageLabel.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
 #include "UI/Pages/Settings/SettingsSectionLabel.h"

@@ -7,6 +7,7 @@
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PagePopover.h"
 #include "UI/Pages/Styles/AddStylePicker.h"
@@ -14,7 +15,6 @@
 #include "UI/Pages/Styles/AppChipActions.h"
 #include "UI/Pages/Styles/OverflowChipList.h"
 #include "UI/Pages/Styles/StyleCardView.h"
-#include "UI/Pages/ToggleSwitch.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -467,7 +467,8 @@ QWidget* PersonalizationPage::buildFineTune()
         cellRow->setSpacing(11);
         cellRow->addWidget(new ThemeLabel(entry.label, ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
         cellRow->addStretch(1);
-        auto* toggle = new ToggleSwitch(entry.label);
+        auto* toggle = new ToggleSwitch(ToggleSwitchSize::mini, entry.label);
+        toggle->setTint(Theme::forestFill);
         toggle->setChecked(StyleSelection::isOn(entry.flag, styles));
         const StyleSelection::Extra flag = entry.flag;
         connect(toggle, &QAbstractButton::clicked, this, [this, flag](bool on) { setExtra(flag, on); });
@@ -499,7 +500,8 @@ QWidget* PersonalizationPage::buildSiteRow()
     detail->setWordWrap(true);
     text->addWidget(detail);
     row->addLayout(text, 1);
-    m_siteSwitch = new ToggleSwitch(QStringLiteral("Match styles to the website you're on"));
+    m_siteSwitch = new ToggleSwitch(ToggleSwitchSize::mini, QStringLiteral("Match styles to the website you're on"));
+    m_siteSwitch->setTint(Theme::forestFill);
     m_siteSwitch->setObjectName(QStringLiteral("siteMatchingSwitch"));
     m_siteSwitch->setChecked(m_model.siteMatchingEnabled());
     connect(m_siteSwitch, &QAbstractButton::clicked, this, &PersonalizationPage::setSiteMatching);
