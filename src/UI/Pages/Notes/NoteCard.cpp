@@ -1,6 +1,5 @@
 #include "UI/Pages/Notes/NoteCard.h"
 
-#include "Engine/Notes/BubbleNotesStore.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Text.h"
 #include "UI/AppModel.h"
@@ -10,7 +9,6 @@
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/PictogramView.h"
 #include "UI/Pages/Notes/ClampedText.h"
-#include "UI/Pages/Notes/NoteClipboard.h"
 #include "UI/Pages/Notes/NotePaper.h"
 #include "UI/Pages/PageFormats.h"
 #include "UI/Pages/PageLabel.h"
@@ -41,17 +39,6 @@ MirvaneButton* actionButton(const QString& symbol, MirvaneButtonVariant variant,
     button->setIconSize(Pictograms::glyphSize(12));
     button->setFixedSize(26 + 2 * MirvaneButton::outerMargin, 26 + 2 * MirvaneButton::outerMargin);
     return button;
-}
-
-std::optional<QImage> noteImage(const BubbleNotesStore& store, const BubbleNote& note)
-{
-    const std::optional<QString> path = store.imageURL(note);
-    if (!path)
-        return std::nullopt;
-    QImage image(*path);
-    if (image.isNull())
-        return std::nullopt;
-    return image;
 }
 
 } // namespace
@@ -207,12 +194,12 @@ void NoteCard::refresh()
     m_appName->setText(named ? *m_note.appName : QString());
     setAccessibleDescription(m_note.appName ? QStringLiteral("From ") + *m_note.appName : QString());
 
-    const std::optional<QImage> image = noteImage(m_services.notesStore, m_note);
-    m_thumbnail->setVisible(image.has_value());
-    if (image) {
-        const QSize fitted = image->size().scaled(thumbnailBox, Qt::KeepAspectRatio);
+    const QImage image = m_services.model.bubbleNoteImage(m_note);
+    m_thumbnail->setVisible(!image.isNull());
+    if (!image.isNull()) {
+        const QSize fitted = image.size().scaled(thumbnailBox, Qt::KeepAspectRatio);
         m_thumbnail->setIcon(
-            QIcon(QPixmap::fromImage(image->scaled(fitted * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            QIcon(QPixmap::fromImage(image.scaled(fitted * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
         m_thumbnail->setIconSize(fitted);
     }
 
@@ -244,7 +231,7 @@ void NoteCard::refreshActions()
 
 void NoteCard::copy()
 {
-    NoteClipboard::copy(m_note, m_services.notesStore, m_services.pasteboard);
+    m_services.model.copyBubbleNote(m_note);
     setCopied(true);
     // Not cancelled by a later click: the copied state ends 1.2 s after the first one.
     m_services.mainQueue.after(1.2, [card = QPointer<NoteCard>(this)] {
