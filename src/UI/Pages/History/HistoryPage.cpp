@@ -10,8 +10,11 @@
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Kit/ToggleSwitch.h"
+#include "UI/Pages/ClearConfirmation.h"
 #include "UI/Pages/History/ExpandedEntry.h"
 #include "UI/Pages/History/TranscriptRow.h"
+#include "UI/Pages/ItemWidgets.h"
+#include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageFormats.h"
 #include "UI/Pages/PageLabel.h"
@@ -24,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -276,35 +278,19 @@ void HistoryPage::refresh()
 
 void HistoryPage::refreshSections()
 {
-    // Rows keep their own state (copied, hovering) for as long as their entry is listed.
-    QHash<QUuid, TranscriptRow*> kept;
-    for (const TranscriptEntry& entry : m_services.model.history()) {
-        TranscriptRow* row = m_rows.take(entry.id);
-        if (!row) {
-            row = new TranscriptRow(m_services, entry, m_sections);
+    ItemWidgets::reconcile(
+        m_rows, m_services.model.history(), m_sections,
+        [this](const TranscriptEntry& entry) {
+            auto* row = new TranscriptRow(m_services, entry, m_sections);
             const QUuid id = entry.id;
             row->onToggle = [this, id] { toggleExpanded(id); };
-        }
-        row->setEntry(entry);
-        row->setExpanded(m_expanded == entry.id);
-        kept.insert(entry.id, row);
-    }
-    for (TranscriptRow* gone : std::as_const(m_rows))
-        gone->deleteLater();
-    m_rows = kept;
-    for (TranscriptRow* row : std::as_const(m_rows)) {
-        row->hide();
-        row->setParent(m_sections);
-    }
-    while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* section = item->widget()) {
-            // Out of the page at once; deleted once the events that may involve it are done.
-            section->hide();
-            section->setParent(nullptr);
-            section->deleteLater();
-        }
-        delete item;
-    }
+            return row;
+        },
+        [this](TranscriptRow& row, const TranscriptEntry& entry) {
+            row.setEntry(entry);
+            row.setExpanded(m_expanded == entry.id);
+        });
+    clearLayout(*m_sectionsLayout);
     for (const DayGroup<TranscriptEntry>& group : dayGroups())
         m_sectionsLayout->addWidget(daySection(group));
 }
@@ -355,21 +341,21 @@ QWidget* HistoryPage::daySection(const DayGroup<TranscriptEntry>& group)
     return section;
 }
 
+QMessageBox* HistoryPage::clearConfirmation() const
+{
+    return m_confirmation;
+}
+
 void HistoryPage::askToClear()
 {
-    m_confirmation = new QMessageBox(QMessageBox::Warning, tr("Clear all history?"),
-        tr("This permanently removes every saved transcript from this computer."), QMessageBox::NoButton, this);
-    m_confirmation->setObjectName(QStringLiteral("clearHistoryConfirmation"));
-    QPushButton* clear = m_confirmation->addButton(tr("Clear history"), QMessageBox::DestructiveRole);
-    m_confirmation->addButton(QMessageBox::Cancel);
-    m_confirmation->setWindowModality(Qt::WindowModal);
-    m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirmation, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
-        if (button != clear)
-            return;
+    const ClearConfirmation confirmation {
+        .objectName = QStringLiteral("clearHistoryConfirmation"),
+        .title = tr("Clear all history?"),
+        .text = tr("This permanently removes every saved transcript from this computer."),
+        .confirmLabel = tr("Clear history"),
+    };
+    m_confirmation = confirmation.open(this, [this] {
         m_services.historyStore.clear();
         m_services.model.setHistory({});
     });
-    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
-    m_confirmation->open();
 }

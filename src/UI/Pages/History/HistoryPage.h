@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -41,7 +42,7 @@ public:
     QString subtitle() const;
     // The rows on show, in page order.
     QList<TranscriptRow*> rows() const;
-    QMessageBox* clearConfirmation() const { return m_confirmation; }
+    QMessageBox* clearConfirmation() const;
 
     void setSaving(bool enabled);
     void toggleExpanded(const QUuid& id);
@@ -75,5 +76,5 @@ private:
     PageLabel* m_emptyTitle = nullptr;
     PageLabel* m_emptyBody = nullptr;
     MirvaneButton* m_turnOn = nullptr;
-    QMessageBox* m_confirmation = nullptr;
+    QPointer<QMessageBox> m_confirmation;
 };

@@ -11,6 +11,9 @@
 #include "UI/Kit/CardPhotoBackground.h"
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/PictogramView.h"
+#include "UI/Pages/ClearConfirmation.h"
+#include "UI/Pages/ItemWidgets.h"
+#include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/Notes/NoteCard.h"
 #include "UI/Pages/Notes/NotesGrid.h"
 #include "UI/Pages/PageColumn.h"
@@ -28,7 +31,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -418,32 +420,11 @@ void NotesPage::refresh()
 
 void NotesPage::refreshSections()
 {
-    // Cards keep their own state (expanded, copied) for as long as their note is listed.
-    QHash<QUuid, NoteCard*> kept;
-    for (const BubbleNote& note : m_services.notesStore.notes()) {
-        NoteCard* card = m_cards.take(note.id);
-        if (!card)
-            card = new NoteCard(m_services, note, m_sections);
-        card->setNote(note);
-        kept.insert(note.id, card);
-    }
-    for (NoteCard* gone : std::as_const(m_cards))
-        gone->deleteLater();
-    m_cards = kept;
-    for (NoteCard* card : std::as_const(m_cards)) {
-        card->hide();
-        card->setParent(m_sections);
-    }
-
-    while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* section = item->widget()) {
-            // Out of the page at once; deleted once the events that may involve it are done.
-            section->hide();
-            section->setParent(nullptr);
-            section->deleteLater();
-        }
-        delete item;
-    }
+    ItemWidgets::reconcile(
+        m_cards, m_services.notesStore.notes(), m_sections,
+        [this](const BubbleNote& note) { return new NoteCard(m_services, note, m_sections); },
+        [](NoteCard& card, const BubbleNote& note) { card.setNote(note); });
+    clearLayout(*m_sectionsLayout);
     for (const DayGroup<BubbleNote>& group : dayGroups())
         m_sectionsLayout->addWidget(daySection(group));
 }
@@ -475,21 +456,20 @@ QWidget* NotesPage::daySection(const DayGroup<BubbleNote>& group)
     return section;
 }
 
+QMessageBox* NotesPage::clearConfirmation() const
+{
+    return m_confirmation;
+}
+
 void NotesPage::askToClear()
 {
-    m_confirmation = new QMessageBox(QMessageBox::Warning, tr("Clear all notes?"),
-        tr("This permanently removes every floating note from this computer."), QMessageBox::NoButton, this);
-    m_confirmation->setObjectName(QStringLiteral("clearNotesConfirmation"));
-    QPushButton* clear = m_confirmation->addButton(tr("Clear notes"), QMessageBox::DestructiveRole);
-    m_confirmation->addButton(QMessageBox::Cancel);
-    m_confirmation->setWindowModality(Qt::WindowModal);
-    m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirmation, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
-        if (button == clear)
-            m_services.bubbleController.reset();
-    });
-    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
-    m_confirmation->open();
+    const ClearConfirmation confirmation {
+        .objectName = QStringLiteral("clearNotesConfirmation"),
+        .title = tr("Clear all notes?"),
+        .text = tr("This permanently removes every floating note from this computer."),
+        .confirmLabel = tr("Clear notes"),
+    };
+    m_confirmation = confirmation.open(this, [this] { m_services.bubbleController.reset(); });
 }
 
 void NotesPage::capture()
