@@ -2,6 +2,7 @@
 
 #include "UI/Kit/PictogramCanvas.h"
 
+#include <QAbstractButton>
 #include <QHash>
 #include <QPainter>
 #include <QPixmap>
@@ -122,6 +123,12 @@ QSize glyphSize(double points)
 {
     const int side = int(std::ceil(points * 1.3));
     return QSize(side, side);
+}
+
+void setPageIcon(QAbstractButton& button, const QString& name, double points)
+{
+    button.setIcon(icon(PictogramFamily::pages, name, points));
+    button.setIconSize(glyphSize(points));
 }
 
 } // namespace Pictograms

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+class QAbstractButton;
 class QPainter;
 
 // The pictograms are painted as vectors so they stay sharp at any scale. Each family draws its
@@ -58,5 +59,7 @@ void paintShelf(
 QIcon icon(PictogramFamily family, const QString& name, double points);
 // The square a glyph of `points` takes; also the size of the pages' icons.
 QSize glyphSize(double points);
+// Gives `button` the pages' icon of `name`, shown at its glyph square.
+void setPageIcon(QAbstractButton& button, const QString& name, double points);
 
 } // namespace Pictograms

@@ -1,5 +1,9 @@
 #include "UI/Pages/ClearConfirmation.h"
 
+#include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/Pictograms.h"
+#include "UI/Theme/ThemeFonts.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,4 +22,14 @@ QMessageBox* ClearConfirmation::open(QWidget* parent, std::function<void()> onCo
         });
     box->open();
     return box;
+}
+
+MirvaneButton* ClearConfirmation::makeButton(const QString& label, QWidget* parent)
+{
+    auto* button = new MirvaneButton(label, MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, parent);
+    Pictograms::setPageIcon(*button, QStringLiteral("trash"), 12);
+    button->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
+    // The destructive style has no padding of its own: 10 by 5 around the label.
+    button->setFixedSize(button->sizeHint() + QSize(20, 10));
+    return button;
 }

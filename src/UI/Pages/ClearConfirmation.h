@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class MirvaneButton;
 class QMessageBox;
 class QWidget;
 
@@ -18,4 +19,7 @@ struct ClearConfirmation
     QString confirmLabel;
 
     QMessageBox* open(QWidget* parent, std::function<void()> onConfirm) const;
+
+    // The destructive button of a page's header that asks first: the trash and `label`.
+    static MirvaneButton* makeButton(const QString& label, QWidget* parent);
 };

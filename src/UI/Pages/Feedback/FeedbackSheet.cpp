@@ -159,8 +159,7 @@ void FeedbackSheet::buildUi()
     header->addStretch(1);
     auto* close = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, this);
     close->setObjectName(QStringLiteral("feedbackClose"));
-    close->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("xmark"), 11));
-    close->setIconSize(Pictograms::glyphSize(11));
+    Pictograms::setPageIcon(*close, QStringLiteral("xmark"), 11);
     close->setToolTip(tr("Close"));
     close->setAccessibleName(tr("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);

@@ -82,8 +82,7 @@ void HistoryPage::buildUi()
     fieldRow->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, field);
     m_clearSearch->setObjectName(QStringLiteral("clearHistorySearch"));
-    m_clearSearch->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("xmark.circle.fill"), 12));
-    m_clearSearch->setIconSize(Pictograms::glyphSize(12));
+    Pictograms::setPageIcon(*m_clearSearch, QStringLiteral("xmark.circle.fill"), 12);
     m_clearSearch->setAccessibleName(tr("Clear search"));
     fieldRow->addWidget(m_clearSearch);
     column->addWidget(field);
@@ -143,13 +142,8 @@ QWidget* HistoryPage::buildTrailing()
     connect(m_saveSwitch, &QAbstractButton::clicked, this, [this](bool on) { setSaving(on); });
     row->addWidget(save);
 
-    m_clear = new MirvaneButton(tr("Clear"), MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, trailing);
+    m_clear = ClearConfirmation::makeButton(tr("Clear"), trailing);
     m_clear->setObjectName(QStringLiteral("clearHistory"));
-    m_clear->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("trash"), 12));
-    m_clear->setIconSize(Pictograms::glyphSize(12));
-    m_clear->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
-    // The destructive style has no padding of its own: 10 by 5 around the label.
-    m_clear->setFixedSize(m_clear->sizeHint() + QSize(20, 10));
     m_clear->setToolTip(tr("Delete all saved transcripts from this computer"));
     m_clear->setAccessibleName(tr("Clear history"));
     connect(m_clear, &QAbstractButton::clicked, this, &HistoryPage::askToClear);

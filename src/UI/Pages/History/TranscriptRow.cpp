@@ -38,8 +38,7 @@ constexpr int chevronSide = 28;
 MirvaneButton* chipButton(const QString& text, const QString& symbol, QWidget* parent)
 {
     auto* button = new MirvaneButton(text, MirvaneButtonVariant::quiet, MirvaneButtonSize::compact, parent);
-    button->setIcon(Pictograms::icon(PictogramFamily::pages, symbol, 11));
-    button->setIconSize(Pictograms::glyphSize(11));
+    Pictograms::setPageIcon(*button, symbol, 11);
     return button;
 }
 
@@ -108,8 +107,7 @@ void TranscriptRow::buildUi()
     m_saveButton->setObjectName(QStringLiteral("saveAsNote"));
     m_deleteButton = new MirvaneButton(MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, m_actions);
     m_deleteButton->setObjectName(QStringLiteral("deleteTranscript"));
-    m_deleteButton->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("trash"), 11));
-    m_deleteButton->setIconSize(Pictograms::glyphSize(11));
+    Pictograms::setPageIcon(*m_deleteButton, QStringLiteral("trash"), 11);
     m_deleteButton->setFixedSize(24 + 2 * MirvaneButton::outerMargin, 24 + 2 * MirvaneButton::outerMargin);
     m_deleteButton->setToolTip(tr("Delete transcript"));
     m_deleteButton->setAccessibleName(tr("Delete transcript"));
@@ -120,8 +118,7 @@ void TranscriptRow::buildUi()
 
     m_chevron = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, m_header);
     m_chevron->setObjectName(QStringLiteral("disclosure"));
-    m_chevron->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("chevron.down"), 11.5));
-    m_chevron->setIconSize(Pictograms::glyphSize(11.5));
+    Pictograms::setPageIcon(*m_chevron, QStringLiteral("chevron.down"), 11.5);
     m_chevron->setFixedSize(chevronSide + 2 * MirvaneButton::outerMargin, chevronSide + 2 * MirvaneButton::outerMargin);
 
     m_fullText = new PageLabel({}, ThemeFonts::serif(15.5), Theme::graphiteSoft, true, this);

@@ -35,8 +35,7 @@ constexpr QSize thumbnailBox(144, 96);
 MirvaneButton* actionButton(const QString& symbol, MirvaneButtonVariant variant, QWidget* parent)
 {
     auto* button = new MirvaneButton(variant, MirvaneButtonSize::compact, parent);
-    button->setIcon(Pictograms::icon(PictogramFamily::pages, symbol, 12));
-    button->setIconSize(Pictograms::glyphSize(12));
+    Pictograms::setPageIcon(*button, symbol, 12);
     button->setFixedSize(26 + 2 * MirvaneButton::outerMargin, 26 + 2 * MirvaneButton::outerMargin);
     return button;
 }

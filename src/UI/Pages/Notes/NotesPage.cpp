@@ -93,8 +93,7 @@ private:
 MirvaneButton* captureButton(MirvaneButtonSize size, const QString& tooltip, QWidget* parent)
 {
     auto* button = new MirvaneButton(QObject::tr("Capture note"), MirvaneButtonVariant::primary, size, parent);
-    button->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("waveform"), 12));
-    button->setIconSize(Pictograms::glyphSize(12));
+    Pictograms::setPageIcon(*button, QStringLiteral("waveform"), 12);
     button->setToolTip(tooltip);
     return button;
 }
@@ -174,14 +173,8 @@ QWidget* NotesPage::buildHeader()
     row->addLayout(titles, 1);
     row->addSpacing(12);
 
-    m_clearAll
-        = new MirvaneButton(tr("Clear all"), MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, card);
+    m_clearAll = ClearConfirmation::makeButton(tr("Clear all"), card);
     m_clearAll->setObjectName(QStringLiteral("clearAllNotes"));
-    m_clearAll->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("trash"), 12));
-    m_clearAll->setIconSize(Pictograms::glyphSize(12));
-    m_clearAll->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
-    // The destructive style has no padding of its own: 10 by 5 around the label.
-    m_clearAll->setFixedSize(m_clearAll->sizeHint() + QSize(20, 10));
     m_clearAll->setToolTip(tr("Delete every floating note from this computer"));
     m_clearAll->setAccessibleName(tr("Clear all notes"));
     connect(m_clearAll, &QAbstractButton::clicked, this, &NotesPage::askToClear);
@@ -249,8 +242,7 @@ QWidget* NotesPage::buildToolbar()
     inside->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, box);
     m_clearSearch->setObjectName(QStringLiteral("clearNoteSearch"));
-    m_clearSearch->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("xmark.circle.fill"), 12));
-    m_clearSearch->setIconSize(Pictograms::glyphSize(12));
+    Pictograms::setPageIcon(*m_clearSearch, QStringLiteral("xmark.circle.fill"), 12);
     m_clearSearch->setToolTip(tr("Clear search"));
     m_clearSearch->setAccessibleName(tr("Clear note search"));
     inside->addWidget(m_clearSearch);

@@ -31,8 +31,7 @@ PluginsPage::PluginsPage(PageServices& services, QWidget* parent)
     m_showWindow
         = new MirvaneButton(tr("Show notes window"), MirvaneButtonVariant::secondary, MirvaneButtonSize::compact);
     m_showWindow->setObjectName(QStringLiteral("showNotesWindow"));
-    m_showWindow->setIcon(Pictograms::icon(PictogramFamily::pages, QStringLiteral("rectangle.on.rectangle"), 12));
-    m_showWindow->setIconSize(Pictograms::glyphSize(12));
+    Pictograms::setPageIcon(*m_showWindow, QStringLiteral("rectangle.on.rectangle"), 12);
     m_showWindow->setToolTip(tr("Float the notes window on the desktop so you can see the change"));
     connect(m_showWindow, &QAbstractButton::clicked, this, [this] { m_services.bubbleController.setVisible(true); });
 
