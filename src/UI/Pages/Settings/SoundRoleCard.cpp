@@ -79,8 +79,10 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     tile->setFixedHeight(52);
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(
-        new PictogramView(PictogramFamily::settings, icon, 22, Theme::lilac, QSize(28, 28), tile), 0, Qt::AlignCenter);
+    // The pages' family draws both roles' symbols, "mic.fill" among them.
+    auto* symbol = new PictogramView(PictogramFamily::pages, icon, 22, Theme::lilac, QSize(28, 28), tile);
+    symbol->setObjectName(QStringLiteral("roleSymbol"));
+    tileLayout->addWidget(symbol, 0, Qt::AlignCenter);
     column->addWidget(tile);
 
     auto* titles = new QVBoxLayout;
