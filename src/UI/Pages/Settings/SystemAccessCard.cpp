@@ -77,8 +77,9 @@ SystemAccessCard::PermissionRow SystemAccessCard::permissionRow(
     texts->addWidget(new PageLabel(name, ThemeFonts::sans(13, QFont::DemiBold), Theme::ink, false, this));
     texts->addWidget(new PageLabel(detail, ThemeFonts::sans(11), Theme::muted, true, this));
     row->addLayout(texts, 1);
-    made.check = new PictogramView(PictogramFamily::settings, QStringLiteral("checkmark.circle.fill"), 16,
-        Theme::forestBright, QSize(20, 20), this);
+    // The pages' family has the filled check mark; the settings' does not.
+    made.check = new PictogramView(
+        PictogramFamily::pages, QStringLiteral("checkmark.circle.fill"), 16, Theme::forestBright, QSize(20, 20), this);
     made.check->setAccessibleName(name + QStringLiteral(" granted"));
     row->addWidget(made.check);
     made.action = new MirvaneButton(QString(), MirvaneButtonVariant::secondary, MirvaneButtonSize::compact, this);

@@ -1,9 +1,11 @@
 #include "SettingsFixture.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/Settings/AccountAvatar.h"
 #include "UI/Pages/Settings/AccountCard.h"
 #include "UI/Pages/Settings/RailActionButton.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QUrlQuery>
@@ -48,6 +50,22 @@ QString buttonText(SettingsFixture& rig, const QString& name)
 {
     auto* button = rig.find(name);
     return button && button->isVisible() ? button->text() : QStringLiteral("(check)");
+}
+
+// Whether the granted check mark of the row named `row` is shown and draws something.
+bool checkDrawn(SettingsFixture& rig, const QString& row)
+{
+    for (QWidget* view : rig.page->findChildren<PictogramView*>()) {
+        if (view->accessibleName() != row + QStringLiteral(" granted") || !view->isVisible())
+            continue;
+        QImage drawn(view->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        view->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(Qt::transparent);
+        return drawn != blank;
+    }
+    return false;
 }
 
 } // namespace
@@ -106,6 +124,8 @@ void TestSettingsStatusColumn::permissionRowsShowTheirState()
     clickRail(rig, QStringLiteral("refreshPermissions"));
     QCOMPARE(buttonText(rig, QStringLiteral("microphoneAction")), microphoneShows);
     QCOMPARE(buttonText(rig, QStringLiteral("accessibilityAction")), accessibilityShows);
+    QCOMPARE(checkDrawn(rig, QStringLiteral("Microphone")), microphoneShows == QLatin1String("(check)"));
+    QCOMPARE(checkDrawn(rig, QStringLiteral("Accessibility")), accessibilityShows == QLatin1String("(check)"));
 }
 
 void TestSettingsStatusColumn::microphoneWaitsForTheAnswer()
