@@ -3,6 +3,7 @@
 #include "App/BrandStatusIcon.h"
 #include "App/ControlWindow.h"
 #include "App/DesktopApplicationsX11.h"
+#include "App/FocusedWidgetText.h"
 #include "App/LaunchAtLogin.h"
 #include "App/MoveToLocalInstall.h"
 #include "App/Relaunch.h"
@@ -171,14 +172,16 @@ AppDelegate::AppDelegate()
     m_usageTracker = std::make_unique<UsageTracker>(*m_keychain, clock);
     m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
+    m_ownFocusedField = std::make_unique<FocusedWidgetText>();
     m_focusInspector
         = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
     m_deliveryVerifier = std::make_unique<PasteDeliveryVerifier>(*m_focusAccessibility, clock);
     m_correctionProbe = std::make_unique<CorrectionProbe>(
         *m_focusAccessibility, clock, m_tasks, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
     m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
-    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
-        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
+    m_pasteInserter
+        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
+            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
     m_hud = std::make_unique<RecordingHUD>(RecordingHUD::Services {
         *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
@@ -235,8 +238,9 @@ DictationCoordinator& AppDelegate::coordinator()
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
             MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
         *m_defaults, *m_mainQueue);
-    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
-        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
+    m_dictationInserter
+        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
+            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
     m_termPreserver = std::make_unique<CustomTermPreserver>(*m_vocabStore);
     m_targetInspector = std::make_unique<ActiveTargetInspector>(*m_mainQueue, *m_workspace, *m_accessibility);
     m_coordinator = std::make_unique<DictationCoordinator>(*m_recorder, *m_transcriber, *m_formatter,

@@ -48,6 +48,7 @@ class EventTapsX11;
 class FocusAccessibilityAtspi;
 class FocusInspector;
 class FocusLedgers;
+class OwnFocusedField;
 class HotkeySetup;
 class HubBridge;
 class HUDSounds;
@@ -222,6 +223,7 @@ private:
     std::unique_ptr<UsageTracker> m_usageTracker;
     std::shared_ptr<SupabaseAccountBackend> m_backendAPI;
     std::unique_ptr<FocusLedgers> m_focusLedgers;
+    std::unique_ptr<OwnFocusedField> m_ownFocusedField;
     std::unique_ptr<FocusInspector> m_focusInspector;
     std::unique_ptr<PasteDeliveryVerifier> m_deliveryVerifier;
     std::unique_ptr<CorrectionProbe> m_correctionProbe;
