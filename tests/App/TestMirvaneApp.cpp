@@ -223,8 +223,10 @@ std::optional<NamedElement> findNamedElement(AtspiWorker& worker, qint64 pid, co
                 return std::nullopt;
             std::deque<GPtr<AtspiAccessible>> queue;
             queue.push_back(std::move(app));
-            // A control window has a few hundred elements; the walk stops well past that.
-            for (int visited = 0; !queue.empty() && visited < 5000; ++visited) {
+            // A control window has a few hundred elements; the walk stops well past that, and
+            // gives up on a program that answers too slowly to be walked.
+            const QDeadlineTimer deadline(10000);
+            for (int visited = 0; !queue.empty() && visited < 5000 && !deadline.hasExpired(); ++visited) {
                 GPtr<AtspiAccessible> node = std::move(queue.front());
                 queue.pop_front();
                 GErrorHolder nameFailure;
