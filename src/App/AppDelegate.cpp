@@ -51,7 +51,6 @@
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
-#include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/AudioDevice/QtAudioCapture.h"
 #include "Platform/Events/EventTapThread.h"
@@ -99,6 +98,7 @@
 #include "UI/Toast/CopyToast.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -138,9 +138,8 @@ AppDelegate::AppDelegate()
     m_eventTapThread = std::make_unique<EventTapThread>();
     m_taps = std::make_unique<EventTapsX11>(*m_eventTapThread);
     m_workspace = std::make_unique<WorkspaceX11>();
-    m_atspiWorker = std::make_unique<AtspiWorker>();
     m_accessibility = std::make_unique<AccessibilityAtspi>();
-    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(*m_atspiWorker);
+    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(m_accessibility->worker());
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
     m_desktopSettings = std::make_unique<DesktopSettingsLinux>();
@@ -198,6 +197,10 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     m_guard.revoke();
+    // Tearing down the members below can turn the event loop (an audio sink's close does), and
+    // the shelf's queued change must not reach this half-destroyed object then.
+    disconnect(m_bubbleNotesStore.get(), nullptr, this, nullptr);
+    QCoreApplication::removePostedEvents(this);
     m_tasks.shutdown();
 }
 

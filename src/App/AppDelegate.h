@@ -22,7 +22,6 @@ class AccountManager;
 class ActiveTargetInspector;
 class AppAppearance;
 class AppModel;
-class AtspiWorker;
 class AudioInputDevices;
 class AudioRecorder;
 class BubbleController;
@@ -187,7 +186,7 @@ private:
     std::unique_ptr<EventTapThread> m_eventTapThread;
     std::unique_ptr<EventTapsX11> m_taps;
     std::unique_ptr<WorkspaceX11> m_workspace;
-    std::unique_ptr<AtspiWorker> m_atspiWorker;
+    // Owns the process's one AT-SPI worker, which the focus readers share.
     std::unique_ptr<AccessibilityAtspi> m_accessibility;
     std::unique_ptr<FocusAccessibilityAtspi> m_focusAccessibility;
     std::unique_ptr<AccessibilityPermissionAtspi> m_accessibilityPermission;
