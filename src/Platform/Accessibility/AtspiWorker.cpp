@@ -48,8 +48,8 @@ bool qtIteratesDefaultContext()
 
 void AtspiWorker::reserveMainContext()
 {
-    // Read when the application object creates the main thread's dispatcher; threads started
-    // later get GLib dispatchers with contexts of their own, which do not matter here.
+    // Read when the application object creates the main thread's dispatcher (and by every Qt
+    // thread and Qt program started later, which run just as well without GLib's).
     qputenv("QT_NO_GLIB", "1");
 }
 
