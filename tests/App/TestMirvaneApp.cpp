@@ -429,7 +429,8 @@ private Q_SLOTS:
     }
 
     // A first run with both permissions: the control window opens on Home with the tutorial,
-    // its practice box takes the focus, and a real dictation is pasted into it.
+    // its practice box takes the focus, a real dictation is pasted into it, and then the card
+    // shows its success view.
     void theFirstDictationLandsInTheTutorialsPracticeBox()
     {
         QDir(dataFolder()).removeRecursively();
