@@ -3,6 +3,7 @@
 #include "App/BrandStatusIcon.h"
 #include "App/ControlWindow.h"
 #include "App/DesktopApplicationsX11.h"
+#include "App/FocusedWidgetText.h"
 #include "App/LaunchAtLogin.h"
 #include "App/LaunchAtLoginItem.h"
 #include "App/MoveToLocalInstall.h"
@@ -50,7 +51,6 @@
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
-#include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/AudioDevice/QtAudioCapture.h"
 #include "Platform/Events/EventTapThread.h"
@@ -98,6 +98,7 @@
 #include "UI/Toast/CopyToast.h"
 
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -137,9 +138,8 @@ AppDelegate::AppDelegate()
     m_eventTapThread = std::make_unique<EventTapThread>();
     m_taps = std::make_unique<EventTapsX11>(*m_eventTapThread);
     m_workspace = std::make_unique<WorkspaceX11>();
-    m_atspiWorker = std::make_unique<AtspiWorker>();
     m_accessibility = std::make_unique<AccessibilityAtspi>();
-    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(*m_atspiWorker);
+    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(m_accessibility->worker());
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
     m_desktopSettings = std::make_unique<DesktopSettingsLinux>();
@@ -175,14 +175,16 @@ AppDelegate::AppDelegate()
     m_usageTracker = std::make_unique<UsageTracker>(*m_keychain, clock);
     m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
+    m_ownFocusedField = std::make_unique<FocusedWidgetText>();
     m_focusInspector
         = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
     m_deliveryVerifier = std::make_unique<PasteDeliveryVerifier>(*m_focusAccessibility, clock);
     m_correctionProbe = std::make_unique<CorrectionProbe>(
         *m_focusAccessibility, clock, m_tasks, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
     m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
-    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
-        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
+    m_pasteInserter
+        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
+            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
     m_hud = std::make_unique<RecordingHUD>(RecordingHUD::Services {
         *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
@@ -195,6 +197,10 @@ AppDelegate::AppDelegate()
 AppDelegate::~AppDelegate()
 {
     m_guard.revoke();
+    // Tearing down the members below can turn the event loop (an audio sink's close does), and
+    // the shelf's queued change must not reach this half-destroyed object then.
+    disconnect(m_bubbleNotesStore.get(), nullptr, this, nullptr);
+    QCoreApplication::removePostedEvents(this);
     m_tasks.shutdown();
 }
 
@@ -239,8 +245,9 @@ DictationCoordinator& AppDelegate::coordinator()
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
             MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
         *m_defaults, *m_mainQueue);
-    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
-        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock);
+    m_dictationInserter
+        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
+            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
     m_termPreserver = std::make_unique<CustomTermPreserver>(*m_vocabStore);
     m_targetInspector = std::make_unique<ActiveTargetInspector>(*m_mainQueue, *m_workspace, *m_accessibility);
     m_coordinator = std::make_unique<DictationCoordinator>(*m_recorder, *m_transcriber, *m_formatter,

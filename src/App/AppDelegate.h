@@ -22,7 +22,6 @@ class AccountManager;
 class ActiveTargetInspector;
 class AppAppearance;
 class AppModel;
-class AtspiWorker;
 class AudioInputDevices;
 class AudioRecorder;
 class BubbleController;
@@ -52,6 +51,7 @@ class EventTapsX11;
 class FocusAccessibilityAtspi;
 class FocusInspector;
 class FocusLedgers;
+class OwnFocusedField;
 class HotkeySetup;
 class HubBridge;
 class HUDSounds;
@@ -186,7 +186,7 @@ private:
     std::unique_ptr<EventTapThread> m_eventTapThread;
     std::unique_ptr<EventTapsX11> m_taps;
     std::unique_ptr<WorkspaceX11> m_workspace;
-    std::unique_ptr<AtspiWorker> m_atspiWorker;
+    // Owns the process's one AT-SPI worker, which the focus readers share.
     std::unique_ptr<AccessibilityAtspi> m_accessibility;
     std::unique_ptr<FocusAccessibilityAtspi> m_focusAccessibility;
     std::unique_ptr<AccessibilityPermissionAtspi> m_accessibilityPermission;
@@ -227,6 +227,7 @@ private:
     std::unique_ptr<UsageTracker> m_usageTracker;
     std::shared_ptr<SupabaseAccountBackend> m_backendAPI;
     std::unique_ptr<FocusLedgers> m_focusLedgers;
+    std::unique_ptr<OwnFocusedField> m_ownFocusedField;
     std::unique_ptr<FocusInspector> m_focusInspector;
     std::unique_ptr<PasteDeliveryVerifier> m_deliveryVerifier;
     std::unique_ptr<CorrectionProbe> m_correctionProbe;

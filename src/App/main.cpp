@@ -5,6 +5,7 @@
 #include "Eval/EvalCommand.h"
 #include "Eval/FormatSelfTest.h"
 #include "Eval/MergeSelfTest.h"
+#include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Events/XlibThreads.h"
 #include "Platform/Foundation/Log.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char* argv[])
         return FormatSelfTest::run();
 
     XlibThreads::initialize();
+    AtspiWorker::reserveMainContext();
     Relaunch::waitForPredecessor();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));

@@ -1,3 +1,4 @@
+#include "Platform/Accessibility/AtspiApplications.h"
 #include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorX11.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -138,7 +140,12 @@ public:
         return m_process.exitCode();
     }
 
-    QString log() const { return m_lines.join(QLatin1Char('\n')); }
+    // Everything logged so far, including what arrived since the last wait.
+    QString log()
+    {
+        readLines();
+        return m_lines.join(QLatin1Char('\n'));
+    }
     qint64 pid() const { return m_process.processId(); }
 
 private:
@@ -197,6 +204,62 @@ bool speakIntoMicrophone()
         {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
             qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
     return playback.waitForFinished(20000) && playback.exitCode() == 0;
+}
+
+// An element of a program's interface found by its accessible name over the accessibility bus,
+// whether it is on screen or not.
+struct NamedElement
+{
+    bool showing = false;
+    QString text;
+};
+
+std::optional<NamedElement> findNamedElement(AtspiWorker& worker, qint64 pid, const QString& name)
+{
+    return worker
+        .submit([pid, name]() -> std::optional<NamedElement> {
+            GPtr<AtspiAccessible> app = atspiApplicationWithPid(pid);
+            if (!app)
+                return std::nullopt;
+            std::deque<GPtr<AtspiAccessible>> queue;
+            queue.push_back(std::move(app));
+            // A control window has a few hundred elements; the walk stops well past that, and
+            // gives up on a program that answers too slowly to be walked.
+            const QDeadlineTimer deadline(10000);
+            for (int visited = 0; !queue.empty() && visited < 5000 && !deadline.hasExpired(); ++visited) {
+                GPtr<AtspiAccessible> node = std::move(queue.front());
+                queue.pop_front();
+                GErrorHolder nameFailure;
+                gchar* nodeName = atspi_accessible_get_name(node.get(), nameFailure.out());
+                const bool named = nodeName && QString::fromUtf8(nodeName) == name;
+                g_free(nodeName);
+                if (named) {
+                    NamedElement found;
+                    GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
+                    found.showing = states && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING);
+                    GPtr<AtspiText> text(atspi_accessible_get_text_iface(node.get()));
+                    if (text) {
+                        GErrorHolder countFailure;
+                        const gint count = atspi_text_get_character_count(text.get(), countFailure.out());
+                        GErrorHolder textFailure;
+                        gchar* contents = atspi_text_get_text(text.get(), 0, count, textFailure.out());
+                        found.text = QString::fromUtf8(contents ? contents : "");
+                        g_free(contents);
+                    }
+                    return found;
+                }
+                GErrorHolder countFailure;
+                const gint count = atspi_accessible_get_child_count(node.get(), countFailure.out());
+                for (gint i = 0; i < count; ++i) {
+                    GErrorHolder childFailure;
+                    GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), i, childFailure.out()));
+                    if (child)
+                        queue.push_back(std::move(child));
+                }
+            }
+            return std::nullopt;
+        })
+        .get();
 }
 
 } // namespace
@@ -366,7 +429,8 @@ private Q_SLOTS:
     }
 
     // A first run with both permissions: the control window opens on Home with the tutorial,
-    // its practice box takes the focus, and a real dictation is pasted into it.
+    // its practice box takes the focus, a real dictation is pasted into it, and then the card
+    // shows its success view.
     void theFirstDictationLandsInTheTutorialsPracticeBox()
     {
         QDir(dataFolder()).removeRecursively();
@@ -422,26 +486,33 @@ private Q_SLOTS:
                      },
                      kDictationMs),
             qPrintable(app.log()));
-        // The practice box, read from outside the program, holds the dictation the history kept.
-        QString practiceText;
-        QEXPECT_FAIL(
-            "", "the paste into one of the program's own windows is reported undelivered and never lands", Continue);
+        // Our own verdict on the paste comes from the practice box's text.
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
+        // Read from outside the program: the practice box holds the dictation the history kept,
+        // and the card has turned into its success view.
+        std::optional<NamedElement> practice;
         QVERIFY2(waitUntil(
                      [&] {
-                         const auto focused = accessibility.focusedElement(app.pid(), 1);
-                         if (!focused.value)
-                             return false;
-                         practiceText = accessibility.value(*focused.value, 1).value.value_or(QString());
-                         return practiceText.trimmed() == text;
+                         practice = findNamedElement(worker, app.pid(),
+                             QStringLiteral("Practice box. Focus here, then use your dictation shortcut."));
+                         return practice && practice->text.trimmed() == text;
                      },
                      20000),
-            qPrintable(practiceText + QStringLiteral(" ≠ ") + text));
+            qPrintable((practice ? practice->text : QStringLiteral("no practice box")) + QStringLiteral(" ≠ ") + text));
+        QVERIFY2(waitUntil(
+                     [&] {
+                         const auto title = findNamedElement(worker, app.pid(), QStringLiteral("That was dictation!"));
+                         return title && title->showing;
+                     },
+                     20000),
+            "the tutorial did not show its success view");
+        saveScreenshot(QStringLiteral("app-tutorial-success.png"));
         QCOMPARE(app.terminate(), std::optional<int>(0));
         const QString ledger = run(QStringLiteral("secret-tool"),
             {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
                 QStringLiteral("account"), QStringLiteral("usage-ledger")});
         QCOMPARE(QJsonDocument::fromJson(ledger.toUtf8()).object().value(QStringLiteral("dictationCount")).toInt(), 1);
-        qInfo("dictated into the practice box: %s", qPrintable(practiceText));
+        qInfo("dictated into the practice box: %s", qPrintable(practice->text));
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "Engine/Insertion/CorrectionProbe.h"
 #include "Engine/Insertion/FocusInspector.h"
+#include "Engine/Insertion/OwnFocusedField.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Engine/Insertion/PasteKeySender.h"
 #include "Engine/Insertion/PasteReadTripwire.h"
@@ -13,6 +14,8 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Pasteboard/Pasteboard.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -24,7 +27,7 @@ ClipboardPasteInserter::InsertError::InsertError(Code code)
 
 ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier,
     CorrectionProbe& probe, Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys,
-    MainQueue& mainQueue, TaskScope& tasks, Clock& clock)
+    MainQueue& mainQueue, TaskScope& tasks, Clock& clock, const OwnFocusedField* ownField)
     : m_focus(focus)
     , m_verifier(verifier)
     , m_probe(probe)
@@ -34,6 +37,7 @@ ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliv
     , m_mainQueue(mainQueue)
     , m_tasks(tasks)
     , m_clock(clock)
+    , m_ownField(ownField)
 {
 }
 
@@ -48,6 +52,14 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     const FocusInspector::Inspection inspection = m_focus.inspectFocused(budget);
     if (inspection.target == FocusInspector::Target::noEditable)
         return InsertionOutcome::noEditableField;
+    const bool own = m_ownField && inspection.pid == QCoreApplication::applicationPid();
+    std::optional<QString> ownBefore;
+    if (own) {
+        const OwnFocusedField& field = *m_ownField;
+        ownBefore = m_mainQueue.invoke([&field] { return field.text(); });
+        if (!ownBefore)
+            return InsertionOutcome::noEditableField;
+    }
 
     // Both read the field as it was before the paste.
     const std::optional<PasteDeliveryVerifier::Snapshot> snapshot = m_verifier.capture(inspection, budget);
@@ -117,6 +129,16 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
             });
     }
 
+    if (own) {
+        if (ownFieldChanged(*ownBefore))
+            return InsertionOutcome::pasted;
+        mlog(QStringLiteral("📋 not delivered [%1] — our own field shows no change after %2 characters and %3")
+                 .arg(inspection.appName)
+                 .arg(characters)
+                 .arg(chordName(chord)));
+        return InsertionOutcome::targetUnchanged;
+    }
+
     const std::optional<bool> verdict = m_verifier.delivered(snapshot);
     if (verdict == true)
         return InsertionOutcome::pasted;
@@ -139,4 +161,17 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
              .arg(characters)
              .arg(chordName(chord)));
     return InsertionOutcome::targetUnchanged;
+}
+
+bool ClipboardPasteInserter::ownFieldChanged(const QString& before)
+{
+    const OwnFocusedField& field = *m_ownField;
+    for (int look = 0; look < 2; ++look) {
+        if (look > 0 && !CurrentTask::sleep(m_clock, PasteDeliveryVerifier::secondLookDelay))
+            throw CancelledError();
+        const std::optional<QString> after = m_mainQueue.invoke([&field] { return field.text(); });
+        if (after && !Text::equalNfc(*after, before))
+            return true;
+    }
+    return false;
 }

@@ -7,6 +7,7 @@ class Clock;
 class CorrectionProbe;
 class FocusInspector;
 class MainQueue;
+class OwnFocusedField;
 class Pasteboard;
 class PasteDeliveryVerifier;
 class PasteKeySender;
@@ -47,7 +48,7 @@ public:
 
     ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier, CorrectionProbe& probe,
         Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys, MainQueue& mainQueue,
-        TaskScope& tasks, Clock& clock);
+        TaskScope& tasks, Clock& clock, const OwnFocusedField* ownField = nullptr);
 
     // Blocks for about 0.2 s (more when the verifier looks twice or no evidence comes); call it
     // off the main thread. targetUnchanged when the paste went out but did not arrive.
@@ -56,6 +57,9 @@ public:
     InsertionOutcome insert(const QString& text) override;
 
 private:
+    // Whether our own field shows a change from `before`, looking twice like the verifier.
+    bool ownFieldChanged(const QString& before);
+
     FocusInspector& m_focus;
     PasteDeliveryVerifier& m_verifier;
     CorrectionProbe& m_probe;
@@ -65,4 +69,7 @@ private:
     MainQueue& m_mainQueue;
     TaskScope& m_tasks;
     Clock& m_clock;
+    // Where a paste into one of our own windows is judged; without it such a paste is judged
+    // like any other.
+    const OwnFocusedField* m_ownField;
 };

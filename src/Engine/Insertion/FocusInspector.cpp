@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Windows/Workspace.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -130,6 +131,12 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
         return inspection;
     const qint64 pid = *app->pid;
     inspection.pid = pid;
+    // Our own bridge answers on the main thread, which may be waiting for this very answer;
+    // the paste reads our own field from the widget instead.
+    if (pid == QCoreApplication::applicationPid()) {
+        mlog(QStringLiteral("🔎 focus [%1] one of our own windows → read from the widget").arg(inspection.appName));
+        return inspection;
+    }
 
     const auto logFocus = [&](AccessibilityError error, const std::optional<QString>& role,
                               const std::optional<QString>& subrole, Target target) {

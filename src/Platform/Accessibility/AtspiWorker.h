@@ -6,13 +6,19 @@
 #include <thread>
 #include <type_traits>
 
-// The one thread through which every AT-SPI call goes. It owns the library's connection to
-// the accessibility bus and runs a GLib main loop of its own, so the library's event
-// dispatch never lands on the Qt main thread. Jobs run in the order they were queued.
-// NOTE: one per process; AT-SPI's state is process-wide.
+// The one thread through which every AT-SPI call goes. The library attaches the connections
+// it opens to each application's own bus to GLib's default main context, whatever context it
+// is given, so this thread owns that context and runs its main loop: no other thread may
+// dispatch those connections. Jobs run in the order they were queued.
+// NOTE: one per process; AT-SPI's state is process-wide. Qt must leave GLib's default context
+// alone: call reserveMainContext() in main before the application object exists; without it
+// the worker reports AT-SPI unavailable.
 class AtspiWorker
 {
 public:
+    // Makes Qt's main thread run its own event dispatcher instead of GLib's default context.
+    static void reserveMainContext();
+
     AtspiWorker();
     ~AtspiWorker();
     AtspiWorker(const AtspiWorker&) = delete;

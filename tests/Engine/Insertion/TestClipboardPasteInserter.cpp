@@ -5,6 +5,7 @@
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Engine/Insertion/PasteKeySender.h"
 #include "Fakes/FakeFocusAccessibility.h"
+#include "Fakes/FakeOwnFocusedField.h"
 #include "Fakes/FakePasteKeySender.h"
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/FakeWorkspace.h"
@@ -13,6 +14,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <functional>
@@ -37,11 +39,13 @@ struct Fixture
     FakePasteboard pasteboard;
     FakePasteboard primary;
     FakePasteKeySender keys;
+    FakeOwnFocusedField ownField;
     TaskScope tasks;
     FocusInspector focus {accessibility, workspace, mainQueue, clock, ledgers};
     PasteDeliveryVerifier verifier {accessibility, clock};
     CorrectionProbe probe {accessibility, clock, tasks, false};
-    ClipboardPasteInserter inserter {focus, verifier, probe, pasteboard, primary, keys, mainQueue, tasks, clock};
+    ClipboardPasteInserter inserter {
+        focus, verifier, probe, pasteboard, primary, keys, mainQueue, tasks, clock, &ownField};
 
     explicit Fixture(const QString& desktopId = QStringLiteral("org.example.Editor"),
         const std::optional<QString>& windowClass = std::nullopt)
@@ -279,6 +283,41 @@ private Q_SLOTS:
 
     // Without a positive verdict from the field, only a read of the text after the key counts
     // as delivery; a terminal's read counts even when its screen shows nothing new.
+    // Our own window answers accessibility on the main thread and reads its own clipboard
+    // unseen, so only our widget tells whether the paste landed there.
+    void ownWindowIsJudgedByItsWidget_data()
+    {
+        QTest::addColumn<std::optional<QString>>("field");
+        QTest::addColumn<bool>("takesThePaste");
+        QTest::addColumn<InsertionOutcome>("outcome");
+        QTest::newRow("field takes it") << std::optional<QString>(u"Try it: "_qs) << true << InsertionOutcome::pasted;
+        QTest::newRow("field ignores the key")
+            << std::optional<QString>(u"Try it: "_qs) << false << InsertionOutcome::targetUnchanged;
+        QTest::newRow("no text field of ours")
+            << std::optional<QString>() << false << InsertionOutcome::noEditableField;
+    }
+
+    void ownWindowIsJudgedByItsWidget()
+    {
+        QFETCH(std::optional<QString>, field);
+        QFETCH(bool, takesThePaste);
+        QFETCH(InsertionOutcome, outcome);
+        Fixture f;
+        f.workspace.setFrontmost(
+            ApplicationInfo {u"mirvane"_qs, u"Mirvane"_qs, QCoreApplication::applicationPid(), std::nullopt});
+        // Accessibility would call it a text field that never changes; it must not be asked.
+        f.focusSilentField(u"AXTextArea"_qs);
+        f.ownField.current = field;
+        f.keys.onPost = [&](PasteChord) {
+            if (takesThePaste)
+                f.ownField.current = *f.ownField.current + f.pasteboard.string().value_or(QString());
+        };
+        QCOMPARE(f.insert(u"mirvane is ready"_qs), outcome);
+        QCOMPARE(f.keys.posted().isEmpty(), outcome == InsertionOutcome::noEditableField);
+        if (takesThePaste)
+            QCOMPARE(f.ownField.current, std::optional<QString>(u"Try it: mirvane is ready"_qs));
+    }
+
     void deliveryNeedsEvidence_data()
     {
         QTest::addColumn<QString>("desktopId");

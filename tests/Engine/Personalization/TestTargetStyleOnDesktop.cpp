@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Windows/WorkspaceX11.h"
+#include "support/DesktopTestMain.h"
 #include "support/TestX11Window.h"
 
 #include <QDir>
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTargetStyleOnDesktop)
+MIRVANE_DESKTOP_GUILESS_TEST_MAIN(TestTargetStyleOnDesktop)
 #include "TestTargetStyleOnDesktop.moc"

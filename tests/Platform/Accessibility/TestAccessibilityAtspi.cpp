@@ -1,12 +1,16 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
+#include "support/DesktopTestMain.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
 #include <memory>
 
+#include <glib.h>
 #include <unistd.h>
 
 // This process shows a Qt window on the accessibility bus and reads it back through AT-SPI.
@@ -65,6 +69,37 @@ private Q_SLOTS:
         QCOMPARE(answer.error, std::optional(QStringLiteral("not on the accessibility bus")));
     }
 
+    // The library opens a connection of its own to a GTK program's accessibility server and
+    // hangs it on GLib's default main context. Only the worker may ever dispatch it, also while
+    // programs come and go and the main thread keeps its event loop turning: two threads on one
+    // connection abort the process inside libdbus.
+    void peerConnectionsAreDispatchedByTheWorkerAlone()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        environment.insert(QStringLiteral("GSK_RENDERER"), QStringLiteral("cairo"));
+        environment.insert(QStringLiteral("GTK_A11Y"), QStringLiteral("atspi"));
+        for (int round = 0; round < 5; ++round) {
+            QProcess editor;
+            editor.setProcessEnvironment(environment);
+            editor.start(QStringLiteral("mousepad"), {QStringLiteral("--disable-server")});
+            QVERIFY(editor.waitForStarted());
+            const qint64 pid = editor.processId();
+            // Reading its windows goes over the program's own connection.
+            QTRY_VERIFY_WITH_TIMEOUT(documentUrl(pid).error == std::nullopt, 20000);
+            editor.kill();
+            QVERIFY(editor.waitForFinished(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                documentUrl(pid).error, std::optional(QStringLiteral("not on the accessibility bus")), 20000);
+        }
+        QVERIFY(!g_main_context_acquire(g_main_context_default()));
+        QVERIFY(
+            m_accessibility->worker().submit([] { return g_main_context_is_owner(g_main_context_default()); }).get());
+    }
+
     void cleanupTestCase()
     {
         m_accessibility.reset();
@@ -72,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAccessibilityAtspi)
+MIRVANE_DESKTOP_TEST_MAIN(TestAccessibilityAtspi)
 #include "TestAccessibilityAtspi.moc"

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_activation->activeWindow(), std::optional<quint64>(panel->winId()), 10000);
         QTest::keyClicks(&composer, QStringLiteral("typed here"));
         QTest::keyClick(&composer, Qt::Key_Return);
-        QCOMPARE(m_store->notes().first().text, QStringLiteral("typed here"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->notes().first().text, QStringLiteral("typed here"), 10000);
         composer.clearFocus();
         QTRY_COMPARE_WITH_TIMEOUT(m_activation->activeWindow(), active, 10000);
     }

@@ -79,6 +79,11 @@ bool HomePage::tutorialActive() const
     return model.tutorialPending() || (m_tutorialSuccess && !model.tutorialDismissed());
 }
 
+bool HomePage::tutorialShowsSuccess() const
+{
+    return m_tutorialSuccess && !isBusy();
+}
+
 HomeVariant HomePage::variant() const
 {
     const AppModel& model = m_services.model;
@@ -146,7 +151,7 @@ void HomePage::connectSignals()
 {
     AppModel& model = m_services.model;
     for (auto signal : {&AppModel::micGrantedChanged, &AppModel::accessibilityGrantedChanged,
-             &AppModel::tutorialDismissedChanged, &AppModel::shortcutRecoveryChanged})
+             &AppModel::tutorialDismissedChanged, &AppModel::shortcutRecoveryChanged, &AppModel::stateChanged})
         connect(&model, signal, this, &HomePage::refresh);
     connect(&model, &AppModel::dictationCountChanged, this, &HomePage::dictationCountChanged);
 }
@@ -171,7 +176,7 @@ void HomePage::refresh()
         rebuildColumn();
     }
     if (m_tutorial)
-        m_tutorial->setSuccess(m_tutorialSuccess);
+        m_tutorial->setSuccess(tutorialShowsSuccess());
 }
 
 void HomePage::rebuildColumn()
@@ -197,7 +202,7 @@ void HomePage::rebuildColumn()
         break;
     case HomeVariant::tutorial:
         m_tutorial = new FirstDictationTutorial(
-            m_services, m_tutorialSuccess, [this] { finishTutorial(); }, m_column);
+            m_services, tutorialShowsSuccess(), [this] { finishTutorial(); }, m_column);
         sections->addWidget(m_tutorial);
         break;
     case HomeVariant::everyday:

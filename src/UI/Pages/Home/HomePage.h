@@ -42,6 +42,10 @@ public:
     double layoutProgress() const { return layoutProgress(m_contentColumnWidth, m_layout.contentMaxWidth); }
     bool tutorialActive() const;
     bool tutorialSuccess() const { return m_tutorialSuccess; }
+    // Whether the tutorial card shows its success view: the success is held, and the dictation
+    // that earned it has been delivered, so that its words land in the practice box before the
+    // box gives way to the success view.
+    bool tutorialShowsSuccess() const;
     HomeVariant variant() const;
     QString subtitle() const;
     const HomePageLayout& pageLayout() const { return m_layout; }

@@ -9,6 +9,7 @@
 #include "UI/UISettingsKeys.h"
 
 #include <QLayout>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -137,6 +138,27 @@ private Q_SLOTS:
         QCOMPARE(fixture.app.base.defaults.boolean(UISettingsKeys::tutorialDismissed).valueOr(false), true);
         QCOMPARE(page.subtitleLabel()->text(),
             QStringLiteral("The privacy you deserve — every word stays on this computer."));
+    }
+
+    // The dictation is counted before it is pasted; the practice box, which is to receive that
+    // paste, stays until the dictation has been delivered.
+    void theSuccessViewWaitsUntilTheDictationIsDelivered()
+    {
+        HomePageFixture fixture;
+        fixture.grant(true, true);
+        HomePage& page = fixture.show();
+        QPlainTextEdit* box = page.tutorial()->practiceBox();
+        fixture.model().setState(DictationState::formatting);
+        fixture.model().recordTranscript(QStringLiteral("hello there"), std::nullopt, 1.5);
+        QVERIFY(page.tutorialSuccess());
+        for (const DictationState state : {DictationState::formatting, DictationState::inserting}) {
+            fixture.model().setState(state);
+            QVERIFY(!page.tutorial()->isSuccess());
+            QVERIFY(box->isVisible());
+        }
+        fixture.model().setState(DictationState::idle);
+        QVERIFY(page.tutorial()->isSuccess());
+        QVERIFY(!box->isVisible());
     }
 
     void onlyTheFirstDictationWithEverythingGrantedCountsAsSuccess_data()
