@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <unordered_map>
 
@@ -98,37 +99,102 @@ public:
 
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
-        if (language != QLatin1String("en"))
-            throw SpeechEngineError(QStringLiteral("the speech model does not know the language “%1”").arg(language));
-        std::vector<int16> pcm(samples.size());
-        std::transform(samples.begin(), samples.end(), pcm.begin(),
-            [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
-
-        // NOTE: one PocketSphinx decoder is not thread-safe; every decode holds it alone.
-        std::lock_guard lock(m_mutex);
-        // The decoder adapts its cepstral mean to the audio it hears; starting every decode from
-        // the model's own mean keeps one dictation's result independent of the one before.
-        cmn_live_set(ps_get_feat(m_decoder)->cmn_struct, m_initialCepstralMean.data());
-        // A new stream restarts the frame count, so word times count from this decode's audio.
-        if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0)
-            throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
-        for (size_t offset = 0; offset < pcm.size(); offset += kChunkSamples) {
-            if (CurrentTask::isCancelled()) {
-                ps_end_utt(m_decoder);
+        Stream stream(*this, language);
+        for (size_t offset = 0; offset < samples.size(); offset += kChunkSamples) {
+            if (CurrentTask::isCancelled())
                 throw CancelledError();
-            }
-            const size_t count = std::min(kChunkSamples, pcm.size() - offset);
-            if (ps_process_raw(m_decoder, pcm.data() + offset, count, FALSE, FALSE) < 0) {
-                ps_end_utt(m_decoder);
-                throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
-            }
+            stream.feed(samples.subspan(offset, std::min(kChunkSamples, samples.size() - offset)));
         }
-        if (ps_end_utt(m_decoder) < 0)
-            throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
-        return collect();
+        return stream.finish();
+    }
+
+    std::unique_ptr<RecognitionStream> startStream(const QString& language) override
+    {
+        return std::make_unique<Stream>(*this, language);
     }
 
 private:
+    // Holds the decoder from its start to its finish. The audio goes to the decoder in pieces of
+    // kChunkSamples counted from the stream's first sample, however it was fed: the decoder's
+    // running cepstral mean moves with the pieces it is handed, and the same pieces give a
+    // stream and a whole decode the same result bit for bit.
+    class Stream final : public RecognitionStream
+    {
+    public:
+        Stream(PocketSphinxRecognizer& recognizer, const QString& language)
+            : m_recognizer(recognizer)
+        {
+            if (language != QLatin1String("en"))
+                throw SpeechEngineError(
+                    QStringLiteral("the speech model does not know the language “%1”").arg(language));
+            // NOTE: one PocketSphinx decoder is not thread-safe; every stream holds it alone. A
+            // semaphore rather than a mutex: a live stream is fed and finished on other threads
+            // than the one that opened it.
+            m_recognizer.m_claim.acquire();
+            ps_decoder_t* decoder = m_recognizer.m_decoder;
+            // The decoder adapts its cepstral mean to the audio it hears; starting every decode
+            // from the model's own mean keeps one dictation's result independent of the one before.
+            cmn_live_set(ps_get_feat(decoder)->cmn_struct, m_recognizer.m_initialCepstralMean.data());
+            // A new stream restarts the frame count, so word times count from this decode's audio.
+            if (ps_start_stream(decoder) < 0 || ps_start_utt(decoder) < 0) {
+                m_recognizer.m_claim.release();
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
+            }
+            m_pending.reserve(kChunkSamples);
+        }
+
+        ~Stream() override
+        {
+            if (m_open)
+                ps_end_utt(m_recognizer.m_decoder);
+            if (m_claimed)
+                m_recognizer.m_claim.release();
+        }
+
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        void feed(std::span<const float> samples) override
+        {
+            while (!samples.empty()) {
+                const size_t count = std::min(kChunkSamples - m_pending.size(), samples.size());
+                for (const float sample : samples.first(count))
+                    m_pending.push_back(static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+                samples = samples.subspan(count);
+                if (m_pending.size() == kChunkSamples)
+                    process();
+            }
+        }
+
+        Recognition finish() override
+        {
+            if (!m_pending.empty())
+                process();
+            m_open = false;
+            if (ps_end_utt(m_recognizer.m_decoder) < 0)
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
+            Recognition recognition = m_recognizer.collect();
+            m_claimed = false;
+            m_recognizer.m_claim.release();
+            return recognition;
+        }
+
+    private:
+        void process()
+        {
+            const bool processed
+                = ps_process_raw(m_recognizer.m_decoder, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
+            m_pending.clear();
+            if (!processed)
+                throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
+        }
+
+        PocketSphinxRecognizer& m_recognizer;
+        std::vector<int16> m_pending;
+        bool m_open = true;
+        bool m_claimed = true;
+    };
+
     Recognition collect()
     {
         logmath_t* logmath = ps_get_logmath(m_decoder);
@@ -170,7 +236,7 @@ private:
     std::unordered_map<std::string, int> m_dictionaryIds;
     int m_frameRate;
     std::vector<mfcc_t> m_initialCepstralMean;
-    std::mutex m_mutex;
+    std::binary_semaphore m_claim {1};
 };
 
 SpeechProfile profileFor(const QString& modelName)
