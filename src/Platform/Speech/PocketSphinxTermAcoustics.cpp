@@ -113,8 +113,15 @@ struct PocketSphinxTermAcoustics::Decoder
         return phones;
     }
 
+    // The decoder's cepstral mean back to the model's own: a spotting moves it with the audio it
+    // hears, and no call may depend on the ones before.
+    void resetCepstralMean() { cmn_live_set(ps_get_feat(ps)->cmn_struct, initialCepstralMean.data()); }
+
     bool run(std::span<const int16> pcm)
     {
+        // NOTE: audio handed over in pieces switches the decoder's normalization from the whole
+        // utterance to the running mean for good; an alignment switches it back.
+        ps_get_feat(ps)->cmn = sliceNormalization;
         if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0)
             return false;
         // The whole slice at once: its features are normalized over the slice itself.
@@ -125,6 +132,7 @@ struct PocketSphinxTermAcoustics::Decoder
     ps_decoder_t* ps = nullptr;
     int frameRate = 100;
     std::vector<mfcc_t> initialCepstralMean;
+    cmn_type_t sliceNormalization = CMN_BATCH;
     // NOTE: one PocketSphinx decoder is not thread-safe; every call holds it alone.
     mutable std::binary_semaphore claim {1};
 };
@@ -155,6 +163,7 @@ std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const
     cmn_t* cmn = ps_get_feat(decoder->ps)->cmn_struct;
     decoder->initialCepstralMean.resize(static_cast<size_t>(cmn->veclen));
     cmn_live_get(cmn, decoder->initialCepstralMean.data());
+    decoder->sliceNormalization = ps_get_feat(decoder->ps)->cmn;
     return std::shared_ptr<PocketSphinxTermAcoustics>(new PocketSphinxTermAcoustics(std::move(decoder)));
 }
 
@@ -259,7 +268,7 @@ public:
             m_decoder.claim.release();
             throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
         }
-        cmn_live_set(ps_get_feat(ps)->cmn_struct, m_decoder.initialCepstralMean.data());
+        m_decoder.resetCepstralMean();
         if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) {
             m_decoder.claim.release();
             throw SpeechEngineError(QStringLiteral("the keyphrase search could not start"));
