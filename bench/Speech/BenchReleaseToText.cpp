@@ -20,6 +20,7 @@
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Fakes/FakeAudioCapture.h"
 #include "Fakes/ManualMainQueue.h"
+#include "PeerDecoder.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RuntimeSettings.h"
@@ -28,6 +29,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
+#include "Platform/Speech/SpeechProfile.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
@@ -63,17 +65,26 @@ double cpuSeconds()
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The recordings end to end, repeated as needed, cut at `length` seconds.
-AudioSamples dictation(const std::vector<AudioSamples>& recordings, double length)
+struct Recording
 {
     AudioSamples samples;
+    QString reference;
+};
+
+// Whole recordings end to end, repeated as needed, until the dictation is `length` seconds long.
+Recording dictation(const std::vector<Recording>& recordings, double length)
+{
+    Recording dictation;
     const size_t wanted = size_t(length * 16000);
-    for (size_t i = 0; samples.size() < wanted; ++i) {
-        const AudioSamples& next = recordings[i % recordings.size()];
-        samples.insert(
-            samples.end(), next.begin(), next.begin() + long(std::min(next.size(), wanted - samples.size())));
+    for (size_t i = 0; dictation.samples.size() < wanted; ++i) {
+        // A short dictation starts with the short recordings.
+        const Recording& next = recordings[(recordings.size() - 1 - i % recordings.size())];
+        if (length < 3 && next.samples.size() > wanted + 16000)
+            continue;
+        dictation.samples.insert(dictation.samples.end(), next.samples.begin(), next.samples.end());
+        dictation.reference += (dictation.reference.isEmpty() ? QString() : QStringLiteral(" ")) + next.reference;
     }
-    return samples;
+    return dictation;
 }
 
 // Custom words the dictionary knows, spread over it: names a user might keep.
@@ -164,8 +175,7 @@ std::unique_ptr<ParakeetTranscriber> applicationTranscriber(
     return transcriber;
 }
 
-void benchDictations(
-    const std::vector<AudioSamples>& recordings, const std::vector<double>& lengths, const QString& home)
+void benchDictations(const std::vector<Recording>& recordings, const std::vector<double>& lengths, const QString& home)
 {
     UserDefaults defaults(home + QStringLiteral("/defaults.json"));
     CustomVocabularyStore store(defaults);
@@ -184,21 +194,45 @@ void benchDictations(
         static_cast<long long>(store.snapshot().size()));
     std::printf(
         "  %6s  %12s  %12s  %8s  %12s  %s\n", "speech", "live", "after release", "goal", "CPU speaking", "same result");
+    LogCapture log;
+    const auto lastStageTimes = [&log] {
+        const QStringList lines = log.lines().filter(QStringLiteral("stage times"));
+        return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral("— "), 1);
+    };
+    QStringList stageTimes;
+    const SpeechProfile profile = *SpeechProfile::forModel(ParakeetTranscriber::modelName(
+        ParakeetTranscriber::modelVersion(RuntimeSettings::fromEnvironment().parakeetVersion)));
     for (const double length : lengths) {
-        const Spoken spoken = speak(recorder, capture, *transcriber, tasks, dictation(recordings, length));
+        const Recording speech = dictation(recordings, length);
+        const Spoken spoken = speak(recorder, capture, *transcriber, tasks, speech.samples);
+        const QString liveStages = lastStageTimes();
         // As before: the tail, then the whole recording decoded.
         QElapsedTimer timer;
         timer.start();
         const TranscriptionResult whole = transcriber->transcribeHinted(spoken.samples, 16000);
         const double today = kTailSeconds + seconds(timer);
-        std::printf("  %5.0f s  %10.2f s  %10.2f s  %s  %7.2f cores  %s\n", length, spoken.releaseToText, today,
+        // The peer decodes the same recording as one utterance.
+        AudioSamples padded(kLeadInSamples, 0.0f);
+        padded.insert(padded.end(), spoken.samples.begin(), spoken.samples.end());
+        const QString wav = home + QStringLiteral("/dictation.wav");
+        PeerDecoder::writeWav(wav, padded);
+        const PeerDecoder::Run peer = PeerDecoder::run(profile, wav, home);
+        const double words = double(speech.reference.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+        std::printf("  %5.1f s  %8.2f s  %11.2f s  %s  %7.2f cores  %6s  %8.1f%%  %8.1f%%\n",
+            double(spoken.samples.size()) / 16000.0, spoken.releaseToText, today,
             spoken.releaseToText <= kTailSeconds + 0.3 ? "  met  " : "missed ", spoken.cores,
-            spoken.result == whole ? "yes" : "NO");
+            spoken.result == whole ? "yes" : "NO",
+            100.0 * SpeechRecordings::wordErrors(speech.reference, spoken.result.text) / words,
+            100.0 * SpeechRecordings::wordErrors(speech.reference, peer.text) / words);
+        stageTimes.append(
+            QStringLiteral("  %1 s: live %2; after release %3").arg(length).arg(liveStages, lastStageTimes()));
     }
+    std::printf("stage times after the release (the decode's remainder or whole decode, booster, second ear):\n%s\n",
+        qPrintable(stageTimes.join(QLatin1Char('\n'))));
     std::printf("  (goal: at most %.2f s tail + 0.30 s)\n\n", kTailSeconds);
 }
 
-void benchBooster(const std::vector<AudioSamples>& recordings)
+void benchBooster(const std::vector<Recording>& recordings)
 {
     PocketSphinxEngine engine;
     const QString modelName = QStringLiteral("parakeet-tdt-0.6b-v2");
@@ -206,8 +240,10 @@ void benchBooster(const std::vector<AudioSamples>& recordings)
         = engine.loadRecognizer(engine.downloadModel(modelName), modelName, ComputeUnits::cpuOnly);
     // The longest recording behind the lead-in, decoded once.
     AudioSamples padded(kLeadInSamples, 0.0f);
-    const AudioSamples& longest = *std::max_element(recordings.begin(), recordings.end(),
-        [](const AudioSamples& a, const AudioSamples& b) { return a.size() < b.size(); });
+    const AudioSamples& longest
+        = std::max_element(recordings.begin(), recordings.end(), [](const Recording& a, const Recording& b) {
+              return a.samples.size() < b.samples.size();
+          })->samples;
     padded.insert(padded.end(), longest.begin(), longest.end());
     const Recognition recognition = recognizer->decode(padded, QStringLiteral("en"));
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
@@ -269,15 +305,14 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
 
-    std::vector<AudioSamples> recordings;
+    std::vector<Recording> recordings;
     for (const auto& set : {SpeechRecordings::librivox(), SpeechRecordings::cards()})
         for (const SpeechRecordings::Recording& recording : set)
-            recordings.push_back(SpeechRecordings::readSamples(recording.path));
+            recordings.push_back({SpeechRecordings::readSamples(recording.path), recording.reference});
     if (recordings.empty()) {
         std::fprintf(stderr, "no recordings found (install pocketsphinx-testdata)\n");
         return 1;
     }
-    LogCapture quiet;
     benchDictations(recordings, lengths, home.path());
     benchBooster(recordings);
     return 0;

@@ -17,6 +17,7 @@
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "PeerDecoder.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/TaskScope.h"
@@ -30,14 +31,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-#include <sndfile.h>
 
 namespace {
 
@@ -55,78 +53,9 @@ struct Recording
     double seconds() const { return double(padded.size()) / 16000.0; }
 };
 
-void writeWav(const QString& path, const std::vector<float>& samples)
-{
-    SF_INFO info {};
-    info.samplerate = 16000;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    // The same rounding as the engine's own float → 16 bit conversion.
-    std::vector<short> pcm(samples.size());
-    std::transform(samples.begin(), samples.end(), pcm.begin(),
-        [](float sample) { return short(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
-    sf_write_short(file, pcm.data(), sf_count_t(pcm.size()));
-    sf_close(file);
-}
-
 double seconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-QString beamArgument(double value)
-{
-    return QString::number(value, 'e', 0);
-}
-
-struct PeerRun
-{
-    // From the peer's own log: the wall time of its search passes.
-    double decodeSeconds = 0;
-    QString text;
-    // Of the peer process itself, from /usr/bin/time.
-    double peakMegabytes = 0;
-};
-
-// One run of the command-line decoder at the profile's beams, under /usr/bin/time, in a folder
-// of its own for its log and time report.
-PeerRun runPeer(const SpeechProfile& profile, const QString& wav, const QString& folder)
-{
-    const QString model = PocketSphinxEngine::defaultSourceFolder();
-    const QString log = folder + QStringLiteral("/peer.log");
-    const QString timeReport = folder + QStringLiteral("/peer.time");
-    QFile::remove(log);
-    QProcess process;
-    process.setProgram(QStringLiteral("/usr/bin/time"));
-    process.setArguments({QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), timeReport,
-        QStringLiteral("pocketsphinx_continuous"), QStringLiteral("-infile"), wav, QStringLiteral("-hmm"),
-        model + QStringLiteral("/en-us"), QStringLiteral("-lm"), model + QStringLiteral("/en-us.lm.bin"),
-        QStringLiteral("-dict"), model + QStringLiteral("/cmudict-en-us.dict"), QStringLiteral("-logfn"), log,
-        QStringLiteral("-remove_silence"), QStringLiteral("no"), QStringLiteral("-beam"), beamArgument(profile.beam),
-        QStringLiteral("-wbeam"), beamArgument(profile.wordBeam), QStringLiteral("-pbeam"),
-        beamArgument(profile.phoneBeam), QStringLiteral("-fwdflat"),
-        profile.flatPass ? QStringLiteral("yes") : QStringLiteral("no"), QStringLiteral("-maxhmmpf"),
-        QString::number(profile.maxActiveHmms), QStringLiteral("-bestpath"), QStringLiteral("yes")});
-    process.start();
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        std::fprintf(stderr, "pocketsphinx_continuous failed on %s\n", qPrintable(wav));
-        std::exit(1);
-    }
-    PeerRun run;
-    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
-    run.text = QString::fromUtf8(lines.last()).trimmed();
-    QFile logFile(log);
-    if (logFile.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression total(QStringLiteral("TOTAL (fwdtree|fwdflat|bestpath) ([0-9.]+) wall"));
-        auto matches = total.globalMatch(QString::fromUtf8(logFile.readAll()));
-        while (matches.hasNext())
-            run.decodeSeconds += matches.next().captured(2).toDouble();
-    }
-    QFile report(timeReport);
-    if (report.open(QIODevice::ReadOnly))
-        run.peakMegabytes = report.readAll().trimmed().split('\n').last().toDouble() / 1024.0;
-    return run;
 }
 
 // Ours on a process of its own: this program, started again to load the profile and decode the
@@ -209,7 +138,7 @@ int main(int argc, char** argv)
             const std::vector<float> samples = SpeechRecordings::readSamples(recording.path);
             entry.padded.insert(entry.padded.end(), samples.begin(), samples.end());
             entry.paddedPath = home.path() + QLatin1Char('/') + entry.name + QStringLiteral(".wav");
-            writeWav(entry.paddedPath, entry.padded);
+            PeerDecoder::writeWav(entry.paddedPath, entry.padded);
             recordings.push_back(std::move(entry));
         }
     };
@@ -255,7 +184,7 @@ int main(int argc, char** argv)
                 timer.restart();
                 ourText = recognizer->decode(recording.padded, QStringLiteral("en")).text;
                 oursBest = std::min(oursBest, seconds(timer));
-                const PeerRun run = runPeer(profile, recording.paddedPath, home.path());
+                const PeerDecoder::Run run = PeerDecoder::run(profile, recording.paddedPath, home.path());
                 peerBest = std::min(peerBest, run.decodeSeconds);
                 peerText = run.text;
                 peerPeak = std::max(peerPeak, run.peakMegabytes);
@@ -270,8 +199,10 @@ int main(int argc, char** argv)
             ++tally.count;
         }
         std::printf("profile %s (beams %s/%s/%s, flat pass %s, max HMMs %d)\n", label,
-            qPrintable(beamArgument(profile.beam)), qPrintable(beamArgument(profile.wordBeam)),
-            qPrintable(beamArgument(profile.phoneBeam)), profile.flatPass ? "yes" : "no", profile.maxActiveHmms);
+            qPrintable(PeerDecoder::beamArgument(profile.beam)),
+            qPrintable(PeerDecoder::beamArgument(profile.wordBeam)),
+            qPrintable(PeerDecoder::beamArgument(profile.phoneBeam)), profile.flatPass ? "yes" : "no",
+            profile.maxActiveHmms);
         printTally("long", sets[0]);
         printTally("short", sets[1]);
         std::printf("  peak memory: ours %.0f MB, peer %.0f MB (each its own process)\n\n",

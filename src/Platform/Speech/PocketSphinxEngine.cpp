@@ -1,5 +1,6 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/FileTree.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <semaphore>
 #include <string>
@@ -29,6 +31,24 @@ const QString kDictionary = QStringLiteral("cmudict-en-us.dict");
 
 // About 0.5 s of audio between two looks at the cancellation flag.
 constexpr size_t kChunkSamples = 8000;
+
+// An utterance is closed at a pause, so that what the decoder still has to do when the audio ends
+// is the last utterance's, not the whole recording's: when a piece of audio ends in this much
+// silence, after this much audio in the utterance.
+constexpr size_t kPauseSamples = 4800;
+constexpr size_t kShortestUtteranceSamples = 32000;
+// Silence: an RMS below -40 dBFS.
+constexpr double kPauseLevel = 327.0;
+
+bool endsInPause(std::span<const int16> piece)
+{
+    if (piece.size() < kPauseSamples)
+        return false;
+    double energy = 0.0;
+    for (const int16 sample : piece.last(kPauseSamples))
+        energy += double(sample) * double(sample);
+    return std::sqrt(energy / double(kPauseSamples)) < kPauseLevel;
+}
 
 // Two fetches of the same model (the transcriber and a second engine user) must not copy into
 // the same staging folder at once.
@@ -170,44 +190,77 @@ private:
         {
             if (!m_pending.empty())
                 process();
-            m_open = false;
-            if (ps_end_utt(m_recognizer.m_decoder) < 0)
-                throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
-            Recognition recognition = m_recognizer.collect();
+            closeUtterance();
             m_claimed = false;
             m_recognizer.m_claim.release();
+            Recognition recognition;
+            recognition.text = m_words.join(QLatin1Char(' '));
+            // ps_get_prob gives no usable utterance confidence (it is near zero for any real
+            // utterance), so the recording's confidence is its mean word posterior: 0 for no words.
+            recognition.confidence = m_tokens.empty() ? 0.0f : float(m_posteriorSum / double(m_tokens.size()));
+            recognition.tokenTimings = std::move(m_tokens);
+            TranscriptStyler::apply(recognition);
             return recognition;
         }
 
     private:
         void process()
         {
-            const bool processed
-                = ps_process_raw(m_recognizer.m_decoder, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
+            ps_decoder_t* decoder = m_recognizer.m_decoder;
+            const bool processed = ps_process_raw(decoder, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
+            m_processedSamples += m_pending.size();
+            const bool pause = m_pending.size() == kChunkSamples && endsInPause(m_pending)
+                && m_processedSamples - m_utteranceStart >= kShortestUtteranceSamples;
             m_pending.clear();
             if (!processed)
                 throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
+            if (!pause)
+                return;
+            closeUtterance();
+            if (ps_start_utt(decoder) < 0)
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not go on after a pause"));
+            m_open = true;
+            m_utteranceStart = m_processedSamples;
+        }
+
+        void closeUtterance()
+        {
+            m_open = false;
+            if (ps_end_utt(m_recognizer.m_decoder) < 0)
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
+            m_recognizer.collect(double(m_utteranceStart) / kSpeechSampleRate, m_tokens, m_words, m_posteriorSum);
         }
 
         PocketSphinxRecognizer& m_recognizer;
         std::vector<int16> m_pending;
         bool m_open = true;
         bool m_claimed = true;
+        size_t m_processedSamples = 0;
+        size_t m_utteranceStart = 0;
+        std::vector<TokenTiming> m_tokens;
+        QStringList m_words;
+        double m_posteriorSum = 0.0;
     };
 
-    Recognition collect()
+    // Adds the words of the utterance just ended, its times moved by `offset` seconds (where its
+    // audio began in the stream's).
+    void collect(double offset, std::vector<TokenTiming>& tokens, QStringList& words, double& posteriorSum)
     {
         logmath_t* logmath = ps_get_logmath(m_decoder);
-        std::vector<TokenTiming> tokens;
-        QStringList words;
-        double posteriorSum = 0.0;
+        // Frames count on from the stream's earlier utterances; the sentence start marks the
+        // utterance's first.
+        std::optional<int> firstFrame;
         for (ps_seg_t* segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
             const char* word = ps_seg_word(segment);
-            if (isFiller(word))
-                continue;
             int startFrame = 0;
             int endFrame = 0;
             ps_seg_frames(segment, &startFrame, &endFrame);
+            if (!firstFrame)
+                firstFrame = std::strcmp(word, "<s>") == 0 ? startFrame : 0;
+            startFrame -= *firstFrame;
+            endFrame -= *firstFrame;
+            if (isFiller(word))
+                continue;
             int32 acoustic = 0;
             int32 language = 0;
             int32 backoff = 0;
@@ -220,16 +273,9 @@ private:
             words.append(text);
             posteriorSum += posterior;
             tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
-                double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate, float(posterior)});
+                offset + double(startFrame) / m_frameRate, offset + double(endFrame + 1) / m_frameRate,
+                float(posterior)});
         }
-        Recognition recognition;
-        recognition.text = words.join(QLatin1Char(' '));
-        // ps_get_prob gives no usable utterance confidence (it is near zero for any real
-        // utterance), so the utterance's confidence is its mean word posterior: 0 for no words.
-        recognition.confidence = tokens.empty() ? 0.0f : float(posteriorSum / double(tokens.size()));
-        recognition.tokenTimings = std::move(tokens);
-        TranscriptStyler::apply(recognition);
-        return recognition;
     }
 
     ps_decoder_t* m_decoder;

@@ -178,6 +178,37 @@ private Q_SLOTS:
         QCOMPARE(*streamed.tokenTimings, *whole.tokenTimings);
     }
 
+    void aPauseEndsAnUtteranceAndTheTimesStayTrue()
+    {
+        const std::vector<float> first = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(1).path);
+        const std::vector<float> second = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(4).path);
+        std::vector<float> joined = withLeadIn(first);
+        joined.resize(joined.size() + 16000, 0.0f);
+        const double secondStarts = double(joined.size()) / 16000.0;
+        joined.insert(joined.end(), second.begin(), second.end());
+        const std::vector<TokenTiming> both = *m_recognizer->decode(joined, QStringLiteral("en")).tokenTimings;
+        const std::vector<TokenTiming> alone
+            = *m_recognizer->decode(withLeadIn(second), QStringLiteral("en")).tokenTimings;
+        // The words after the pause where they are heard when the second recording is decoded
+        // alone, moved by where it starts (the two decodes part where the running mean differs).
+        const auto resumed = std::find_if(
+            both.begin(), both.end(), [&](const TokenTiming& token) { return token.startTime >= secondStarts - 0.1; });
+        QVERIFY(resumed != both.begin() && resumed != both.end());
+        size_t matched = 0;
+        for (auto token = resumed;
+             token != both.end() && matched < alone.size() && token->token == alone[matched].token;
+             ++token, ++matched) {
+            const double expected = alone[matched].startTime - 0.4 + secondStarts;
+            QVERIFY2(std::abs(token->startTime - expected) < 0.05,
+                qPrintable(
+                    QStringLiteral("%1 at %2, alone at %3").arg(token->token).arg(token->startTime).arg(expected)));
+        }
+        QVERIFY2(matched >= 3, qPrintable(QString::number(matched)));
+        for (size_t i = 1; i < both.size(); ++i)
+            QVERIFY(both[i].startTime >= both[i - 1].endTime - 1e-9);
+        QVERIFY(both.back().endTime <= double(joined.size()) / 16000.0 + 1e-9);
+    }
+
     void aDroppedStreamFreesTheDecoder()
     {
         const std::vector<float> samples
