@@ -202,6 +202,14 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     QStringList stageTimes;
     const SpeechProfile profile = *SpeechProfile::forModel(ParakeetTranscriber::modelName(
         ParakeetTranscriber::modelVersion(RuntimeSettings::fromEnvironment().parakeetVersion)));
+    // A first dictation after the start, not counted: what it costs once is the model's first use.
+    {
+        const Spoken warmUp = speak(recorder, capture, *transcriber, tasks, dictation(recordings, 3).samples);
+        transcriber->transcribeHinted(warmUp.samples, 16000);
+    }
+    int referenceWords = 0;
+    int liveErrors = 0;
+    int peerErrors = 0;
     for (const double length : lengths) {
         const Recording speech = dictation(recordings, length);
         const Spoken spoken = speak(recorder, capture, *transcriber, tasks, speech.samples);
@@ -218,6 +226,9 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         PeerDecoder::writeWav(wav, padded);
         const PeerDecoder::Run peer = PeerDecoder::run(profile, wav, home);
         const double words = double(speech.reference.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+        referenceWords += int(words);
+        liveErrors += SpeechRecordings::wordErrors(speech.reference, spoken.result.text);
+        peerErrors += SpeechRecordings::wordErrors(speech.reference, peer.text);
         std::printf("  %5.1f s  %8.2f s  %11.2f s  %s  %7.2f cores  %6s  %8.1f%%  %8.1f%%\n",
             double(spoken.samples.size()) / 16000.0, spoken.releaseToText, today,
             spoken.releaseToText <= kTailSeconds + 0.3 ? "  met  " : "missed ", spoken.cores,
@@ -227,6 +238,9 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         stageTimes.append(
             QStringLiteral("  %1 s: live %2; after release %3").arg(length).arg(liveStages, lastStageTimes()));
     }
+    std::printf("  all dictations: WER live %.1f%%, peer (one utterance each) %.1f%% over %d words\n",
+        100.0 * liveErrors / std::max(1, referenceWords), 100.0 * peerErrors / std::max(1, referenceWords),
+        referenceWords);
     std::printf("stage times after the release (the decode's remainder or whole decode, booster, second ear):\n%s\n",
         qPrintable(stageTimes.join(QLatin1Char('\n'))));
     std::printf("  (goal: at most %.2f s tail + 0.30 s)\n\n", kTailSeconds);
