@@ -240,6 +240,7 @@ DictationCoordinator& AppDelegate::coordinator()
     m_transcriber = std::make_unique<RescueTranscriber>(std::move(primary),
         std::make_unique<OwningRescueClient>(tokens, m_backendConfig, *m_http), m_tasks, DictationMode::onDevice,
         m_settings);
+    m_recorder->setListener(m_transcriber->recordingListener());
     m_cloudFormatter = std::make_unique<CloudFormatter>(account, m_backendConfig, *m_http, *m_defaults, clock);
     m_formatter = std::make_unique<SwitchableFormatter>(*m_cloudFormatter, account, m_vocabStore.get(),
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),

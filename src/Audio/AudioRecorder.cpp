@@ -29,7 +29,17 @@ AudioRecorder::AudioRecorder(AudioCapture& capture, AudioInputDevices& devices, 
 
 AudioRecorder::~AudioRecorder()
 {
-    m_lifecycleQueue.sync([this] { stopRecording(std::nullopt); });
+    m_lifecycleQueue.sync([this] { stopRecording(std::nullopt, false); });
+}
+
+void AudioRecorder::setListener(std::weak_ptr<RecordingListener> listener)
+{
+    m_lifecycleQueue.sync([this, &listener] { m_listener = std::move(listener); });
+}
+
+std::shared_ptr<RecordingListener> AudioRecorder::listener() const
+{
+    return m_listener.lock();
 }
 
 qsizetype AudioRecorder::capturedSampleCount() const
@@ -46,7 +56,7 @@ void AudioRecorder::start()
 
 AudioSamples AudioRecorder::stop()
 {
-    return m_lifecycleQueue.sync([this] { return stopRecording(std::nullopt); });
+    return m_lifecycleQueue.sync([this] { return stopRecording(std::nullopt, true); });
 }
 
 AudioRecorder::PendingStart AudioRecorder::startAsync()
@@ -57,23 +67,21 @@ AudioRecorder::PendingStart AudioRecorder::startAsync()
 
 std::future<AudioSamples> AudioRecorder::stopAsync(Tag tag)
 {
-    return m_lifecycleQueue.submit([this, tag] { return stopRecording(tag); });
+    return m_lifecycleQueue.submit([this, tag] { return stopRecording(tag, false); });
 }
 
 AudioSamples AudioRecorder::stop(double tailSeconds, Tag tag)
 {
     if (tailSeconds > 0)
         CurrentTask::sleep(m_clock, tailSeconds);
-    return stopAsync(tag).get();
+    return m_lifecycleQueue.submit([this, tag] { return stopRecording(tag, true); }).get();
 }
 
 void AudioRecorder::startRecording(Tag tag)
 {
     // A stream left open by a recording nobody stopped would keep the microphone busy.
-    if (m_current) {
-        m_capture.stop();
-        m_current.reset();
-    }
+    if (m_current)
+        stopRecording(std::nullopt, false);
     {
         AudioSamples fresh;
         fresh.reserve(kReservedSamples);
@@ -87,9 +95,14 @@ void AudioRecorder::startRecording(Tag tag)
     const auto device = m_devices.inputDevice();
     if (!device)
         throw RecorderError(RecorderError::Kind::noInputDevice);
+    m_hearing = listener();
+    if (m_hearing)
+        m_hearing->recordingBegan();
     const AudioCaptureStart started = m_capture.start(device->uid, *this);
     if (!started.ok()) {
         m_capture.stop();
+        if (m_hearing)
+            std::exchange(m_hearing, nullptr)->recordingEnded(false);
         switch (*started.error) {
         case AudioCaptureError::deviceNotFound:
             throw RecorderError(RecorderError::Kind::noInputDevice, started.detail);
@@ -103,13 +116,15 @@ void AudioRecorder::startRecording(Tag tag)
     m_current = tag;
 }
 
-AudioSamples AudioRecorder::stopRecording(std::optional<Tag> tag)
+AudioSamples AudioRecorder::stopRecording(std::optional<Tag> tag, bool kept)
 {
     if (tag && tag != m_current)
         return {};
     if (m_current) {
         m_capture.stop();
         m_current.reset();
+        if (m_hearing)
+            std::exchange(m_hearing, nullptr)->recordingEnded(kept);
     }
     std::lock_guard lock(m_bufferMutex);
     return std::exchange(m_buffer, AudioSamples {});
@@ -118,8 +133,12 @@ AudioSamples AudioRecorder::stopRecording(std::optional<Tag> tag)
 void AudioRecorder::captured(const AudioCaptureBlock& block)
 {
     if (block.sampleCount > 0) {
-        std::lock_guard lock(m_bufferMutex);
-        m_buffer.insert(m_buffer.end(), block.samples, block.samples + block.sampleCount);
+        {
+            std::lock_guard lock(m_bufferMutex);
+            m_buffer.insert(m_buffer.end(), block.samples, block.samples + block.sampleCount);
+        }
+        if (m_hearing)
+            m_hearing->recordingHeard(std::span(block.samples, size_t(block.sampleCount)));
     }
     if (!m_metering || block.deviceFrames <= 0)
         return;

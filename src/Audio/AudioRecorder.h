@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/AudioSamples.h"
+#include "Engine/RecordingListener.h"
 #include "Platform/AudioDevice/AudioCapture.h"
 #include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/SerialQueue.h"
@@ -44,6 +45,10 @@ public:
     // start; a start decides whether levels are computed at all.
     std::function<void(float)> onLevel;
 
+    // Hears every recording as it is made. NOTE: set it on the main thread before the first
+    // start. Held weakly: a listener that is gone hears nothing.
+    void setListener(std::weak_ptr<RecordingListener> listener);
+
     // Samples captured since the current recording started.
     qsizetype capturedSampleCount() const;
 
@@ -53,10 +58,12 @@ public:
     AudioSamples stop();
 
     PendingStart startAsync();
-    // The samples of recording `tag`; empty when that recording is no longer the current one.
+    // Stops recording `tag` for a caller that discards it (a cancel, a press too short): the
+    // listener hears it ended unkept. Its samples all the same; empty when that recording is no
+    // longer the current one.
     std::future<AudioSamples> stopAsync(Tag tag);
     // On a worker: keeps capturing for `tailSeconds` (less if the current task is cancelled),
-    // then stops recording `tag` and returns its samples.
+    // then stops recording `tag` and returns its samples, to be transcribed.
     AudioSamples stop(double tailSeconds, Tag tag);
 
     // The level for a window's rms: -50 dBFS and below give 0, -10 dBFS and above 1, linear in
@@ -65,7 +72,8 @@ public:
 
 private:
     void startRecording(Tag tag);
-    AudioSamples stopRecording(std::optional<Tag> tag);
+    AudioSamples stopRecording(std::optional<Tag> tag, bool kept);
+    std::shared_ptr<RecordingListener> listener() const;
     void captured(const AudioCaptureBlock& block) override;
 
     AudioCapture& m_capture;
@@ -80,6 +88,10 @@ private:
     mutable std::mutex m_bufferMutex;
     AudioSamples m_buffer;
 
+    std::weak_ptr<RecordingListener> m_listener;
+    // Set by a start before the stream runs; then touched only by the capture callback, until
+    // the stop that has stopped the stream.
+    std::shared_ptr<RecordingListener> m_hearing;
     // Set by a start before the stream runs; then touched only by the capture callback.
     bool m_metering = false;
     float m_levelSum = 0.0f;

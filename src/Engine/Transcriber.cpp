@@ -4,3 +4,8 @@ TranscriptionResult Transcriber::transcribeHinted(const AudioSamples& samples, d
 {
     return TranscriptionResult {transcribe(samples, sampleRate), {}, std::nullopt};
 }
+
+std::weak_ptr<RecordingListener> Transcriber::recordingListener()
+{
+    return {};
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Engine/AudioSamples.h"
+#include "Engine/RecordingListener.h"
 #include "Engine/TranscriptionResult.h"
+
+#include <memory>
 
 // A speech-recognition engine or a wrapper around engines. The transcribing calls block and
 // run on a worker thread (inside a Task, so CurrentTask tells them about cancellation); they
@@ -21,4 +24,7 @@ public:
     virtual void warmUpPrimary() = 0;
     // Whether the primary model is loaded right now. Answered from stored state, at once.
     virtual bool isWarm() const = 0;
+    // What the recorder tells about each recording as it is made, so that the transcribing
+    // can start before it ends; none by default.
+    virtual std::weak_ptr<RecordingListener> recordingListener();
 };

@@ -3,6 +3,7 @@
 #include "Audio/AudioSettingsKeys.h"
 #include "Audio/RecorderError.h"
 #include "Fakes/FakeAudioCapture.h"
+#include "Fakes/FakeRecordingListener.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Log.h"
@@ -276,6 +277,64 @@ private Q_SLOTS:
         cancelled.cancel();
         QCOMPARE(cancelled.wait(), (AudioSamples {0.4f}));
         QVERIFY(!m_capture->isOpen());
+    }
+
+    void listenerHearsEachRecording_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("events");
+        const QStringList heard {QStringLiteral("began"), QStringLiteral("heard 2"), QStringLiteral("heard 1")};
+        QTest::newRow("stopped to be transcribed") << "tail" << (heard + QStringList {"ended kept"});
+        QTest::newRow("stopped to be discarded") << "discard" << (heard + QStringList {"ended discarded"});
+        QTest::newRow("replaced by the next recording")
+            << "restart" << (heard + QStringList {"ended discarded", "began"});
+        QTest::newRow("recorder gone") << "destroy" << (heard + QStringList {"ended discarded"});
+    }
+
+    void listenerHearsEachRecording()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QStringList, events);
+        auto listener = std::make_shared<FakeRecordingListener>();
+        m_recorder->setListener(listener);
+        AudioRecorder::PendingStart started = m_recorder->startAsync();
+        started.started.get();
+        QVERIFY(m_capture->deliver({0.1f, 0.2f}));
+        QVERIFY(m_capture->deliver({0.3f}));
+        if (ending == QLatin1String("tail"))
+            QCOMPARE(m_recorder->stop(0.0, started.tag).size(), 3);
+        else if (ending == QLatin1String("discard"))
+            QCOMPARE(m_recorder->stopAsync(started.tag).get().size(), 3);
+        else if (ending == QLatin1String("restart"))
+            m_recorder->start();
+        else
+            m_recorder.reset();
+        QCOMPARE(listener->events(), events);
+    }
+
+    void listenerHearsNothingOfAStartThatFailsOrAfterItIsGone()
+    {
+        auto listener = std::make_shared<FakeRecordingListener>();
+        m_recorder->setListener(listener);
+        m_capture->devices.clear();
+        m_capture->defaultDevice.reset();
+        QVERIFY_THROWS_EXCEPTION(RecorderError, m_recorder->start());
+        QVERIFY(listener->events().isEmpty());
+
+        m_capture->devices = {kBuiltIn};
+        m_capture->defaultDevice = kBuiltIn;
+        m_capture->nextStart = AudioCaptureStart {AudioCaptureError::startFailed, QStringLiteral("busy"), 0.0, 0};
+        QVERIFY_THROWS_EXCEPTION(RecorderError, m_recorder->start());
+        QCOMPARE(listener->events(), (QStringList {"began", "ended discarded"}));
+
+        // Held weakly: a listener that is gone is not called.
+        m_capture->nextStart = AudioCaptureStart {std::nullopt, {}, 16000.0, 1};
+        std::weak_ptr<FakeRecordingListener> watch = listener;
+        listener.reset();
+        QVERIFY(watch.expired());
+        m_recorder->start();
+        QVERIFY(m_capture->deliver({0.1f}));
+        QCOMPARE(m_recorder->stop(), (AudioSamples {0.1f}));
     }
 };
 

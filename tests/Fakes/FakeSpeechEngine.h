@@ -14,6 +14,8 @@
 // A recognizer that answers with what the test wrote (or through `answer`, when set) and keeps
 // what it was given. `onDecode` runs on the decoding thread at the start of every decode (it may
 // wait at a gate); with `holdUntilCancelled` the decode then stays until its task is cancelled.
+// Its streams count what they were fed and answer at the finish as a decode does; they fail to
+// start or on a feed when told to.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
@@ -26,6 +28,70 @@ public:
     }
 
     Recognition decode(std::span<const float> samples, const QString& language) override
+    {
+        ++decodeCalls;
+        return respond(samples, language);
+    }
+
+    std::unique_ptr<RecognitionStream> startStream(const QString& language) override
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (!streamStartError.isEmpty())
+                throw SpeechEngineError(streamStartError);
+        }
+        ++openStreams;
+        return std::make_unique<Stream>(*this, language);
+    }
+
+    class Stream final : public RecognitionStream
+    {
+    public:
+        Stream(FakeRecognizer& recognizer, QString language)
+            : m_recognizer(recognizer)
+            , m_language(std::move(language))
+        {
+        }
+        ~Stream() override { --m_recognizer.openStreams; }
+
+        void feed(std::span<const float> samples) override
+        {
+            m_samples.insert(m_samples.end(), samples.begin(), samples.end());
+            m_recognizer.streamedSampleCount += qsizetype(samples.size());
+            std::lock_guard lock(m_recognizer.mutex);
+            if (!m_recognizer.feedError.isEmpty())
+                throw SpeechEngineError(m_recognizer.feedError);
+        }
+
+        Recognition finish() override
+        {
+            ++m_recognizer.finishedStreams;
+            return m_recognizer.respond(m_samples, m_language);
+        }
+
+    private:
+        FakeRecognizer& m_recognizer;
+        QString m_language;
+        std::vector<float> m_samples;
+    };
+
+    std::mutex mutex;
+    Recognition result;
+    QString error;
+    std::vector<float> decodedSamples;
+    QStringList languages;
+    std::function<void()> onDecode;
+    std::atomic<bool> holdUntilCancelled = false;
+    std::atomic<int> decodeCalls = 0;
+    QString streamStartError;
+    QString feedError;
+    std::atomic<int> openStreams = 0;
+    std::atomic<int> finishedStreams = 0;
+    std::atomic<qsizetype> streamedSampleCount = 0;
+    const Answer answer;
+
+private:
+    Recognition respond(std::span<const float> samples, const QString& language)
     {
         {
             std::lock_guard lock(mutex);
@@ -46,15 +112,6 @@ public:
             throw SpeechEngineError(error);
         return result;
     }
-
-    std::mutex mutex;
-    Recognition result;
-    QString error;
-    std::vector<float> decodedSamples;
-    QStringList languages;
-    std::function<void()> onDecode;
-    std::atomic<bool> holdUntilCancelled = false;
-    const Answer answer;
 };
 
 // An engine whose downloads and loads the test scripts: they can be held at a gate or fail (all

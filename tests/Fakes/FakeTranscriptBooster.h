@@ -5,7 +5,7 @@
 #include <atomic>
 
 // Keeps what it was asked to boost and answers `answer`, or the transcript as it came when
-// no answer is set.
+// no answer is set. With `listens` it listens to recordings, counting what it heard.
 class FakeTranscriptBooster final : public TranscriptBooster
 {
 public:
@@ -22,7 +22,40 @@ public:
         return answer.isNull() ? transcript : answer;
     }
 
+    class Listening final : public TranscriptBooster::Listening
+    {
+    public:
+        explicit Listening(FakeTranscriptBooster& booster)
+            : m_booster(booster)
+        {
+        }
+        void feed(std::span<const float> samples) override { m_booster.heardSampleCount += qsizetype(samples.size()); }
+        void finish() override { ++m_booster.finishedListenings; }
+
+    private:
+        FakeTranscriptBooster& m_booster;
+    };
+
+    std::unique_ptr<TranscriptBooster::Listening> listen() override
+    {
+        if (!listens)
+            return nullptr;
+        return std::make_unique<Listening>(*this);
+    }
+
+    QString boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
+        TranscriptBooster::Listening& listening) override
+    {
+        ++heardBoostCalls;
+        return TranscriptBooster::boostHeard(transcript, tokenTimings, samples, words, listening);
+    }
+
     QString answer;
+    std::atomic<bool> listens = false;
+    std::atomic<qsizetype> heardSampleCount = 0;
+    std::atomic<int> finishedListenings = 0;
+    std::atomic<int> heardBoostCalls = 0;
     std::atomic<int> prewarmCalls = 0;
     std::atomic<int> boostCalls = 0;
     QString seenTranscript;

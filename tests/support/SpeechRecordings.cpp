@@ -12,7 +12,7 @@ namespace SpeechRecordings {
 
 namespace {
 
-const QString kFolder = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox");
+const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data");
 
 // Lower case, without the sentence marks the engine's styling adds.
 QStringList wordsOf(const QString& text)
@@ -25,23 +25,33 @@ QStringList wordsOf(const QString& text)
     return words;
 }
 
-} // namespace
-
-std::vector<Recording> librivox()
+// "<s> words </s> (file-id)" lines.
+std::vector<Recording> transcribed(const QString& folder, const QString& transcription)
 {
     std::vector<Recording> recordings;
-    QFile file(kFolder + QStringLiteral("/transcription"));
+    QFile file(folder + QLatin1Char('/') + transcription);
     if (!file.open(QIODevice::ReadOnly))
         return recordings;
-    // "<s> words </s> (file-id)"
     static const Regex line(QStringLiteral("^<s> (.*) </s> \\((.*)\\)$"));
     for (const QByteArray& raw : file.readAll().split('\n')) {
         const auto match = line.firstMatch(QString::fromUtf8(raw).trimmed());
         if (match)
-            recordings.push_back(
-                {kFolder + QLatin1Char('/') + match->captured(2) + QStringLiteral(".wav"), match->captured(1)});
+            recordings.push_back({folder + QLatin1Char('/') + match->captured(2) + QStringLiteral(".wav"),
+                match->captured(1).trimmed()});
     }
     return recordings;
+}
+
+} // namespace
+
+std::vector<Recording> librivox()
+{
+    return transcribed(kData + QStringLiteral("/librivox"), QStringLiteral("transcription"));
+}
+
+std::vector<Recording> cards()
+{
+    return transcribed(kData + QStringLiteral("/cards"), QStringLiteral("cards.transcription"));
 }
 
 std::vector<float> readSamples(const QString& path)

@@ -1,5 +1,6 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 
+#include "Engine/Transcription/LiveTranscription.h"
 #include "Engine/Transcription/ModelLoad.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/TranscriptBooster.h"
@@ -93,8 +94,25 @@ struct ParakeetTranscriber::Shared
         , booster(std::move(booster))
         , secondEar(std::move(secondEar))
         , lowThreshold(ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold))
-        , manager(tasks, [&engine, version = modelVersion(settings.parakeetVersion)] { return load(engine, version); })
+        , live(std::make_shared<LiveTranscription>(
+              this->booster, [&store] { keepCustomWords(store); }, leadInSamples(kSpeechSampleRate)))
+        , manager(tasks, [&engine, version = modelVersion(settings.parakeetVersion), live = live] {
+            std::shared_ptr<SpeechRecognizer> recognizer = load(engine, version);
+            live->useRecognizer(recognizer);
+            return recognizer;
+        })
     {
+    }
+
+    static size_t leadInSamples(double sampleRate) { return static_cast<size_t>(sampleRate * kLeadInSeconds); }
+
+    // The styling leaves the user's custom words as the engine spelled them.
+    static void keepCustomWords(CustomVocabularyStore& store)
+    {
+        QStringList customWords;
+        for (const CustomWord& word : store.snapshot())
+            customWords << word.canonical << word.aliases;
+        TranscriptStyler::setKeptWords(customWords);
     }
 
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
@@ -114,6 +132,7 @@ struct ParakeetTranscriber::Shared
     std::shared_ptr<TranscriptBooster> booster;
     std::shared_ptr<TranscriptRechecker> secondEar;
     float lowThreshold;
+    std::shared_ptr<LiveTranscription> live;
     ModelLoad<SpeechRecognizer> manager;
 };
 
@@ -199,17 +218,18 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
 {
     if (samples.empty())
         return Stages {};
-    AudioSamples padded(static_cast<size_t>(sampleRate * kLeadInSeconds), 0.0f);
+    AudioSamples padded(Shared::leadInSamples(sampleRate), 0.0f);
     padded.insert(padded.end(), samples.begin(), samples.end());
 
     const std::shared_ptr<SpeechRecognizer> recognizer = m_shared->manager.get();
-    QStringList customWords;
-    for (const CustomWord& word : m_shared->store.snapshot())
-        customWords << word.canonical << word.aliases;
-    TranscriptStyler::setKeptWords(customWords);
     QElapsedTimer timer;
     timer.start();
-    const Recognition recognition = recognizer->decode(padded, QStringLiteral("en"));
+    // A recording decoded while it was made is only finished here; any other audio is decoded whole.
+    std::optional<LiveTranscription::Heard> heard
+        = sampleRate == kSpeechSampleRate ? m_shared->live->take(samples) : std::nullopt;
+    if (!heard)
+        Shared::keepCustomWords(m_shared->store);
+    const Recognition recognition = heard ? heard->recognition : recognizer->decode(padded, QStringLiteral("en"));
     const int decodeMs = wholeMilliseconds(timer);
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
     const std::vector<ConfidenceWord> words = confidenceWords(tokens, m_shared->lowThreshold);
@@ -218,7 +238,9 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     timer.restart();
     QString boosted = recognition.text;
     if (m_shared->booster && !m_shared->store.snapshot().isEmpty() && !tokens.empty())
-        boosted = m_shared->booster->boost(recognition.text, tokens, padded, words);
+        boosted = heard && heard->listening
+            ? m_shared->booster->boostHeard(recognition.text, tokens, padded, words, *heard->listening)
+            : m_shared->booster->boost(recognition.text, tokens, padded, words);
     const int boostMs = wholeMilliseconds(timer);
 
     timer.restart();
@@ -269,4 +291,9 @@ void ParakeetTranscriber::warmUpPrimary()
 bool ParakeetTranscriber::isWarm() const
 {
     return m_shared->manager.isLoaded();
+}
+
+std::weak_ptr<RecordingListener> ParakeetTranscriber::recordingListener()
+{
+    return m_shared->live;
 }

@@ -17,7 +17,8 @@ class CustomVocabularyStore;
 class TaskScope;
 class UserDefaults;
 
-// The primary recognizer: one decode of the recording behind 0.4 s of silence, confidence words
+// The primary recognizer: one decode of the recording behind 0.4 s of silence (made while the
+// recording is, when the recorder tells it about it), confidence words
 // from the engine's token timings, the custom-word booster, the second ear, and the hints (the
 // low-confidence words that survived both) for the formatter. The model loads once.
 class ParakeetTranscriber final : public Transcriber
@@ -64,6 +65,10 @@ public:
     void prewarm() override;
     void warmUpPrimary() override;
     bool isWarm() const override;
+    // Decodes each recording while it is made (once the model has loaded), so that a call with
+    // the finished recording only completes its last moments: the same words, confidences and
+    // times as a decode of the whole.
+    std::weak_ptr<RecordingListener> recordingListener() override;
 
     // MIRVANE_PARAKEET_VERSION's text: "v3" in any letter case is version 3; anything else, or
     // nothing, version 2.

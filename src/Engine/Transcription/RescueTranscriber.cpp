@@ -136,6 +136,11 @@ bool RescueTranscriber::isWarm() const
     return m_primary->isWarm();
 }
 
+std::weak_ptr<RecordingListener> RescueTranscriber::recordingListener()
+{
+    return m_primary->recordingListener();
+}
+
 TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& samples, double sampleRate)
 {
     // The tasks may outlive this call (the local one is never cancelled), so they own what

@@ -27,6 +27,7 @@ public:
     void prewarm() override;
     void warmUpPrimary() override;
     bool isWarm() const override;
+    std::weak_ptr<RecordingListener> recordingListener() override;
 
     // Fast mode: a sentence confidence below this asks the cloud for a second opinion
     // (MIRVANE_RESCUE_CONFIDENCE's text when a finite number, else 0.6).

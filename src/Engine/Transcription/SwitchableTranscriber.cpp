@@ -37,3 +37,8 @@ bool SwitchableTranscriber::isWarm() const
 {
     return chosen().isWarm();
 }
+
+std::weak_ptr<RecordingListener> SwitchableTranscriber::recordingListener()
+{
+    return chosen().recordingListener();
+}

@@ -20,6 +20,7 @@ public:
     void prewarm() override;
     void warmUpPrimary() override;
     bool isWarm() const override;
+    std::weak_ptr<RecordingListener> recordingListener() override;
 
 private:
     Transcriber& chosen() const;

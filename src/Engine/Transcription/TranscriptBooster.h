@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <memory>
+#include <span>
 #include <vector>
 
 // The custom-word booster as the Parakeet pass uses it: a second look at the audio that puts
@@ -22,4 +24,27 @@ public:
     virtual QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
         = 0;
+
+    // The booster's look at a recording while it is made, for `boostHeard`.
+    class Listening
+    {
+    public:
+        virtual ~Listening() = default;
+        // The next samples, lead-in first. Never fails: a failure leaves the boost to look at the
+        // whole recording.
+        virtual void feed(std::span<const float> samples) = 0;
+        // After the last feed. Never fails.
+        virtual void finish() = 0;
+    };
+
+    // Starts a listening when the booster has something to look for; null otherwise (and by
+    // default). Off the main thread; may wait for a boost still running.
+    virtual std::unique_ptr<Listening> listen() { return nullptr; }
+    // `boost` of the recording a finished `listening` heard, reusing what it found. By default
+    // the plain boost.
+    virtual QString boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        const AudioSamples& samples, const std::vector<ConfidenceWord>& words, Listening&)
+    {
+        return boost(transcript, tokenTimings, samples, words);
+    }
 };

@@ -25,6 +25,11 @@ QString lengths(const QString& original, const std::optional<QString>& replaceme
         .arg(replacement ? Text::graphemeCount(*replacement) : 0);
 }
 
+void logListeningFailure(const QString& description)
+{
+    mlog(QStringLiteral("✗ custom-words spotting failed while recording (%1) — spotting after it.").arg(description));
+}
+
 } // namespace
 
 // Shared with the booster's tasks: a load or a pass may still run when the booster goes.
@@ -58,6 +63,50 @@ struct VocabularyBooster::State
             self->loadTask = {};
             return model;
         });
+    }
+
+    struct Prepared
+    {
+        std::shared_ptr<TermAcoustics> loaded;
+        std::shared_ptr<VocabularyRescorer> build;
+    };
+
+    // The loaded model and the rescorer of the snapshot's words, built when the words changed;
+    // absent while the model loads (a load is started), when no word gives a term, and when the
+    // build fails.
+    std::optional<Prepared> prepare(
+        const std::shared_ptr<State>& self, const CustomVocabularyStore::VersionedSnapshot& snapshot)
+    {
+        Prepared prepared;
+        std::optional<qint64> builtVersion;
+        {
+            std::lock_guard lock(mutex);
+            prepared.loaded = loaded;
+            if (!prepared.loaded) {
+                // A dictation never waits for this model.
+                startLoad(self);
+                return std::nullopt;
+            }
+            prepared.build = build;
+            builtVersion = lastBuiltVersion;
+        }
+        if (builtVersion != snapshot.version) {
+            try {
+                const QList<VocabularyTerm> terms = VocabularyBooster::terms(snapshot.words, *prepared.loaded);
+                prepared.build = terms.isEmpty()
+                    ? nullptr
+                    : std::make_shared<VocabularyRescorer>(prepared.loaded, VocabularyContext {terms});
+            } catch (const MirvaneError& error) {
+                mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(error.description()));
+                return std::nullopt;
+            }
+            std::lock_guard lock(mutex);
+            build = prepared.build;
+            lastBuiltVersion = snapshot.version;
+        }
+        if (!prepared.build)
+            return std::nullopt;
+        return prepared;
     }
 
     CustomVocabularyStore& store;
@@ -158,41 +207,107 @@ QString VocabularyBooster::applying(const std::vector<RescoringResult>& results,
     return current;
 }
 
+// The terms of one version of the custom words spotted while the recording was made.
+class VocabularyBooster::Heard final : public TranscriptBooster::Listening
+{
+public:
+    Heard(qint64 version, std::unique_ptr<KeyphraseSpotting> spotting)
+        : version(version)
+        , m_spotting(std::move(spotting))
+    {
+    }
+
+    void feed(std::span<const float> samples) override
+    {
+        if (!m_spotting)
+            return;
+        try {
+            m_spotting->feed(samples);
+        } catch (const MirvaneError& error) {
+            fail(error.description());
+        }
+    }
+
+    void finish() override
+    {
+        if (!m_spotting)
+            return;
+        try {
+            spots = m_spotting->finish();
+        } catch (const MirvaneError& error) {
+            fail(error.description());
+            return;
+        }
+        m_spotting.reset();
+    }
+
+    const qint64 version;
+    // Once finished.
+    std::optional<std::vector<KeyphraseSpot>> spots;
+
+private:
+    void fail(const QString& description)
+    {
+        logListeningFailure(description);
+        m_spotting.reset();
+    }
+
+    std::unique_ptr<KeyphraseSpotting> m_spotting;
+};
+
+std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
+{
+    const CustomVocabularyStore::VersionedSnapshot snapshot = m_state->store.versionedSnapshot();
+    if (snapshot.words.isEmpty())
+        return nullptr;
+    const std::optional<State::Prepared> prepared = m_state->prepare(m_state, snapshot);
+    if (!prepared)
+        return nullptr;
+    try {
+        return std::make_unique<Heard>(
+            snapshot.version, prepared->loaded->startSpotting(termTexts(*prepared->build), kMinimumSpotScore));
+    } catch (const MirvaneError& error) {
+        logListeningFailure(error.description());
+    }
+    return nullptr;
+}
+
 QString VocabularyBooster::boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
+{
+    return boostSpotted(transcript, tokenTimings, samples, words, std::nullopt);
+}
+
+QString VocabularyBooster::boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+    const AudioSamples& samples, const std::vector<ConfidenceWord>& words, Listening& listening)
+{
+    const auto* heard = dynamic_cast<const Heard*>(&listening);
+    // Spots of other words than today's are no use.
+    if (!heard || !heard->spots || heard->version != m_state->store.versionedSnapshot().version)
+        return boost(transcript, tokenTimings, samples, words);
+    return boostSpotted(transcript, tokenTimings, samples, words, heard->spots);
+}
+
+QStringList VocabularyBooster::termTexts(const VocabularyRescorer& rescorer)
+{
+    QStringList texts;
+    for (const VocabularyTerm& term : rescorer.context().terms)
+        texts.append(term.text);
+    return texts;
+}
+
+QString VocabularyBooster::boostSpotted(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+    const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
+    const std::optional<std::vector<KeyphraseSpot>>& heardSpots)
 {
     const CustomVocabularyStore::VersionedSnapshot snapshot = m_state->store.versionedSnapshot();
     if (snapshot.words.isEmpty())
         return transcript;
-    std::shared_ptr<TermAcoustics> loaded;
-    std::shared_ptr<VocabularyRescorer> build;
-    std::optional<qint64> builtVersion;
-    {
-        std::lock_guard lock(m_state->mutex);
-        loaded = m_state->loaded;
-        if (!loaded) {
-            // A dictation never waits for this model.
-            m_state->startLoad(m_state);
-            return transcript;
-        }
-        build = m_state->build;
-        builtVersion = m_state->lastBuiltVersion;
-    }
-
-    if (builtVersion != snapshot.version) {
-        try {
-            const QList<VocabularyTerm> terms = VocabularyBooster::terms(snapshot.words, *loaded);
-            build = terms.isEmpty() ? nullptr : std::make_shared<VocabularyRescorer>(loaded, VocabularyContext {terms});
-        } catch (const MirvaneError& error) {
-            mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(error.description()));
-            return transcript;
-        }
-        std::lock_guard lock(m_state->mutex);
-        m_state->build = build;
-        m_state->lastBuiltVersion = snapshot.version;
-    }
-    if (!build)
+    const std::optional<State::Prepared> prepared = m_state->prepare(m_state, snapshot);
+    if (!prepared)
         return transcript;
+    const std::shared_ptr<TermAcoustics> loaded = prepared->loaded;
+    const std::shared_ptr<VocabularyRescorer> build = prepared->build;
 
     Task<QString> pass;
     {
@@ -200,47 +315,45 @@ QString VocabularyBooster::boost(const QString& transcript, const std::vector<To
         // order their boosts started.
         std::lock_guard lock(m_state->mutex);
         const Task<QString> previous = m_state->tail;
-        pass
-            = Task<QString>::start(m_state->tasks, [previous, transcript, tokenTimings, samples, words, loaded, build] {
-                  if (previous.isValid()) {
-                      try {
-                          previous.wait();
-                      } catch (...) {
-                          // The previous pass only had to finish.
-                      }
-                  }
-                  const VocabularyContext& context = build->context();
-                  QStringList termTexts;
-                  for (const VocabularyTerm& term : context.terms)
-                      termTexts.append(term.text);
-                  // No audio, no frame to score.
-                  if (samples.empty())
-                      return transcript;
-                  const std::vector<KeyphraseSpot> spots = loaded->spot(samples, termTexts, kMinimumSpotScore);
-                  const RescoringOutput output = build->rescore(
-                      transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
-                  std::vector<RescoringResult> candidates;
-                  for (const RescoringResult& result : output.results) {
-                      if (!result.shouldReplace)
-                          continue;
-                      mlog(QStringLiteral("custom-words ")
-                          + lengths(result.proposal.originalSpan, result.proposal.replacement));
-                      candidates.push_back(result);
-                  }
-                  const AcousticTermTokenizer tokenizer(*loaded);
-                  const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
-                  std::vector<RescoringResult> accepted;
-                  for (const RescoringResult& candidate : candidates) {
-                      if (ReplacementAcceptance::isAcceptableReplacement(
-                              candidate.proposal, context.terms, tokenizer, kContextWeight, confidenceWords))
-                          accepted.push_back(candidate);
-                  }
-                  if (accepted.size() == candidates.size())
-                      return output.wasModified ? output.text : transcript;
-                  if (!accepted.empty())
-                      return applying(accepted, transcript);
-                  return transcript;
-              });
+        pass = Task<QString>::start(
+            m_state->tasks, [previous, transcript, tokenTimings, samples, words, loaded, build, heardSpots] {
+                if (previous.isValid()) {
+                    try {
+                        previous.wait();
+                    } catch (...) {
+                        // The previous pass only had to finish.
+                    }
+                }
+                const VocabularyContext& context = build->context();
+                // No audio, no frame to score.
+                if (samples.empty())
+                    return transcript;
+                const std::vector<KeyphraseSpot> spots
+                    = heardSpots ? *heardSpots : loaded->spot(samples, termTexts(*build), kMinimumSpotScore);
+                const RescoringOutput output = build->rescore(
+                    transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
+                std::vector<RescoringResult> candidates;
+                for (const RescoringResult& result : output.results) {
+                    if (!result.shouldReplace)
+                        continue;
+                    mlog(QStringLiteral("custom-words ")
+                        + lengths(result.proposal.originalSpan, result.proposal.replacement));
+                    candidates.push_back(result);
+                }
+                const AcousticTermTokenizer tokenizer(*loaded);
+                const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
+                std::vector<RescoringResult> accepted;
+                for (const RescoringResult& candidate : candidates) {
+                    if (ReplacementAcceptance::isAcceptableReplacement(
+                            candidate.proposal, context.terms, tokenizer, kContextWeight, confidenceWords))
+                        accepted.push_back(candidate);
+                }
+                if (accepted.size() == candidates.size())
+                    return output.wasModified ? output.text : transcript;
+                if (!accepted.empty())
+                    return applying(accepted, transcript);
+                return transcript;
+            });
         m_state->tail = pass;
     }
     try {

@@ -34,6 +34,13 @@ public:
     void warmUpFully();
     QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
         const std::vector<ConfidenceWord>& words) override;
+    // Spots the terms as the recording arrives, on the aligner's decoder; null without custom
+    // words or before the model has loaded.
+    std::unique_ptr<Listening> listen() override;
+    // The spots of the listening when it heard today's custom words to the end; otherwise the
+    // plain boost.
+    QString boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        const AudioSamples& samples, const std::vector<ConfidenceWord>& words, Listening& listening) override;
 
     // The terms for the rescorer: trimmed spellings the engine can tokenize, a multi-word
     // spelling with its spaceless form as an extra alias.
@@ -44,6 +51,12 @@ public:
 
 private:
     struct State;
+    class Heard;
+
+    static QStringList termTexts(const VocabularyRescorer& rescorer);
+    QString boostSpotted(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
+        const std::optional<std::vector<KeyphraseSpot>>& heardSpots);
 
     std::shared_ptr<State> m_state;
 };

@@ -1,5 +1,6 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/FileTree.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <unordered_map>
 
@@ -28,6 +31,24 @@ const QString kDictionary = QStringLiteral("cmudict-en-us.dict");
 
 // About 0.5 s of audio between two looks at the cancellation flag.
 constexpr size_t kChunkSamples = 8000;
+
+// An utterance is closed at a pause, so that what the decoder still has to do when the audio ends
+// is the last utterance's, not the whole recording's: when a piece of audio ends in this much
+// silence, after this much audio in the utterance.
+constexpr size_t kPauseSamples = 4800;
+constexpr size_t kShortestUtteranceSamples = 32000;
+// Silence: an RMS below -40 dBFS.
+constexpr double kPauseLevel = 327.0;
+
+bool endsInPause(std::span<const int16> piece)
+{
+    if (piece.size() < kPauseSamples)
+        return false;
+    double energy = 0.0;
+    for (const int16 sample : piece.last(kPauseSamples))
+        energy += double(sample) * double(sample);
+    return std::sqrt(energy / double(kPauseSamples)) < kPauseLevel;
+}
 
 // Two fetches of the same model (the transcriber and a second engine user) must not copy into
 // the same staging folder at once.
@@ -98,50 +119,148 @@ public:
 
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
-        if (language != QLatin1String("en"))
-            throw SpeechEngineError(QStringLiteral("the speech model does not know the language “%1”").arg(language));
-        std::vector<int16> pcm(samples.size());
-        std::transform(samples.begin(), samples.end(), pcm.begin(),
-            [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
-
-        // NOTE: one PocketSphinx decoder is not thread-safe; every decode holds it alone.
-        std::lock_guard lock(m_mutex);
-        // The decoder adapts its cepstral mean to the audio it hears; starting every decode from
-        // the model's own mean keeps one dictation's result independent of the one before.
-        cmn_live_set(ps_get_feat(m_decoder)->cmn_struct, m_initialCepstralMean.data());
-        // A new stream restarts the frame count, so word times count from this decode's audio.
-        if (ps_start_stream(m_decoder) < 0 || ps_start_utt(m_decoder) < 0)
-            throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
-        for (size_t offset = 0; offset < pcm.size(); offset += kChunkSamples) {
-            if (CurrentTask::isCancelled()) {
-                ps_end_utt(m_decoder);
+        Stream stream(*this, language);
+        for (size_t offset = 0; offset < samples.size(); offset += kChunkSamples) {
+            if (CurrentTask::isCancelled())
                 throw CancelledError();
-            }
-            const size_t count = std::min(kChunkSamples, pcm.size() - offset);
-            if (ps_process_raw(m_decoder, pcm.data() + offset, count, FALSE, FALSE) < 0) {
-                ps_end_utt(m_decoder);
-                throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
-            }
+            stream.feed(samples.subspan(offset, std::min(kChunkSamples, samples.size() - offset)));
         }
-        if (ps_end_utt(m_decoder) < 0)
-            throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
-        return collect();
+        return stream.finish();
+    }
+
+    std::unique_ptr<RecognitionStream> startStream(const QString& language) override
+    {
+        return std::make_unique<Stream>(*this, language);
     }
 
 private:
-    Recognition collect()
+    // Holds the decoder from its start to its finish. The audio goes to the decoder in pieces of
+    // kChunkSamples counted from the stream's first sample, however it was fed: the decoder's
+    // running cepstral mean moves with the pieces it is handed, and the same pieces give a
+    // stream and a whole decode the same result bit for bit.
+    class Stream final : public RecognitionStream
+    {
+    public:
+        Stream(PocketSphinxRecognizer& recognizer, const QString& language)
+            : m_recognizer(recognizer)
+        {
+            if (language != QLatin1String("en"))
+                throw SpeechEngineError(
+                    QStringLiteral("the speech model does not know the language “%1”").arg(language));
+            // NOTE: one PocketSphinx decoder is not thread-safe; every stream holds it alone. A
+            // semaphore rather than a mutex: a live stream is fed and finished on other threads
+            // than the one that opened it.
+            m_recognizer.m_claim.acquire();
+            ps_decoder_t* decoder = m_recognizer.m_decoder;
+            // The decoder adapts its cepstral mean to the audio it hears; starting every decode
+            // from the model's own mean keeps one dictation's result independent of the one before.
+            cmn_live_set(ps_get_feat(decoder)->cmn_struct, m_recognizer.m_initialCepstralMean.data());
+            // A new stream restarts the frame count, so word times count from this decode's audio.
+            if (ps_start_stream(decoder) < 0 || ps_start_utt(decoder) < 0) {
+                m_recognizer.m_claim.release();
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
+            }
+            m_pending.reserve(kChunkSamples);
+        }
+
+        ~Stream() override
+        {
+            if (m_open)
+                ps_end_utt(m_recognizer.m_decoder);
+            if (m_claimed)
+                m_recognizer.m_claim.release();
+        }
+
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        void feed(std::span<const float> samples) override
+        {
+            while (!samples.empty()) {
+                const size_t count = std::min(kChunkSamples - m_pending.size(), samples.size());
+                for (const float sample : samples.first(count))
+                    m_pending.push_back(static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+                samples = samples.subspan(count);
+                if (m_pending.size() == kChunkSamples)
+                    process();
+            }
+        }
+
+        Recognition finish() override
+        {
+            if (!m_pending.empty())
+                process();
+            closeUtterance();
+            m_claimed = false;
+            m_recognizer.m_claim.release();
+            Recognition recognition;
+            recognition.text = m_words.join(QLatin1Char(' '));
+            // ps_get_prob gives no usable utterance confidence (it is near zero for any real
+            // utterance), so the recording's confidence is its mean word posterior: 0 for no words.
+            recognition.confidence = m_tokens.empty() ? 0.0f : float(m_posteriorSum / double(m_tokens.size()));
+            recognition.tokenTimings = std::move(m_tokens);
+            TranscriptStyler::apply(recognition);
+            return recognition;
+        }
+
+    private:
+        void process()
+        {
+            ps_decoder_t* decoder = m_recognizer.m_decoder;
+            const bool processed = ps_process_raw(decoder, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
+            m_processedSamples += m_pending.size();
+            const bool pause = m_pending.size() == kChunkSamples && endsInPause(m_pending)
+                && m_processedSamples - m_utteranceStart >= kShortestUtteranceSamples;
+            m_pending.clear();
+            if (!processed)
+                throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
+            if (!pause)
+                return;
+            closeUtterance();
+            if (ps_start_utt(decoder) < 0)
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not go on after a pause"));
+            m_open = true;
+            m_utteranceStart = m_processedSamples;
+        }
+
+        void closeUtterance()
+        {
+            m_open = false;
+            if (ps_end_utt(m_recognizer.m_decoder) < 0)
+                throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
+            m_recognizer.collect(double(m_utteranceStart) / kSpeechSampleRate, m_tokens, m_words, m_posteriorSum);
+        }
+
+        PocketSphinxRecognizer& m_recognizer;
+        std::vector<int16> m_pending;
+        bool m_open = true;
+        bool m_claimed = true;
+        size_t m_processedSamples = 0;
+        size_t m_utteranceStart = 0;
+        std::vector<TokenTiming> m_tokens;
+        QStringList m_words;
+        double m_posteriorSum = 0.0;
+    };
+
+    // Adds the words of the utterance just ended, its times moved by `offset` seconds (where its
+    // audio began in the stream's).
+    void collect(double offset, std::vector<TokenTiming>& tokens, QStringList& words, double& posteriorSum)
     {
         logmath_t* logmath = ps_get_logmath(m_decoder);
-        std::vector<TokenTiming> tokens;
-        QStringList words;
-        double posteriorSum = 0.0;
+        // Frames count on from the stream's earlier utterances; the sentence start marks the
+        // utterance's first.
+        std::optional<int> firstFrame;
         for (ps_seg_t* segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
             const char* word = ps_seg_word(segment);
-            if (isFiller(word))
-                continue;
             int startFrame = 0;
             int endFrame = 0;
             ps_seg_frames(segment, &startFrame, &endFrame);
+            if (!firstFrame)
+                firstFrame = std::strcmp(word, "<s>") == 0 ? startFrame : 0;
+            startFrame -= *firstFrame;
+            endFrame -= *firstFrame;
+            if (isFiller(word))
+                continue;
             int32 acoustic = 0;
             int32 language = 0;
             int32 backoff = 0;
@@ -154,23 +273,16 @@ private:
             words.append(text);
             posteriorSum += posterior;
             tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
-                double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate, float(posterior)});
+                offset + double(startFrame) / m_frameRate, offset + double(endFrame + 1) / m_frameRate,
+                float(posterior)});
         }
-        Recognition recognition;
-        recognition.text = words.join(QLatin1Char(' '));
-        // ps_get_prob gives no usable utterance confidence (it is near zero for any real
-        // utterance), so the utterance's confidence is its mean word posterior: 0 for no words.
-        recognition.confidence = tokens.empty() ? 0.0f : float(posteriorSum / double(tokens.size()));
-        recognition.tokenTimings = std::move(tokens);
-        TranscriptStyler::apply(recognition);
-        return recognition;
     }
 
     ps_decoder_t* m_decoder;
     std::unordered_map<std::string, int> m_dictionaryIds;
     int m_frameRate;
     std::vector<mfcc_t> m_initialCepstralMean;
-    std::mutex m_mutex;
+    std::binary_semaphore m_claim {1};
 };
 
 SpeechProfile profileFor(const QString& modelName)

@@ -3,7 +3,10 @@
 #include "Platform/Speech/SpeechEngine.h"
 
 // The speech engine over CMU PocketSphinx and Debian's US English model. Its "download" takes
-// the model from the system's PocketSphinx model installation.
+// the model from the system's PocketSphinx model installation. A decode closes its utterance at
+// every pause of 0.3 s (below -40 dBFS, after 2 s of audio) and goes on with a new one, a stream
+// and a whole decode at the same places, so that the end of a long recording only leaves its
+// last utterance to finish.
 class PocketSphinxEngine final : public SpeechEngine
 {
 public:

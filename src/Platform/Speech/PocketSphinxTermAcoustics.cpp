@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
+#include <semaphore>
 
+#include <cmn.h>
+#include <feat.h>
 #include <jsgf.h>
 #include <pocketsphinx.h>
 
@@ -45,13 +47,39 @@ QStringList wordsOf(const QString& text)
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+int16 pcmOf(float sample)
+{
+    return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
+}
+
 std::vector<int16> pcmOf(std::span<const float> samples)
 {
     std::vector<int16> pcm(samples.size());
-    std::transform(samples.begin(), samples.end(), pcm.begin(),
-        [](float sample) { return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f); });
+    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) { return pcmOf(sample); });
     return pcm;
 }
+
+// About 0.5 s of audio: a spotting hands the decoder its audio in pieces of this size, so that
+// a spotting fed as the audio arrives and one fed a whole recording agree.
+constexpr size_t kSpottingChunkSamples = 8000;
+
+// Holds the engine's one decoder for a scope. A semaphore rather than a mutex: a spotting
+// holds it from its start on one thread to its finish on another.
+class Claim
+{
+public:
+    explicit Claim(std::binary_semaphore& semaphore)
+        : m_semaphore(semaphore)
+    {
+        m_semaphore.acquire();
+    }
+    ~Claim() { m_semaphore.release(); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    std::binary_semaphore& m_semaphore;
+};
 
 } // namespace
 
@@ -85,8 +113,15 @@ struct PocketSphinxTermAcoustics::Decoder
         return phones;
     }
 
+    // The decoder's cepstral mean back to the model's own: a spotting moves it with the audio it
+    // hears, and no call may depend on the ones before.
+    void resetCepstralMean() { cmn_live_set(ps_get_feat(ps)->cmn_struct, initialCepstralMean.data()); }
+
     bool run(std::span<const int16> pcm)
     {
+        // NOTE: audio handed over in pieces switches the decoder's normalization from the whole
+        // utterance to the running mean for good; an alignment switches it back.
+        ps_get_feat(ps)->cmn = sliceNormalization;
         if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0)
             return false;
         // The whole slice at once: its features are normalized over the slice itself.
@@ -96,7 +131,10 @@ struct PocketSphinxTermAcoustics::Decoder
 
     ps_decoder_t* ps = nullptr;
     int frameRate = 100;
-    std::mutex mutex;
+    std::vector<mfcc_t> initialCepstralMean;
+    cmn_type_t sliceNormalization = CMN_BATCH;
+    // NOTE: one PocketSphinx decoder is not thread-safe; every call holds it alone.
+    mutable std::binary_semaphore claim {1};
 };
 
 std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const QString& modelFolder)
@@ -122,6 +160,10 @@ std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const
     cmd_ln_free_r(config);
     if (!decoder->ps)
         throw SpeechEngineError(QStringLiteral("couldn't load the speech model in “%1”").arg(modelFolder));
+    cmn_t* cmn = ps_get_feat(decoder->ps)->cmn_struct;
+    decoder->initialCepstralMean.resize(static_cast<size_t>(cmn->veclen));
+    cmn_live_get(cmn, decoder->initialCepstralMean.data());
+    decoder->sliceNormalization = ps_get_feat(decoder->ps)->cmn;
     return std::shared_ptr<PocketSphinxTermAcoustics>(new PocketSphinxTermAcoustics(std::move(decoder)));
 }
 
@@ -139,7 +181,7 @@ int PocketSphinxTermAcoustics::tokenVocabularySize() const
 
 std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool withWordBoundaries) const
 {
-    std::lock_guard lock(m_decoder->mutex);
+    const Claim claim(m_decoder->claim);
     std::vector<int> ids;
     for (const QString& word : wordsOf(text)) {
         const std::optional<QStringList> phones = m_decoder->phonesOf(dictionaryKey(word));
@@ -160,7 +202,7 @@ std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool wit
 
 void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& aliases)
 {
-    std::lock_guard lock(m_decoder->mutex);
+    const Claim claim(m_decoder->claim);
     const QStringList words = wordsOf(text);
     for (const QString& word : words) {
         const QByteArray key = dictionaryKey(word);
@@ -197,44 +239,126 @@ void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& 
     }
 }
 
+// A keyphrase search over audio fed in pieces. Its features are normalized as the audio
+// arrives, from the model's own mean, so that what was spotted before does not count.
+class PocketSphinxTermAcoustics::Spotting final : public KeyphraseSpotting
+{
+public:
+    Spotting(Decoder& decoder, const QStringList& terms, float minimumScore)
+        : m_decoder(decoder)
+        , m_terms(terms)
+    {
+        if (terms.isEmpty())
+            return;
+        QTemporaryFile keyphrases;
+        if (!keyphrases.open())
+            throw SpeechEngineError(QStringLiteral("couldn't write the keyphrase list"));
+        for (const QString& term : terms) {
+            QByteArrayList keys;
+            for (const QString& word : wordsOf(term))
+                keys.append(dictionaryKey(word));
+            m_phrases.append(keys.join(' '));
+            keyphrases.write(m_phrases.back() + " /1e" + QByteArray::number(int(std::lround(minimumScore))) + "/\n");
+        }
+        keyphrases.flush();
+        m_decoder.claim.acquire();
+        ps_decoder_t* ps = m_decoder.ps;
+        if (ps_set_kws(ps, "spot", QFile::encodeName(keyphrases.fileName()).constData()) < 0
+            || ps_set_search(ps, "spot") < 0) {
+            m_decoder.claim.release();
+            throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
+        }
+        m_decoder.resetCepstralMean();
+        if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) {
+            m_decoder.claim.release();
+            throw SpeechEngineError(QStringLiteral("the keyphrase search could not start"));
+        }
+        m_open = true;
+        m_claimed = true;
+        m_pending.reserve(kSpottingChunkSamples);
+    }
+
+    ~Spotting() override
+    {
+        if (m_open)
+            ps_end_utt(m_decoder.ps);
+        if (m_claimed)
+            m_decoder.claim.release();
+    }
+
+    Spotting(const Spotting&) = delete;
+    Spotting& operator=(const Spotting&) = delete;
+
+    void feed(std::span<const float> samples) override
+    {
+        if (!m_open)
+            return;
+        while (!samples.empty()) {
+            const size_t count = std::min(kSpottingChunkSamples - m_pending.size(), samples.size());
+            for (const float sample : samples.first(count))
+                m_pending.push_back(pcmOf(sample));
+            samples = samples.subspan(count);
+            if (m_pending.size() == kSpottingChunkSamples)
+                process();
+        }
+    }
+
+    std::vector<KeyphraseSpot> finish() override
+    {
+        std::vector<KeyphraseSpot> spots;
+        if (!m_open)
+            return spots;
+        if (!m_pending.empty())
+            process();
+        m_open = false;
+        ps_decoder_t* ps = m_decoder.ps;
+        if (ps_end_utt(ps) < 0)
+            throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
+        for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
+            // The keyphrase search writes its phrases with a trailing space.
+            const qsizetype index = m_phrases.indexOf(QByteArray(ps_seg_word(segment)).trimmed());
+            if (index < 0)
+                continue;
+            int startFrame = 0;
+            int endFrame = 0;
+            ps_seg_frames(segment, &startFrame, &endFrame);
+            spots.push_back(KeyphraseSpot {
+                m_terms[index], double(startFrame) / m_decoder.frameRate, double(endFrame + 1) / m_decoder.frameRate});
+        }
+        m_claimed = false;
+        m_decoder.claim.release();
+        return spots;
+    }
+
+private:
+    void process()
+    {
+        const bool processed = ps_process_raw(m_decoder.ps, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
+        m_pending.clear();
+        if (!processed)
+            throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
+    }
+
+    Decoder& m_decoder;
+    QStringList m_terms;
+    QList<QByteArray> m_phrases;
+    std::vector<int16> m_pending;
+    bool m_open = false;
+    bool m_claimed = false;
+};
+
+std::unique_ptr<KeyphraseSpotting> PocketSphinxTermAcoustics::startSpotting(
+    const QStringList& terms, float minimumScore)
+{
+    return std::make_unique<Spotting>(*m_decoder, terms, minimumScore);
+}
+
 std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(
     std::span<const float> samples, const QStringList& terms, float minimumScore)
 {
-    std::vector<KeyphraseSpot> spots;
-    QTemporaryFile keyphrases;
-    if (!keyphrases.open())
-        throw SpeechEngineError(QStringLiteral("couldn't write the keyphrase list"));
-    QList<QByteArray> phrases;
-    for (const QString& term : terms) {
-        QByteArrayList keys;
-        for (const QString& word : wordsOf(term))
-            keys.append(dictionaryKey(word));
-        phrases.append(keys.join(' '));
-        keyphrases.write(phrases.back() + " /1e" + QByteArray::number(int(std::lround(minimumScore))) + "/\n");
-    }
-    keyphrases.flush();
-    if (terms.isEmpty())
-        return spots;
-    const std::vector<int16> pcm = pcmOf(samples);
-    std::lock_guard lock(m_decoder->mutex);
-    ps_decoder_t* ps = m_decoder->ps;
-    if (ps_set_kws(ps, "spot", QFile::encodeName(keyphrases.fileName()).constData()) < 0
-        || ps_set_search(ps, "spot") < 0)
-        throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
-    if (!m_decoder->run(pcm))
-        throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
-    for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
-        // The keyphrase search writes its phrases with a trailing space.
-        const qsizetype index = phrases.indexOf(QByteArray(ps_seg_word(segment)).trimmed());
-        if (index < 0)
-            continue;
-        int startFrame = 0;
-        int endFrame = 0;
-        ps_seg_frames(segment, &startFrame, &endFrame);
-        spots.push_back(KeyphraseSpot {
-            terms[index], double(startFrame) / m_decoder->frameRate, double(endFrame + 1) / m_decoder->frameRate});
-    }
-    return spots;
+    Spotting spotting(*m_decoder, terms, minimumScore);
+    spotting.feed(samples);
+    return spotting.finish();
 }
 
 std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
@@ -253,7 +377,7 @@ std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
     const QByteArray grammar = "#JSGF V1.0;\ngrammar align;\npublic <utterance> = " + path + ";\n";
     const std::vector<int16> pcm = pcmOf(samples.subspan(first, last - first));
 
-    std::lock_guard lock(m_decoder->mutex);
+    const Claim claim(m_decoder->claim);
     ps_decoder_t* ps = m_decoder->ps;
     for (const QByteArray& key : keys) {
         if (!m_decoder->phonesOf(key))

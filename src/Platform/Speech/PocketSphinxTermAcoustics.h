@@ -6,7 +6,8 @@
 
 // Spotting and alignment over CMU PocketSphinx: a decoder without a language model whose
 // searches are set per call (a keyphrase search for spotting, a one-path JSGF grammar for each
-// alignment) over the same acoustic model and dictionary as the recognizer.
+// alignment) over the same acoustic model and dictionary as the recognizer. Spotting normalizes
+// the audio's features as it arrives; an alignment normalizes them over its slice.
 class PocketSphinxTermAcoustics final : public TermAcoustics
 {
 public:
@@ -26,11 +27,13 @@ public:
     void addTerm(const QString& text, const QStringList& aliases) override;
     std::vector<KeyphraseSpot> spot(
         std::span<const float> samples, const QStringList& terms, float minimumScore) override;
+    std::unique_ptr<KeyphraseSpotting> startSpotting(const QStringList& terms, float minimumScore) override;
     std::optional<float> alignmentScore(
         std::span<const float> samples, double start, double end, const QString& words) override;
 
 private:
     struct Decoder;
+    class Spotting;
 
     explicit PocketSphinxTermAcoustics(std::unique_ptr<Decoder> decoder);
 

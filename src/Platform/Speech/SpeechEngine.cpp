@@ -2,6 +2,37 @@
 
 #include "Platform/Foundation/Paths.h"
 
+namespace {
+
+class KeptSamplesStream final : public RecognitionStream
+{
+public:
+    KeptSamplesStream(SpeechRecognizer& recognizer, QString language)
+        : m_recognizer(recognizer)
+        , m_language(std::move(language))
+    {
+    }
+
+    void feed(std::span<const float> samples) override
+    {
+        m_samples.insert(m_samples.end(), samples.begin(), samples.end());
+    }
+
+    Recognition finish() override { return m_recognizer.decode(m_samples, m_language); }
+
+private:
+    SpeechRecognizer& m_recognizer;
+    QString m_language;
+    std::vector<float> m_samples;
+};
+
+} // namespace
+
+std::unique_ptr<RecognitionStream> SpeechRecognizer::startStream(const QString& language)
+{
+    return std::make_unique<KeptSamplesStream>(*this, language);
+}
+
 QString toString(ComputeUnits units)
 {
     switch (units) {

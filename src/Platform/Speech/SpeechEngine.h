@@ -51,12 +51,31 @@ public:
     using MirvaneError::MirvaneError;
 };
 
+// One decode fed as its audio arrives: what `finish` returns equals what `decode` returns for all
+// the samples fed, in the order fed. Feeds and the finish come from one thread at a time.
+// Destroying an unfinished stream drops its decode and frees the decoder.
+class RecognitionStream
+{
+public:
+    virtual ~RecognitionStream() = default;
+
+    // Throws SpeechEngineError when the engine fails.
+    virtual void feed(std::span<const float> samples) = 0;
+    // Called once, after the last feed. Throws SpeechEngineError.
+    virtual Recognition finish() = 0;
+};
+
 // A loaded model ready to decode. Decodes are serialized inside; each starts from a fresh
 // decoder state, so one decode never sees another's audio.
 class SpeechRecognizer
 {
 public:
     virtual ~SpeechRecognizer() = default;
+
+    // A decode that takes its audio in pieces. An open stream holds the recognizer's decoder:
+    // other decodes and streams wait until it is finished or destroyed. By default the samples
+    // are kept and decoded at the finish. Throws SpeechEngineError for an unknown language.
+    virtual std::unique_ptr<RecognitionStream> startStream(const QString& language);
 
     // Decodes 16 kHz mono samples in one call. Stops between chunks of about 0.5 s of audio
     // when the current task is cancelled (throws CancelledError); throws SpeechEngineError when

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -19,6 +20,20 @@ struct KeyphraseSpot
     double end = 0.0;
 
     bool operator==(const KeyphraseSpot&) const = default;
+};
+
+// Keyphrase spotting fed as the recording arrives. Feeds and the finish come from one thread at a
+// time; destroying an unfinished spotting drops it and frees the decoder.
+class KeyphraseSpotting
+{
+public:
+    virtual ~KeyphraseSpotting() = default;
+
+    // Throws SpeechEngineError.
+    virtual void feed(std::span<const float> samples) = 0;
+    // Called once, after the last feed: what `spot` gives for all the samples fed. Throws
+    // SpeechEngineError.
+    virtual std::vector<KeyphraseSpot> finish() = 0;
 };
 
 // The custom-word side of the speech engine: the model's phones as tokens, keyphrase spotting
@@ -43,6 +58,10 @@ public:
     virtual std::vector<KeyphraseSpot> spot(
         std::span<const float> samples, const QStringList& terms, float minimumScore)
         = 0;
+    // `spot` over audio that arrives in pieces. An open spotting holds the engine: its other calls
+    // wait until it is finished or destroyed. By default the samples are kept and spotted at the
+    // finish.
+    virtual std::unique_ptr<KeyphraseSpotting> startSpotting(const QStringList& terms, float minimumScore);
     // How well `words` fit the audio from `start` to `end` seconds: the best path's score in
     // natural-log units per frame, relative to the best-scoring phone state of each frame and
     // multiplied by the calibration scale; absent when no path through all the words fits.

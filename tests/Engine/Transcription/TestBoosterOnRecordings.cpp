@@ -24,8 +24,16 @@ private Q_SLOTS:
         m_store = std::make_unique<CustomVocabularyStore>(*m_defaults);
     }
 
+    void aMisheardCustomWordComesBack_data()
+    {
+        QTest::addColumn<bool>("heardLive");
+        QTest::newRow("spotted after the recording") << false;
+        QTest::newRow("spotted while it was made") << true;
+    }
+
     void aMisheardCustomWordComesBack()
     {
+        QFETCH(bool, heardLive);
         // The synthetic voice's "Mirvane" reaches the recognizer as "arlene". The user has
         // noted that spelling as an alias; without it the acoustic evidence (the term fits the
         // span better) is not enough, because the two spellings sound too unlike.
@@ -33,11 +41,20 @@ private Q_SLOTS:
         word.aliases = {QStringLiteral("arlene")};
         m_store->update(word);
         ParakeetTranscriber transcriber(m_engine, *m_store, m_tasks, makeBooster(), nullptr);
+        transcriber.warmUpPrimary();
+        const AudioSamples samples = SpeechRecordings::readSamples(
+            qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav"));
+        if (heardLive) {
+            const std::shared_ptr<RecordingListener> listener = transcriber.recordingListener().lock();
+            listener->recordingBegan();
+            for (size_t offset = 0; offset < samples.size(); offset += 1600)
+                listener->recordingHeard(
+                    std::span(samples).subspan(offset, std::min<size_t>(1600, samples.size() - offset)));
+            listener->recordingEnded(true);
+        }
         LogCapture log;
-        const ParakeetTranscriber::Stages stages
-            = transcriber.transcribeStages(SpeechRecordings::readSamples(qEnvironmentVariable("MIRVANE_TEST_FIXTURES")
-                                               + QStringLiteral("/speech/mirvane-is-ready.wav")),
-                16000);
+        const ParakeetTranscriber::Stages stages = transcriber.transcribeStages(samples, 16000);
+        QCOMPARE(log.contains(QStringLiteral("spotting failed")), false);
         // The alias is a custom word's spelling, so the engine's styling leaves it lower case.
         QCOMPARE(stages.raw, QStringLiteral("arlene is ready."));
         QCOMPARE(stages.boosted, QStringLiteral("Mirvane is ready."));

@@ -54,6 +54,31 @@ private Q_SLOTS:
         const double rate = errors / referenceWords;
         QVERIFY2(rate < 0.45, qPrintable(QStringLiteral("word error rate %1").arg(rate)));
     }
+
+    void aRecordingHeardLiveGivesTheWholeDecodesStages()
+    {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
+        CustomVocabularyStore store(defaults);
+        PocketSphinxEngine engine;
+        TaskScope tasks;
+        ParakeetTranscriber transcriber(engine, store, tasks);
+        transcriber.warmUpPrimary();
+        const std::shared_ptr<RecordingListener> listener = transcriber.recordingListener().lock();
+        QVERIFY(listener);
+        for (const auto& recording : SpeechRecordings::librivox()) {
+            const AudioSamples samples = SpeechRecordings::readSamples(recording.path);
+            const ParakeetTranscriber::Stages whole = transcriber.transcribeStages(samples, 16000);
+            // 100 ms blocks, as a microphone gives them.
+            listener->recordingBegan();
+            for (size_t offset = 0; offset < samples.size(); offset += 1600)
+                listener->recordingHeard(
+                    std::span(samples).subspan(offset, std::min<size_t>(1600, samples.size() - offset)));
+            listener->recordingEnded(true);
+            const ParakeetTranscriber::Stages live = transcriber.transcribeStages(samples, 16000);
+            QCOMPARE(live, whole);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParakeetOnRecordings)

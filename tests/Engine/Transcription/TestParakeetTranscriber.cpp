@@ -122,6 +122,38 @@ private Q_SLOTS:
         QVERIFY(m_transcriber->isWarm());
     }
 
+    void aRecordingHeardLiveIsOnlyFinished()
+    {
+        m_engine->recognizer->result = Recognition {QStringLiteral("hello world"), 0.7f,
+            Tokens {token(QStringLiteral(" hello"), 0.9f, 0.5, 0.7), token(QStringLiteral(" world"), 0.8f, 0.8, 1.1)}};
+        m_booster->listens = true;
+        const std::shared_ptr<RecordingListener> listener = m_transcriber->recordingListener().lock();
+        QVERIFY(listener);
+        const AudioSamples samples(16000, 0.25f);
+        const auto record = [&] {
+            listener->recordingBegan();
+            listener->recordingHeard(std::span(samples).first(10000));
+            listener->recordingHeard(std::span(samples).subspan(10000));
+            listener->recordingEnded(true);
+        };
+
+        // Before the model has loaded a recording is decoded after it ends.
+        record();
+        const ParakeetTranscriber::Stages beforeLoad = m_transcriber->transcribeStages(samples, 16000);
+        QCOMPARE(m_engine->recognizer->decodeCalls.load(), 1);
+        QCOMPARE(m_engine->recognizer->finishedStreams.load(), 0);
+
+        record();
+        const ParakeetTranscriber::Stages live = m_transcriber->transcribeStages(samples, 16000);
+        QCOMPARE(m_engine->recognizer->decodeCalls.load(), 1);
+        QCOMPARE(m_engine->recognizer->finishedStreams.load(), 1);
+        QCOMPARE(m_engine->recognizer->decodedSamples.size(), size_t(22400));
+        QCOMPARE(m_booster->heardBoostCalls.load(), 1);
+        QCOMPARE(m_booster->seenSampleCount, size_t(22400));
+        QCOMPARE(live, beforeLoad);
+        QCOMPARE(m_engine->recognizer->openStreams.load(), 0);
+    }
+
     void theBoosterNeedsCustomWordsAndTimings()
     {
         m_engine->recognizer->result

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/SpeechProfile.h"
 #include "support/SpeechRecordings.h"
@@ -143,6 +144,94 @@ private Q_SLOTS:
         QCOMPARE(*second.tokenTimings, *first.tokenTimings);
     }
 
+    void aStreamDecodesAsTheWholeRecordingDoes_data()
+    {
+        QTest::addColumn<int>("recording");
+        QTest::addColumn<int>("blockSamples");
+        // Blocks much smaller than the decoder's pieces, as large, and across their borders.
+        QTest::newRow("short, 10 ms blocks") << 1 << 160;
+        QTest::newRow("short, half-second blocks") << 1 << 8000;
+        QTest::newRow("short, uneven blocks") << 4 << 12345;
+        QTest::newRow("all five recordings in one, 64 ms blocks") << -1 << 1024;
+    }
+
+    void aStreamDecodesAsTheWholeRecordingDoes()
+    {
+        QFETCH(int, recording);
+        QFETCH(int, blockSamples);
+        std::vector<float> samples;
+        for (const auto& each : SpeechRecordings::librivox()) {
+            if (recording < 0 || each.path == SpeechRecordings::librivox().at(size_t(recording)).path) {
+                const std::vector<float> read = SpeechRecordings::readSamples(each.path);
+                samples.insert(samples.end(), read.begin(), read.end());
+            }
+        }
+        samples = withLeadIn(samples);
+        const Recognition whole = m_recognizer->decode(samples, QStringLiteral("en"));
+        std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
+        for (size_t offset = 0; offset < samples.size(); offset += size_t(blockSamples))
+            stream->feed(std::span(samples).subspan(offset, std::min(size_t(blockSamples), samples.size() - offset)));
+        const Recognition streamed = stream->finish();
+        QVERIFY(!whole.text.isEmpty());
+        QCOMPARE(streamed.text, whole.text);
+        QCOMPARE(streamed.confidence, whole.confidence);
+        QCOMPARE(*streamed.tokenTimings, *whole.tokenTimings);
+    }
+
+    void aPauseEndsAnUtteranceAndTheTimesStayTrue()
+    {
+        const std::vector<float> first = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(1).path);
+        const std::vector<float> second = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(4).path);
+        std::vector<float> joined = withLeadIn(first);
+        joined.resize(joined.size() + 16000, 0.0f);
+        const double secondStarts = double(joined.size()) / 16000.0;
+        joined.insert(joined.end(), second.begin(), second.end());
+        const std::vector<TokenTiming> both = *m_recognizer->decode(joined, QStringLiteral("en")).tokenTimings;
+        const std::vector<TokenTiming> alone
+            = *m_recognizer->decode(withLeadIn(second), QStringLiteral("en")).tokenTimings;
+        // The words after the pause where they are heard when the second recording is decoded
+        // alone, moved by where it starts (the two decodes part where the running mean differs).
+        const auto resumed = std::find_if(
+            both.begin(), both.end(), [&](const TokenTiming& token) { return token.startTime >= secondStarts - 0.1; });
+        QVERIFY(resumed != both.begin() && resumed != both.end());
+        size_t matched = 0;
+        for (auto token = resumed;
+             token != both.end() && matched < alone.size() && token->token == alone[matched].token;
+             ++token, ++matched) {
+            const double expected = alone[matched].startTime - 0.4 + secondStarts;
+            QVERIFY2(std::abs(token->startTime - expected) < 0.05,
+                qPrintable(
+                    QStringLiteral("%1 at %2, alone at %3").arg(token->token).arg(token->startTime).arg(expected)));
+        }
+        QVERIFY2(matched >= 3, qPrintable(QString::number(matched)));
+        for (size_t i = 1; i < both.size(); ++i)
+            QVERIFY(both[i].startTime >= both[i - 1].endTime - 1e-9);
+        QVERIFY(both.back().endTime <= double(joined.size()) / 16000.0 + 1e-9);
+    }
+
+    void aDroppedStreamFreesTheDecoder()
+    {
+        const std::vector<float> samples
+            = withLeadIn(SpeechRecordings::readSamples(SpeechRecordings::librivox().at(1).path));
+        const Recognition first = m_recognizer->decode(samples, QStringLiteral("en"));
+        {
+            std::unique_ptr<RecognitionStream> dropped = m_recognizer->startStream(QStringLiteral("en"));
+            dropped->feed(std::span(samples).first(samples.size() / 2));
+        }
+        // A stream holds the decoder: a decode waits for it, and then hears nothing of it.
+        std::unique_ptr<RecognitionStream> holding = m_recognizer->startStream(QStringLiteral("en"));
+        TaskScope tasks;
+        Task<Recognition> waiting
+            = Task<Recognition>::start(tasks, [&] { return m_recognizer->decode(samples, QStringLiteral("en")); });
+        holding->feed(samples);
+        const Recognition held = holding->finish();
+        holding.reset();
+        const Recognition after = waiting.wait();
+        QCOMPARE(held.text, first.text);
+        QCOMPARE(after.text, first.text);
+        QCOMPARE(*after.tokenTimings, *first.tokenTimings);
+    }
+
     void silenceAndLoudnessAreHandled()
     {
         const Recognition silence = m_recognizer->decode(std::vector<float>(16000, 0.0f), QStringLiteral("en"));
@@ -164,6 +253,7 @@ private Q_SLOTS:
     {
         const std::vector<float> samples = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(0).path);
         QVERIFY_THROWS_EXCEPTION(SpeechEngineError, m_recognizer->decode(samples, QStringLiteral("de")));
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, m_recognizer->startStream(QStringLiteral("de")));
 
         std::stop_source stop;
         stop.request_stop();

@@ -76,6 +76,34 @@ private Q_SLOTS:
         }));
     }
 
+    void spottingFedInPiecesFindsWhatTheWholeDoes_data()
+    {
+        QTest::addColumn<int>("blockSamples");
+        QTest::newRow("10 ms blocks") << 160;
+        QTest::newRow("half-second blocks") << 8000;
+        QTest::newRow("uneven blocks") << 12345;
+    }
+
+    void spottingFedInPiecesFindsWhatTheWholeDoes()
+    {
+        QFETCH(int, blockSamples);
+        const std::vector<float> samples
+            = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
+        const QStringList terms {QStringLiteral("consider"), QStringLiteral("leisure"), QStringLiteral("john")};
+        const std::vector<KeyphraseSpot> whole = m_acoustics->spot(samples, terms, -20);
+        QVERIFY(!whole.empty());
+        {
+            // Dropped half-way: the engine is free again, and the next spotting starts afresh.
+            std::unique_ptr<KeyphraseSpotting> dropped = m_acoustics->startSpotting(terms, -20);
+            dropped->feed(std::span(samples).first(samples.size() / 2));
+        }
+        std::unique_ptr<KeyphraseSpotting> spotting = m_acoustics->startSpotting(terms, -20);
+        for (size_t offset = 0; offset < samples.size(); offset += size_t(blockSamples))
+            spotting->feed(std::span(samples).subspan(offset, std::min(size_t(blockSamples), samples.size() - offset)));
+        QCOMPARE(spotting->finish(), whole);
+        QVERIFY(m_acoustics->alignmentScore(samples, 1.0, 1.4, QStringLiteral("john")));
+    }
+
     void calibrationTable_data()
     {
         QTest::addColumn<QString>("recording");

@@ -1,0 +1,333 @@
+// Release → text with recognition while the user speaks, beside the decode after the release, in
+// one run, over the transcriber as the application builds it (booster with the seeded custom
+// word, second ear as the settings say):
+//  - dictations of 1 to 60 s (the pocketsphinx-testdata recordings end to end) played into the
+//    recorder in 100 ms blocks at the pace of speech, then the release: 0.25 s of tail, the stop,
+//    the transcriber. Release → text is from the release to the transcriber's result; after
+//    the release the same recording is transcribed whole, as before, for the comparison;
+//  - the CPU the process used while the dictation was spoken, in cores;
+//  - the booster's cost after the release, today's (spotting the whole recording, then
+//    rescoring) against what is left when it listened while the recording was made, for 1, 100
+//    and 1,000 custom words.
+//
+//   bench_release_to_text [seconds ...]      (default: 1 3 7 15 30 60)
+
+#include "Audio/AudioInputDevices.h"
+#include "Audio/AudioRecorder.h"
+#include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/SecondEarTranscriber.h"
+#include "Engine/Transcription/VocabularyBooster.h"
+#include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Fakes/FakeAudioCapture.h"
+#include "Fakes/ManualMainQueue.h"
+#include "PeerDecoder.h"
+#include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/RuntimeSettings.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/PocketSphinxTermAcoustics.h"
+#include "Platform/Speech/SpeechProfile.h"
+#include "support/SpeechRecordings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr size_t kBlock = 1600;
+constexpr double kTailSeconds = 0.25;
+constexpr int kLeadInSamples = 6400;
+const AudioDeviceInfo kMicrophone {QStringLiteral("bench.microphone"), QStringLiteral("Bench Microphone"), 1};
+
+double seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Recording
+{
+    AudioSamples samples;
+    QString reference;
+};
+
+// Whole recordings end to end, repeated as needed, until the dictation is `length` seconds long.
+Recording dictation(const std::vector<Recording>& recordings, double length)
+{
+    Recording dictation;
+    const size_t wanted = size_t(length * 16000);
+    for (size_t i = 0; dictation.samples.size() < wanted; ++i) {
+        // A short dictation starts with the short recordings.
+        const Recording& next = recordings[(recordings.size() - 1 - i % recordings.size())];
+        if (length < 3 && next.samples.size() > wanted + 16000)
+            continue;
+        dictation.samples.insert(dictation.samples.end(), next.samples.begin(), next.samples.end());
+        dictation.reference += (dictation.reference.isEmpty() ? QString() : QStringLiteral(" ")) + next.reference;
+    }
+    return dictation;
+}
+
+// Custom words the dictionary knows, spread over it: names a user might keep.
+QStringList dictionaryWords(int count)
+{
+    QFile file(PocketSphinxEngine::defaultSourceFolder() + QStringLiteral("/cmudict-en-us.dict"));
+    QStringList all;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QByteArray word = line.left(line.indexOf(' '));
+            if (word.size() >= 6 && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                all.append(QString::fromLatin1(word));
+        }
+    }
+    QStringList words;
+    const qsizetype step = std::max<qsizetype>(1, all.size() / std::max(1, count));
+    for (qsizetype i = 0; i < all.size() && words.size() < count; i += step) {
+        QString word = all[i];
+        word[0] = word[0].toUpper();
+        words.append(word);
+    }
+    return words;
+}
+
+struct Spoken
+{
+    AudioSamples samples;
+    TranscriptionResult result;
+    double releaseToText = 0;
+    // CPU of the whole process while the dictation was spoken, in cores.
+    double cores = 0;
+};
+
+// Plays `speech` into the recorder at its own pace, releases, and transcribes as the
+// coordinator does: the tail, the stop, the transcriber.
+Spoken speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& transcriber, TaskScope& tasks,
+    const AudioSamples& speech)
+{
+    using namespace std::chrono;
+    AudioRecorder::PendingStart pending = recorder.startAsync();
+    pending.started.get();
+    const double cpuAtStart = cpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    const auto begin = steady_clock::now();
+    size_t block = 0;
+    for (size_t offset = 0; offset < speech.size(); offset += kBlock, ++block) {
+        std::this_thread::sleep_until(begin + microseconds(int64_t(double(block + 1) * 1e5)));
+        capture.deliver(std::vector<float>(
+            speech.begin() + long(offset), speech.begin() + long(std::min(offset + kBlock, speech.size()))));
+    }
+    Spoken spoken;
+    spoken.cores = (cpuSeconds() - cpuAtStart) / seconds(timer);
+
+    // The release. During the tail the microphone still hears the (silent) room.
+    timer.restart();
+    const auto released = steady_clock::now();
+    Task<Spoken> pipeline = Task<Spoken>::start(tasks, [&] {
+        Spoken stopped;
+        stopped.samples = recorder.stop(kTailSeconds, pending.tag);
+        stopped.result = transcriber.transcribeHinted(stopped.samples, 16000);
+        return stopped;
+    });
+    for (int tail = 1; capture.isOpen(); ++tail) {
+        std::this_thread::sleep_until(released + microseconds(int64_t(tail * 1e5)));
+        capture.deliver(std::vector<float>(kBlock, 0.0f));
+    }
+    const Spoken stopped = pipeline.wait();
+    spoken.releaseToText = seconds(timer);
+    spoken.samples = stopped.samples;
+    spoken.result = stopped.result;
+    return spoken;
+}
+
+std::unique_ptr<ParakeetTranscriber> applicationTranscriber(
+    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks)
+{
+    const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
+    // Built as the application's own constructor builds it; the booster's model loaded first, as
+    // it is by a user's second dictation.
+    auto booster = std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine));
+    booster->warmUpFully();
+    auto transcriber = std::make_unique<ParakeetTranscriber>(engine, store, tasks, std::move(booster),
+        std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
+            SecondEarTranscriber::defaultBuildVersion(), settings),
+        settings);
+    transcriber->warmUpPrimary();
+    return transcriber;
+}
+
+void benchDictations(const std::vector<Recording>& recordings, const std::vector<double>& lengths, const QString& home)
+{
+    UserDefaults defaults(home + QStringLiteral("/defaults.json"));
+    CustomVocabularyStore store(defaults);
+    PocketSphinxEngine engine;
+    TaskScope tasks;
+    FakeAudioCapture capture;
+    capture.devices = {kMicrophone};
+    capture.defaultDevice = kMicrophone;
+    AudioInputDevices devices(capture, defaults);
+    ManualMainQueue mainQueue;
+    AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
+    const std::unique_ptr<ParakeetTranscriber> transcriber = applicationTranscriber(engine, store, defaults, tasks);
+    recorder.setListener(transcriber->recordingListener());
+
+    std::printf("release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks\n",
+        static_cast<long long>(store.snapshot().size()));
+    std::printf(
+        "  %6s  %12s  %12s  %8s  %12s  %s\n", "speech", "live", "after release", "goal", "CPU speaking", "same result");
+    LogCapture log;
+    const auto lastStageTimes = [&log] {
+        const QStringList lines = log.lines().filter(QStringLiteral("stage times"));
+        return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral("— "), 1);
+    };
+    QStringList stageTimes;
+    const SpeechProfile profile = *SpeechProfile::forModel(ParakeetTranscriber::modelName(
+        ParakeetTranscriber::modelVersion(RuntimeSettings::fromEnvironment().parakeetVersion)));
+    // A first dictation after the start, not counted: what it costs once is the model's first use.
+    {
+        const Spoken warmUp = speak(recorder, capture, *transcriber, tasks, dictation(recordings, 3).samples);
+        transcriber->transcribeHinted(warmUp.samples, 16000);
+    }
+    int referenceWords = 0;
+    int liveErrors = 0;
+    int peerErrors = 0;
+    for (const double length : lengths) {
+        const Recording speech = dictation(recordings, length);
+        const Spoken spoken = speak(recorder, capture, *transcriber, tasks, speech.samples);
+        const QString liveStages = lastStageTimes();
+        // As before: the tail, then the whole recording decoded.
+        QElapsedTimer timer;
+        timer.start();
+        const TranscriptionResult whole = transcriber->transcribeHinted(spoken.samples, 16000);
+        const double today = kTailSeconds + seconds(timer);
+        // The peer decodes the same recording as one utterance.
+        AudioSamples padded(kLeadInSamples, 0.0f);
+        padded.insert(padded.end(), spoken.samples.begin(), spoken.samples.end());
+        const QString wav = home + QStringLiteral("/dictation.wav");
+        PeerDecoder::writeWav(wav, padded);
+        const PeerDecoder::Run peer = PeerDecoder::run(profile, wav, home);
+        const double words = double(speech.reference.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+        referenceWords += int(words);
+        liveErrors += SpeechRecordings::wordErrors(speech.reference, spoken.result.text);
+        peerErrors += SpeechRecordings::wordErrors(speech.reference, peer.text);
+        std::printf("  %5.1f s  %8.2f s  %11.2f s  %s  %7.2f cores  %6s  %8.1f%%  %8.1f%%\n",
+            double(spoken.samples.size()) / 16000.0, spoken.releaseToText, today,
+            spoken.releaseToText <= kTailSeconds + 0.3 ? "  met  " : "missed ", spoken.cores,
+            spoken.result == whole ? "yes" : "NO",
+            100.0 * SpeechRecordings::wordErrors(speech.reference, spoken.result.text) / words,
+            100.0 * SpeechRecordings::wordErrors(speech.reference, peer.text) / words);
+        stageTimes.append(
+            QStringLiteral("  %1 s: live %2; after release %3").arg(length).arg(liveStages, lastStageTimes()));
+    }
+    std::printf("  all dictations: WER live %.1f%%, peer (one utterance each) %.1f%% over %d words\n",
+        100.0 * liveErrors / std::max(1, referenceWords), 100.0 * peerErrors / std::max(1, referenceWords),
+        referenceWords);
+    std::printf("stage times after the release (the decode's remainder or whole decode, booster, second ear):\n%s\n",
+        qPrintable(stageTimes.join(QLatin1Char('\n'))));
+    std::printf("  (goal: at most %.2f s tail + 0.30 s)\n\n", kTailSeconds);
+}
+
+void benchBooster(const std::vector<Recording>& recordings)
+{
+    PocketSphinxEngine engine;
+    const QString modelName = QStringLiteral("parakeet-tdt-0.6b-v2");
+    const std::shared_ptr<SpeechRecognizer> recognizer
+        = engine.loadRecognizer(engine.downloadModel(modelName), modelName, ComputeUnits::cpuOnly);
+    // The longest recording behind the lead-in, decoded once.
+    AudioSamples padded(kLeadInSamples, 0.0f);
+    const AudioSamples& longest
+        = std::max_element(recordings.begin(), recordings.end(), [](const Recording& a, const Recording& b) {
+              return a.samples.size() < b.samples.size();
+          })->samples;
+    padded.insert(padded.end(), longest.begin(), longest.end());
+    const Recognition recognition = recognizer->decode(padded, QStringLiteral("en"));
+    const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
+    const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokens);
+
+    std::printf("booster after the release, %.1f s recording, best of 3\n", double(padded.size()) / 16000.0);
+    std::printf("  %6s  %10s  %10s  %6s  %s\n", "words", "today", "listened", "ratio", "same text");
+    for (const int count : {1, 100, 1000}) {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
+        CustomVocabularyStore store(defaults);
+        // The seeded word first.
+        for (const QString& word : dictionaryWords(count - int(store.snapshot().size())))
+            store.add(CustomWord::make(word));
+        TaskScope tasks;
+        VocabularyBooster booster(store, tasks, VocabularyBooster::engineLoader(engine));
+        booster.warmUpFully();
+        // The first pass builds the terms, once per version of the words.
+        const QString todayText = booster.boost(recognition.text, tokens, padded, words);
+        double today = 1e9;
+        double listened = 1e9;
+        QString listenedText;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            booster.boost(recognition.text, tokens, padded, words);
+            today = std::min(today, seconds(timer));
+
+            // Started with the recording and fed as it arrives: none of that is after the release.
+            std::unique_ptr<TranscriptBooster::Listening> listening = booster.listen();
+            if (!listening) {
+                std::printf("  the booster did not listen\n");
+                return;
+            }
+            for (size_t offset = 0; offset < padded.size(); offset += kBlock)
+                listening->feed(std::span(padded).subspan(offset, std::min(kBlock, padded.size() - offset)));
+            timer.restart();
+            listening->finish();
+            listenedText = booster.boostHeard(recognition.text, tokens, padded, words, *listening);
+            listened = std::min(listened, seconds(timer));
+        }
+        std::printf("  %6lld  %8.0f ms  %8.0f ms  %5.1f%%  %s\n", static_cast<long long>(store.snapshot().size()),
+            today * 1000, listened * 1000, 100.0 * listened / today, listenedText == todayText ? "yes" : "NO");
+    }
+    std::printf("  (goal: at most 10%%)\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<double> lengths;
+    for (int i = 1; i < argc; ++i)
+        lengths.push_back(atof(argv[i]));
+    if (lengths.empty())
+        lengths = {1, 3, 7, 15, 30, 60};
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+
+    std::vector<Recording> recordings;
+    for (const auto& set : {SpeechRecordings::librivox(), SpeechRecordings::cards()})
+        for (const SpeechRecordings::Recording& recording : set)
+            recordings.push_back({SpeechRecordings::readSamples(recording.path), recording.reference});
+    if (recordings.empty()) {
+        std::fprintf(stderr, "no recordings found (install pocketsphinx-testdata)\n");
+        return 1;
+    }
+    benchDictations(recordings, lengths, home.path());
+    benchBooster(recordings);
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include "Engine/Transcription/LiveTranscription.h"
+#include "Fakes/FakeSpeechEngine.h"
+#include "Fakes/FakeTranscriptBooster.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr size_t kLeadIn = 4;
+
+const AudioSamples kFirst {0.1f, 0.2f, 0.3f};
+const AudioSamples kSecond {0.4f, 0.5f};
+
+AudioSamples joined(const AudioSamples& a, const AudioSamples& b)
+{
+    AudioSamples all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+} // namespace
+
+class TestLiveTranscription : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<FakeRecognizer> m_recognizer;
+    std::shared_ptr<FakeTranscriptBooster> m_booster;
+    std::unique_ptr<LiveTranscription> m_live;
+    std::atomic<int> m_finishPreparations = 0;
+
+    void record(const AudioSamples& first, const AudioSamples& second, bool kept)
+    {
+        m_live->recordingBegan();
+        m_live->recordingHeard(first);
+        m_live->recordingHeard(second);
+        m_live->recordingEnded(kept);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_recognizer = std::make_shared<FakeRecognizer>();
+        m_recognizer->result.text = QStringLiteral("heard live");
+        m_booster = std::make_shared<FakeTranscriptBooster>();
+        m_booster->listens = true;
+        m_finishPreparations = 0;
+        m_live = std::make_unique<LiveTranscription>(
+            m_booster, [this] { ++m_finishPreparations; }, kLeadIn);
+        m_live->useRecognizer(m_recognizer);
+    }
+
+    void cleanup() { m_live.reset(); }
+
+    void aKeptRecordingIsDecodedAsItArrives()
+    {
+        m_live->recordingBegan();
+        m_live->recordingHeard(kFirst);
+        m_live->settle();
+        // The lead-in and the first block reached the decoder before the recording ended.
+        QCOMPARE(m_recognizer->streamedSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
+        QCOMPARE(m_booster->heardSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
+        QCOMPARE(m_recognizer->finishedStreams.load(), 0);
+        m_live->recordingHeard(kSecond);
+        m_live->recordingEnded(true);
+
+        const std::optional<LiveTranscription::Heard> heard = m_live->take(joined(kFirst, kSecond));
+        QVERIFY(heard);
+        QCOMPARE(heard->recognition.text, QStringLiteral("heard live"));
+        QCOMPARE(m_recognizer->decodedSamples, joined(AudioSamples(kLeadIn, 0.0f), joined(kFirst, kSecond)));
+        QCOMPARE(m_recognizer->languages, QStringList {QStringLiteral("en")});
+        QCOMPARE(m_finishPreparations.load(), 1);
+        QVERIFY(heard->listening);
+        QCOMPARE(m_booster->finishedListenings.load(), 1);
+        QCOMPARE(m_booster->heardSampleCount.load(), qsizetype(kLeadIn + kFirst.size() + kSecond.size()));
+        QCOMPARE(m_recognizer->openStreams.load(), 0);
+        QCOMPARE(m_recognizer->decodeCalls.load(), 0);
+        // Handed out once.
+        QVERIFY(!m_live->take(joined(kFirst, kSecond)));
+    }
+
+    void withoutALiveDecodeTheCallerDecodesWhole_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("recording discarded") << "discarded" << false;
+        QTest::newRow("other samples than the recording") << "other samples" << false;
+        QTest::newRow("model not loaded when the recording began") << "no recognizer" << false;
+        QTest::newRow("stream refused") << "start fails" << true;
+        QTest::newRow("stream failed on a block") << "feed fails" << true;
+        QTest::newRow("decode failed at the finish") << "finish fails" << true;
+    }
+
+    void withoutALiveDecodeTheCallerDecodesWhole()
+    {
+        QFETCH(QString, condition);
+        QFETCH(bool, logged);
+        LogCapture log;
+        if (condition == QLatin1String("no recognizer"))
+            m_live->useRecognizer(nullptr);
+        if (condition == QLatin1String("start fails"))
+            m_recognizer->streamStartError = QStringLiteral("refused");
+        if (condition == QLatin1String("feed fails"))
+            m_recognizer->feedError = QStringLiteral("bad audio");
+        if (condition == QLatin1String("finish fails"))
+            m_recognizer->error = QStringLiteral("no result");
+        record(kFirst, kSecond, condition != QLatin1String("discarded"));
+        const AudioSamples asked = condition == QLatin1String("other samples") ? kFirst : joined(kFirst, kSecond);
+        QVERIFY(!m_live->take(asked));
+        m_live->settle();
+        // No decoder is left busy: every stream is closed, and a discarded one was not finished.
+        QCOMPARE(m_recognizer->openStreams.load(), 0);
+        if (condition == QLatin1String("discarded"))
+            QCOMPARE(m_recognizer->finishedStreams.load(), 0);
+        QCOMPARE(log.contains(QStringLiteral("decoding after the recording")), logged);
+        // The next recording is decoded live again.
+        m_recognizer->streamStartError.clear();
+        m_recognizer->feedError.clear();
+        m_recognizer->error.clear();
+        m_live->useRecognizer(m_recognizer);
+        record(kSecond, kFirst, true);
+        QVERIFY(m_live->take(joined(kSecond, kFirst)));
+    }
+
+    void anUntakenDecodeGoesWhenTheNextRecordingBegins()
+    {
+        record(kFirst, kSecond, true);
+        m_live->recordingBegan();
+        m_live->settle();
+        QCOMPARE(m_recognizer->openStreams.load(), 1);
+        QVERIFY(!m_live->take(joined(kFirst, kSecond)));
+        m_live->recordingHeard(kSecond);
+        m_live->recordingEnded(true);
+        QVERIFY(m_live->take(kSecond));
+        QCOMPARE(m_recognizer->openStreams.load(), 0);
+        // A take before the recording ends leaves it alone.
+        m_live->recordingBegan();
+        m_live->recordingHeard(kFirst);
+        QVERIFY(!m_live->take(kFirst));
+        m_live->recordingEnded(true);
+        QVERIFY(m_live->take(kFirst));
+    }
+
+    void aBoosterWithNothingToListenForIsLeftOut()
+    {
+        m_booster->listens = false;
+        record(kFirst, kSecond, true);
+        const std::optional<LiveTranscription::Heard> heard = m_live->take(joined(kFirst, kSecond));
+        QVERIFY(heard);
+        QVERIFY(!heard->listening);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveTranscription)
+#include "TestLiveTranscription.moc"
