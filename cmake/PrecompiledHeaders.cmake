@@ -10,20 +10,11 @@ set(mirvane_pch_core
 set(mirvane_pch_widgets ${mirvane_pch_core}
   <QApplication> <QHBoxLayout> <QLabel> <QMouseEvent> <QPainter> <QPainterPath> <QVBoxLayout>
   <QWidget>)
-set(mirvane_pch_tests ${mirvane_pch_widgets} <QSignalSpy> <QTemporaryDir> <QTest>)
 
-# mirvane_precompile(target core|widgets|tests): gives the target its own precompiled header.
+# mirvane_precompile(target core|widgets): gives the target its own precompiled header.
 function(mirvane_precompile target kind)
   if(MIRVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${mirvane_pch_${kind}})
-    target_compile_options(${target} PRIVATE -Winvalid-pch)
-  endif()
-endfunction()
-
-# mirvane_reuse_precompiled(target from): shares the header built for `from`, whose flags match.
-function(mirvane_reuse_precompiled target from)
-  if(MIRVANE_PRECOMPILED_HEADERS)
-    target_precompile_headers(${target} REUSE_FROM ${from})
     target_compile_options(${target} PRIVATE -Winvalid-pch)
   endif()
 endfunction()
