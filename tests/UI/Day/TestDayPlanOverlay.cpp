@@ -8,8 +8,8 @@
 #include "UI/Day/DayRatingDot.h"
 #include "UI/Day/DayRowFlag.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayTextField.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -93,8 +93,12 @@ private Q_SLOTS:
         QFETCH(bool, overlapping);
         QFETCH(bool, snag);
         DayPlanRowView view;
+        // Filling the fields is no edit: no change goes back to the planner.
+        int edits = 0;
+        view.onTimeChange = view.onTitleChange = view.onDurationChange = [&](const QUuid&, const QString&) { ++edits; };
         const DayPlanRow shown = row(time, duration, title);
         view.configure(shown, overlapping);
+        QCOMPARE(edits, 0);
         QTEST(view.noteLabel()->text(), "note");
         QCOMPARE(DayText::color(*view.noteLabel()), snag ? BubbleTheme::snag() : BubbleTheme::faintText());
         QCOMPARE(view.border().rgb(), (snag ? BubbleTheme::snag() : view.border()).rgb());
@@ -152,7 +156,7 @@ private Q_SLOTS:
         // Typing there now edits the row it shows, from the text it shows.
         second->titleField()->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return second->titleField()->hasFocus(); }));
-        second->titleField()->end(false);
+        second->titleField()->moveCaretToEnd();
         QTest::keyClicks(second->titleField(), QStringLiteral("!"));
         QCOMPARE(overlay.rows()[1].title, QStringLiteral("Third!"));
         QCOMPARE(overlay.rows()[0].title, QStringLiteral("First"));
