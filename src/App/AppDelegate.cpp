@@ -4,6 +4,7 @@
 #include "App/ControlWindow.h"
 #include "App/DesktopApplicationsX11.h"
 #include "App/LaunchAtLogin.h"
+#include "App/LaunchAtLoginItem.h"
 #include "App/MoveToLocalInstall.h"
 #include "App/Relaunch.h"
 #include "App/SleepWatcher.h"
@@ -88,6 +89,9 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Pages/PageServices.h"
+#include "UI/Pages/Settings/SettingsPageServices.h"
+#include "UI/Pages/Settings/StartAtLoginActions.h"
 #include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
@@ -662,8 +666,37 @@ void AppDelegate::toggleNotesShelf()
 void AppDelegate::setupControlWindow()
 {
     m_reduceMotion = std::make_unique<ReduceMotionPortal>();
+    m_loginItem = std::make_unique<LaunchAtLoginItem>();
+    m_startAtLogin = std::make_unique<StartAtLoginActions>(model(), *m_loginItem, *m_defaults, m_tasks, *m_mainQueue);
+    m_settingsPage = std::make_unique<SettingsPageServices>(SettingsPageServices {
+        .model = model(),
+        .permissions = *m_permissions,
+        .account = accountManager(),
+        .sounds = *m_sounds,
+        .startAtLogin = *m_startAtLogin,
+        .defaults = *m_defaults,
+        .reduceMotion = *m_reduceMotion,
+        .tasks = m_tasks,
+        .mainQueue = *m_mainQueue,
+        .installLocation = {},
+        // The tray's Quit: the shell writes what is pending as the application ends.
+        .quit = [] { QCoreApplication::quit(); },
+    });
     m_favicons = std::make_unique<FaviconLoader>(
         FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});
+    m_pageServices = std::make_unique<PageServices>(PageServices {
+        .model = model(),
+        .coordinator = coordinator(),
+        .notesStore = *m_bubbleNotesStore,
+        .bubbleController = bubbleController(),
+        .historyStore = *m_historyStore,
+        .defaults = *m_defaults,
+        .pasteboard = *m_pasteboard,
+        .mainQueue = *m_mainQueue,
+        .clock = Clock::system(),
+        .tasks = m_tasks,
+        .showNoteImage = [this](const BubbleNote& note) { model().showBubbleNoteImage(note); },
+    });
     m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
@@ -673,6 +706,10 @@ void AppDelegate::setupControlWindow()
         .mainQueue = *m_mainQueue,
         .pasteboard = *m_pasteboard,
         .favicons = *m_favicons,
+        .bubble = &bubbleController(),
+        .notes = m_bubbleNotesStore.get(),
+        .pages = m_pageServices.get(),
+        .settings = m_settingsPage.get(),
     });
 }
 

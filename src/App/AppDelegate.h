@@ -32,10 +32,14 @@ class CloudFormatter;
 class ColorSchemePortal;
 class ReduceMotionPortal;
 class ControlWindow;
+class LaunchAtLoginItem;
+class StartAtLoginActions;
+struct SettingsPageServices;
 class CopyToast;
 class CorrectionProbe;
 class CurlHttpClient;
 class FaviconLoader;
+struct PageServices;
 class CustomTermPreserver;
 class CustomVocabularyStore;
 class DailyGoalsStore;
@@ -206,6 +210,7 @@ private:
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ReduceMotionPortal> m_reduceMotion;
     std::unique_ptr<FaviconLoader> m_favicons;
+    std::unique_ptr<PageServices> m_pageServices;
     std::unique_ptr<AppAppearance> m_appearance;
     std::unique_ptr<SoundOutputQt> m_soundOutput;
     std::unique_ptr<HUDSounds> m_sounds;
@@ -260,6 +265,9 @@ private:
     bool m_isStatusMenuOpen = false;
     bool m_statusMenuRefreshPending = false;
     std::optional<qint64> m_appBeforeMenu;
+    std::unique_ptr<LaunchAtLoginItem> m_loginItem;
+    std::unique_ptr<StartAtLoginActions> m_startAtLogin;
+    std::unique_ptr<SettingsPageServices> m_settingsPage;
     std::unique_ptr<ControlWindow> m_controlWindow;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 

@@ -228,6 +228,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // The session outlives this test: the desktop tests after it start with accessibility
+        // off, as they expect.
+        setSessionAccessibility(false);
         m_trayHost.terminate();
         m_trayHost.waitForFinished(5000);
     }
@@ -337,13 +340,18 @@ private Q_SLOTS:
                 qPrintable(app.log()));
             QVERIFY(speakIntoMicrophone());
             QVERIFY(keys.postKey(kLeftOption, false));
-            // The notes file, written at once, is the witness of the capture.
-            QVERIFY2(
-                waitUntil([] { return !notesFile().value(QStringLiteral("notes")).toArray().isEmpty(); }, kDictationMs),
+            // The notes file is the witness of the capture. The note and the shown shelf are two
+            // writes, so the test waits for the second.
+            QVERIFY2(waitUntil(
+                         [] {
+                             const QJsonObject notes = notesFile();
+                             return !notes.value(QStringLiteral("notes")).toArray().isEmpty()
+                                 && notes.value(QStringLiteral("panelVisible")).toBool();
+                         },
+                         kDictationMs),
                 qPrintable(app.log()));
             const QJsonObject note = notesFile().value(QStringLiteral("notes")).toArray().first().toObject();
             QVERIFY(!note.value(QStringLiteral("text")).toString().trimmed().isEmpty());
-            QCOMPARE(notesFile().value(QStringLiteral("panelVisible")).toBool(), true);
             saveScreenshot(QStringLiteral("app-capture-shelf.png"));
             QCOMPARE(app.terminate(), std::optional<int>(0));
         }
@@ -371,11 +379,7 @@ private Q_SLOTS:
         defaults.close();
 
         // Accessibility switched on for the session, as the checklist's "Allow" does.
-        run(QStringLiteral("dbus-send"),
-            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
-                QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
-                QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
-                QStringLiteral("variant:boolean:true")});
+        setSessionAccessibility(true);
 
         MirvaneProcess app({}, {{QStringLiteral("MIRVANE_START_SECTION"), QStringLiteral("home")}});
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
@@ -441,6 +445,15 @@ private Q_SLOTS:
     }
 
 private:
+    static void setSessionAccessibility(bool enabled)
+    {
+        run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+                QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                QStringLiteral("string:org.a11y.Status"), QStringLiteral("string:IsEnabled"),
+                enabled ? QStringLiteral("variant:boolean:true") : QStringLiteral("variant:boolean:false")});
+    }
+
     QProcess m_trayHost;
 };
 

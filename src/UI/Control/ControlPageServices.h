@@ -11,6 +11,7 @@ class PermissionsManager;
 class ReduceMotion;
 class UserDefaults;
 struct PageServices;
+struct SettingsPageServices;
 
 // What the control window's pages are built over; the composition root owns every one.
 struct ControlPageServices
@@ -32,4 +33,6 @@ struct ControlPageServices
     BubbleNotesStore* notes = nullptr;
     // What the notes, history and plugins pages act on; null leaves them as placeholders.
     PageServices* pages = nullptr;
+    // What the settings page acts on; null leaves it as a placeholder.
+    SettingsPageServices* settings = nullptr;
 };

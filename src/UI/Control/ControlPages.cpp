@@ -6,6 +6,7 @@
 #include "UI/Pages/Home/HomePage.h"
 #include "UI/Pages/Notes/NotesPage.h"
 #include "UI/Pages/Plugins/PluginsPage.h"
+#include "UI/Pages/Settings/SettingsPage.h"
 #include "UI/Pages/Shortcuts/ShortcutsPage.h"
 #include "UI/Pages/Styles/PersonalizationPage.h"
 #include "UI/Theme/Theme.h"
@@ -66,7 +67,9 @@ QWidget* make(SidebarSection section, const ControlPageServices& services, const
         break;
 
     case SidebarSection::settings:
-        page = placeholder(section, parent);
+        page = services.settings ? new SettingsPage(*services.settings, SettingsPage::defaultStatusRailWidth,
+                   SettingsPage::defaultWideBreakpoint, parent)
+                                 : placeholder(section, parent);
         break;
     }
     page->setObjectName(QStringLiteral("page-") + SidebarSections::rawValue(section));

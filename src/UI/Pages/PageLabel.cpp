@@ -7,6 +7,8 @@ PageLabel::PageLabel(const QString& text, const QFont& font, const ThemeColor& c
     , m_color(colour)
 {
     setFont(font);
+    // Inside a button a label would take the button's text role and miss its colour.
+    setForegroundRole(QPalette::WindowText);
     setTextFormat(Qt::PlainText);
     setWordWrap(wraps);
     if (wraps) {

@@ -15,6 +15,12 @@ PageSwitch::PageSwitch(const QString& accessibleLabel, QWidget* parent)
     setFixedSize(sizeHint());
 }
 
+void PageSwitch::setTint(const ThemeColor& tint)
+{
+    m_tint = tint;
+    update();
+}
+
 void PageSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -25,7 +31,7 @@ void PageSwitch::paintEvent(QPaintEvent*)
     const double radius = track.height() / 2;
     QPainterPath shape;
     shape.addRoundedRect(track, radius, radius);
-    painter.fillPath(shape, Theme::color(isChecked() ? Theme::forest : Theme::ink.at(0.16), this));
+    painter.fillPath(shape, Theme::color(isChecked() ? m_tint : Theme::ink.at(0.16), this));
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setPen(Qt::NoPen);

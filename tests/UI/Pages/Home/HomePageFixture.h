@@ -3,9 +3,11 @@
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/FakeReduceMotion.h"
+#include "Platform/Http/CurlHttpClient.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Control/ControlPageServices.h"
 #include "UI/Pages/Home/HomePage.h"
+#include "UI/Pages/Styles/FaviconLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +35,7 @@ struct HomePageFixture
             .clock = app.base.clock,
             .mainQueue = app.base.main,
             .pasteboard = pasteboard,
+            .favicons = favicons,
             .notes = &notes,
         };
     }
@@ -71,6 +74,10 @@ struct HomePageFixture
     AppModelFixture app;
     FakeReduceMotion reduceMotion;
     FakePasteboard pasteboard;
+    CurlHttpClient http;
+    // Nothing to fetch: the pages' sites keep their globes.
+    FaviconLoader favicons {{http, app.base.tasks, app.base.main, app.dir.filePath(QStringLiteral("icons")),
+        [](const QString&) { return QList<QUrl> {}; }}};
     BubbleNotesStore notes;
     std::unique_ptr<QWidget> window;
     HomePage* page = nullptr;

@@ -1,0 +1,64 @@
+#include "UI/Pages/Settings/RailActionButton.h"
+
+#include "UI/Pages/Settings/SettingsSymbols.h"
+#include "UI/Theme/Theme.h"
+#include "UI/Theme/ThemeFonts.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+constexpr int symbolBox = 14;
+constexpr int spacing = 10;
+constexpr int verticalSpace = 16;
+
+QFont titleFont()
+{
+    return ThemeFonts::sans(12, QFont::Medium);
+}
+
+} // namespace
+
+RailActionButton::RailActionButton(const QString& symbol, const QString& title, const ThemeColor& line, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbol(symbol)
+    , m_line(line)
+{
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QRect RailActionButton::contentRect() const
+{
+    const QFontMetrics metrics(titleFont());
+    const int height = std::max(symbolBox, metrics.height());
+    return QRect(0, verticalSpace, symbolBox + spacing + metrics.horizontalAdvance(text()), height);
+}
+
+QSize RailActionButton::sizeHint() const
+{
+    const QRect content = contentRect();
+    return QSize(content.width(), content.height() + 2 * verticalSpace);
+}
+
+bool RailActionButton::hitButton(const QPoint& pos) const
+{
+    return contentRect().contains(pos);
+}
+
+void RailActionButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, width(), 1), Theme::color(m_line, this));
+    const QRect content = contentRect();
+    const QColor colour = Theme::color(Theme::inkSoft, this);
+    SettingsSymbols::paint(
+        painter, m_symbol, QRectF(content.left(), content.top(), symbolBox, content.height()), 12, colour);
+    painter.setFont(titleFont());
+    painter.setPen(colour);
+    painter.drawText(content.adjusted(symbolBox + spacing, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
