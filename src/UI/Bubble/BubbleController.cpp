@@ -273,6 +273,10 @@ QWidget* BubbleController::makeDayView(QWidget* parent)
             if (content->onRequestDayVoice)
                 content->onRequestDayVoice(target);
         };
+        content->onDayTabShown = [weakView = QPointer<BubbleDayView>(view)] {
+            if (weakView)
+                weakView->reload();
+        };
     }
     return view;
 }
