@@ -3,12 +3,36 @@
 #include "Fakes/ManualMainQueue.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Bubble/BubbleController.h"
+#include "UI/Bubble/BubbleShots.h"
+#include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/BubbleDayView.h"
 #include "UI/Day/DayPlanOverlayView.h"
 #include "UI/Kit/DayMicButton.h"
 
-#include <QFile>
+#include <QPainter>
 #include <QTest>
+
+namespace {
+
+// The Day tab as the panel shows it, over the panel's glass.
+void keepDayShot(BubbleDayView& day, const QString& name)
+{
+    QWidget panel;
+    panel.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, BubbleTheme::panelBackground());
+    panel.setPalette(palette);
+    panel.resize(day.size());
+    QWidget* owner = day.parentWidget();
+    const bool hidden = day.isHidden();
+    day.setParent(&panel);
+    day.show();
+    keepShot(panel, name);
+    day.setParent(owner);
+    day.setHidden(hidden);
+}
+
+} // namespace
 
 // A plan spoken into the Day tab's planner goes the whole way: the planner's microphone starts a
 // dictation with the day destination, the coordinator runs it through the pipeline, the shelf
@@ -47,6 +71,8 @@ private Q_SLOTS:
         shelf.present(QStringLiteral("call the dentist"), std::nullopt, std::nullopt);
         BubbleDayView* day = shelf.dayView();
         QVERIFY(day);
+        // The size the Day tab has in a panel of its default size, for the pictures.
+        day->resize(700, 900 - 42);
         day->openPlanner();
         DayPlanOverlayView& planner = *day->planOverlay();
         QVERIFY(!planner.isHidden());
@@ -79,6 +105,7 @@ private Q_SLOTS:
         QVERIFY(save);
         QTest::mouseClick(save, Qt::LeftButton);
         QVERIFY(planner.isHidden());
+        keepDayShot(*day, QStringLiteral("day-tab-planned"));
         // The store writes its file a moment after the change.
         app.base.main.advance(1);
         DayStore reread([] { return 4; }, app.base.clock, app.base.main, app.dir.path());

@@ -88,6 +88,9 @@ private Q_SLOTS:
         const QColor notes = image.pixelColor(toggle.notesButton().geometry().topLeft() + QPoint(6, 10));
         QCOMPARE(day.rgb(), BubbleTheme::accent().rgb());
         QVERIFY(notes.rgb() != BubbleTheme::accent().rgb());
+        QPalette glass;
+        glass.setColor(QPalette::Window, BubbleTheme::panelBackground());
+        header.setPalette(glass);
         keepShot(header, QStringLiteral("bubble-header-day-tab"));
     }
 };
