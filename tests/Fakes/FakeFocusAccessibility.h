@@ -128,10 +128,11 @@ public:
 
     AccessibilityResult<AccessibleElement> focusedElement(qint64 pid, double timeout) override
     {
-        if (timeout <= 0.0)
-            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete);
+        // A held read comes first, as a hung application holds the caller whatever its budget.
         if (holdFocusRead())
             return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue);
+        if (timeout <= 0.0)
+            return AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete);
         std::lock_guard lock(m_mutex);
         auto found = m_focused.find(pid);
         if (found == m_focused.end() || found->second.empty())
