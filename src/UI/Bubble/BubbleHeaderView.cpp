@@ -84,17 +84,21 @@ void BubbleHeaderView::layoutChildren()
 
 void BubbleHeaderView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_drag.press(event->globalPosition().toPoint(), *window());
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = true;
+    m_drag.press(event->globalPosition().toPoint(), *window());
 }
 
 void BubbleHeaderView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
+    // Moves that a child did not take reach the bar too: only a press on the bar itself drags.
+    if (m_pressed && (event->buttons() & Qt::LeftButton))
         m_drag.move(event->globalPosition().toPoint(), *window(), 0.0);
 }
 
 void BubbleHeaderView::mouseReleaseEvent(QMouseEvent*)
 {
+    m_pressed = false;
     m_drag.release();
 }

@@ -52,5 +52,6 @@ private:
     int m_noteCount = 0;
     BubblePanelTab m_currentTab = BubblePanelTab::notes;
     bool m_showsTabs = false;
+    bool m_pressed = false;
     BubbleWindowDrag m_drag;
 };

@@ -4,6 +4,7 @@
 #include "UI/Bubble/BubbleActionButton.h"
 #include "UI/Bubble/BubbleTabToggle.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Bubble/BubbleTitleButton.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -72,6 +73,37 @@ private Q_SLOTS:
         QCOMPARE(header.currentTab(), clicked);
         QCOMPARE(isActive(toggle.notesButton()), clicked == BubblePanelTab::notes);
         QCOMPARE(isActive(toggle.dayButton()), clicked == BubblePanelTab::day);
+    }
+
+    void onlyTheBarItselfMovesThePanel_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("empty part of the bar") << "bar" << QPoint(300, 21) << true;
+        QTest::newRow("rim of the Notes/Day switch") << "switch" << QPoint(1, 13) << false;
+        QTest::newRow("title button") << "title" << QPoint(10, 14) << false;
+    }
+
+    void onlyTheBarItselfMovesThePanel()
+    {
+        QFETCH(QString, part);
+        QFETCH(QPoint, at);
+        QFETCH(bool, moves);
+        BubbleHeaderView header;
+        header.setGeometry(100, 100, 700, 42);
+        header.setShowsTabs(true);
+        header.show();
+        QWidget* pressed = &header;
+        if (part == "switch")
+            pressed = &header.tabToggle();
+        else if (part == "title")
+            pressed = &header.titleButton();
+        const QPoint before = header.pos();
+        QTest::mousePress(pressed, Qt::LeftButton, {}, at);
+        QTest::mouseMove(pressed, at + QPoint(40, 30));
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at + QPoint(40, 30));
+        QCOMPARE(header.pos() != before, moves);
     }
 
     // The active button is drawn in the accent with its title on it; the other one is clear.
