@@ -3,6 +3,7 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayCoverageView.h"
 #include "UI/Day/DayFocusDotsView.h"
+#include "UI/Day/DayLabel.h"
 #include "UI/Day/DayPlanOverlayView.h"
 #include "UI/Day/DayPlanRowView.h"
 #include "UI/Day/DayRatingDot.h"
@@ -243,6 +244,30 @@ private Q_SLOTS:
         QCOMPARE(blocks[1].start, 720);
         QCOMPARE(blocks[1].duration, 60);
         QCOMPARE(blocks[1].title.toLower(), QStringLiteral("lunch"));
+    }
+
+    // Single-line texts that do not fit end in an ellipsis instead of being cut mid-word.
+    void aSummaryTooLongForItsLineEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("narrow planner") << 560 << false;
+        QTest::newRow("wide planner") << 900 << true;
+    }
+    void aSummaryTooLongForItsLineEndsInAnEllipsis()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fits);
+        DayPlanOverlayView overlay;
+        overlay.resize(width, 560);
+        overlay.present("2024-07-01", "today", {}, false, 4, 660);
+        overlay.appendSpokenRows({{540, 60, QStringLiteral("deep work")}, {std::nullopt, 30, QStringLiteral("call")}});
+        auto* meta = qobject_cast<DayLabel*>(overlay.metaLabel());
+        QVERIFY(meta);
+        QVERIFY(meta->text().endsWith(QStringLiteral("2 heard — check them")));
+        QCOMPARE(meta->shownText() == meta->text(), fits);
+        if (!fits)
+            QVERIFY(meta->shownText().endsWith(QStringLiteral("…")));
     }
 
     void routinesCopyAndAdd()
