@@ -8,7 +8,6 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 
 TranscriptHistoryStore::TranscriptHistoryStore(
@@ -16,38 +15,28 @@ TranscriptHistoryStore::TranscriptHistoryStore(
     : QObject(parent)
     , m_defaults(defaults)
     , m_clock(clock)
-    , m_filePath(folder + QStringLiteral("/history.json"))
+    , m_file(folder + QStringLiteral("/history.json"))
 {
     QDir().mkpath(folder);
-    load();
+    m_file.load([this](const QJsonDocument& document) { return load(document); });
 }
 
 TranscriptHistoryStore::~TranscriptHistoryStore() = default;
 
-void TranscriptHistoryStore::load()
+bool TranscriptHistoryStore::load(const QJsonDocument& document)
 {
-    const JsonFile::ReadResult file = JsonFile::read(m_filePath);
-    if (file.status == JsonFile::ReadStatus::missing)
-        return;
+    if (!document.isArray())
+        return false;
     QList<TranscriptEntry> loaded;
-    bool readable = file.status == JsonFile::ReadStatus::ok && file.document.isArray();
-    if (readable) {
-        for (const QJsonValue& value : file.document.array()) {
-            const auto entry = TranscriptEntry::fromJson(value);
-            if (!entry) {
-                readable = false;
-                break;
-            }
-            loaded.append(*entry);
-        }
-    }
-    // One bad entry makes the whole file unreadable; the file stays where it is until the
-    // store would replace it.
-    if (!readable) {
-        m_fileUnreadable = true;
-        return;
+    for (const QJsonValue& value : document.array()) {
+        const auto entry = TranscriptEntry::fromJson(value);
+        // One bad entry makes the whole file unreadable.
+        if (!entry)
+            return false;
+        loaded.append(*entry);
     }
     m_entries = loaded;
+    return true;
 }
 
 void TranscriptHistoryStore::add(
@@ -69,7 +58,7 @@ void TranscriptHistoryStore::clear()
 {
     const bool hadEntries = !m_entries.isEmpty();
     m_entries.clear();
-    deleteFile();
+    m_file.remove();
     if (hadEntries)
         Q_EMIT entriesChanged();
 }
@@ -78,7 +67,7 @@ void TranscriptHistoryStore::remove(const QUuid& id)
 {
     const qsizetype removed = m_entries.removeIf([&](const TranscriptEntry& entry) { return entry.id == id; });
     if (m_entries.isEmpty())
-        deleteFile();
+        m_file.remove();
     else
         save();
     if (removed > 0)
@@ -87,31 +76,11 @@ void TranscriptHistoryStore::remove(const QUuid& id)
 
 void TranscriptHistoryStore::save()
 {
-    if (!unreadableFileMovedAside())
-        return;
     QJsonArray array;
     for (const TranscriptEntry& entry : std::as_const(m_entries))
         array.append(entry.toJson());
     // A failed write leaves the old file; the next successful one replaces it whole.
     QString error;
-    if (!JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(array)),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+    if (!m_file.write(JsonCoding::compact(QJsonDocument(array)), &error) && !error.isEmpty())
         mlog(QStringLiteral("✗ could not save the history: %1").arg(error));
-}
-
-void TranscriptHistoryStore::deleteFile()
-{
-    if (!unreadableFileMovedAside())
-        return;
-    QFile::remove(m_filePath);
-}
-
-bool TranscriptHistoryStore::unreadableFileMovedAside()
-{
-    if (!m_fileUnreadable)
-        return true;
-    if (QFile::exists(m_filePath) && JsonFile::moveAside(m_filePath).isEmpty())
-        return false;
-    m_fileUnreadable = false;
-    return true;
 }

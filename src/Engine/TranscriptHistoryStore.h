@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/TranscriptEntry.h"
+#include "Platform/Foundation/StoreFile.h"
 
 #include <QList>
 #include <QObject>
@@ -28,7 +29,7 @@ public:
     Q_DISABLE_COPY(TranscriptHistoryStore)
 
     const QList<TranscriptEntry>& entries() const { return m_entries; }
-    const QString& filePath() const { return m_filePath; }
+    const QString& filePath() const { return m_file.path(); }
 
     // Records a dictation when saving is on and the trimmed text is not empty. The application
     // fields come from the dictation's target (its browser host is not kept).
@@ -43,15 +44,11 @@ Q_SIGNALS:
     void entriesChanged();
 
 private:
-    void load();
+    bool load(const QJsonDocument& document);
     void save();
-    void deleteFile();
-    // False when an unreadable file is still in the way and must not be replaced.
-    bool unreadableFileMovedAside();
 
     UserDefaults& m_defaults;
     Clock& m_clock;
-    QString m_filePath;
+    StoreFile m_file;
     QList<TranscriptEntry> m_entries;
-    bool m_fileUnreadable = false;
 };

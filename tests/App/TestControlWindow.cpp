@@ -1,61 +1,22 @@
 #include "App/ControlWindow.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
-#include "Fakes/FakePasteboard.h"
-#include "Fakes/FakeReduceMotion.h"
-#include "UI/AppModelFixture.h"
+#include "UI/Control/ControlPagesFixture.h"
 #include "UI/Control/Sidebar.h"
 #include "UI/Control/SidebarFooter.h"
 #include "UI/Control/SidebarIcon.h"
 #include "UI/Control/SidebarItem.h"
 #include "UI/Kit/ThemeLabel.h"
-#include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/Theme.h"
 
-#include <QDir>
 #include <QTest>
 
 namespace {
 
-void saveRender(QWidget& widget, const QString& name)
-{
-    const QString renders = qEnvironmentVariable("MIRVANE_RENDER_DIR");
-    if (renders.isEmpty())
-        return;
-    QDir().mkpath(renders);
-    // Lets queued layout passes and child shows land before the grab.
-    QCoreApplication::processEvents();
-    widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // The window over a model, with the notes of the shelf.
-struct WindowFixture
+struct WindowFixture : ControlPagesFixture
 {
-    WindowFixture()
-        : notes(app.base.clock, app.dir.filePath(QStringLiteral("notes")))
-        , window(ControlPageServices {
-              .model = app.makeModel(),
-              .permissions = app.permissions,
-              .defaults = app.base.defaults,
-              .reduceMotion = reduceMotion,
-              .clock = app.base.clock,
-              .mainQueue = app.base.main,
-              .pasteboard = pasteboard,
-              .favicons = favicons,
-              .notes = &notes,
-          })
-    {
-    }
-
-    AppModelFixture app;
-    FakeReduceMotion reduceMotion;
-    FakePasteboard pasteboard;
-    CurlHttpClient http;
-    // Nothing to fetch: the pages' sites keep their globes.
-    FaviconLoader favicons {{http, app.base.tasks, app.base.main, app.dir.filePath(QStringLiteral("icons")),
-        [](const QString&) { return QList<QUrl> {}; }}};
-    BubbleNotesStore notes;
-    ControlWindow window;
+    ControlWindow window {services()};
 };
 
 } // namespace
@@ -111,7 +72,7 @@ private Q_SLOTS:
         window.bringToFront();
         QVERIFY(window.isVisible());
         QVERIFY(window.findChild<QWidget*>(QStringLiteral("controlPageArea")));
-        saveRender(window, QStringLiteral("control-window"));
+        ControlPagesFixture::render(window, QStringLiteral("control-window"));
     }
 
     void theStartPageComesFromTheEnvironment_data()
@@ -238,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(window.pageArea()->width(), ControlWindow::minimumContent.width() - 248);
         window.resize(1180, 760);
         QTRY_COMPARE(window.sidebar()->width(), 248);
-        saveRender(window, QStringLiteral("control-window-wide"));
+        ControlPagesFixture::render(window, QStringLiteral("control-window-wide"));
     }
 
     void theFooterNamesWhereDictationRuns_data()

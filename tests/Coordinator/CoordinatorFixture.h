@@ -1,23 +1,7 @@
 #pragma once
 
-#include "Audio/AudioInputDevices.h"
-#include "Audio/AudioRecorder.h"
-#include "Coordinator/DictationCoordinator.h"
-#include "Engine/Personalization/ActiveTargetInspector.h"
-#include "Engine/Personalization/PersonalizationStore.h"
-#include "Engine/Vocabulary/CustomTermPreserver.h"
-#include "Engine/Vocabulary/CustomVocabularyStore.h"
-#include "Engine/Vocabulary/TextShortcutStore.h"
-#include "Fakes/FakeAccessibility.h"
-#include "Fakes/FakeAudioCapture.h"
+#include "Coordinator/CoordinatorServices.h"
 #include "Fakes/FakeTextFormatter.h"
-#include "Fakes/FakeTextInserter.h"
-#include "Fakes/FakeTranscriber.h"
-#include "Fakes/FakeWorkspace.h"
-#include "Fakes/ManualClock.h"
-#include "Fakes/ManualMainQueue.h"
-#include "Platform/Foundation/TaskScope.h"
-#include "Platform/Foundation/UserDefaults.h"
 
 #include <QStringList>
 
@@ -25,15 +9,11 @@
 
 // A coordinator over the real recorder, stores and inspector, with fakes at the engine and
 // platform seams and a main queue that the test runs by hand.
-struct CoordinatorFixture
+struct CoordinatorFixture : CoordinatorServices
 {
     explicit CoordinatorFixture(const QString& defaultsPath)
-        : defaults(defaultsPath)
+        : CoordinatorServices(defaultsPath)
     {
-        capture.devices = {{QStringLiteral("virtmic"), QStringLiteral("Microphone"), 1}};
-        capture.defaultDevice = capture.devices.first();
-        workspace.setFrontmost(
-            ApplicationInfo {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42});
         coordinator.onStateChange = [this](DictationState state, DictationDestination) { note(stateName(state)); };
         coordinator.onFailure
             = [this](DictationFailure failure) { note(QStringLiteral("failure %1").arg(int(failure))); };
@@ -71,46 +51,17 @@ struct CoordinatorFixture
         return std::exchange(events, {});
     }
 
-    // Starts a dictation and feeds `samples` samples once its own stream is open.
     bool record(DictationDestination destination, std::size_t samples)
     {
-        const qsizetype starts = capture.startedDevices().size();
-        coordinator.start(destination);
-        if (!main.runUntil([&] { return capture.startedDevices().size() > starts && capture.isOpen(); }))
-            return false;
-        return capture.deliver(std::vector<float>(samples, 0.25f));
+        return CoordinatorServices::record(coordinator, destination, samples);
     }
-    bool runUntilIdle()
-    {
-        return main.runUntil([this] { return coordinator.state() == DictationState::idle; });
-    }
-    // A whole dictation to the end of its pipeline.
+    bool runUntilIdle() { return CoordinatorServices::runUntilIdle(coordinator); }
     bool dictate(DictationDestination destination = DictationDestination::insert(), std::size_t samples = 8000)
     {
-        if (!record(destination, samples))
-            return false;
-        coordinator.stop();
-        return runUntilIdle();
+        return CoordinatorServices::dictate(coordinator, destination, samples);
     }
 
-    ManualMainQueue main;
-    ManualClock clock;
-    TaskScope tasks;
-    UserDefaults defaults;
-    FakeAudioCapture capture;
-    AudioInputDevices devices {capture, defaults};
-    // The tail runs in real time: these tests wait for states, never for time.
-    AudioRecorder recorder {capture, devices, main, Clock::system()};
-    FakeTranscriber transcriber;
     FakeTextFormatter formatter;
-    FakeTextInserter inserter;
-    CustomVocabularyStore vocabulary {defaults};
-    CustomTermPreserver preserver {vocabulary};
-    PersonalizationStore personalization {defaults, [](const QString&) { return false; }};
-    TextShortcutStore shortcuts {defaults};
-    FakeWorkspace workspace;
-    FakeAccessibility accessibility;
-    ActiveTargetInspector inspector {main, workspace, accessibility};
     DictationCoordinator coordinator {recorder, transcriber, formatter, inserter, preserver, personalization, shortcuts,
         inspector, defaults, main, tasks, clock};
     std::optional<TargetContext> finishedTarget;

@@ -3,13 +3,12 @@
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/StoreFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -23,7 +22,7 @@ class TestTranscriptHistoryStore : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<StoreFolder>(QStringLiteral("history.json"));
         m_defaults = std::make_unique<UserDefaults>(m_folder->filePath(QStringLiteral("defaults.json")));
         m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, true);
     }
@@ -79,7 +78,7 @@ private Q_SLOTS:
         { };
         QCOMPARE(::stat(QFile::encodeName(store.filePath()).constData(), &status), 0);
         QCOMPARE(status.st_mode & 0777, 0600u);
-        const QJsonArray written = readFile(store.filePath());
+        const QJsonArray written = readFile();
         QCOMPARE(written.size(), 2);
         const QJsonObject newest = written.at(0).toObject();
         QCOMPARE(newest.value(QStringLiteral("text")).toString(), QStringLiteral("second"));
@@ -106,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(store.entries().size(), 50);
         QCOMPARE(store.entries().first().text, QStringLiteral("51"));
         QCOMPARE(store.entries().last().text, QStringLiteral("2"));
-        QCOMPARE(readFile(store.filePath()).size(), 50);
+        QCOMPARE(readFile().size(), 50);
         QCOMPARE(reopened().entries(), store.entries());
     }
 
@@ -145,40 +144,34 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(int, count);
         QFETCH(bool, hasName);
-        const QString path = m_folder->filePath(QStringLiteral("history.json"));
-        writeFile(path, content);
+        QVERIFY(m_folder->write(content));
         TranscriptHistoryStore store = makeStore();
         QCOMPARE(store.entries().size(), std::max(count, 0));
         if (count > 0)
             QCOMPARE(store.entries().first().appName.has_value(), hasName);
-        QCOMPARE(readBytes(path), content);
-        QCOMPARE(asideFiles().size(), 0);
+        QCOMPARE(m_folder->read(), content);
+        QCOMPARE(m_folder->movedAside().size(), 0);
 
         store.add(QStringLiteral("new"));
-        QCOMPARE(readFile(path).size(), std::min(std::max(count, 0) + 1, 50));
-        if (count < 0) {
-            QCOMPARE(asideFiles().size(), 1);
-            QCOMPARE(readBytes(m_folder->filePath(asideFiles().first())), content);
-        } else {
-            QCOMPARE(asideFiles().size(), 0);
-        }
+        QCOMPARE(readFile().size(), std::min(std::max(count, 0) + 1, 50));
+        QCOMPARE(m_folder->movedAside(), count < 0 ? QList<QByteArray> {content} : QList<QByteArray> {});
     }
 
     void clearingAnUnreadableFileKeepsItAside()
     {
-        const QString path = m_folder->filePath(QStringLiteral("history.json"));
-        writeFile(path, "[{\"text\":\"lost?\"}]");
+        const QString path = m_folder->storeFile();
+        QVERIFY(m_folder->write("[{\"text\":\"lost?\"}]"));
         m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, false);
         TranscriptHistoryStore store = makeStore();
         store.clear();
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(m_folder->movedAside().size(), 1);
         // Only the unreadable file is kept; a readable history is deleted for real.
         m_defaults->setBoolean(EngineSettingsKeys::historyEnabled, true);
         store.add(QStringLiteral("x"));
         store.clear();
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(m_folder->movedAside().size(), 1);
     }
 
     void removingAndClearing()
@@ -196,7 +189,7 @@ private Q_SLOTS:
 
         store.remove(two);
         QCOMPARE(store.entries().size(), 1);
-        QCOMPARE(readFile(store.filePath()).size(), 1);
+        QCOMPARE(readFile().size(), 1);
         QCOMPARE(reopened().entries().first().id, one);
 
         // Removing and clearing work with saving off.
@@ -213,31 +206,16 @@ private Q_SLOTS:
         QVERIFY(store.entries().isEmpty());
         QVERIFY(!QFile::exists(store.filePath()));
         QVERIFY(reopened().entries().isEmpty());
-        QCOMPARE(asideFiles().size(), 0);
+        QCOMPARE(m_folder->movedAside().size(), 0);
     }
 
 private:
     TranscriptHistoryStore makeStore() { return TranscriptHistoryStore(*m_defaults, m_clock, m_folder->path()); }
     TranscriptHistoryStore reopened() { return makeStore(); }
 
-    static QByteArray readBytes(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    static QJsonArray readFile(const QString& path) { return QJsonDocument::fromJson(readBytes(path)).array(); }
-    static void writeFile(const QString& path, const QByteArray& content)
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
-    QStringList asideFiles() const
-    {
-        return QDir(m_folder->path()).entryList({QStringLiteral("history.json.corrupt-*")}, QDir::Files);
-    }
+    QJsonArray readFile() const { return QJsonDocument::fromJson(m_folder->read()).array(); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<StoreFolder> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     ManualClock m_clock;
 };

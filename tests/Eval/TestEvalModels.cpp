@@ -1,6 +1,6 @@
 #include "Eval/EvalModels.h"
 #include "EvalCaseFolder.h"
-#include "Fakes/FakeScriptedSpeechEngine.h"
+#include "Fakes/FakeSpeechEngine.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include <map>
 
 namespace {
 
@@ -36,7 +38,7 @@ private:
         m_output.clear();
         QTextStream out(&m_output);
         std::size_t decodes = 0;
-        FakeScriptedSpeechEngine engine([&](const QString& model, std::span<const float> samples) {
+        FakeSpeechEngine engine([&](const QString& model, std::span<const float> samples) {
             // Warm-ups are silence: no time, no text.
             if (samples.empty() || samples.back() == 0.0f)
                 return Recognition {};

@@ -3,7 +3,7 @@
 #include "Eval/EvalRun.h"
 #include "EvalCaseFolder.h"
 #include "Fakes/FakeLanguageModelRuntime.h"
-#include "Fakes/FakeScriptedSpeechEngine.h"
+#include "Fakes/FakeSpeechEngine.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -28,7 +28,7 @@ private:
     {
         m_output.clear();
         QTextStream out(&m_output);
-        FakeScriptedSpeechEngine engine(
+        FakeSpeechEngine engine(
             [this](const QString&, std::span<const float> samples) { return m_cases->answer(samples); });
         TaskScope tasks;
         const int status = EvalRun::run(m_cases->path(), formatting,

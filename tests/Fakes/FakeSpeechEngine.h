@@ -11,12 +11,20 @@
 #include <functional>
 #include <mutex>
 
-// A recognizer that answers with what the test wrote and keeps what it was given. `onDecode`
-// runs on the decoding thread at the start of every decode (it may wait at a gate); with
-// `holdUntilCancelled` the decode then stays until its task is cancelled.
+// A recognizer that answers with what the test wrote (or through `answer`, when set) and keeps
+// what it was given. `onDecode` runs on the decoding thread at the start of every decode (it may
+// wait at a gate); with `holdUntilCancelled` the decode then stays until its task is cancelled.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
+    using Answer = std::function<Recognition(std::span<const float> samples)>;
+
+    FakeRecognizer() = default;
+    explicit FakeRecognizer(Answer answerWith)
+        : answer(std::move(answerWith))
+    {
+    }
+
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
         {
@@ -31,6 +39,8 @@ public:
                 CurrentTask::sleep(Clock::system(), 3600);
             throw CancelledError();
         }
+        if (answer)
+            return answer(samples);
         std::lock_guard lock(mutex);
         if (!error.isEmpty())
             throw SpeechEngineError(error);
@@ -44,13 +54,24 @@ public:
     QStringList languages;
     std::function<void()> onDecode;
     std::atomic<bool> holdUntilCancelled = false;
+    const Answer answer;
 };
 
-// An engine whose downloads and loads the test scripts: they can be held at a gate or fail,
-// and every call is recorded.
+// An engine whose downloads and loads the test scripts: they can be held at a gate or fail (all
+// of them, or those of the models in `missingModels`), and every call is recorded. Every load
+// hands out the one `recognizer`, unless the engine was made with an answer told which model is
+// decoding: then each load gets a recognizer of its own that answers through it.
 class FakeSpeechEngine final : public SpeechEngine
 {
 public:
+    using Answer = std::function<Recognition(const QString& modelName, std::span<const float> samples)>;
+
+    FakeSpeechEngine() = default;
+    explicit FakeSpeechEngine(Answer answer)
+        : m_answer(std::move(answer))
+    {
+    }
+
     QString downloadModel(const QString& modelName, const QString& downloadBase) override
     {
         {
@@ -64,6 +85,8 @@ public:
         std::lock_guard lock(mutex);
         if (!downloadError.isEmpty())
             throw SpeechEngineError(downloadError);
+        if (missingModels.contains(modelName))
+            throw SpeechEngineError(QStringLiteral("no model named “%1”").arg(modelName));
         return QStringLiteral("/models/") + modelName;
     }
 
@@ -72,6 +95,9 @@ public:
     {
         std::lock_guard lock(mutex);
         loads.append(modelFolder + QLatin1Char('|') + modelName + QLatin1Char('|') + toString(units));
+        if (m_answer)
+            return std::make_shared<FakeRecognizer>(
+                [this, modelName](std::span<const float> samples) { return m_answer(modelName, samples); });
         return recognizer;
     }
 
@@ -82,5 +108,9 @@ public:
     std::atomic<int> downloadCalls = 0;
     QStringList downloads;
     QStringList downloadBases;
+    QStringList missingModels;
     QStringList loads;
+
+private:
+    const Answer m_answer;
 };

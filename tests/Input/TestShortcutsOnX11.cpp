@@ -14,6 +14,7 @@
 #include "Fakes/FakeMicrophonePermission.h"
 #include "Fakes/FakeShortcutHost.h"
 #include "support/DesktopTestMain.h"
+#include "support/SyntheticKeyboard.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -144,28 +145,18 @@ class TestShortcutsOnX11 : public QObject
     Q_OBJECT
 
 private:
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
-        XSync(m_display, False);
-    }
-    void keycode(int code, bool down)
-    {
-        XTestFakeKeyEvent(m_display, code, down, CurrentTime);
-        XSync(m_display, False);
-    }
     void tap(KeySym sym)
     {
-        key(sym, true);
-        key(sym, false);
+        m_keyboard.key(sym, true);
+        m_keyboard.key(sym, false);
     }
     void chord(KeySym sym)
     {
-        key(XK_Control_L, true);
-        key(XK_Alt_L, true);
+        m_keyboard.key(XK_Control_L, true);
+        m_keyboard.key(XK_Alt_L, true);
         tap(sym);
-        key(XK_Alt_L, false);
-        key(XK_Control_L, false);
+        m_keyboard.key(XK_Alt_L, false);
+        m_keyboard.key(XK_Control_L, false);
     }
 
     // Whether some other client holds Ctrl+Alt on this keycode (this one's grab is refused).
@@ -173,23 +164,23 @@ private:
     {
         static int refused = 0;
         refused = 0;
-        XSync(m_display, False);
+        XSync(m_keyboard.display(), False);
         auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
             refused = error->error_code == BadAccess;
             return 0;
         });
-        XGrabKey(
-            m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
+        XGrabKey(m_keyboard.display(), code, ControlMask | Mod1Mask, DefaultRootWindow(m_keyboard.display()), False,
+            GrabModeAsync, GrabModeAsync);
+        XSync(m_keyboard.display(), False);
         XSetErrorHandler(previous);
         if (!refused) {
-            XUngrabKey(m_display, code, ControlMask | Mod1Mask, DefaultRootWindow(m_display));
-            XSync(m_display, False);
+            XUngrabKey(m_keyboard.display(), code, ControlMask | Mod1Mask, DefaultRootWindow(m_keyboard.display()));
+            XSync(m_keyboard.display(), False);
         }
         return refused;
     }
 
-    Display* m_display = nullptr;
+    SyntheticKeyboard m_keyboard;
     EventTapThread m_tapThread;
     EventTapsX11 m_taps {m_tapThread};
     std::unique_ptr<QtMainQueue> m_queue;
@@ -197,13 +188,10 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_display = XOpenDisplay(nullptr);
-        QVERIFY(m_display);
+        QVERIFY(m_keyboard.isAvailable());
         QVERIFY(m_taps.isAvailable());
         m_queue = std::make_unique<QtMainQueue>();
     }
-
-    void cleanupTestCase() { XCloseDisplay(m_display); }
 
     void holdingRightAltGivesOnePressAndOneRelease()
     {
@@ -212,13 +200,13 @@ private Q_SLOTS:
         HotkeyManager manager(
             m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; });
         QVERIFY(manager.start());
-        key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, true);
         QTRY_COMPARE(presses, 1);
         // Other keys while it is held, the other Alt included.
         tap(XK_a);
-        key(XK_Alt_L, true);
-        key(XK_Alt_L, false);
-        key(XK_Alt_R, false);
+        m_keyboard.key(XK_Alt_L, true);
+        m_keyboard.key(XK_Alt_L, false);
+        m_keyboard.key(XK_Alt_R, false);
         QTRY_COMPARE(releases, 1);
         QCOMPARE(presses, 1);
     }
@@ -242,9 +230,9 @@ private Q_SLOTS:
         QVERIFY2(!field.lines().contains(QStringLiteral("key V")), qPrintable(field.lines().join(u',')));
 
         // With Shift it is another chord, which reaches the field.
-        key(XK_Shift_L, true);
+        m_keyboard.key(XK_Shift_L, true);
         chord(XK_v);
-        key(XK_Shift_L, false);
+        m_keyboard.key(XK_Shift_L, false);
         QVERIFY(field.waitForLine(QStringLiteral("key V")));
         QCOMPARE(presses, 1);
     }
@@ -293,25 +281,25 @@ private Q_SLOTS:
         setup.setupHotkey();
         QVERIFY(host.hotkeyReady);
 
-        key(XK_Alt_R, true);
-        key(XK_Alt_R, false);
+        m_keyboard.key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, false);
         QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
 
         host.calls.clear();
         host.talk = TalkMode::toggle;
-        key(XK_Alt_R, true);
-        key(XK_Alt_R, false);
+        m_keyboard.key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, false);
         QTRY_COMPARE(host.calls, QStringList {QStringLiteral("start insert")});
         QCOMPARE(host.state, DictationState::recording);
-        key(XK_Alt_R, true);
-        key(XK_Alt_R, false);
+        m_keyboard.key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, false);
         QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
         QCOMPARE(host.state, DictationState::idle);
     }
 
     void refreshWithHealthyTapsNeverGrabsTheKeyboard()
     {
-        FocusWitness witness(m_display);
+        FocusWitness witness(m_keyboard.display());
         SetupFixture f(m_taps, *m_queue);
         f.setup->setupHotkey();
         QVERIFY(f.host.hotkeyReady);
@@ -325,20 +313,20 @@ private Q_SLOTS:
 
     void chordHeldByAnotherClientIsInUse()
     {
-        const int code = XKeysymToKeycode(m_display, XK_v);
-        const Window root = DefaultRootWindow(m_display);
-        XGrabKey(m_display, code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
+        const int code = XKeysymToKeycode(m_keyboard.display(), XK_v);
+        const Window root = DefaultRootWindow(m_keyboard.display());
+        XGrabKey(m_keyboard.display(), code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(m_keyboard.display(), False);
         SetupFixture f(m_taps, *m_queue);
         f.setup->setupHotkey();
-        XUngrabKey(m_display, code, ControlMask | Mod1Mask, root);
-        XSync(m_display, False);
+        XUngrabKey(m_keyboard.display(), code, ControlMask | Mod1Mask, root);
+        XSync(m_keyboard.display(), False);
 
         QCOMPARE(f.host.inUse, QList<Hotkey::Slot> {Hotkey::Slot::pasteLast});
         QCOMPARE(toString(f.host.card), QStringLiteral("shortcutInUse"));
         QVERIFY(f.host.hotkeyReady);
-        key(XK_Alt_R, true);
-        key(XK_Alt_R, false);
+        m_keyboard.key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, false);
         QTRY_COMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
 
         // Once the other client lets go, a refresh takes the chord.
@@ -350,7 +338,7 @@ private Q_SLOTS:
 
     void altGrCharactersStartNoDictation()
     {
-        ReplacedKeysym altGr(m_display, XK_Alt_R, XK_ISO_Level3_Shift);
+        ReplacedKeysym altGr(m_keyboard.display(), XK_Alt_R, XK_ISO_Level3_Shift);
         QVERIFY(altGr.isValid());
         SetupFixture f(m_taps, *m_queue);
         f.setup->setupHotkey();
@@ -358,15 +346,15 @@ private Q_SLOTS:
 
         // AltGr+Q, AltGr+E, AltGr+7 as typed: "@", "€", "{".
         for (KeySym sym : {XK_q, XK_e, XK_7}) {
-            keycode(altGr.code(), true);
+            m_keyboard.keycode(altGr.code(), true);
             tap(sym);
-            keycode(altGr.code(), false);
+            m_keyboard.keycode(altGr.code(), false);
         }
         // AltGr held alone is still the talk shortcut; once its dictation has come and gone,
         // every earlier event has been handled.
-        keycode(altGr.code(), true);
+        m_keyboard.keycode(altGr.code(), true);
         QTRY_COMPARE(f.host.calls, QStringList {QStringLiteral("start insert")});
-        keycode(altGr.code(), false);
+        m_keyboard.keycode(altGr.code(), false);
         QTRY_COMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
         QVERIFY(f.setup->talkHotkeyManager()->isLevelShift());
     }
@@ -379,7 +367,7 @@ private Q_SLOTS:
         QVERIFY(manager.start());
 
         // Another client moves "v" to a keycode of its own: the grab on the old one is lost.
-        MovedKeysym moved(m_display, XK_v);
+        MovedKeysym moved(m_keyboard.display(), XK_v);
         QVERIFY(moved.isValid());
         const int freeCode = moved.newCode();
 

@@ -7,7 +7,6 @@
 #include "Platform/Foundation/Text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -36,32 +35,28 @@ QList<GoalLogEntry> pruned(const QList<GoalLogEntry>& entries, const QString& cu
 DailyGoalsStore::DailyGoalsStore(Clock& clock, const QString& folder, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_filePath(folder + QStringLiteral("/goals.json"))
+    , m_file(folder + QStringLiteral("/goals.json"))
 {
     QDir().mkpath(folder);
-    load();
+    m_file.load([this](const QJsonDocument& document) { return load(document); });
 }
 
 DailyGoalsStore::~DailyGoalsStore() = default;
 
-void DailyGoalsStore::load()
+bool DailyGoalsStore::load(const QJsonDocument& document)
 {
-    const JsonFile::ReadResult file = JsonFile::read(m_filePath);
-    if (file.status == JsonFile::ReadStatus::missing)
-        return;
-    m_fileUnreadable = true;
-    if (file.status != JsonFile::ReadStatus::ok || !file.document.isObject())
-        return;
-    const QJsonObject object = file.document.object();
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
     const QJsonValue goals = object.value(goalsKey);
     const QJsonValue entries = object.value(entriesKey);
     if (!goals.isArray() || !entries.isArray())
-        return;
+        return false;
     QList<DailyGoal> loadedGoals;
     for (const QJsonValue& value : goals.toArray()) {
         const auto goal = DailyGoal::fromJson(value);
         if (!goal)
-            return;
+            return false;
         loadedGoals.append(*goal);
     }
     const QDateTime now = m_clock.now();
@@ -69,19 +64,19 @@ void DailyGoalsStore::load()
     for (const QJsonValue& value : entries.toArray()) {
         const auto entry = GoalLogEntry::fromJson(value, now);
         if (!entry)
-            return;
+            return false;
         loadedEntries.append(*entry);
     }
     DayJsonReader reader(object);
     const auto hour = reader.integer(dayStartHourKey);
     const auto watermark = reader.string(watermarkKey);
     if (reader.failed())
-        return;
-    m_fileUnreadable = false;
+        return false;
     m_goals = loadedGoals;
     m_dayStartHour = int(std::clamp<qint64>(hour.value_or(defaultDayStartHour), 0, 11));
     m_checkInWatermark = watermark;
     m_entries = pruned(loadedEntries, pruneCutoff());
+    return true;
 }
 
 QString DailyGoalsStore::pruneCutoff() const
@@ -244,34 +239,22 @@ void DailyGoalsStore::save()
     m_countIndex.reset();
     if (entriesPruned)
         Q_EMIT entriesChanged();
-    if (unreadableFileMovedAside()) {
-        if (!m_goals.isEmpty() || !m_entries.isEmpty() || m_dayStartHour != defaultDayStartHour) {
-            QJsonArray goals;
-            for (const DailyGoal& goal : std::as_const(m_goals))
-                goals.append(goal.toJson());
-            QJsonArray entries;
-            for (const GoalLogEntry& entry : std::as_const(m_entries))
-                entries.append(entry.toJson());
-            QJsonObject object {{goalsKey, goals}, {entriesKey, entries}, {dayStartHourKey, m_dayStartHour}};
-            if (m_checkInWatermark)
-                object.insert(watermarkKey, *m_checkInWatermark);
-            // A failed write leaves the old file; the state in memory stays.
-            JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(object)));
-        } else {
-            QFile::remove(m_filePath);
-        }
+    if (!m_goals.isEmpty() || !m_entries.isEmpty() || m_dayStartHour != defaultDayStartHour) {
+        QJsonArray goals;
+        for (const DailyGoal& goal : std::as_const(m_goals))
+            goals.append(goal.toJson());
+        QJsonArray entries;
+        for (const GoalLogEntry& entry : std::as_const(m_entries))
+            entries.append(entry.toJson());
+        QJsonObject object {{goalsKey, goals}, {entriesKey, entries}, {dayStartHourKey, m_dayStartHour}};
+        if (m_checkInWatermark)
+            object.insert(watermarkKey, *m_checkInWatermark);
+        // A failed write leaves the old file; the state in memory stays.
+        m_file.write(JsonCoding::compact(QJsonDocument(object)));
+    } else {
+        m_file.remove();
     }
     Q_EMIT didChange();
-}
-
-bool DailyGoalsStore::unreadableFileMovedAside()
-{
-    if (!m_fileUnreadable)
-        return true;
-    if (QFile::exists(m_filePath) && JsonFile::moveAside(m_filePath).isEmpty())
-        return false;
-    m_fileUnreadable = false;
-    return true;
 }
 
 QList<DayHabitRow> DailyGoalsStore::habitRows(const QString& day, int span) const

@@ -3,6 +3,7 @@
 #include "Engine/Day/DailyGoal.h"
 #include "Engine/Day/DayHabitRow.h"
 #include "Engine/Day/GoalLogEntry.h"
+#include "Platform/Foundation/StoreFile.h"
 
 #include <QHash>
 #include <QList>
@@ -34,7 +35,7 @@ public:
     const QList<GoalLogEntry>& entries() const { return m_entries; }
     int dayStartHour() const { return m_dayStartHour; }
     const std::optional<QString>& checkInWatermark() const { return m_checkInWatermark; }
-    const QString& filePath() const { return m_filePath; }
+    const QString& filePath() const { return m_file.path(); }
 
     // The logical today for this store's day start hour.
     QString today() const;
@@ -63,19 +64,17 @@ Q_SIGNALS:
     void didChange();
 
 private:
-    void load();
+    bool load(const QJsonDocument& document);
     void save();
-    bool unreadableFileMovedAside();
     QString pruneCutoff() const;
     qint64 total(const QUuid& goalID, const QString& day) const;
     const QHash<QUuid, QHash<QString, qint64>>& index() const;
 
     Clock& m_clock;
-    QString m_filePath;
+    StoreFile m_file;
     QList<DailyGoal> m_goals;
     QList<GoalLogEntry> m_entries;
     int m_dayStartHour = defaultDayStartHour;
     std::optional<QString> m_checkInWatermark;
     mutable std::optional<QHash<QUuid, QHash<QString, qint64>>> m_countIndex;
-    bool m_fileUnreadable = false;
 };

@@ -8,7 +8,6 @@
 #include "Platform/Foundation/MainQueue.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -105,11 +104,11 @@ DayStore::DayStore(
     , m_dayStartHour(std::move(dayStartHour))
     , m_clock(clock)
     , m_mainQueue(mainQueue)
-    , m_filePath(folder + QStringLiteral("/day.json"))
+    , m_file(folder + QStringLiteral("/day.json"))
     , m_routines(Routine::defaults())
 {
     QDir().mkpath(folder);
-    load();
+    m_file.load([this](const QJsonDocument& document) { return load(document); });
 }
 
 DayStore::~DayStore()
@@ -117,15 +116,11 @@ DayStore::~DayStore()
     m_pendingSave.cancel();
 }
 
-void DayStore::load()
+bool DayStore::load(const QJsonDocument& document)
 {
-    const JsonFile::ReadResult file = JsonFile::read(m_filePath);
-    if (file.status == JsonFile::ReadStatus::missing)
-        return;
-    m_fileUnreadable = true;
-    if (file.status != JsonFile::ReadStatus::ok || !file.document.isObject())
-        return;
-    const QJsonObject object = file.document.object();
+    if (!document.isObject())
+        return false;
+    const QJsonObject object = document.object();
     const QDateTime now = m_clock.now();
     std::optional<QList<TimeBlock>> blocks;
     std::optional<QList<JournalEntry>> journal;
@@ -146,8 +141,7 @@ void DayStore::load()
         && (edited.isUndefined() || edited.isNull() || edited.isBool())
         && (rhythm.isUndefined() || rhythm.isNull() || rhythm.isString());
     if (!readable)
-        return;
-    m_fileUnreadable = false;
+        return false;
     m_blocks = blocks.value_or(QList<TimeBlock>());
     m_journal = journal.value_or(QList<JournalEntry>());
     for (const DayReview& review : reviews.value_or(QList<DayReview>()))
@@ -159,6 +153,7 @@ void DayStore::load()
         m_routines = *routines;
     m_focusRhythm = focusRhythm(rhythm.toString()).value_or(FocusRhythm::standard);
     prune();
+    return true;
 }
 
 QString DayStore::logicalToday() const
@@ -206,11 +201,9 @@ void DayStore::flushPendingSave()
 void DayStore::write()
 {
     prune();
-    if (!unreadableFileMovedAside())
-        return;
     if (m_blocks.isEmpty() && m_journal.isEmpty() && m_reviews.isEmpty() && m_handledInterstitials.isEmpty()
         && !m_routinesEdited && m_focusRhythm == FocusRhythm::standard) {
-        QFile::remove(m_filePath);
+        m_file.remove();
         return;
     }
     QJsonArray blocks;
@@ -239,17 +232,7 @@ void DayStore::write()
         {focusRhythmKey, rawValue(m_focusRhythm)},
     };
     // A failed write leaves the old file; the next save writes the whole state again.
-    JsonFile::writeAtomically(m_filePath, JsonCoding::compact(QJsonDocument(object)));
-}
-
-bool DayStore::unreadableFileMovedAside()
-{
-    if (!m_fileUnreadable)
-        return true;
-    if (QFile::exists(m_filePath) && JsonFile::moveAside(m_filePath).isEmpty())
-        return false;
-    m_fileUnreadable = false;
-    return true;
+    m_file.write(JsonCoding::compact(QJsonDocument(object)));
 }
 
 qsizetype DayStore::blockIndex(const QUuid& blockID) const

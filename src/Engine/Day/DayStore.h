@@ -4,6 +4,7 @@
 #include "Engine/Day/JournalEntry.h"
 #include "Engine/Day/Routine.h"
 #include "Engine/Day/TimeBlock.h"
+#include "Platform/Foundation/StoreFile.h"
 #include "Platform/Foundation/WorkItem.h"
 
 #include <QList>
@@ -49,7 +50,7 @@ public:
     const QList<JournalEntry>& journal() const { return m_journal; }
     const QList<Routine>& routines() const { return m_routines; }
     FocusRhythm focusRhythm() const { return m_focusRhythm; }
-    const QString& filePath() const { return m_filePath; }
+    const QString& filePath() const { return m_file.path(); }
 
     // Writes a pending save at once; nothing when none is pending.
     void flushPendingSave();
@@ -97,11 +98,10 @@ private:
         int start;
     };
 
-    void load();
+    bool load(const QJsonDocument& document);
     void prune();
     void changed();
     void write();
-    bool unreadableFileMovedAside();
     qsizetype blockIndex(const QUuid& blockID) const;
     qsizetype entryIndex(const QUuid& entryID) const;
     QList<Move> rippleMoves(const QString& day, const QUuid& excluding, int after, int by) const;
@@ -111,7 +111,7 @@ private:
     std::function<int()> m_dayStartHour;
     Clock& m_clock;
     MainQueue& m_mainQueue;
-    QString m_filePath;
+    StoreFile m_file;
     QList<TimeBlock> m_blocks;
     QList<JournalEntry> m_journal;
     QList<Routine> m_routines;
@@ -120,5 +120,4 @@ private:
     QSet<QUuid> m_handledInterstitials;
     bool m_routinesEdited = false;
     WorkItem m_pendingSave;
-    bool m_fileUnreadable = false;
 };

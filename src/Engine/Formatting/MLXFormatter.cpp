@@ -272,37 +272,13 @@ void MLXFormatter::prewarm()
 
 std::shared_ptr<ModelContainer> MLXFormatter::loadedContainer()
 {
-    std::promise<std::shared_ptr<ModelContainer>> loaded;
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_container)
-            return m_container;
-        if (m_loadTask) {
-            const ContainerFuture running = *m_loadTask;
-            lock.unlock();
-            return running.get();
-        }
-        m_loadTask = loaded.get_future().share();
-    }
-    try {
+    return SharedContainerLoad::get(m_mutex, m_container, m_loadTask, [this] {
         mlog(QStringLiteral("downloading/loading cleanup model Gemma 4 E2B (4-bit) (first run pulls ~4 GB)…"));
         std::shared_ptr<ModelContainer> container = m_runtime.loadContainer(
             m_downloader, m_tokenizers, MergeRefiner::modelConfiguration(), false, [](double) {});
         mlog(QStringLiteral("cleanup model ready."));
-        {
-            std::lock_guard lock(m_mutex);
-            m_container = container;
-        }
-        loaded.set_value(container);
         return container;
-    } catch (...) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_loadTask.reset();
-        }
-        loaded.set_exception(std::current_exception());
-        throw;
-    }
+    });
 }
 
 QString MLXFormatter::format(const QString& text, const QStringList& hints, const FormattingStyle& style)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Engine/Formatting/SharedContainerLoad.h"
 #include "Engine/Formatting/TextFormatter.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,8 +48,6 @@ public:
     static const QStringList& lexicon();
 
 private:
-    using ContainerFuture = std::shared_future<std::shared_ptr<ModelContainer>>;
-
     LanguageModelRuntime& m_runtime;
     ModelDownloader& m_downloader;
     TokenizerLoader& m_tokenizers;
@@ -58,7 +56,7 @@ private:
 
     std::mutex m_mutex;
     std::shared_ptr<ModelContainer> m_container;
-    std::optional<ContainerFuture> m_loadTask;
+    std::optional<SharedContainerLoad::Future> m_loadTask;
     std::vector<Task<void>> m_background;
     // Owns the background work; the destructor cancels and joins it before anything it uses goes.
     TaskScope m_tasks;

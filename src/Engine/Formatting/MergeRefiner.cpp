@@ -366,36 +366,10 @@ void MergeRefiner::runLoadPipeline()
 
 std::shared_ptr<ModelContainer> MergeRefiner::loadedContainer()
 {
-    std::promise<std::shared_ptr<ModelContainer>> loaded;
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_container)
-            return m_container;
-        if (m_loadTask) {
-            const ContainerFuture running = *m_loadTask;
-            lock.unlock();
-            return running.get();
-        }
-        m_loadTask = loaded.get_future().share();
-    }
-    try {
+    return SharedContainerLoad::get(m_mutex, m_container, m_loadTask, [this] {
         mlog(QStringLiteral("loading merge model (first run pulls ~3.6 GB)…"));
-        std::shared_ptr<ModelContainer> container
-            = m_runtime.loadContainer(m_downloader, m_tokenizers, modelConfiguration(), false, [](double) {});
-        {
-            std::lock_guard lock(m_mutex);
-            m_container = container;
-        }
-        loaded.set_value(container);
-        return container;
-    } catch (...) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_loadTask.reset();
-        }
-        loaded.set_exception(std::current_exception());
-        throw;
-    }
+        return m_runtime.loadContainer(m_downloader, m_tokenizers, modelConfiguration(), false, [](double) {});
+    });
 }
 
 void MergeRefiner::configureCacheLimitOnce()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Formatting/MergeSettings.h"
+#include "Engine/Formatting/SharedContainerLoad.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/WorkItem.h"
@@ -96,8 +97,6 @@ public:
     Task<void> warmGPU(WarmMode mode);
 
 private:
-    using ContainerFuture = std::shared_future<std::shared_ptr<ModelContainer>>;
-
     std::shared_ptr<ModelContainer> loadedContainer();
     void runLoadPipeline();
     void buildPrefixCache(const std::shared_ptr<ModelContainer>& container);
@@ -125,7 +124,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<ModelContainer> m_container;
-    std::optional<ContainerFuture> m_loadTask;
+    std::optional<SharedContainerLoad::Future> m_loadTask;
     bool m_hasLoadedOnce = false;
     WorkItem m_idleUnloadTask;
     // Monotonic seconds (Clock::uptime) of the end of the last model call.

@@ -14,19 +14,16 @@
 BubbleNotesStore::BubbleNotesStore(Clock& clock, const QString& folder, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_filePath(QDir(folder).filePath(QStringLiteral("notes.json")))
+    , m_file(QDir(folder).filePath(QStringLiteral("notes.json")))
     , m_imageFolder(QDir(folder).filePath(QStringLiteral("note-images")))
 {
     QDir().mkpath(folder);
-    const JsonFile::ReadResult file = JsonFile::read(m_filePath);
-    if (file.status == JsonFile::ReadStatus::missing)
-        return;
-    const auto state
-        = file.status == JsonFile::ReadStatus::ok ? NotesPersistedState::decode(file.document) : std::nullopt;
-    if (state)
-        m_state = *state;
-    else
-        m_fileUnreadable = true;
+    m_file.load([this](const QJsonDocument& document) {
+        const std::optional<NotesPersistedState> state = NotesPersistedState::decode(document);
+        if (state)
+            m_state = *state;
+        return state.has_value();
+    });
 }
 
 BubbleNotesStore::~BubbleNotesStore() = default;
@@ -309,22 +306,10 @@ void BubbleNotesStore::setCardColumns(int columns)
 
 void BubbleNotesStore::save()
 {
-    if (!unreadableFileMovedAside())
-        return;
     if (m_state.isEmpty()) {
-        QFile::remove(m_filePath);
+        m_file.remove();
         return;
     }
     // A failed write keeps the old file; the state in memory stays authoritative.
-    JsonFile::writeAtomically(m_filePath, JsonCoding::compact(m_state.encode()));
-}
-
-bool BubbleNotesStore::unreadableFileMovedAside()
-{
-    if (!m_fileUnreadable)
-        return true;
-    if (QFile::exists(m_filePath) && JsonFile::moveAside(m_filePath).isEmpty())
-        return false;
-    m_fileUnreadable = false;
-    return true;
+    m_file.write(JsonCoding::compact(m_state.encode()));
 }

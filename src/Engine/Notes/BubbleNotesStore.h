@@ -2,6 +2,7 @@
 
 #include "Engine/Notes/BubbleNote.h"
 #include "Engine/Notes/NotesPersistedState.h"
+#include "Platform/Foundation/StoreFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -41,7 +42,7 @@ public:
     const NotesPluginConfig& plugins() const { return m_state.plugins; }
     bool pinTop() const { return m_state.pinTop; }
     bool showDone() const { return m_state.showDone; }
-    const QString& filePath() const { return m_filePath; }
+    const QString& filePath() const { return m_file.path(); }
     const QString& imageFolder() const { return m_imageFolder; }
 
     // Blank text adds nothing.
@@ -95,11 +96,9 @@ private:
     void insertAtFront(const BubbleNote& note);
     void deleteImages(const QList<BubbleNote>& notes) const;
     void save();
-    bool unreadableFileMovedAside();
 
     Clock& m_clock;
-    QString m_filePath;
+    StoreFile m_file;
     QString m_imageFolder;
     NotesPersistedState m_state;
-    bool m_fileUnreadable = false;
 };

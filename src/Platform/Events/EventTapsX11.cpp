@@ -1,13 +1,13 @@
 #include "Platform/Events/EventTapsX11.h"
 
 #include "Platform/Events/EventTapThread.h"
+#include "Platform/Events/XTestDisplay.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <X11/extensions/XTest.h>
 
 EventTapsX11::EventTapsX11(EventTapThread& thread)
     : m_thread(thread)
@@ -16,21 +16,16 @@ EventTapsX11::EventTapsX11(EventTapThread& thread)
 
 bool EventTapsX11::isAvailable() const
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    const XTestDisplay display;
+    if (!display.hasXTest())
         return false;
     int opcode = 0;
     int event = 0;
     int error = 0;
     int major = 2;
     int minor = 2;
-    bool available = XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
-        && XIQueryVersion(display, &major, &minor) == Success && (major > 2 || minor >= 1);
-    int testMajor = 0;
-    int testMinor = 0;
-    available = available && XTestQueryExtension(display, &event, &error, &testMajor, &testMinor);
-    XCloseDisplay(display);
-    return available;
+    return XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)
+        && XIQueryVersion(display.get(), &major, &minor) == Success && (major > 2 || minor >= 1);
 }
 
 std::unique_ptr<EventTap> EventTapsX11::create(const EventTapRequest& request, EventTapCallback callback)

@@ -1,20 +1,14 @@
 #pragma once
 
 #include "Platform/Events/KeyInjector.h"
+#include "Platform/Events/XTestDisplay.h"
 
 #include <mutex>
-
-typedef struct _XDisplay Display;
 
 // Key injection with XTest on a connection of its own.
 class KeyInjectorX11 final : public KeyInjector
 {
 public:
-    KeyInjectorX11();
-    ~KeyInjectorX11() override;
-    KeyInjectorX11(const KeyInjectorX11&) = delete;
-    KeyInjectorX11& operator=(const KeyInjectorX11&) = delete;
-
     bool isAvailable() const override;
     bool postKey(qint64 keyCode, bool down) override;
     bool postChord(qint64 keyCode, quint64 flags) override;
@@ -27,6 +21,5 @@ private:
     bool send(unsigned keycode, bool down);
 
     mutable std::mutex m_mutex;
-    Display* m_display = nullptr;
-    bool m_hasXTest = false;
+    XTestDisplay m_display;
 };

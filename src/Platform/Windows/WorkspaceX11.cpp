@@ -1,124 +1,58 @@
 #include "Platform/Windows/WorkspaceX11.h"
 
+#include "Platform/Windows/XcbConnection.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 
-#include <cstdlib>
-#include <cstring>
-
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-// xcb reports a failed request through its reply instead of a process-wide error handler,
-// so a window that closes while it is being read costs nothing.
 struct WorkspaceX11::Connection
 {
-    xcb_connection_t* connection = nullptr;
-    xcb_window_t root = 0;
-    xcb_atom_t activeWindow = 0;
-    xcb_atom_t gtkApplicationId = 0;
-    xcb_atom_t wmPid = 0;
-    xcb_atom_t utf8String = 0;
-    xcb_atom_t clientList = 0;
-    xcb_atom_t windowType = 0;
-    xcb_atom_t windowTypeNormal = 0;
-    xcb_atom_t windowTypeDialog = 0;
-
-    Connection()
-    {
-        int screenNumber = 0;
-        connection = xcb_connect(nullptr, &screenNumber);
-        if (xcb_connection_has_error(connection)) {
-            xcb_disconnect(connection);
-            connection = nullptr;
-            return;
-        }
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-        for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-            xcb_screen_next(&screens);
-        root = screens.data->root;
-        activeWindow = atom("_NET_ACTIVE_WINDOW");
-        gtkApplicationId = atom("_GTK_APPLICATION_ID");
-        wmPid = atom("_NET_WM_PID");
-        utf8String = atom("UTF8_STRING");
-        clientList = atom("_NET_CLIENT_LIST");
-        windowType = atom("_NET_WM_WINDOW_TYPE");
-        windowTypeNormal = atom("_NET_WM_WINDOW_TYPE_NORMAL");
-        windowTypeDialog = atom("_NET_WM_WINDOW_TYPE_DIALOG");
-    }
-
-    ~Connection()
-    {
-        if (connection)
-            xcb_disconnect(connection);
-    }
-
-    xcb_atom_t atom(const char* name) const
-    {
-        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name);
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : 0;
-        std::free(reply);
-        return value;
-    }
-
-    // The property's bytes; absent when the window or the property is missing.
-    std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
-    {
-        if (name == 0)
-            return std::nullopt;
-        const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, name, type, 0, 4096);
-        xcb_generic_error_t* error = nullptr;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, &error);
-        std::free(error);
-        if (!reply)
-            return std::nullopt;
-        std::optional<QByteArray> value;
-        if (reply->type != XCB_ATOM_NONE) {
-            const int length = xcb_get_property_value_length(reply);
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), length);
-        }
-        std::free(reply);
-        return value;
-    }
+    XcbConnection x;
+    xcb_atom_t activeWindow = x.atom("_NET_ACTIVE_WINDOW");
+    xcb_atom_t gtkApplicationId = x.atom("_GTK_APPLICATION_ID");
+    xcb_atom_t wmPid = x.atom("_NET_WM_PID");
+    xcb_atom_t utf8String = x.atom("UTF8_STRING");
+    xcb_atom_t clientList = x.atom("_NET_CLIENT_LIST");
+    xcb_atom_t windowType = x.atom("_NET_WM_WINDOW_TYPE");
+    xcb_atom_t windowTypeNormal = x.atom("_NET_WM_WINDOW_TYPE_NORMAL");
+    xcb_atom_t windowTypeDialog = x.atom("_NET_WM_WINDOW_TYPE_DIALOG");
 
     std::optional<uint32_t> cardinal(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) const
     {
-        const std::optional<QByteArray> bytes = property(window, name, type);
-        if (!bytes || bytes->size() < 4)
+        const std::optional<QList<quint32>> values = x.values(window, name, type);
+        if (!values || values->isEmpty())
             return std::nullopt;
-        uint32_t value = 0;
-        memcpy(&value, bytes->constData(), sizeof value);
-        return value;
+        return values->first();
     }
 
     std::optional<xcb_window_t> parent(xcb_window_t window) const
     {
-        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        const XcbReply<xcb_query_tree_reply_t> reply(
+            xcb_query_tree_reply(x.get(), xcb_query_tree(x.get(), window), nullptr));
         if (!reply)
             return std::nullopt;
-        const xcb_window_t value = reply->parent;
-        std::free(reply);
-        return value;
+        return reply->parent;
     }
 
     // The active client window: the window manager's choice, else the input focus or the
     // nearest ancestor of it that names its program.
     std::optional<xcb_window_t> activeClient() const
     {
-        const std::optional<uint32_t> active = cardinal(root, activeWindow, XCB_ATOM_WINDOW);
+        const std::optional<uint32_t> active = cardinal(x.root(), activeWindow, XCB_ATOM_WINDOW);
         if (active && *active != XCB_WINDOW_NONE)
             return *active;
-        xcb_get_input_focus_reply_t* focus
-            = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const XcbReply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
         if (!focus)
             return std::nullopt;
         xcb_window_t window = focus->focus;
-        std::free(focus);
-        while (window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != root) {
-            if (property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
+        while (window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT && window != x.root()) {
+            if (x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING))
                 return window;
             const std::optional<xcb_window_t> up = parent(window);
             if (!up)
@@ -162,33 +96,33 @@ WorkspaceX11::~WorkspaceX11() = default;
 
 bool WorkspaceX11::isAvailable() const
 {
-    return m_connection->connection != nullptr;
+    return m_connection->x.isConnected();
 }
 
 std::optional<WindowFacts> WorkspaceX11::activeWindowFacts()
 {
     std::lock_guard lock(m_mutex);
-    const Connection& x = *m_connection;
-    if (!x.connection)
+    const Connection& c = *m_connection;
+    if (!c.x.isConnected())
         return std::nullopt;
-    const std::optional<xcb_window_t> window = x.activeClient();
+    const std::optional<xcb_window_t> window = c.activeClient();
     if (!window)
         return std::nullopt;
-    return factsOf(x, *window);
+    return factsOf(c, *window);
 }
 
-WindowFacts WorkspaceX11::factsOf(const Connection& x, uint32_t window) const
+WindowFacts WorkspaceX11::factsOf(const Connection& c, uint32_t window) const
 {
     WindowFacts facts;
-    if (const auto id = x.property(window, x.gtkApplicationId, x.utf8String))
+    if (const auto id = c.x.property(window, c.gtkApplicationId, c.utf8String))
         facts.gtkApplicationId = QString::fromUtf8(*id).remove(QChar(0));
-    if (const auto wmClass = x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+    if (const auto wmClass = c.x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
         const QList<QByteArray> parts = wmClass->split('\0');
         facts.wmClassInstance = QString::fromLocal8Bit(parts.value(0));
         facts.wmClassName = QString::fromLocal8Bit(parts.value(1));
     }
-    const std::optional<uint32_t> pid = x.cardinal(window, x.wmPid, XCB_ATOM_CARDINAL);
-    if (pid && *pid > 0 && runsHere(x.property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING))) {
+    const std::optional<uint32_t> pid = c.cardinal(window, c.wmPid, XCB_ATOM_CARDINAL);
+    if (pid && *pid > 0 && runsHere(c.x.property(window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING))) {
         facts.pid = *pid;
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(*pid));
         if (!exe.isEmpty()) {
@@ -212,28 +146,21 @@ QList<ApplicationInfo> WorkspaceX11::runningApplications()
     std::vector<WindowFacts> windows;
     {
         std::lock_guard lock(m_mutex);
-        const Connection& x = *m_connection;
-        if (!x.connection)
+        const Connection& c = *m_connection;
+        if (!c.x.isConnected())
             return {};
-        const std::optional<QByteArray> list = x.property(x.root, x.clientList, XCB_ATOM_WINDOW);
+        const std::optional<QList<quint32>> list = c.x.values(c.x.root(), c.clientList, XCB_ATOM_WINDOW);
         if (!list)
             return {};
-        const qsizetype count = list->size() / qsizetype(sizeof(xcb_window_t));
-        for (qsizetype i = 0; i < count; ++i) {
-            xcb_window_t window = 0;
-            memcpy(&window, list->constData() + i * qsizetype(sizeof window), sizeof window);
+        for (const xcb_window_t window : *list) {
             // No type counts as normal; docks, panels, the desktop and menus are no applications.
-            if (const std::optional<QByteArray> types = x.property(window, x.windowType, XCB_ATOM_ATOM)) {
-                bool ordinary = types->isEmpty();
-                for (qsizetype t = 0; t + qsizetype(sizeof(xcb_atom_t)) <= types->size(); t += sizeof(xcb_atom_t)) {
-                    xcb_atom_t type = 0;
-                    memcpy(&type, types->constData() + t, sizeof type);
-                    ordinary = ordinary || type == x.windowTypeNormal || type == x.windowTypeDialog;
-                }
+            if (const std::optional<QList<quint32>> types = c.x.values(window, c.windowType, XCB_ATOM_ATOM)) {
+                const bool ordinary
+                    = types->isEmpty() || types->contains(c.windowTypeNormal) || types->contains(c.windowTypeDialog);
                 if (!ordinary)
                     continue;
             }
-            windows.push_back(factsOf(x, window));
+            windows.push_back(factsOf(c, window));
         }
     }
     QList<ApplicationInfo> apps;

@@ -35,7 +35,7 @@ public:
 private:
     struct Connection;
 
-    WindowFacts factsOf(const Connection& x, uint32_t window) const;
+    WindowFacts factsOf(const Connection& c, uint32_t window) const;
     ApplicationInfo applicationOf(const WindowFacts& facts);
 
     std::mutex m_mutex;

@@ -1,7 +1,7 @@
 #include "UI/Bubble/BubbleActionButton.h"
 
-#include "UI/Bubble/BubbleSymbol.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Kit/Pictograms.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -99,7 +99,7 @@ void BubbleActionButton::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(rect(), 6, 6);
     const double side = 11.0;
     const QRectF box(width() / 2.0 - side / 2.0 - 2, height() / 2.0 - side / 2.0 - 2, side + 4, side + 4);
-    BubbleSymbol::paint(painter, m_shownSymbol, box, tint());
+    Pictograms::paintShelf(painter, m_shownSymbol, box, tint());
 }
 
 void BubbleActionButton::enterEvent(QEnterEvent* event)

@@ -1,7 +1,7 @@
 #include "UI/Bubble/BubbleBallView.h"
 
-#include "UI/Bubble/BubbleSymbol.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Kit/Pictograms.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -56,7 +56,7 @@ void BubbleBallView::paintEvent(QPaintEvent*)
     painter.drawEllipse(bounds.adjusted(0.5, 0.5, -0.5, -0.5));
     if (showsIcon()) {
         const QPointF c = bounds.center();
-        BubbleSymbol::paint(painter, QStringLiteral("note.text"),
+        Pictograms::paintShelf(painter, QStringLiteral("note.text"),
             QRectF(std::floor(c.x() - 9), std::floor(c.y() - 9), 18, 18), BubbleTheme::primaryText(), 1.4);
         return;
     }

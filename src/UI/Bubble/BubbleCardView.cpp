@@ -4,10 +4,10 @@
 #include "Platform/Foundation/Text.h"
 #include "UI/Bubble/BubbleActionButton.h"
 #include "UI/Bubble/BubbleImageViewer.h"
-#include "UI/Bubble/BubbleSymbol.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/DayTextField.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
+#include "UI/Kit/Pictograms.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -497,7 +497,7 @@ void BubbleCardView::paintEvent(QPaintEvent*)
         painter.drawPixmap(iconBox.toRect(), m_sourceIcon.pixmap(16, 16));
     } else {
         const QColor tint = m_hovering ? BubbleTheme::primaryText() : BubbleTheme::secondaryText();
-        BubbleSymbol::paint(
+        Pictograms::paintShelf(
             painter, hasImage() ? QStringLiteral("photo") : QStringLiteral("note.text"), iconBox, tint, 1.3);
     }
 

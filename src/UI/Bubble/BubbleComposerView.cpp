@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/Text.h"
 #include "UI/Bubble/BubbleDraftImagePreview.h"
-#include "UI/Bubble/BubbleSymbol.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Kit/Pictograms.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -369,6 +369,6 @@ void BubbleComposerView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.1f));
     }
     const QRectF icon(13, std::floor(height() - 31.0), 16, 16);
-    BubbleSymbol::paint(
+    Pictograms::paintShelf(
         painter, m_shownSymbol, icon, m_isDropTarget ? BubbleTheme::accent() : BubbleTheme::secondaryText(), 1.6);
 }

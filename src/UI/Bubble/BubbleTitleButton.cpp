@@ -1,7 +1,7 @@
 #include "UI/Bubble/BubbleTitleButton.h"
 
-#include "UI/Bubble/BubbleSymbol.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Kit/Pictograms.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -80,7 +80,7 @@ void BubbleTitleButton::paintEvent(QPaintEvent*)
     const QRectF icon(6, std::floor(midY - 11), 22, 22);
     painter.setBrush(BubbleTheme::accent());
     painter.drawRoundedRect(icon, 6, 6);
-    BubbleSymbol::paint(
+    Pictograms::paintShelf(
         painter, QStringLiteral("note.text"), icon.adjusted(3, 3, -3, -3), BubbleTheme::onAccent(), 1.5);
 
     int x = 28;
@@ -95,7 +95,7 @@ void BubbleTitleButton::paintEvent(QPaintEvent*)
             QRectF(x + 5 - 2, 0, fittedWidth(countFont(), countText()) + 8, height()), Qt::AlignVCenter, countText());
         x += 5 + fittedWidth(countFont(), countText());
     }
-    BubbleSymbol::paint(painter, QStringLiteral("chevron.down"), QRectF(x + 5, std::floor(midY - 5), 11, 11),
+    Pictograms::paintShelf(painter, QStringLiteral("chevron.down"), QRectF(x + 5, std::floor(midY - 5), 11, 11),
         BubbleTheme::secondaryText(), 1.4);
 }
 

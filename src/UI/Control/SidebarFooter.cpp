@@ -1,7 +1,7 @@
 #include "UI/Control/SidebarFooter.h"
 
 #include "UI/AppModel.h"
-#include "UI/Kit/SymbolView.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -16,7 +16,7 @@ SidebarFooter::SidebarFooter(AppModel& model, QWidget* parent)
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(12 + 4, 0, 12 + 4, 14);
     outer->setSpacing(6);
-    m_symbol = new SymbolView(QString(), 10, Theme::muted, this);
+    m_symbol = new PictogramView(PictogramFamily::overlay, QString(), 10, Theme::muted, this);
     m_text = new ThemeLabel(QString(), ThemeFonts::sans(11, QFont::Medium), Theme::muted, this);
     m_text->setObjectName(QStringLiteral("sidebarPrivacyLine"));
     m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class AppModel;
-class SymbolView;
+class PictogramView;
 class ThemeLabel;
 
 // The sidebar's last line: where dictation runs, as one accessible element.
@@ -25,12 +25,12 @@ public:
     static PrivacyLine privacyLine(DictationMode mode);
 
     ThemeLabel* textLabel() const { return m_text; }
-    SymbolView* symbol() const { return m_symbol; }
+    PictogramView* symbol() const { return m_symbol; }
 
 private:
     void refresh();
 
     AppModel& m_model;
-    SymbolView* m_symbol = nullptr;
+    PictogramView* m_symbol = nullptr;
     ThemeLabel* m_text = nullptr;
 };

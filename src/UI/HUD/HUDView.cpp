@@ -7,7 +7,7 @@
 #include "UI/HUD/PetPainter.h"
 #include "UI/HUD/PetSignals.h"
 #include "UI/Kit/MirvaneButton.h"
-#include "UI/Kit/Symbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -91,10 +91,10 @@ HUDView::HUDView(HUDModel& model, PetSignals& signals, Clock& clock, QWidget* pa
 
     m_stop = new MirvaneButton(MirvaneButtonVariant::hudIcon, MirvaneButtonSize::compact, this);
     m_stop->setObjectName(QStringLiteral("hudStop"));
-    m_stop->setIcon(Symbols::icon(QStringLiteral("stop.fill"), 9));
+    m_stop->setIcon(Pictograms::icon(PictogramFamily::overlay, QStringLiteral("stop.fill"), 9));
     m_cancel = new MirvaneButton(MirvaneButtonVariant::hudIcon, MirvaneButtonSize::compact, this);
     m_cancel->setObjectName(QStringLiteral("hudCancel"));
-    m_cancel->setIcon(Symbols::icon(QStringLiteral("xmark"), 9));
+    m_cancel->setIcon(Pictograms::icon(PictogramFamily::overlay, QStringLiteral("xmark"), 9));
     for (MirvaneButton* button : {m_stop, m_cancel}) {
         button->setIconSize(QSize(12, 12));
         button->setFocusPolicy(Qt::NoFocus);
@@ -429,11 +429,12 @@ void HUDView::paintSlot(QPainter& painter) const
         painter.setBrush(withAlpha(failureTint, 0.12));
         painter.drawEllipse(slot.center(), 8, 8);
         painter.restore();
-        Symbols::paint(painter, QStringLiteral("exclamationmark.triangle.fill"), slot, 13, failureTint);
+        Pictograms::paint(
+            painter, PictogramFamily::overlay, QStringLiteral("exclamationmark.triangle.fill"), slot, 13, failureTint);
         break;
     }
     case S::emptySymbol:
-        Symbols::paint(painter, QStringLiteral("waveform.slash"), slot, 12, emptyTint);
+        Pictograms::paint(painter, PictogramFamily::overlay, QStringLiteral("waveform.slash"), slot, 12, emptyTint);
         break;
     case S::pet: {
         const QRectF canvas(slot.center() - QPointF(12, 10.5), QSizeF(24, 21));

@@ -1,6 +1,6 @@
 #include "UI/Kit/SymbolBadge.h"
 
-#include "UI/Kit/Symbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
 
 #include <QPainter>
@@ -63,5 +63,5 @@ void SymbolBadge::paintEvent(QPaintEvent*)
         painter.drawPath(shape);
     }
     const QRectF box((width() - m_points * 1.3) / 2, (height() - m_points * 1.3) / 2, m_points * 1.3, m_points * 1.3);
-    Symbols::paint(painter, m_symbol, box, m_points, Theme::color(m_colour, this));
+    Pictograms::paint(painter, PictogramFamily::overlay, m_symbol, box, m_points, Theme::color(m_colour, this));
 }

@@ -1,7 +1,7 @@
 #include "UI/Pages/RowButton.h"
 
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QHBoxLayout>
@@ -15,10 +15,12 @@ RowButton::RowButton(const Content& content, QWidget* parent)
     row->setContentsMargins(10 + outerMargin, 6 + outerMargin, 10 + outerMargin, 6 + outerMargin);
     row->setSpacing(9);
     if (!content.symbol.isEmpty())
-        row->addWidget(new PageSymbolView(content.symbol, 11, content.colour, QSize(15, 15)));
+        row->addWidget(
+            new PictogramView(PictogramFamily::dictionary, content.symbol, 11, content.colour, QSize(15, 15)));
     row->addWidget(new ThemeLabel(content.title, ThemeFonts::sans(12.5, QFont::Medium), content.colour), 1);
     if (!content.trailingSymbol.isEmpty())
-        row->addWidget(new PageSymbolView(content.trailingSymbol, 9, content.colour.at(0.6), QSize(12, 12)));
+        row->addWidget(new PictogramView(
+            PictogramFamily::dictionary, content.trailingSymbol, 9, content.colour.at(0.6), QSize(12, 12)));
     for (QWidget* child : findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -1,6 +1,6 @@
 #include "UI/Toast/CopyToastGlassButton.h"
 
-#include "UI/Kit/Symbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QFontMetricsF>
@@ -66,8 +66,8 @@ void CopyToastGlassButton::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(labelFont());
     const double width = symbolPoints + spacing + metrics.horizontalAdvance(text());
     double x = shape.center().x() - width / 2;
-    Symbols::paint(painter, m_symbol, QRectF(x, shape.center().y() - symbolPoints / 2, symbolPoints, symbolPoints),
-        symbolPoints, ink);
+    Pictograms::paint(painter, PictogramFamily::overlay, m_symbol,
+        QRectF(x, shape.center().y() - symbolPoints / 2, symbolPoints, symbolPoints), symbolPoints, ink);
     x += symbolPoints + spacing;
     painter.setFont(labelFont());
     painter.setPen(ink);

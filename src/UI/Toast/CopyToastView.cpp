@@ -1,6 +1,6 @@
 #include "UI/Toast/CopyToastView.h"
 
-#include "UI/Kit/Symbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/ThemeFonts.h"
 #include "UI/Toast/CopyToastGlassButton.h"
 #include "UI/Toast/ToastCountdown.h"
@@ -78,7 +78,7 @@ protected:
         painter.setPen(QPen(black(0.06), 0.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(box.adjusted(0.25, 0.25, -0.25, -0.25));
-        Symbols::paint(painter, QStringLiteral("xmark"), box, 9.5, black(0.48));
+        Pictograms::paint(painter, PictogramFamily::overlay, QStringLiteral("xmark"), box, 9.5, black(0.48));
     }
 };
 
@@ -236,8 +236,9 @@ void CopyToastView::paintEvent(QPaintEvent*)
     painter.setPen(QPen(black(0.08), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(badge.adjusted(0.25, 0.25, -0.25, -0.25));
-    Symbols::paint(painter, m_copied ? QStringLiteral("checkmark") : QStringLiteral("exclamationmark"), badge,
-        m_copied ? 10.5 : 11, black(0.78));
+    Pictograms::paint(painter, PictogramFamily::overlay,
+        m_copied ? QStringLiteral("checkmark") : QStringLiteral("exclamationmark"), badge, m_copied ? 10.5 : 11,
+        black(0.78));
 
     const double textLeft = padding + 28 + 10;
     painter.setFont(titleFont());

@@ -2,14 +2,13 @@
 #include "Engine/Day/GoalDay.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "support/StoreFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -52,7 +51,7 @@ class TestDailyGoalsStore : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<StoreFolder>(QStringLiteral("goals.json"));
         m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::LocalTime));
     }
 
@@ -133,11 +132,7 @@ private Q_SLOTS:
         // A save of the empty defaults would delete the file; it is moved aside first.
         store->dismissCheckIn(QStringLiteral("2024-05-09"));
         QVERIFY(!QFile::exists(path()));
-        const QStringList aside = QDir(m_folder->path()).entryList({"goals.json.corrupt-*"});
-        QCOMPARE(aside.size(), 1);
-        QFile moved(m_folder->filePath(aside.first()));
-        QVERIFY(moved.open(QIODevice::ReadOnly));
-        QCOMPARE(moved.readAll(), json);
+        QCOMPARE(m_folder->movedAside(), QList<QByteArray> {json});
     }
 
     void entriesLoadAndPrune()
@@ -422,23 +417,12 @@ private:
     {
         return std::make_unique<DailyGoalsStore>(*m_clock, m_folder->path());
     }
-    QString path() const { return m_folder->filePath(QStringLiteral("goals.json")); }
+    QString path() const { return m_folder->storeFile(); }
     void writeFile(const QJsonObject& object) { writeBytes(QJsonDocument(object).toJson()); }
-    void writeBytes(const QByteArray& bytes)
-    {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QJsonObject readFile() const
-    {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    void writeBytes(const QByteArray& bytes) { QVERIFY(m_folder->write(bytes)); }
+    QJsonObject readFile() const { return QJsonDocument::fromJson(m_folder->read()).object(); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<StoreFolder> m_folder;
     std::unique_ptr<ManualClock> m_clock;
 };
 

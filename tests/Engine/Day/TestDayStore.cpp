@@ -2,14 +2,13 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "support/StoreFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -33,7 +32,7 @@ class TestDayStore : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<StoreFolder>(QStringLiteral("day.json"));
         m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::LocalTime));
         m_queue = std::make_unique<ManualMainQueue>();
         m_hour = 4;
@@ -223,11 +222,7 @@ private Q_SLOTS:
         QCOMPARE(QFile(path()).exists(), true);
         store->addBlock(block(540, 30));
         settle();
-        const QStringList aside = QDir(m_folder->path()).entryList({"day.json.corrupt-*"});
-        QCOMPARE(aside.size(), 1);
-        QFile moved(m_folder->filePath(aside.first()));
-        QVERIFY(moved.open(QIODevice::ReadOnly));
-        QCOMPARE(moved.readAll(), json);
+        QCOMPARE(m_folder->movedAside(), QList<QByteArray> {json});
         QCOMPARE(readFile().value("blocks").toArray().size(), 1);
     }
 
@@ -484,23 +479,12 @@ private:
     {
         return std::make_unique<DayStore>([this] { return m_hour; }, *m_clock, *m_queue, m_folder->path());
     }
-    QString path() const { return m_folder->filePath(QStringLiteral("day.json")); }
-    void writeFile(const QByteArray& bytes)
-    {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    QJsonObject readFile() const
-    {
-        QFile file(path());
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(file.readAll()).object();
-    }
+    QString path() const { return m_folder->storeFile(); }
+    void writeFile(const QByteArray& bytes) { QVERIFY(m_folder->write(bytes)); }
+    QJsonObject readFile() const { return QJsonDocument::fromJson(m_folder->read()).object(); }
     void settle() { m_queue->advance(DayStore::saveDelay + 0.1); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<StoreFolder> m_folder;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<ManualMainQueue> m_queue;
     int m_hour = 4;

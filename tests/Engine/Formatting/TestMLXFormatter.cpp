@@ -6,11 +6,10 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "support/Gate.h"
+#include "support/Reach.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <thread>
 
 namespace {
 
@@ -45,16 +44,6 @@ FormattingStyle everyRow()
     style.keepEmoji = false;
     style.codeMode = true;
     return style;
-}
-
-template <typename F> bool reach(F condition)
-{
-    for (int spin = 0; spin < 20'000'000; ++spin) {
-        if (condition())
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
 }
 
 struct Fixture

@@ -8,11 +8,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "support/Gate.h"
+#include "support/Reach.h"
 
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <thread>
 
 namespace {
 
@@ -23,17 +22,6 @@ MergeSettings enabled()
     MergeSettings settings;
     settings.merge = QStringLiteral("1");
     return settings;
-}
-
-// Waits for a state another thread reaches (never for an amount of time).
-template <typename F> bool reach(F condition)
-{
-    for (int spin = 0; spin < 20'000'000; ++spin) {
-        if (condition())
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
 }
 
 // A refiner over the scripted runtime, with the manual clock and main queue. Pauses of the

@@ -17,6 +17,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "support/Gate.h"
+#include "support/Reach.h"
 #include "support/TestHttpServer.h"
 
 #include <QJsonDocument>
@@ -24,21 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <thread>
-
 namespace {
 
 const QString spoken = QStringLiteral("call me on tuesday no wait call me on wednesday");
-
-template <typename F> bool reach(F condition)
-{
-    for (int spin = 0; spin < 20'000'000; ++spin) {
-        if (condition())
-            return true;
-        std::this_thread::yield();
-    }
-    return false;
-}
 
 // The switch with its real rule-based cleanup and refiner over the scripted model, a cloud
 // formatter against a server on 127.0.0.1, and an account signed in or out.

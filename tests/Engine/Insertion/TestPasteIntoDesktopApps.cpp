@@ -2,22 +2,9 @@
 // and checks every paste from outside the program: the file the editor saves, the bytes a
 // program inside the terminal receives, and the selections as another X client reads them.
 
-#include "Engine/Insertion/ClipboardPasteInserter.h"
-#include "Engine/Insertion/CorrectionProbe.h"
-#include "Engine/Insertion/FocusInspector.h"
-#include "Engine/Insertion/FocusLedgers.h"
-#include "Engine/Insertion/InjectedPasteKeySender.h"
-#include "Engine/Insertion/PasteDeliveryVerifier.h"
-#include "Platform/Accessibility/AccessibilityAtspi.h"
-#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
-#include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/KeyTable.h"
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
-#include "Platform/Foundation/Task.h"
-#include "Platform/Foundation/TaskScope.h"
-#include "Platform/Pasteboard/PasteboardQt.h"
-#include "Platform/Windows/WorkspaceX11.h"
+#include "support/DesktopPasteStack.h"
 #include "support/DesktopTestMain.h"
 
 #include <QFile>
@@ -54,15 +41,6 @@ private:
         return QString::fromUtf8(xclip.readAllStandardOutput());
     }
 
-    InsertionOutcome insert(const QString& text)
-    {
-        Task<InsertionOutcome> task
-            = Task<InsertionOutcome>::start(m_tasks, [this, text] { return m_inserter->insert(text); });
-        while (!task.isFinished())
-            QTest::qWait(5);
-        return task.wait();
-    }
-
     // Starts the program and waits until its window is the active one.
     bool start(const QString& program, const QStringList& arguments)
     {
@@ -84,7 +62,7 @@ private:
             return false;
         const qint64 pid = m_app.processId();
         QDeadlineTimer deadline(20000);
-        while (m_workspace->frontmostApplication().value_or(ApplicationInfo {}).pid != pid) {
+        while (m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid != pid) {
             if (deadline.hasExpired())
                 return false;
             QTest::qWait(20);
@@ -106,8 +84,8 @@ private:
     // Puts the user's earlier selections in place, served by this program.
     void ownEarlierSelections()
     {
-        m_pasteboard->setString(QStringLiteral("earlier"), false);
-        m_primarySelection->setString(QStringLiteral("selected earlier"), false);
+        m_paste->pasteboard.setString(QStringLiteral("earlier"), false);
+        m_paste->primarySelection.setString(QStringLiteral("selected earlier"), false);
         QCOMPARE(readSelection(QStringLiteral("clipboard")), QStringLiteral("earlier"));
         QCOMPARE(readSelection(QStringLiteral("primary")), QStringLiteral("selected earlier"));
     }
@@ -123,43 +101,15 @@ private:
     int m_started = 0;
     QProcess m_app;
     std::unique_ptr<QtMainQueue> m_mainQueue;
-    std::unique_ptr<AccessibilityAtspi> m_atspi;
-    std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
-    std::unique_ptr<WorkspaceX11> m_workspace;
-    std::unique_ptr<PasteboardQt> m_pasteboard;
-    std::unique_ptr<PasteboardQt> m_primarySelection;
-    std::unique_ptr<KeyInjectorX11> m_injector;
-    std::unique_ptr<InjectedPasteKeySender> m_keys;
-    std::unique_ptr<FocusLedgers> m_ledgers;
-    std::unique_ptr<FocusInspector> m_focus;
-    std::unique_ptr<PasteDeliveryVerifier> m_verifier;
-    std::unique_ptr<CorrectionProbe> m_probe;
-    std::unique_ptr<ClipboardPasteInserter> m_inserter;
-    // NOTE: last, so that its tasks end before anything they use.
-    TaskScope m_tasks;
+    std::unique_ptr<DesktopPasteStack> m_paste;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         m_mainQueue = std::make_unique<QtMainQueue>();
-        m_atspi = std::make_unique<AccessibilityAtspi>();
-        QVERIFY(m_atspi->isAvailable());
-        m_accessibility = std::make_unique<FocusAccessibilityAtspi>(m_atspi->worker());
-        m_workspace = std::make_unique<WorkspaceX11>();
-        QVERIFY(m_workspace->isAvailable());
-        m_pasteboard = std::make_unique<PasteboardQt>();
-        m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
-        m_injector = std::make_unique<KeyInjectorX11>();
-        QVERIFY(m_injector->isAvailable());
-        m_keys = std::make_unique<InjectedPasteKeySender>(*m_injector);
-        m_ledgers = std::make_unique<FocusLedgers>();
-        m_focus = std::make_unique<FocusInspector>(
-            *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
-        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
-        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
-        m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard,
-            *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
+        m_paste = std::make_unique<DesktopPasteStack>(*m_mainQueue);
+        QVERIFY(m_paste->isAvailable());
     }
 
     void cleanup() { stop(); }
@@ -186,11 +136,11 @@ private Q_SLOTS:
         }
         QVERIFY(start(program, options << path));
         // Ready when its own accessibility shows the text field with the focus.
-        QTRY_COMPARE_WITH_TIMEOUT(m_focus->inspectFocused().target, FocusInspector::Target::editable, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_paste->focus.inspectFocused().target, FocusInspector::Target::editable, 20000);
         ownEarlierSelections();
 
-        QCOMPARE(insert(u"there "_qs), InsertionOutcome::pasted);
-        QVERIFY(m_injector->postChord(VirtualKey::s, KeyTable::controlFlag));
+        QCOMPARE(m_paste->insert(u"there "_qs), InsertionOutcome::pasted);
+        QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
         QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("there Hello world\n"), 10000);
         expectSelectionsRestored();
     }
@@ -230,7 +180,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 20000);
         ownEarlierSelections();
 
-        QCOMPARE(insert(text), InsertionOutcome::pasted);
+        QCOMPARE(m_paste->insert(text), InsertionOutcome::pasted);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10000);
         QCOMPARE(contents(received), text.toUtf8());
         expectSelectionsRestored();

@@ -3,13 +3,13 @@
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
+#include "support/StoreFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -36,7 +36,7 @@ class TestBubbleNotesStore : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder = std::make_unique<StoreFolder>(QStringLiteral("notes.json"));
         QVERIFY(m_folder->isValid());
     }
 
@@ -152,11 +152,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(), file);
 
         QVERIFY(store.addNote(QStringLiteral("new"), std::nullopt, std::nullopt));
-        const QStringList aside = QDir(m_folder->path()).entryList({"notes.json.corrupt-*"});
-        QCOMPARE(aside.size(), 1);
-        QFile moved(QDir(m_folder->path()).filePath(aside.first()));
-        QVERIFY(moved.open(QIODevice::ReadOnly));
-        QCOMPARE(moved.readAll(), file);
+        QCOMPARE(m_folder->movedAside(), QList<QByteArray> {file});
         QCOMPARE(BubbleNotesStore(m_clock, m_folder->path()).notes().size(), 1);
     }
 
@@ -425,21 +421,11 @@ private Q_SLOTS:
     }
 
 private:
-    void writeFile(const QByteArray& bytes)
-    {
-        QFile file(QDir(m_folder->path()).filePath("notes.json"));
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
-    QByteArray readFile() const
-    {
-        QFile file(QDir(m_folder->path()).filePath("notes.json"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    void writeFile(const QByteArray& bytes) { QVERIFY(m_folder->write(bytes)); }
+    QByteArray readFile() const { return m_folder->read(); }
 
     ManualClock m_clock;
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<StoreFolder> m_folder;
 };
 
 QTEST_GUILESS_MAIN(TestBubbleNotesStore)

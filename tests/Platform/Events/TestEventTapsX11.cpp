@@ -4,6 +4,7 @@
 #include "Platform/Events/KeyTable.h"
 
 #include "support/DesktopTestMain.h"
+#include "support/SyntheticKeyboard.h"
 
 #include <QtTest>
 
@@ -66,30 +67,16 @@ class TestEventTapsX11 : public QObject
     Q_OBJECT
 
 private:
-    void key(KeySym sym, bool down)
-    {
-        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, sym), down, CurrentTime);
-        XSync(m_display, False);
-    }
-    void keycode(int code, bool down)
-    {
-        XTestFakeKeyEvent(m_display, code, down, CurrentTime);
-        XSync(m_display, False);
-    }
-
-    Display* m_display = nullptr;
+    SyntheticKeyboard m_keyboard;
     EventTapThread m_tapThread;
     EventTapsX11 m_taps {m_tapThread};
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_display = XOpenDisplay(nullptr);
-        QVERIFY(m_display);
+        QVERIFY(m_keyboard.isAvailable());
         QVERIFY(m_taps.isAvailable());
     }
-
-    void cleanupTestCase() { XCloseDisplay(m_display); }
 
     void modifierKeysAreWatchedBySide()
     {
@@ -99,10 +86,10 @@ private Q_SLOTS:
         QVERIFY(tap->isValid());
         QVERIFY(tap->isEnabled());
 
-        key(XK_Alt_L, true);
-        key(XK_Alt_R, true);
-        key(XK_Alt_R, false);
-        key(XK_Alt_L, false);
+        m_keyboard.key(XK_Alt_L, true);
+        m_keyboard.key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, false);
+        m_keyboard.key(XK_Alt_L, false);
         const auto events = recorder->waitFor(4);
         QCOMPARE(events.size(), size_t(4));
         const qint64 codes[] = {58, 61, 61, 58};
@@ -126,12 +113,12 @@ private Q_SLOTS:
             listed = listed || (info.id == tap->id() && info.eventsOfInterest == keyEventsMask);
         QVERIFY(listed);
 
-        key(XK_Control_L, true);
-        key(XK_Alt_L, true);
-        key(XK_v, true);
-        key(XK_v, false);
-        key(XK_Alt_L, false);
-        key(XK_Control_L, false);
+        m_keyboard.key(XK_Control_L, true);
+        m_keyboard.key(XK_Alt_L, true);
+        m_keyboard.key(XK_v, true);
+        m_keyboard.key(XK_v, false);
+        m_keyboard.key(XK_Alt_L, false);
+        m_keyboard.key(XK_Control_L, false);
         std::vector<KeyEvent> keys;
         for (const KeyEvent& event : recorder->waitFor(6)) {
             if (event.type != KeyEventType::flagsChanged)
@@ -146,14 +133,14 @@ private Q_SLOTS:
 
     void chordHeldByAnotherClientIsNotListed()
     {
-        const int v = XKeysymToKeycode(m_display, XK_v);
-        XGrabKey(
-            m_display, v, ControlMask | Mod1Mask, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
+        const int v = XKeysymToKeycode(m_keyboard.display(), XK_v);
+        XGrabKey(m_keyboard.display(), v, ControlMask | Mod1Mask, DefaultRootWindow(m_keyboard.display()), False,
+            GrabModeAsync, GrabModeAsync);
+        XSync(m_keyboard.display(), False);
         auto recorder = Recorder::make();
         auto tap = m_taps.create({keyEventsMask, controlOptionV}, recorder->callback());
-        XUngrabKey(m_display, v, ControlMask | Mod1Mask, DefaultRootWindow(m_display));
-        XSync(m_display, False);
+        XUngrabKey(m_keyboard.display(), v, ControlMask | Mod1Mask, DefaultRootWindow(m_keyboard.display()));
+        XSync(m_keyboard.display(), False);
         QVERIFY(tap);
         QVERIFY(!tap->isEnabled());
         for (const EventTapInfo& info : m_taps.ownTaps()) {
@@ -172,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(tap->isEnabled());
 
         // Move "v" to a keycode that is unused in the server's keymap.
-        MovedKeysym moved(m_display, XK_v);
+        MovedKeysym moved(m_keyboard.display(), XK_v);
         QVERIFY(moved.isValid());
         const int freeCode = moved.newCode();
 
@@ -184,12 +171,12 @@ private Q_SLOTS:
         QVERIFY(tap->isEnabled());
         recorder->clear();
 
-        key(XK_Control_L, true);
-        key(XK_Alt_L, true);
-        keycode(freeCode, true);
-        keycode(freeCode, false);
-        key(XK_Alt_L, false);
-        key(XK_Control_L, false);
+        m_keyboard.key(XK_Control_L, true);
+        m_keyboard.key(XK_Alt_L, true);
+        m_keyboard.keycode(freeCode, true);
+        m_keyboard.keycode(freeCode, false);
+        m_keyboard.key(XK_Alt_L, false);
+        m_keyboard.key(XK_Control_L, false);
         bool pressed = false;
         for (const KeyEvent& event : recorder->waitFor(6))
             pressed = pressed || (event.type == KeyEventType::keyDown && event.keyCode == 9);
@@ -199,18 +186,18 @@ private Q_SLOTS:
 
     void chordHeldByAnotherClientIsTaken()
     {
-        const int code = XKeysymToKeycode(m_display, XK_v);
-        const Window root = DefaultRootWindow(m_display);
-        XGrabKey(m_display, code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
+        const int code = XKeysymToKeycode(m_keyboard.display(), XK_v);
+        const Window root = DefaultRootWindow(m_keyboard.display());
+        XGrabKey(m_keyboard.display(), code, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
+        XSync(m_keyboard.display(), False);
         auto tap = m_taps.create({keyEventsMask, controlOptionV}, Recorder::make()->callback());
         QVERIFY(tap);
         QVERIFY(tap->isValid());
         QVERIFY(tap->isChordTaken());
         QVERIFY(!tap->isEnabled());
 
-        XUngrabKey(m_display, code, ControlMask | Mod1Mask, root);
-        XSync(m_display, False);
+        XUngrabKey(m_keyboard.display(), code, ControlMask | Mod1Mask, root);
+        XSync(m_keyboard.display(), False);
         tap->setEnabled(true);
         QVERIFY(!tap->isChordTaken());
         QVERIFY(tap->isEnabled());
@@ -218,17 +205,17 @@ private Q_SLOTS:
 
     void typedKeysAndAltGrAreWatched()
     {
-        ReplacedKeysym altGr(m_display, XK_Alt_R, XK_ISO_Level3_Shift);
+        ReplacedKeysym altGr(m_keyboard.display(), XK_Alt_R, XK_ISO_Level3_Shift);
         QVERIFY(altGr.isValid());
         auto recorder = Recorder::make();
         auto tap
             = m_taps.create({keyEventsMask | eventMaskBit(KeyEventType::keyTyped), std::nullopt}, recorder->callback());
         QVERIFY(tap);
 
-        keycode(altGr.code(), true);
-        key(XK_q, true);
-        key(XK_q, false);
-        keycode(altGr.code(), false);
+        m_keyboard.keycode(altGr.code(), true);
+        m_keyboard.key(XK_q, true);
+        m_keyboard.key(XK_q, false);
+        m_keyboard.keycode(altGr.code(), false);
         const auto events = recorder->waitFor(3);
         QCOMPARE(events.size(), size_t(3));
         QCOMPARE(events[0].type, KeyEventType::flagsChanged);
@@ -243,13 +230,13 @@ private Q_SLOTS:
     void keyboardGrabOfAnotherClientIsSecureInput()
     {
         QVERIFY(!m_taps.isSecureInputEnabled());
-        QCOMPARE(
-            XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+        QCOMPARE(XGrabKeyboard(m_keyboard.display(), DefaultRootWindow(m_keyboard.display()), False, GrabModeAsync,
+                     GrabModeAsync, CurrentTime),
             GrabSuccess);
-        XSync(m_display, False);
+        XSync(m_keyboard.display(), False);
         QVERIFY(m_taps.isSecureInputEnabled());
-        XUngrabKeyboard(m_display, CurrentTime);
-        XSync(m_display, False);
+        XUngrabKeyboard(m_keyboard.display(), CurrentTime);
+        XSync(m_keyboard.display(), False);
         QVERIFY(!m_taps.isSecureInputEnabled());
     }
 };

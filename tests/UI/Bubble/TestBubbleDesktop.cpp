@@ -1,38 +1,27 @@
 #include "Engine/Day/DailyGoalsStore.h"
 #include "Engine/Day/DayStore.h"
-#include "Engine/Insertion/ClipboardPasteInserter.h"
-#include "Engine/Insertion/CorrectionProbe.h"
-#include "Engine/Insertion/FocusInspector.h"
-#include "Engine/Insertion/FocusLedgers.h"
-#include "Engine/Insertion/InjectedPasteKeySender.h"
-#include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Engine/Notes/BubbleNotesStore.h"
-#include "Platform/Accessibility/AccessibilityAtspi.h"
-#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
-#include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/PointerInjectorX11.h"
+#include "Platform/Events/XTestDisplay.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/QtMainQueue.h"
-#include "Platform/Foundation/TaskScope.h"
-#include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Windows/WindowActivationX11.h"
 #include "Platform/Windows/WindowStackingX11.h"
-#include "Platform/Windows/WorkspaceX11.h"
 #include "UI/Bubble/BubbleBallPanel.h"
 #include "UI/Bubble/BubbleCardView.h"
 #include "UI/Bubble/BubbleController.h"
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Bubble/BubblePanelContentView.h"
 #include "UI/Bubble/NoteDragOut.h"
+#include "support/DesktopPasteStack.h"
 #include "support/DesktopTestMain.h"
+#include "support/PasteTargetProcess.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -97,31 +86,20 @@ class TestBubbleDesktop : public QObject
     Q_OBJECT
 
 private:
-    QString ask(const QString& command)
-    {
-        m_target.write((command + QLatin1Char('\n')).toUtf8());
-        QDeadlineTimer deadline(10000);
-        while (!m_target.canReadLine()) {
-            if (deadline.hasExpired())
-                return QStringLiteral("<no answer>");
-            QTest::qWait(5);
-        }
-        return QString::fromUtf8(m_target.readLine()).chopped(1);
-    }
-
     // The target's field centre, in logical pixels (the screens here are not scaled).
     QPoint fieldCentre()
     {
-        const QStringList parts = ask(QStringLiteral("where field")).split(QLatin1Char(' '));
+        const QStringList parts = m_target.ask(QStringLiteral("where field")).split(QLatin1Char(' '));
         return parts.size() == 2 ? QPoint(parts.at(0).toInt(), parts.at(1).toInt()) : QPoint();
     }
 
     void pointer(QPoint point, std::optional<bool> press = std::nullopt)
     {
-        XTestFakeMotionEvent(m_display, -1, point.x(), point.y(), CurrentTime);
+        Display* display = m_display.get();
+        XTestFakeMotionEvent(display, -1, point.x(), point.y(), CurrentTime);
         if (press)
-            XTestFakeButtonEvent(m_display, 1, *press ? True : False, CurrentTime);
-        XSync(m_display, False);
+            XTestFakeButtonEvent(display, 1, *press ? True : False, CurrentTime);
+        XSync(display, False);
     }
 
     // Presses on the card, drags it out of the panel as a person would and lets go over
@@ -136,12 +114,12 @@ private:
         auto asking = std::make_shared<bool>(false);
         auto positions = std::make_shared<int>(0);
         auto fieldPositions = [this, asking, positions] {
-            if (*asking && m_target.canReadLine()) {
-                *positions = QString::fromUtf8(m_target.readLine()).trimmed().toInt();
+            if (*asking && m_target.process().canReadLine()) {
+                *positions = QString::fromUtf8(m_target.process().readLine()).trimmed().toInt();
                 *asking = false;
             }
             if (!*asking) {
-                m_target.write("dragmoves\n");
+                m_target.process().write("dragmoves\n");
                 *asking = true;
             }
             return *positions;
@@ -176,8 +154,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!watched || !watched->isDragging(), 20000);
         // An answer still on its way must not be taken for the next question's.
         if (*asking) {
-            QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
-            m_target.readLine();
+            QTRY_VERIFY_WITH_TIMEOUT(m_target.process().canReadLine(), 10000);
+            m_target.process().readLine();
         }
         QCOMPARE(script.stuckAt(), -1);
     }
@@ -187,7 +165,8 @@ private:
         m_controller.reset();
         m_store = std::make_unique<BubbleNotesStore>(Clock::system(), m_folder.path());
         m_controller = std::make_unique<BubbleController>(*m_store, *m_goals, *m_day,
-            BubbleController::Services {Clock::system(), *m_mainQueue, *m_workspace, *m_activation, m_dragOut.get()});
+            BubbleController::Services {
+                Clock::system(), *m_mainQueue, m_paste->workspace, *m_activation, m_dragOut.get()});
     }
 
     void saveScreenshot(const QString& name)
@@ -199,24 +178,12 @@ private:
     }
 
     QTemporaryDir m_folder;
-    QProcess m_target;
-    TaskScope m_tasks;
-    Display* m_display = nullptr;
+    PasteTargetProcess m_target {QStringLiteral(MIRVANE_PASTE_TARGET_APP)};
+    XTestDisplay m_display;
     std::unique_ptr<QtMainQueue> m_mainQueue;
-    std::unique_ptr<AccessibilityAtspi> m_atspi;
-    std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
-    std::unique_ptr<WorkspaceX11> m_workspace;
+    std::unique_ptr<DesktopPasteStack> m_paste;
     std::unique_ptr<WindowActivationX11> m_activation;
-    std::unique_ptr<PasteboardQt> m_pasteboard;
-    std::unique_ptr<PasteboardQt> m_primarySelection;
-    std::unique_ptr<KeyInjectorX11> m_injector;
-    std::unique_ptr<InjectedPasteKeySender> m_keys;
     std::unique_ptr<PointerInjectorX11> m_pointer;
-    std::unique_ptr<FocusLedgers> m_ledgers;
-    std::unique_ptr<FocusInspector> m_focus;
-    std::unique_ptr<PasteDeliveryVerifier> m_verifier;
-    std::unique_ptr<CorrectionProbe> m_probe;
-    std::unique_ptr<ClipboardPasteInserter> m_inserter;
     std::unique_ptr<WindowStackingX11> m_stacking;
     std::unique_ptr<NoteDragOut> m_dragOut;
     std::unique_ptr<DailyGoalsStore> m_goals;
@@ -227,55 +194,30 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_display = XOpenDisplay(nullptr);
-        QVERIFY(m_display);
+        QVERIFY(m_display.hasXTest());
         m_mainQueue = std::make_unique<QtMainQueue>();
-        m_atspi = std::make_unique<AccessibilityAtspi>();
-        QVERIFY(m_atspi->isAvailable());
-        m_accessibility = std::make_unique<FocusAccessibilityAtspi>(m_atspi->worker());
-        m_workspace = std::make_unique<WorkspaceX11>();
+        m_paste = std::make_unique<DesktopPasteStack>(*m_mainQueue);
+        QVERIFY(m_paste->isAvailable());
         m_activation = std::make_unique<WindowActivationX11>();
         QVERIFY(m_activation->isAvailable());
-        m_pasteboard = std::make_unique<PasteboardQt>();
-        m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
-        m_injector = std::make_unique<KeyInjectorX11>();
-        m_keys = std::make_unique<InjectedPasteKeySender>(*m_injector);
         m_pointer = std::make_unique<PointerInjectorX11>();
         QVERIFY(m_pointer->isAvailable());
-        m_ledgers = std::make_unique<FocusLedgers>();
-        m_focus = std::make_unique<FocusInspector>(
-            *m_accessibility, *m_workspace, *m_mainQueue, Clock::system(), *m_ledgers);
-        m_verifier = std::make_unique<PasteDeliveryVerifier>(*m_accessibility, Clock::system());
-        m_probe = std::make_unique<CorrectionProbe>(*m_accessibility, Clock::system(), m_tasks, false);
-        m_inserter = std::make_unique<ClipboardPasteInserter>(*m_focus, *m_verifier, *m_probe, *m_pasteboard,
-            *m_primarySelection, *m_keys, *m_mainQueue, m_tasks, Clock::system());
         m_stacking = std::make_unique<WindowStackingX11>();
-        m_dragOut = std::make_unique<NoteDragOut>(NoteDragOut::Services {
-            *m_focus, *m_inserter, *m_pasteboard, *m_keys, *m_pointer, *m_stacking, *m_mainQueue, m_tasks});
+        m_dragOut = std::make_unique<NoteDragOut>(NoteDragOut::Services {m_paste->focus, m_paste->inserter,
+            m_paste->pasteboard, m_paste->keys, *m_pointer, *m_stacking, *m_mainQueue, m_paste->tasks});
         m_goals = std::make_unique<DailyGoalsStore>(Clock::system(), m_folder.path());
         m_day = std::make_unique<DayStore>([] { return 4; }, Clock::system(), *m_mainQueue, m_folder.path());
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        m_target.setProcessEnvironment(environment);
-        m_target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_target.start(QStringLiteral(MIRVANE_PASTE_TARGET_APP), {});
-        QVERIFY(m_target.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_target.canReadLine(), 10000);
-        QCOMPARE(QString::fromUtf8(m_target.readLine()).trimmed(), QStringLiteral("ready"));
-        const qint64 pid = m_target.processId();
-        QTRY_VERIFY_WITH_TIMEOUT(m_workspace->frontmostApplication().value_or(ApplicationInfo {}).pid == pid, 10000);
+        QVERIFY(m_target.start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid == m_target.pid(), 10000);
     }
 
     void cleanupTestCase()
     {
         m_controller.reset();
-        m_tasks.shutdown();
-        m_target.closeWriteChannel();
-        if (!m_target.waitForFinished(5000))
-            m_target.kill();
-        XCloseDisplay(m_display);
+        m_paste->tasks.shutdown();
+        m_target.stop();
     }
 
     // Showing the shelf leaves the keyboard with the application in front.
@@ -354,21 +296,22 @@ private Q_SLOTS:
     void textCardDraggedIntoAnotherProgram()
     {
         QFETCH(bool, fieldTakesDrops);
-        QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        QCOMPARE(ask(fieldTakesDrops ? QStringLiteral("drops on") : QStringLiteral("drops off")), QStringLiteral("ok"));
+        QCOMPARE(m_target.ask(QStringLiteral("field |0")), QStringLiteral("ok"));
+        QCOMPARE(m_target.ask(fieldTakesDrops ? QStringLiteral("drops on") : QStringLiteral("drops off")),
+            QStringLiteral("ok"));
         const QString text = QStringLiteral("Dragged note %1").arg(QTest::currentDataTag());
         m_controller->present(text, std::nullopt, std::nullopt);
         BubbleCardView* card = m_controller->panel()->notesView().cards().first();
         QCOMPARE(card->transcript(), text);
         const QUuid id = card->noteID();
         dragCard(*card, fieldCentre(), fieldTakesDrops);
-        QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("text")), text, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_target.ask(QStringLiteral("text")), text, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_store->notes().begin(), m_store->notes().end(),
                                      [&](const BubbleNote& note) { return note.id == id; }),
             10000);
         // The paste of a refused drop came from the clipboard; the dropped text came alone.
-        QCOMPARE(ask(QStringLiteral("pasted")).isEmpty(), fieldTakesDrops);
-        QCOMPARE(ask(QStringLiteral("text")), text);
+        QCOMPARE(m_target.ask(QStringLiteral("pasted")).isEmpty(), fieldTakesDrops);
+        QCOMPARE(m_target.ask(QStringLiteral("text")), text);
     }
 
     // A card dropped on the bare desktop stays on the shelf.
@@ -387,8 +330,9 @@ private Q_SLOTS:
     // An image card puts the image on the clipboard for the paste and the old content back.
     void imageCardKeepsTheClipboard()
     {
-        QCOMPARE(ask(QStringLiteral("copy before")), QStringLiteral("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_pasteboard->string(), std::optional<QString>(QStringLiteral("before")), 10000);
+        QCOMPARE(m_target.ask(QStringLiteral("copy before")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_paste->pasteboard.string(), std::optional<QString>(QStringLiteral("before")), 10000);
         QImage image(8, 8, QImage::Format_ARGB32);
         image.fill(Qt::red);
         QByteArray png;
@@ -398,13 +342,14 @@ private Q_SLOTS:
         m_controller->addImageNotes({png}, QString(), std::nullopt, std::nullopt);
         BubbleCardView* card = m_controller->panel()->notesView().cards().first();
         QVERIFY(card->hasImage());
-        QCOMPARE(ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        QCOMPARE(ask(QStringLiteral("drops on")), QStringLiteral("ok"));
+        QCOMPARE(m_target.ask(QStringLiteral("field |0")), QStringLiteral("ok"));
+        QCOMPARE(m_target.ask(QStringLiteral("drops on")), QStringLiteral("ok"));
         dragCard(*card, fieldCentre(), false);
         // The field got the paste key while the image was on the clipboard.
         QTRY_VERIFY_WITH_TIMEOUT(
-            ask(QStringLiteral("pasted")).split(QLatin1Char(',')).contains(QStringLiteral("image/png")), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(ask(QStringLiteral("clipboard")), QStringLiteral("before"), 10000);
+            m_target.ask(QStringLiteral("pasted")).split(QLatin1Char(',')).contains(QStringLiteral("image/png")),
+            10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("before"), 10000);
         QVERIFY(m_store->notes().first().imageFileName.has_value());
     }
 };

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "Engine/Day/DailyGoalsStore.h"
-#include "Engine/Day/DayStore.h"
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Fakes/FakePasteboard.h"
-#include "Fakes/FakeWindowActivation.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Bubble/BubbleBallPanel.h"
 #include "UI/Bubble/BubbleController.h"
@@ -60,13 +57,10 @@ struct PagesFixture
 
     AppModelFixture app;
     AppModel& madeModel = app.makeModel();
-    DailyGoalsStore goals {app.base.clock, app.dir.path()};
-    DayStore day {[] { return 4; }, app.base.clock, app.base.main, app.dir.path()};
-    BubbleNotesStore notes {app.base.clock, app.dir.path()};
-    FakeWindowActivation activation;
-    BubbleController bubble {
-        notes, goals, day, BubbleController::Services {app.base.clock, app.base.main, app.base.workspace, activation}};
-    FakePasteboard pasteboard;
+    // The pages act on the model's own stores and pasteboard.
+    BubbleNotesStore& notes = *app.notes;
+    BubbleController& bubble = *app.bubble;
+    FakePasteboard& pasteboard = app.pasteboard;
     QList<QUuid> imagesShown;
     PageServices services {
         .model = madeModel,

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QTest>
 #include <QToolButton>
 
@@ -127,7 +128,10 @@ private Q_SLOTS:
         NoteCard imageCard(m_f->services, *imageNote);
         QVERIFY(imageCard.hasThumbnail());
         imageCard.copy();
-        QCOMPARE(m_f->pasteboard.contents(), (QMap<QString, QByteArray> {{QStringLiteral("image/png"), png}}));
+        const QMap<QString, QByteArray> copied = m_f->pasteboard.contents();
+        QCOMPARE(copied.value(QStringLiteral("image/png")), png);
+        QCOMPARE(copied.contains(QStringLiteral("image/tiff")), QImageWriter::supportedImageFormats().contains("tiff"));
+        QVERIFY(!copied.contains(QStringLiteral("text/plain")));
 
         // Without its file the note still counts as an image note, but copies its text.
         QFile::remove(*m_f->notes.imageURL(*imageNote));

@@ -8,11 +8,11 @@
 #include "Engine/Personalization/AppCatalog.h"
 #include "Engine/Personalization/PersonalizationSettingsKeys.h"
 #include "UI/AppModelFixture.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PagePopover.h"
 #include "UI/Pages/PageShots.h"
 #include "UI/Pages/PlainField.h"
 #include "UI/Pages/Styles/FaviconLoader.h"
-#include "UI/Pages/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "UI/Pages/Dictionary/CustomWordRow.h"
 
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Dictionary/DictionaryRules.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -65,7 +65,7 @@ CustomWordRow::CustomWordRow(const CustomWord& word, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("editWordButton"));
     m_delete = new MirvaneButton(MirvaneButtonVariant::destructive, MirvaneButtonSize::compact);
     m_delete->setObjectName(QStringLiteral("deleteWordButton"));
-    m_delete->setIcon(PageSymbols::icon(QStringLiteral("trash"), 12));
+    m_delete->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("trash"), 12));
     m_delete->setToolTip(QStringLiteral("Delete"));
     m_delete->setAccessibleName(QStringLiteral("Delete ") + word.canonical);
     for (MirvaneButton* button : {m_edit, m_delete}) {

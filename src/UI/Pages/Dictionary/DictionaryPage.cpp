@@ -5,6 +5,7 @@
 #include "UI/Control/Card.h"
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Dictionary/AddCardField.h"
@@ -13,7 +14,6 @@
 #include "UI/Pages/Dictionary/DictionaryWordEditor.h"
 #include "UI/Pages/Dictionary/SnippetRow.h"
 #include "UI/Pages/LayoutClearing.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/PlainField.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -35,7 +35,8 @@ QWidget* iconTile(const QString& symbol, int side, double points, ThemeColor col
     tile->setFixedSize(side, side);
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageSymbolView(symbol, points, colour, QSize(side, side)), 0, Qt::AlignCenter);
+    layout->addWidget(
+        new PictogramView(PictogramFamily::dictionary, symbol, points, colour, QSize(side, side)), 0, Qt::AlignCenter);
     return tile;
 }
 
@@ -120,7 +121,8 @@ QWidget* notice(const QString& symbol, double points, const QString& title, cons
     if (symbol == QLatin1String("character.book.closed"))
         column->addWidget(iconTile(symbol, 48, points, Theme::muted, 12), 0, Qt::AlignHCenter);
     else
-        column->addWidget(new PageSymbolView(symbol, points, Theme::muted, QSize(24, 24)), 0, Qt::AlignHCenter);
+        column->addWidget(new PictogramView(PictogramFamily::dictionary, symbol, points, Theme::muted, QSize(24, 24)),
+            0, Qt::AlignHCenter);
     auto* heading = new ThemeLabel(title, titleFont, Theme::ink);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading, 0, Qt::AlignHCenter);
@@ -260,13 +262,14 @@ QWidget* DictionaryPage::buildWordsSection()
     auto* searchRow = new QHBoxLayout(search);
     searchRow->setContentsMargins(12, 0, 12, 0);
     searchRow->setSpacing(8);
-    searchRow->addWidget(new PageSymbolView(QStringLiteral("magnifyingglass"), 12.5, Theme::muted, QSize(16, 16)));
+    searchRow->addWidget(new PictogramView(
+        PictogramFamily::dictionary, QStringLiteral("magnifyingglass"), 12.5, Theme::muted, QSize(16, 16)));
     m_search = new PlainField(QStringLiteral("Search dictionary"), ThemeFonts::sans(13));
     m_search->setObjectName(QStringLiteral("searchField"));
     searchRow->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact);
     m_clearSearch->setObjectName(QStringLiteral("clearSearchButton"));
-    m_clearSearch->setIcon(PageSymbols::icon(QStringLiteral("xmark.circle.fill"), 12));
+    m_clearSearch->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("xmark.circle.fill"), 12));
     m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
     m_clearSearch->setVisible(false);
     searchRow->addWidget(m_clearSearch);

@@ -1,8 +1,8 @@
 #include "UI/Pages/Dictionary/SnippetRow.h"
 
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -49,14 +49,15 @@ SnippetRow::SnippetRow(const TextShortcut& shortcut, QWidget* parent)
     auto* phrase = new ThemeLabel(phraseText(), ThemeFonts::sans(13, QFont::Medium), Theme::ink);
     phrase->setObjectName(QStringLiteral("snippetPhrase"));
     row->addWidget(phrase);
-    row->addWidget(new PageSymbolView(QStringLiteral("arrow.right"), 10, Theme::muted, QSize(12, 12)));
+    row->addWidget(
+        new PictogramView(PictogramFamily::dictionary, QStringLiteral("arrow.right"), 10, Theme::muted, QSize(12, 12)));
     auto* replacement = new MiddleElidedLabel(shortcut.replacement, ThemeFonts::sans(13), Theme::muted);
     replacement->setObjectName(QStringLiteral("snippetReplacement"));
     row->addWidget(replacement, 1);
     row->addSpacing(8);
     m_delete = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact);
     m_delete->setObjectName(QStringLiteral("deleteSnippetButton"));
-    m_delete->setIcon(PageSymbols::icon(QStringLiteral("trash"), 12));
+    m_delete->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("trash"), 12));
     m_delete->setAccessibleName(QStringLiteral("Delete snippet"));
     QSizePolicy policy = m_delete->sizePolicy();
     policy.setRetainSizeWhenHidden(true);

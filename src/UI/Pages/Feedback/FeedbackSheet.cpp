@@ -7,7 +7,7 @@
 #include "Platform/Foundation/Text.h"
 #include "UI/AppModel.h"
 #include "UI/Kit/MirvaneButton.h"
-#include "UI/Pages/PageGlyphs.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Theme/Theme.h"
@@ -159,8 +159,7 @@ void FeedbackSheet::buildUi()
     header->addStretch(1);
     auto* close = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, this);
     close->setObjectName(QStringLiteral("feedbackClose"));
-    close->setIcon(PageGlyphs::icon(QStringLiteral("xmark"), 11));
-    close->setIconSize(PageGlyphs::iconSize(11));
+    Pictograms::setPageIcon(*close, QStringLiteral("xmark"), 11);
     close->setToolTip(tr("Close"));
     close->setAccessibleName(tr("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
@@ -259,7 +258,7 @@ QWidget* FeedbackSheet::buildForm()
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(9, 9, 9, 9);
     noteRow->setSpacing(7);
-    auto* info = new PageGlyphView(QStringLiteral("info.circle"), 10.5, note);
+    auto* info = new PictogramView(PictogramFamily::pages, QStringLiteral("info.circle"), 10.5, Theme::muted, note);
     noteRow->addWidget(info, 0, Qt::AlignTop);
     auto* noteText = new PageLabel(diagnosticsNote(), ThemeFonts::sans(10.5), Theme::muted, true, note);
     noteText->setObjectName(QStringLiteral("diagnosticsNote"));
@@ -300,7 +299,8 @@ QWidget* FeedbackSheet::buildConfirmation()
     column->setSpacing(14);
     auto* top = new QHBoxLayout;
     top->setSpacing(11);
-    auto* check = new PageGlyphView(QStringLiteral("checkmark.circle.fill"), 18, confirmation);
+    auto* check = new PictogramView(
+        PictogramFamily::pages, QStringLiteral("checkmark.circle.fill"), 18, Theme::muted, confirmation);
     check->setColor(Theme::orange);
     top->addWidget(check, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;

@@ -7,24 +7,26 @@
 #include "UI/AppModel.h"
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ToggleSwitch.h"
+#include "UI/Pages/ClearConfirmation.h"
 #include "UI/Pages/History/ExpandedEntry.h"
 #include "UI/Pages/History/TranscriptRow.h"
+#include "UI/Pages/ItemWidgets.h"
+#include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageFormats.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
 #include "UI/Pages/PageServices.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -69,7 +71,8 @@ void HistoryPage::buildUi()
     auto* fieldRow = new QHBoxLayout(field);
     fieldRow->setContentsMargins(12, 0, 12, 0);
     fieldRow->setSpacing(8);
-    fieldRow->addWidget(new PageGlyphView(QStringLiteral("magnifyingglass"), 13, field));
+    fieldRow->addWidget(
+        new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 13, Theme::muted, field));
     m_search = new QLineEdit(field);
     m_search->setObjectName(QStringLiteral("historySearch"));
     m_search->setPlaceholderText(tr("Search transcripts or apps"));
@@ -79,8 +82,7 @@ void HistoryPage::buildUi()
     fieldRow->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, field);
     m_clearSearch->setObjectName(QStringLiteral("clearHistorySearch"));
-    m_clearSearch->setIcon(PageGlyphs::icon(QStringLiteral("xmark.circle.fill"), 12));
-    m_clearSearch->setIconSize(PageGlyphs::iconSize(12));
+    Pictograms::setPageIcon(*m_clearSearch, QStringLiteral("xmark.circle.fill"), 12);
     m_clearSearch->setAccessibleName(tr("Clear search"));
     fieldRow->addWidget(m_clearSearch);
     column->addWidget(field);
@@ -98,7 +100,8 @@ void HistoryPage::buildUi()
     auto* noMatch = new QVBoxLayout(m_noMatch);
     noMatch->setContentsMargins(0, 36, 0, 36);
     noMatch->setSpacing(8);
-    auto* glass = new PageGlyphView(QStringLiteral("magnifyingglass"), 22, m_noMatch);
+    auto* glass
+        = new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 22, Theme::muted, m_noMatch);
     noMatch->addWidget(glass, 0, Qt::AlignHCenter);
     noMatch->addWidget(new PageLabel(tr("No matching dictations"), ThemeFonts::serif(14.5, QFont::Medium), Theme::ink,
                            false, m_noMatch),
@@ -133,19 +136,14 @@ QWidget* HistoryPage::buildTrailing()
     saveRow->setSpacing(8);
     saveRow->addWidget(
         new PageLabel(tr("Save transcripts"), ThemeFonts::sans(12.5, QFont::Medium), Theme::inkSoft, false, save));
-    m_saveSwitch = new PageSwitch(tr("Save transcripts"), save);
+    m_saveSwitch = new ToggleSwitch(ToggleSwitchSize::small, tr("Save transcripts"), save);
     m_saveSwitch->setObjectName(QStringLiteral("saveTranscripts"));
     saveRow->addWidget(m_saveSwitch);
     connect(m_saveSwitch, &QAbstractButton::clicked, this, [this](bool on) { setSaving(on); });
     row->addWidget(save);
 
-    m_clear = new MirvaneButton(tr("Clear"), MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, trailing);
+    m_clear = ClearConfirmation::makeButton(tr("Clear"), trailing);
     m_clear->setObjectName(QStringLiteral("clearHistory"));
-    m_clear->setIcon(PageGlyphs::icon(QStringLiteral("trash"), 12));
-    m_clear->setIconSize(PageGlyphs::iconSize(12));
-    m_clear->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
-    // The destructive style has no padding of its own: 10 by 5 around the label.
-    m_clear->setFixedSize(m_clear->sizeHint() + QSize(20, 10));
     m_clear->setToolTip(tr("Delete all saved transcripts from this computer"));
     m_clear->setAccessibleName(tr("Clear history"));
     connect(m_clear, &QAbstractButton::clicked, this, &HistoryPage::askToClear);
@@ -165,7 +163,7 @@ QWidget* HistoryPage::buildEmptyState()
     halo->setFixedSize(66, 66);
     auto* haloLayout = new QHBoxLayout(halo);
     haloLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptySymbol = new PageGlyphView(QStringLiteral("text.quote"), 26, halo);
+    m_emptySymbol = new PictogramView(PictogramFamily::pages, QStringLiteral("text.quote"), 26, Theme::muted, halo);
     m_emptySymbol->setColor(Theme::forest.at(0.55));
     haloLayout->addWidget(m_emptySymbol, 0, Qt::AlignCenter);
     column->addWidget(halo, 0, Qt::AlignHCenter);
@@ -274,35 +272,19 @@ void HistoryPage::refresh()
 
 void HistoryPage::refreshSections()
 {
-    // Rows keep their own state (copied, hovering) for as long as their entry is listed.
-    QHash<QUuid, TranscriptRow*> kept;
-    for (const TranscriptEntry& entry : m_services.model.history()) {
-        TranscriptRow* row = m_rows.take(entry.id);
-        if (!row) {
-            row = new TranscriptRow(m_services, entry, m_sections);
+    ItemWidgets::reconcile(
+        m_rows, m_services.model.history(), m_sections,
+        [this](const TranscriptEntry& entry) {
+            auto* row = new TranscriptRow(m_services, entry, m_sections);
             const QUuid id = entry.id;
             row->onToggle = [this, id] { toggleExpanded(id); };
-        }
-        row->setEntry(entry);
-        row->setExpanded(m_expanded == entry.id);
-        kept.insert(entry.id, row);
-    }
-    for (TranscriptRow* gone : std::as_const(m_rows))
-        gone->deleteLater();
-    m_rows = kept;
-    for (TranscriptRow* row : std::as_const(m_rows)) {
-        row->hide();
-        row->setParent(m_sections);
-    }
-    while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* section = item->widget()) {
-            // Out of the page at once; deleted once the events that may involve it are done.
-            section->hide();
-            section->setParent(nullptr);
-            section->deleteLater();
-        }
-        delete item;
-    }
+            return row;
+        },
+        [this](TranscriptRow& row, const TranscriptEntry& entry) {
+            row.setEntry(entry);
+            row.setExpanded(m_expanded == entry.id);
+        });
+    clearLayout(*m_sectionsLayout);
     for (const DayGroup<TranscriptEntry>& group : dayGroups())
         m_sectionsLayout->addWidget(daySection(group));
 }
@@ -353,21 +335,21 @@ QWidget* HistoryPage::daySection(const DayGroup<TranscriptEntry>& group)
     return section;
 }
 
+QMessageBox* HistoryPage::clearConfirmation() const
+{
+    return m_confirmation;
+}
+
 void HistoryPage::askToClear()
 {
-    m_confirmation = new QMessageBox(QMessageBox::Warning, tr("Clear all history?"),
-        tr("This permanently removes every saved transcript from this computer."), QMessageBox::NoButton, this);
-    m_confirmation->setObjectName(QStringLiteral("clearHistoryConfirmation"));
-    QPushButton* clear = m_confirmation->addButton(tr("Clear history"), QMessageBox::DestructiveRole);
-    m_confirmation->addButton(QMessageBox::Cancel);
-    m_confirmation->setWindowModality(Qt::WindowModal);
-    m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirmation, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
-        if (button != clear)
-            return;
+    const ClearConfirmation confirmation {
+        .objectName = QStringLiteral("clearHistoryConfirmation"),
+        .title = tr("Clear all history?"),
+        .text = tr("This permanently removes every saved transcript from this computer."),
+        .confirmLabel = tr("Clear history"),
+    };
+    m_confirmation = confirmation.open(this, [this] {
         m_services.historyStore.clear();
         m_services.model.setHistory({});
     });
-    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
-    m_confirmation->open();
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -13,8 +14,8 @@
 class MirvaneButton;
 class PageHeader;
 class PageLabel;
-class PageSwitch;
-class PageGlyphView;
+class ToggleSwitch;
+class PictogramView;
 class QLineEdit;
 class QMessageBox;
 class QScrollArea;
@@ -41,7 +42,7 @@ public:
     QString subtitle() const;
     // The rows on show, in page order.
     QList<TranscriptRow*> rows() const;
-    QMessageBox* clearConfirmation() const { return m_confirmation; }
+    QMessageBox* clearConfirmation() const;
 
     void setSaving(bool enabled);
     void toggleExpanded(const QUuid& id);
@@ -62,7 +63,7 @@ private:
     QHash<QUuid, TranscriptRow*> m_rows;
 
     PageHeader* m_header = nullptr;
-    PageSwitch* m_saveSwitch = nullptr;
+    ToggleSwitch* m_saveSwitch = nullptr;
     MirvaneButton* m_clear = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLineEdit* m_search = nullptr;
@@ -71,9 +72,9 @@ private:
     QVBoxLayout* m_sectionsLayout = nullptr;
     QWidget* m_noMatch = nullptr;
     QWidget* m_emptyState = nullptr;
-    PageGlyphView* m_emptySymbol = nullptr;
+    PictogramView* m_emptySymbol = nullptr;
     PageLabel* m_emptyTitle = nullptr;
     PageLabel* m_emptyBody = nullptr;
     MirvaneButton* m_turnOn = nullptr;
-    QMessageBox* m_confirmation = nullptr;
+    QPointer<QMessageBox> m_confirmation;
 };

@@ -10,9 +10,9 @@
 #include "UI/Bubble/BubbleController.h"
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/History/TranscriptTitle.h"
 #include "UI/Pages/PageFormats.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageServices.h"
@@ -38,8 +38,7 @@ constexpr int chevronSide = 28;
 MirvaneButton* chipButton(const QString& text, const QString& symbol, QWidget* parent)
 {
     auto* button = new MirvaneButton(text, MirvaneButtonVariant::quiet, MirvaneButtonSize::compact, parent);
-    button->setIcon(PageGlyphs::icon(symbol, 11));
-    button->setIconSize(PageGlyphs::iconSize(11));
+    Pictograms::setPageIcon(*button, symbol, 11);
     return button;
 }
 
@@ -70,7 +69,8 @@ void TranscriptRow::buildUi()
     m_badge->setFixedSize(48, 48);
     auto* badgeLayout = new QHBoxLayout(m_badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* badgeSymbol = new PageGlyphView(QStringLiteral("text.document"), 19, m_badge);
+    auto* badgeSymbol
+        = new PictogramView(PictogramFamily::pages, QStringLiteral("text.document"), 19, Theme::muted, m_badge);
     badgeSymbol->setColor(Theme::forest);
     badgeLayout->addWidget(badgeSymbol, 0, Qt::AlignCenter);
 
@@ -107,8 +107,7 @@ void TranscriptRow::buildUi()
     m_saveButton->setObjectName(QStringLiteral("saveAsNote"));
     m_deleteButton = new MirvaneButton(MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, m_actions);
     m_deleteButton->setObjectName(QStringLiteral("deleteTranscript"));
-    m_deleteButton->setIcon(PageGlyphs::icon(QStringLiteral("trash"), 11));
-    m_deleteButton->setIconSize(PageGlyphs::iconSize(11));
+    Pictograms::setPageIcon(*m_deleteButton, QStringLiteral("trash"), 11);
     m_deleteButton->setFixedSize(24 + 2 * MirvaneButton::outerMargin, 24 + 2 * MirvaneButton::outerMargin);
     m_deleteButton->setToolTip(tr("Delete transcript"));
     m_deleteButton->setAccessibleName(tr("Delete transcript"));
@@ -119,8 +118,7 @@ void TranscriptRow::buildUi()
 
     m_chevron = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, m_header);
     m_chevron->setObjectName(QStringLiteral("disclosure"));
-    m_chevron->setIcon(PageGlyphs::icon(QStringLiteral("chevron.down"), 11.5));
-    m_chevron->setIconSize(PageGlyphs::iconSize(11.5));
+    Pictograms::setPageIcon(*m_chevron, QStringLiteral("chevron.down"), 11.5);
     m_chevron->setFixedSize(chevronSide + 2 * MirvaneButton::outerMargin, chevronSide + 2 * MirvaneButton::outerMargin);
 
     m_fullText = new PageLabel({}, ThemeFonts::serif(15.5), Theme::graphiteSoft, true, this);
@@ -148,8 +146,8 @@ int TranscriptRow::wideHeaderWidth()
         = MirvaneButton(tr("Copied"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact).sizeHint().width();
     const int save
         = MirvaneButton(tr("Save as note"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact).sizeHint().width()
-        + PageGlyphs::iconSize(11).width() + 6;
-    const int actions = copy + PageGlyphs::iconSize(11).width() + 6 + save + 24 + 2 * MirvaneButton::outerMargin + 8;
+        + Pictograms::glyphSize(11).width() + 6;
+    const int actions = copy + Pictograms::glyphSize(11).width() + 6 + save + 24 + 2 * MirvaneButton::outerMargin + 8;
     return 40 + iconColumn + summaryMinimumWidth + actions + chevronSide + 2 * MirvaneButton::outerMargin
         + 3 * headerSpacing;
 }
@@ -250,15 +248,16 @@ void TranscriptRow::refresh()
         + metadata());
 
     m_copyButton->setText(m_copied ? tr("Copied") : tr("Copy"));
-    m_copyButton->setIcon(PageGlyphs::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 11));
+    m_copyButton->setIcon(Pictograms::icon(
+        PictogramFamily::pages, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 11));
     m_copyButton->setButtonStyle(
         {m_copied ? MirvaneButtonVariant::chip : MirvaneButtonVariant::quiet, MirvaneButtonSize::compact});
     m_copyButton->setAccessibleName(m_copied ? tr("Copied") : tr("Copy transcript"));
 
     const bool saved = isSaved();
     m_saveButton->setText(saved ? tr("Saved") : tr("Save as note"));
-    m_saveButton->setIcon(
-        PageGlyphs::icon(saved ? QStringLiteral("checkmark") : QStringLiteral("note.text.badge.plus"), 11));
+    m_saveButton->setIcon(Pictograms::icon(
+        PictogramFamily::pages, saved ? QStringLiteral("checkmark") : QStringLiteral("note.text.badge.plus"), 11));
     m_saveButton->setButtonStyle(
         {saved ? MirvaneButtonVariant::chip : MirvaneButtonVariant::quiet, MirvaneButtonSize::compact});
     m_saveButton->setToolTip(
@@ -267,8 +266,8 @@ void TranscriptRow::refresh()
     m_saveButton->setEnabled(!saved);
 
     const QString disclosure = m_expanded ? tr("Collapse dictation") : tr("Expand dictation");
-    m_chevron->setIcon(
-        PageGlyphs::icon(m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11.5));
+    m_chevron->setIcon(Pictograms::icon(
+        PictogramFamily::pages, m_expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 11.5));
     m_chevron->setToolTip(disclosure);
     m_chevron->setAccessibleName(disclosure);
 

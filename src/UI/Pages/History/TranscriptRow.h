@@ -11,7 +11,7 @@ class PageLabel;
 class QBoxLayout;
 class QLabel;
 class QToolButton;
-class PageGlyphView;
+class PictogramView;
 struct PageServices;
 
 // One saved dictation on the history page: the source application's icon, a short title, the

@@ -3,46 +3,13 @@
 #include "UI/AppModel.h"
 #include "UI/Kit/SymbolBadge.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/Home/HomePageLayout.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
-
-namespace {
-
-// An on/off switch tinted forest green.
-class Switch final : public QAbstractButton
-{
-public:
-    explicit Switch(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-    QSize sizeHint() const override { return {38, 22}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(0, 0, 38, 22).translated(0, (height() - 22) / 2.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::color(isChecked() ? Theme::forest : Theme::graphite.at(0.18), this));
-        painter.drawRoundedRect(track, 11, 11);
-        const double knobX = isChecked() ? track.right() - 20 : track.left() + 2;
-        painter.setBrush(Theme::color(FixedColor::white, this));
-        painter.drawEllipse(QRectF(knobX, track.top() + 2, 18, 18));
-    }
-};
-
-} // namespace
 
 HomeAIFormattingCard::HomeAIFormattingCard(const ControlPageServices& services, QWidget* parent)
     : RoundedPanel(20, Theme::surface, Theme::edgeSoft, parent)
@@ -70,9 +37,8 @@ HomeAIFormattingCard::HomeAIFormattingCard(const ControlPageServices& services, 
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
-    m_switch = new Switch(this);
+    m_switch = new ToggleSwitch(ToggleSwitchSize::regular, QStringLiteral("AI formatting"), this);
     m_switch->setObjectName(QStringLiteral("aiFormattingSwitch"));
-    m_switch->setAccessibleName(QStringLiteral("AI formatting"));
     m_switch->setAccessibleDescription(QStringLiteral(
         "Cleans up your words on this computer before they're typed. Nothing is ever sent to a server."));
     row->addWidget(m_switch, 0, Qt::AlignVCenter);

@@ -2,8 +2,8 @@
 
 #include "Engine/Day/DayCalendar.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Kit/SymbolBadge.h"
-#include "UI/Kit/Symbols.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Home/HomeRecentDictations.h"
 #include "UI/Theme/Theme.h"
@@ -36,7 +36,7 @@ protected:
 
 QIcon chevronIcon(bool up)
 {
-    const QIcon down = Symbols::icon(QStringLiteral("chevron.down"), 11.5);
+    const QIcon down = Pictograms::icon(PictogramFamily::overlay, QStringLiteral("chevron.down"), 11.5);
     if (!up)
         return down;
     const QPixmap pixmap = down.pixmap(QSize(32, 32));
@@ -132,13 +132,15 @@ void HomeRecentRow::set(bool expanded, bool copied, bool saved, const QDateTime&
         m_entry.appName ? QStringLiteral("Dictated in ") + *m_entry.appName + QStringLiteral(". ") + meta : meta);
 
     m_copy->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
-    m_copy->setIcon(Symbols::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
+    m_copy->setIcon(Pictograms::icon(
+        PictogramFamily::overlay, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
     m_copy->setButtonStyle(
         {copied ? MirvaneButtonVariant::chip : MirvaneButtonVariant::quiet, MirvaneButtonSize::regular});
     m_copy->setAccessibleName(copied ? QStringLiteral("Copied") : QStringLiteral("Copy transcript"));
 
     m_save->setText(saved ? QStringLiteral("Saved") : QStringLiteral("Save as note"));
-    m_save->setIcon(Symbols::icon(saved ? QStringLiteral("checkmark") : QStringLiteral("note.text.badge.plus"), 12));
+    m_save->setIcon(Pictograms::icon(
+        PictogramFamily::overlay, saved ? QStringLiteral("checkmark") : QStringLiteral("note.text.badge.plus"), 12));
     m_save->setButtonStyle(
         {saved ? MirvaneButtonVariant::chip : MirvaneButtonVariant::quiet, MirvaneButtonSize::regular});
     m_save->setEnabled(!saved);

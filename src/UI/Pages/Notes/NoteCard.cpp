@@ -1,6 +1,5 @@
 #include "UI/Pages/Notes/NoteCard.h"
 
-#include "Engine/Notes/BubbleNotesStore.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Text.h"
 #include "UI/AppModel.h"
@@ -8,11 +7,10 @@
 #include "UI/Bubble/BubbleController.h"
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/Notes/ClampedText.h"
-#include "UI/Pages/Notes/NoteClipboard.h"
 #include "UI/Pages/Notes/NotePaper.h"
 #include "UI/Pages/PageFormats.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PageServices.h"
 #include "UI/Theme/Theme.h"
@@ -37,21 +35,9 @@ constexpr QSize thumbnailBox(144, 96);
 MirvaneButton* actionButton(const QString& symbol, MirvaneButtonVariant variant, QWidget* parent)
 {
     auto* button = new MirvaneButton(variant, MirvaneButtonSize::compact, parent);
-    button->setIcon(PageGlyphs::icon(symbol, 12));
-    button->setIconSize(PageGlyphs::iconSize(12));
+    Pictograms::setPageIcon(*button, symbol, 12);
     button->setFixedSize(26 + 2 * MirvaneButton::outerMargin, 26 + 2 * MirvaneButton::outerMargin);
     return button;
-}
-
-std::optional<QImage> noteImage(const BubbleNotesStore& store, const BubbleNote& note)
-{
-    const std::optional<QString> path = store.imageURL(note);
-    if (!path)
-        return std::nullopt;
-    QImage image(*path);
-    if (image.isNull())
-        return std::nullopt;
-    return image;
 }
 
 } // namespace
@@ -78,7 +64,7 @@ void NoteCard::buildUi()
     header->setSpacing(6);
     m_appIcon = new QLabel(this);
     m_appIcon->setFixedSize(14, 14);
-    m_sourceSymbol = new PageGlyphView(QStringLiteral("note.text"), 10, this);
+    m_sourceSymbol = new PictogramView(PictogramFamily::pages, QStringLiteral("note.text"), 10, Theme::muted, this);
     m_sourceSymbol->setBoxSize(QSize(14, 14));
     m_sourceSymbol->setColor(Theme::ink.at(0.32));
     m_time = new PageLabel({}, ThemeFonts::mono(10.5, QFont::DemiBold), Theme::ink.at(0.40), false, this);
@@ -207,12 +193,12 @@ void NoteCard::refresh()
     m_appName->setText(named ? *m_note.appName : QString());
     setAccessibleDescription(m_note.appName ? QStringLiteral("From ") + *m_note.appName : QString());
 
-    const std::optional<QImage> image = noteImage(m_services.notesStore, m_note);
-    m_thumbnail->setVisible(image.has_value());
-    if (image) {
-        const QSize fitted = image->size().scaled(thumbnailBox, Qt::KeepAspectRatio);
+    const QImage image = m_services.model.bubbleNoteImage(m_note);
+    m_thumbnail->setVisible(!image.isNull());
+    if (!image.isNull()) {
+        const QSize fitted = image.size().scaled(thumbnailBox, Qt::KeepAspectRatio);
         m_thumbnail->setIcon(
-            QIcon(QPixmap::fromImage(image->scaled(fitted * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+            QIcon(QPixmap::fromImage(image.scaled(fitted * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
         m_thumbnail->setIconSize(fitted);
     }
 
@@ -231,7 +217,8 @@ void NoteCard::refresh()
 
 void NoteCard::refreshActions()
 {
-    m_copyButton->setIcon(PageGlyphs::icon(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
+    m_copyButton->setIcon(Pictograms::icon(
+        PictogramFamily::pages, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
     m_copyButton->setButtonStyle(
         {m_copied ? MirvaneButtonVariant::warm : MirvaneButtonVariant::icon, MirvaneButtonSize::compact});
     const QString copyLabel = m_copied ? tr("Copied") : tr("Copy note");
@@ -243,7 +230,7 @@ void NoteCard::refreshActions()
 
 void NoteCard::copy()
 {
-    NoteClipboard::copy(m_note, m_services.notesStore, m_services.pasteboard);
+    m_services.model.copyBubbleNote(m_note);
     setCopied(true);
     // Not cancelled by a later click: the copied state ends 1.2 s after the first one.
     m_services.mainQueue.after(1.2, [card = QPointer<NoteCard>(this)] {

@@ -11,7 +11,7 @@ class PageLabel;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QToolButton;
-class PageGlyphView;
+class PictogramView;
 struct PageServices;
 
 // One note of the notes page as a paper card: where and when it came from, copy and delete
@@ -75,7 +75,7 @@ private:
     bool m_reduceMotion = false;
 
     QLabel* m_appIcon = nullptr;
-    PageGlyphView* m_sourceSymbol = nullptr;
+    PictogramView* m_sourceSymbol = nullptr;
     PageLabel* m_time = nullptr;
     PageLabel* m_appName = nullptr;
     QWidget* m_actions = nullptr;

@@ -10,11 +10,14 @@
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Kit/CardPhotoBackground.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
+#include "UI/Pages/ClearConfirmation.h"
+#include "UI/Pages/ItemWidgets.h"
+#include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/Notes/NoteCard.h"
 #include "UI/Pages/Notes/NotesGrid.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageFormats.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
@@ -28,7 +31,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -74,9 +76,9 @@ protected:
         const QColor colour = Theme::color(isChecked() ? Theme::forest : Theme::muted, this);
         const QFont font = ThemeFonts::sans(12, QFont::DemiBold);
         const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
-        const QSize symbol = PageGlyphs::iconSize(11);
+        const QSize symbol = Pictograms::glyphSize(11);
         double x = tile.center().x() - (symbol.width() + 6 + textWidth) / 2;
-        PageGlyphs::paint(painter, NotesShelfModes::symbol(m_mode),
+        Pictograms::paint(painter, PictogramFamily::pages, NotesShelfModes::symbol(m_mode),
             QRectF(QPointF(x, tile.center().y() - symbol.height() / 2.0), QSizeF(symbol)), 11, colour);
         x += symbol.width() + 6;
         painter.setFont(font);
@@ -91,8 +93,7 @@ private:
 MirvaneButton* captureButton(MirvaneButtonSize size, const QString& tooltip, QWidget* parent)
 {
     auto* button = new MirvaneButton(QObject::tr("Capture note"), MirvaneButtonVariant::primary, size, parent);
-    button->setIcon(PageGlyphs::icon(QStringLiteral("waveform"), 12));
-    button->setIconSize(PageGlyphs::iconSize(12));
+    Pictograms::setPageIcon(*button, QStringLiteral("waveform"), 12);
     button->setToolTip(tooltip);
     return button;
 }
@@ -172,14 +173,8 @@ QWidget* NotesPage::buildHeader()
     row->addLayout(titles, 1);
     row->addSpacing(12);
 
-    m_clearAll
-        = new MirvaneButton(tr("Clear all"), MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, card);
+    m_clearAll = ClearConfirmation::makeButton(tr("Clear all"), card);
     m_clearAll->setObjectName(QStringLiteral("clearAllNotes"));
-    m_clearAll->setIcon(PageGlyphs::icon(QStringLiteral("trash"), 12));
-    m_clearAll->setIconSize(PageGlyphs::iconSize(12));
-    m_clearAll->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
-    // The destructive style has no padding of its own: 10 by 5 around the label.
-    m_clearAll->setFixedSize(m_clearAll->sizeHint() + QSize(20, 10));
     m_clearAll->setToolTip(tr("Delete every floating note from this computer"));
     m_clearAll->setAccessibleName(tr("Clear all notes"));
     connect(m_clearAll, &QAbstractButton::clicked, this, &NotesPage::askToClear);
@@ -200,7 +195,7 @@ QWidget* NotesPage::buildEmptyState()
     column->setContentsMargins(32, 0, 32, 60);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* symbol = new PageGlyphView(QStringLiteral("note.text"), 24, empty);
+    auto* symbol = new PictogramView(PictogramFamily::pages, QStringLiteral("note.text"), 24, Theme::muted, empty);
     symbol->setColor(Theme::orange);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -235,7 +230,7 @@ QWidget* NotesPage::buildToolbar()
     auto* inside = new QHBoxLayout(box);
     inside->setContentsMargins(12, 0, 12, 0);
     inside->setSpacing(9);
-    auto* glass = new PageGlyphView(QStringLiteral("magnifyingglass"), 12, box);
+    auto* glass = new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 12, Theme::muted, box);
     inside->addWidget(glass);
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("notesSearch"));
@@ -247,8 +242,7 @@ QWidget* NotesPage::buildToolbar()
     inside->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, box);
     m_clearSearch->setObjectName(QStringLiteral("clearNoteSearch"));
-    m_clearSearch->setIcon(PageGlyphs::icon(QStringLiteral("xmark.circle.fill"), 12));
-    m_clearSearch->setIconSize(PageGlyphs::iconSize(12));
+    Pictograms::setPageIcon(*m_clearSearch, QStringLiteral("xmark.circle.fill"), 12);
     m_clearSearch->setToolTip(tr("Clear search"));
     m_clearSearch->setAccessibleName(tr("Clear note search"));
     inside->addWidget(m_clearSearch);
@@ -274,7 +268,8 @@ QWidget* NotesPage::buildShelfControl()
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    auto* symbol = new PageGlyphView(QStringLiteral("rectangle.on.rectangle"), 13, control);
+    auto* symbol = new PictogramView(
+        PictogramFamily::pages, QStringLiteral("rectangle.on.rectangle"), 13, Theme::muted, control);
     symbol->setColor(Theme::forest);
     symbol->setBoxSize(QSize(18, 18));
     titleRow->addWidget(symbol, 0, Qt::AlignTop);
@@ -311,7 +306,7 @@ QWidget* NotesPage::buildNoResults()
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 58, 0, 58);
     column->setSpacing(7);
-    auto* glass = new PageGlyphView(QStringLiteral("magnifyingglass"), 18, block);
+    auto* glass = new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 18, Theme::muted, block);
     column->addWidget(glass);
     column->addSpacing(8);
     column->addWidget(new PageLabel(tr("No matches"), ThemeFonts::serif(19, QFont::Medium), Theme::ink, false, block));
@@ -417,32 +412,11 @@ void NotesPage::refresh()
 
 void NotesPage::refreshSections()
 {
-    // Cards keep their own state (expanded, copied) for as long as their note is listed.
-    QHash<QUuid, NoteCard*> kept;
-    for (const BubbleNote& note : m_services.notesStore.notes()) {
-        NoteCard* card = m_cards.take(note.id);
-        if (!card)
-            card = new NoteCard(m_services, note, m_sections);
-        card->setNote(note);
-        kept.insert(note.id, card);
-    }
-    for (NoteCard* gone : std::as_const(m_cards))
-        gone->deleteLater();
-    m_cards = kept;
-    for (NoteCard* card : std::as_const(m_cards)) {
-        card->hide();
-        card->setParent(m_sections);
-    }
-
-    while (QLayoutItem* item = m_sectionsLayout->takeAt(0)) {
-        if (QWidget* section = item->widget()) {
-            // Out of the page at once; deleted once the events that may involve it are done.
-            section->hide();
-            section->setParent(nullptr);
-            section->deleteLater();
-        }
-        delete item;
-    }
+    ItemWidgets::reconcile(
+        m_cards, m_services.notesStore.notes(), m_sections,
+        [this](const BubbleNote& note) { return new NoteCard(m_services, note, m_sections); },
+        [](NoteCard& card, const BubbleNote& note) { card.setNote(note); });
+    clearLayout(*m_sectionsLayout);
     for (const DayGroup<BubbleNote>& group : dayGroups())
         m_sectionsLayout->addWidget(daySection(group));
 }
@@ -474,21 +448,20 @@ QWidget* NotesPage::daySection(const DayGroup<BubbleNote>& group)
     return section;
 }
 
+QMessageBox* NotesPage::clearConfirmation() const
+{
+    return m_confirmation;
+}
+
 void NotesPage::askToClear()
 {
-    m_confirmation = new QMessageBox(QMessageBox::Warning, tr("Clear all notes?"),
-        tr("This permanently removes every floating note from this computer."), QMessageBox::NoButton, this);
-    m_confirmation->setObjectName(QStringLiteral("clearNotesConfirmation"));
-    QPushButton* clear = m_confirmation->addButton(tr("Clear notes"), QMessageBox::DestructiveRole);
-    m_confirmation->addButton(QMessageBox::Cancel);
-    m_confirmation->setWindowModality(Qt::WindowModal);
-    m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_confirmation, &QMessageBox::buttonClicked, this, [this, clear](QAbstractButton* button) {
-        if (button == clear)
-            m_services.bubbleController.reset();
-    });
-    connect(m_confirmation, &QObject::destroyed, this, [this] { m_confirmation = nullptr; });
-    m_confirmation->open();
+    const ClearConfirmation confirmation {
+        .objectName = QStringLiteral("clearNotesConfirmation"),
+        .title = tr("Clear all notes?"),
+        .text = tr("This permanently removes every floating note from this computer."),
+        .confirmLabel = tr("Clear notes"),
+    };
+    m_confirmation = confirmation.open(this, [this] { m_services.bubbleController.reset(); });
 }
 
 void NotesPage::capture()

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -44,7 +45,7 @@ public:
     // The cards on show, in page order.
     QList<NoteCard*> cards() const;
     // The "Clear all notes?" confirmation while it is open.
-    QMessageBox* clearConfirmation() const { return m_confirmation; }
+    QMessageBox* clearConfirmation() const;
 
     void askToClear();
     void capture();
@@ -82,5 +83,5 @@ private:
     QVBoxLayout* m_sectionsLayout = nullptr;
     QWidget* m_noResults = nullptr;
     PageLabel* m_noResultsText = nullptr;
-    QMessageBox* m_confirmation = nullptr;
+    QPointer<QMessageBox> m_confirmation;
 };

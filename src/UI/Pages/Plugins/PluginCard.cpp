@@ -1,7 +1,7 @@
 #include "UI/Pages/Plugins/PluginCard.h"
 
 #include "UI/Kit/MirvaneButton.h"
-#include "UI/Pages/PageGlyphs.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/Plugins/PluginPreview.h"
@@ -37,7 +37,8 @@ PluginCard::PluginCard(const QString& title, const QString& summary, QWidget* ac
     auto* pill = new QHBoxLayout(m_pill);
     pill->setContentsMargins(8, 4, 8, 4);
     pill->setSpacing(5);
-    auto* check = new PageGlyphView(QStringLiteral("checkmark.circle.fill"), 9.5, m_pill);
+    auto* check
+        = new PictogramView(PictogramFamily::pages, QStringLiteral("checkmark.circle.fill"), 9.5, Theme::muted, m_pill);
     check->setColor(Theme::forest);
     pill->addWidget(check);
     pill->addWidget(new PageLabel(

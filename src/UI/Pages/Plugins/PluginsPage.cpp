@@ -6,12 +6,12 @@
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PageColumn.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageServices.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Pages/Plugins/PluginCard.h"
 #include "UI/Pages/Plugins/PluginSettingRow.h"
 #include "UI/Theme/Theme.h"
@@ -31,8 +31,7 @@ PluginsPage::PluginsPage(PageServices& services, QWidget* parent)
     m_showWindow
         = new MirvaneButton(tr("Show notes window"), MirvaneButtonVariant::secondary, MirvaneButtonSize::compact);
     m_showWindow->setObjectName(QStringLiteral("showNotesWindow"));
-    m_showWindow->setIcon(PageGlyphs::icon(QStringLiteral("rectangle.on.rectangle"), 12));
-    m_showWindow->setIconSize(PageGlyphs::iconSize(12));
+    Pictograms::setPageIcon(*m_showWindow, QStringLiteral("rectangle.on.rectangle"), 12);
     m_showWindow->setToolTip(tr("Float the notes window on the desktop so you can see the change"));
     connect(m_showWindow, &QAbstractButton::clicked, this, [this] { m_services.bubbleController.setVisible(true); });
 
@@ -74,7 +73,7 @@ PluginsPage::PluginsPage(PageServices& services, QWidget* parent)
     m_simpleList->setUse([&store] { store.setNoteLayout(BubbleNoteLayout::rows); });
     column->addWidget(m_simpleList);
 
-    m_cardsSwitch = new PageSwitch(tr("Cards plugin"));
+    m_cardsSwitch = new ToggleSwitch(ToggleSwitchSize::small, tr("Cards plugin"));
     m_cardsSwitch->setObjectName(QStringLiteral("cardsSwitch"));
     connect(
         m_cardsSwitch, &QAbstractButton::clicked, this, [&store](bool on) { store.setPlugin(NotesPlugin::cards, on); });
@@ -101,7 +100,8 @@ PluginsPage::PluginsPage(PageServices& services, QWidget* parent)
     auto* footnote = new QHBoxLayout;
     footnote->setContentsMargins(0, 4, 0, 0);
     footnote->setSpacing(8);
-    footnote->addWidget(new PageGlyphView(QStringLiteral("hand.point.up.left"), 11, content));
+    footnote->addWidget(
+        new PictogramView(PictogramFamily::pages, QStringLiteral("hand.point.up.left"), 11, Theme::muted, content));
     footnote->addWidget(new PageLabel(tr("You can also switch between these from the notes window itself — click "
                                          "“Notes” in its top-left corner."),
                             ThemeFonts::sans(11.5), Theme::muted, true, content),

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class MirvaneButton;
-class PageSwitch;
+class ToggleSwitch;
 class PluginCard;
 struct PageServices;
 
@@ -31,6 +31,6 @@ private:
     MirvaneButton* m_showWindow = nullptr;
     PluginCard* m_simpleList = nullptr;
     PluginCard* m_cards = nullptr;
-    PageSwitch* m_cardsSwitch = nullptr;
+    ToggleSwitch* m_cardsSwitch = nullptr;
     QList<MirvaneButton*> m_columnChoices;
 };

@@ -1,6 +1,6 @@
 #include "UI/Pages/Settings/AccountAvatar.h"
 
-#include "UI/Pages/Settings/SettingsSymbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -28,7 +28,8 @@ void AccountAvatar::paintEvent(QPaintEvent*)
     painter.setBrush(m_initial ? initialColor() : Theme::color(Theme::orangeWash, this));
     painter.drawEllipse(circle);
     if (!m_initial) {
-        SettingsSymbols::paint(painter, QStringLiteral("person.fill"), circle, 16, Theme::color(Theme::orange, this));
+        Pictograms::paint(painter, PictogramFamily::settings, QStringLiteral("person.fill"), circle, 16,
+            Theme::color(Theme::orange, this));
         return;
     }
     painter.setFont(ThemeFonts::serif(20));

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class AppModel;
-class PageSwitch;
+class ToggleSwitch;
 class SettingsChoiceCard;
 class SoundFeedbackBlock;
 class UserDefaults;
@@ -37,5 +37,5 @@ private:
     UserDefaults& m_defaults;
     QMap<AppearanceSetting, SettingsChoiceCard*> m_themeCards;
     QMap<HUDStyle, SettingsChoiceCard*> m_feedbackCards;
-    PageSwitch* m_confetti = nullptr;
+    ToggleSwitch* m_confetti = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "UI/Pages/Settings/RailActionButton.h"
 
-#include "UI/Pages/Settings/SettingsSymbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -56,8 +56,8 @@ void RailActionButton::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(0, 0, width(), 1), Theme::color(m_line, this));
     const QRect content = contentRect();
     const QColor colour = Theme::color(Theme::inkSoft, this);
-    SettingsSymbols::paint(
-        painter, m_symbol, QRectF(content.left(), content.top(), symbolBox, content.height()), 12, colour);
+    Pictograms::paint(painter, PictogramFamily::settings, m_symbol,
+        QRectF(content.left(), content.top(), symbolBox, content.height()), 12, colour);
     painter.setFont(titleFont());
     painter.setPen(colour);
     painter.drawText(content.adjusted(symbolBox + spacing, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -1,8 +1,8 @@
 #include "UI/Pages/Settings/SettingsBlocks.h"
 
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -57,7 +57,7 @@ SwitchRow switchRow(const QString& title, const QString& description, const QStr
     texts->addWidget(noteLabel);
     made.note = noteLabel;
     row->addLayout(texts, 1);
-    made.toggle = new PageSwitch(title, made.row);
+    made.toggle = new ToggleSwitch(ToggleSwitchSize::small, title, made.row);
     made.toggle->setTint(tint);
     made.toggle->setAccessibleDescription(accessibilityHint);
     row->addWidget(made.toggle, 0, Qt::AlignVCenter);

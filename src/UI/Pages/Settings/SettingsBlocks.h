@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class PageSwitch;
+class ToggleSwitch;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,7 +23,7 @@ void addRow(QVBoxLayout& column, QWidget* widget, int spacing);
 struct SwitchRow
 {
     QWidget* row = nullptr;
-    PageSwitch* toggle = nullptr;
+    ToggleSwitch* toggle = nullptr;
     // The smaller third line, which some rows change.
     QWidget* note = nullptr;
 };

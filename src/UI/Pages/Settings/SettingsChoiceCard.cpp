@@ -1,6 +1,5 @@
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
-
-#include "UI/Pages/PageSymbols.h"
+#include "UI/Kit/Pictograms.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -161,7 +160,7 @@ void SettingsChoiceCard::paintCheck(
     painter.drawEllipse(circle.translated(0, 1).adjusted(-1.5, -1.5, 1.5, 1.5));
     painter.setBrush(fill);
     painter.drawEllipse(circle);
-    PageSymbols::paint(painter, QStringLiteral("checkmark"), circle, 10, Qt::white);
+    Pictograms::paint(painter, PictogramFamily::dictionary, QStringLiteral("checkmark"), circle, 10, Qt::white);
 }
 
 void SettingsChoiceCard::paintEvent(QPaintEvent*)

@@ -1,7 +1,7 @@
 #include "UI/Pages/Settings/SettingsPreviewTile.h"
 
 #include "UI/Kit/CardPhotoBackground.h"
-#include "UI/Pages/Settings/SettingsSymbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
 
 #include <QPainter>
@@ -67,7 +67,7 @@ void SettingsPreviewTile::paintEvent(QPaintEvent*)
             *m_photo);
         return;
     }
-    SettingsSymbols::paint(painter, m_symbol, area, 28, Theme::color(Theme::lilac, this));
+    Pictograms::paint(painter, PictogramFamily::settings, m_symbol, area, 28, Theme::color(Theme::lilac, this));
 }
 
 void SettingsPreviewTile::paintMockup(QPainter& painter)

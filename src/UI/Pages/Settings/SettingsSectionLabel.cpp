@@ -1,7 +1,7 @@
 #include "UI/Pages/Settings/SettingsSectionLabel.h"
 
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
-#include "UI/Pages/Settings/SettingsSymbols.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@ SettingsSectionLabel::SettingsSectionLabel(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new SettingsSymbolView(systemImage, 12, colour, QSize(14, 14), this));
+    row->addWidget(new PictogramView(PictogramFamily::settings, systemImage, 12, colour, QSize(14, 14), this));
     QFont font = ThemeFonts::sans(11, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     auto* label = new PageLabel(title.toUpper(), font, colour, false, this);

@@ -2,10 +2,10 @@
 
 #include "UI/AppModel.h"
 #include "UI/HUD/HUDSoundPlayer.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
-#include "UI/Pages/Settings/SettingsSymbols.h"
 #include "UI/Pages/Settings/SoundRoleCard.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -77,9 +77,9 @@ SettingsChoiceCard* SoundFeedbackBlock::masterChoice(bool enabled)
         QMargins(14, 12, 14, 12), 124, this);
     card->setObjectName(enabled ? QStringLiteral("soundsOn") : QStringLiteral("silent"));
     auto* symbolRow = new QHBoxLayout;
-    symbolRow->addWidget(
-        new SettingsSymbolView(enabled ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash.fill"),
-            28, Theme::lilac, QSize(40, 52), card),
+    symbolRow->addWidget(new PictogramView(PictogramFamily::settings,
+                             enabled ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash.fill"), 28,
+                             Theme::lilac, QSize(40, 52), card),
         0, Qt::AlignCenter);
     card->body()->addLayout(symbolRow);
     auto* titles = new QVBoxLayout;

@@ -1,11 +1,10 @@
 #include "UI/Pages/Settings/SoundRoleCard.h"
 
 #include "UI/HUD/HUDSoundVoice.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
-#include "UI/Pages/Settings/SettingsSymbols.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -80,7 +79,10 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     tile->setFixedHeight(52);
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new SettingsSymbolView(icon, 22, Theme::lilac, QSize(28, 28), tile), 0, Qt::AlignCenter);
+    // The pages' family draws both roles' symbols, "mic.fill" among them.
+    auto* symbol = new PictogramView(PictogramFamily::pages, icon, 22, Theme::lilac, QSize(28, 28), tile);
+    symbol->setObjectName(QStringLiteral("roleSymbol"));
+    tileLayout->addWidget(symbol, 0, Qt::AlignCenter);
     column->addWidget(tile);
 
     auto* titles = new QVBoxLayout;
@@ -101,8 +103,8 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     menuRow->addWidget(current);
     menuRow->addStretch(1);
     menuRow->addSpacing(4);
-    menuRow->addWidget(
-        new SettingsSymbolView(QStringLiteral("chevron.up.chevron.down"), 9, Theme::muted, QSize(10, 12), menuLabel));
+    menuRow->addWidget(new PictogramView(PictogramFamily::settings, QStringLiteral("chevron.up.chevron.down"), 9,
+        Theme::muted, QSize(10, 12), menuLabel));
     auto* menuButtonLayout = new QHBoxLayout(menuButton);
     menuButtonLayout->setContentsMargins(0, 0, 0, 0);
     menuButtonLayout->addWidget(menuLabel);
@@ -129,8 +131,8 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     previewRow->setContentsMargins(0, 8, 0, 8);
     previewRow->setSpacing(6);
     previewRow->addStretch(1);
-    previewRow->addWidget(
-        new SettingsSymbolView(QStringLiteral("speaker.wave.2.fill"), 11, Theme::lilac, QSize(14, 14), previewLabel));
+    previewRow->addWidget(new PictogramView(PictogramFamily::settings, QStringLiteral("speaker.wave.2.fill"), 11,
+        Theme::lilac, QSize(14, 14), previewLabel));
     previewRow->addWidget(new PageLabel(
         QStringLiteral("Preview"), ThemeFonts::sans(11.5, QFont::DemiBold), Theme::lilac, false, previewLabel));
     previewRow->addStretch(1);
@@ -161,8 +163,9 @@ void SoundRoleCard::setEffect(HUDSoundEffect effect)
     static_cast<RowButton*>(m_preview)->setFill(
         Theme::lilacWash.at(Theme::appearanceOf(this) == ThemeAppearance::dark ? 0.55 : 0.95));
     for (QAction* option : std::as_const(m_options))
-        option->setIcon(
-            option->data().toString() == label(effect) ? PageSymbols::icon(QStringLiteral("checkmark"), 11) : QIcon());
+        option->setIcon(option->data().toString() == label(effect)
+                ? Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("checkmark"), 11)
+                : QIcon());
 }
 
 void SoundRoleCard::addOptions(const QString& section, const QList<HUDSoundEffect>& effects)

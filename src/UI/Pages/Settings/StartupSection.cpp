@@ -1,8 +1,8 @@
 #include "UI/Pages/Settings/StartupSection.h"
 
 #include "UI/AppModel.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PageLabel.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SettingsSectionLabel.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"

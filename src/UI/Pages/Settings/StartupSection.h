@@ -8,7 +8,7 @@
 
 class AppModel;
 class PageLabel;
-class PageSwitch;
+class ToggleSwitch;
 class StartAtLoginActions;
 
 // The startup section: the "Start at Login" switch, unavailable (with the reason) while the
@@ -34,6 +34,6 @@ protected:
 private:
     AppModel& m_model;
     std::function<InstallLocation()> m_installLocation;
-    PageSwitch* m_switch = nullptr;
+    ToggleSwitch* m_switch = nullptr;
     PageLabel* m_explanation = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "UI/Pages/Settings/StatusRowButton.h"
 
-#include "UI/Pages/Settings/SettingsSymbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -68,8 +68,8 @@ void StatusRowButton::paintEvent(QPaintEvent*)
     painter.fillRect(QRectF(0, 0, width(), 1), Theme::color(Theme::hairline, this));
     const QRect content = contentRect();
     const QColor colour = Theme::color(m_colour, this);
-    SettingsSymbols::paint(
-        painter, m_symbol, QRectF(content.left(), content.top(), symbolBox, content.height()), 14, colour);
+    Pictograms::paint(painter, PictogramFamily::settings, m_symbol,
+        QRectF(content.left(), content.top(), symbolBox, content.height()), 14, colour);
     const QFontMetrics title(titleFont());
     const int textLeft = content.left() + symbolBox + spacing;
     painter.setFont(titleFont());
@@ -80,7 +80,7 @@ void StatusRowButton::paintEvent(QPaintEvent*)
     painter.drawText(QRect(textLeft, content.top() + title.height() + 2, width() - textLeft, content.height()),
         Qt::AlignLeft, m_subtitle);
     if (m_wholeRow) {
-        SettingsSymbols::paint(painter, QStringLiteral("chevron.right"),
+        Pictograms::paint(painter, PictogramFamily::settings, QStringLiteral("chevron.right"),
             QRectF(width() - inset - 10, content.top(), 10, content.height()), 10, Theme::color(Theme::muted, this));
     }
 }

@@ -3,11 +3,11 @@
 #include "Permissions/PermissionsManager.h"
 #include "UI/AppModel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/Settings/RailActionButton.h"
 #include "UI/Pages/Settings/SettingsSectionLabel.h"
-#include "UI/Pages/Settings/SettingsSymbols.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -69,15 +69,16 @@ SystemAccessCard::PermissionRow SystemAccessCard::permissionRow(
     badge->setFixedSize(42, 42);
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(new SettingsSymbolView(icon, 15, Theme::inkSoft, QSize(20, 20), badge), 0, Qt::AlignCenter);
+    badgeLayout->addWidget(new PictogramView(PictogramFamily::settings, icon, 15, Theme::inkSoft, QSize(20, 20), badge),
+        0, Qt::AlignCenter);
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new PageLabel(name, ThemeFonts::sans(13, QFont::DemiBold), Theme::ink, false, this));
     texts->addWidget(new PageLabel(detail, ThemeFonts::sans(11), Theme::muted, true, this));
     row->addLayout(texts, 1);
-    made.check
-        = new SettingsSymbolView(QStringLiteral("checkmark.circle.fill"), 16, Theme::forestBright, QSize(20, 20), this);
+    made.check = new PictogramView(PictogramFamily::settings, QStringLiteral("checkmark.circle.fill"), 16,
+        Theme::forestBright, QSize(20, 20), this);
     made.check->setAccessibleName(name + QStringLiteral(" granted"));
     row->addWidget(made.check);
     made.action = new MirvaneButton(QString(), MirvaneButtonVariant::secondary, MirvaneButtonSize::compact, this);

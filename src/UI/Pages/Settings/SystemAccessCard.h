@@ -8,7 +8,7 @@ class AppModel;
 class MirvaneButton;
 class PermissionsManager;
 class RailActionButton;
-class SettingsSymbolView;
+class PictogramView;
 
 // The status column's card of the two permissions: each one's check mark once granted, or the
 // button that asks for it ("Allow", "Open Settings", "Waiting…" while the microphone asks), and
@@ -26,7 +26,7 @@ public:
 private:
     struct PermissionRow
     {
-        SettingsSymbolView* check = nullptr;
+        PictogramView* check = nullptr;
         MirvaneButton* action = nullptr;
     };
 

@@ -1,12 +1,12 @@
 #include "UI/Pages/Settings/TranscriptionSection.h"
 
 #include "UI/AppModel.h"
+#include "UI/Kit/PictogramView.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/PageLabel.h"
-#include "UI/Pages/PageSwitch.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
 #include "UI/Pages/Settings/SettingsSectionLabel.h"
-#include "UI/Pages/Settings/SettingsSymbols.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -69,7 +69,8 @@ QWidget* TranscriptionSection::onDeviceRow()
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 16, 14, 16);
     row->setSpacing(14);
-    row->addWidget(new SettingsSymbolView(QStringLiteral("lock.shield.fill"), 22, Theme::inkSoft, QSize(36, 36), card),
+    row->addWidget(new PictogramView(PictogramFamily::settings, QStringLiteral("lock.shield.fill"), 22, Theme::inkSoft,
+                       QSize(36, 36), card),
         0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);

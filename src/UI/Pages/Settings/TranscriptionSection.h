@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class AppModel;
-class PageSwitch;
+class ToggleSwitch;
 
 // The transcription section: the card saying that speech stays on this computer, and the
 // "AI formatting" switch.
@@ -19,5 +19,5 @@ private:
     void refresh();
 
     AppModel& m_model;
-    PageSwitch* m_formatting = nullptr;
+    ToggleSwitch* m_formatting = nullptr;
 };

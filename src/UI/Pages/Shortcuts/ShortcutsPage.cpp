@@ -4,8 +4,8 @@
 #include "UI/Control/Card.h"
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageColumn.h"
-#include "UI/Pages/PageGlyphs.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/Shortcuts/ShortcutModeOption.h"
@@ -140,7 +140,7 @@ QWidget* ShortcutsPage::buildCard(Hotkey::Slot slot)
     tile->setFixedSize(38, 38);
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new PageGlyphView(symbolOf(slot), 15, tile);
+    auto* icon = new PictogramView(PictogramFamily::pages, symbolOf(slot), 15, Theme::muted, tile);
     icon->setColor(Theme::forest);
     tileLayout->addWidget(icon, 0, Qt::AlignCenter);
     header->addWidget(tile);
@@ -163,7 +163,8 @@ QWidget* ShortcutsPage::buildCard(Hotkey::Slot slot)
     auto* prompt = new QHBoxLayout(card.prompt);
     prompt->setContentsMargins(11, 0, 11, 0);
     prompt->setSpacing(7);
-    card.promptSymbol = new PageGlyphView(QStringLiteral("keyboard"), 11.5, card.prompt);
+    card.promptSymbol
+        = new PictogramView(PictogramFamily::pages, QStringLiteral("keyboard"), 11.5, Theme::muted, card.prompt);
     card.promptText = new PageLabel({}, ThemeFonts::sans(11.5, QFont::DemiBold), Theme::amber, false, card.prompt);
     card.promptText->setObjectName(QStringLiteral("promptText"));
     prompt->addWidget(card.promptSymbol);
@@ -172,7 +173,7 @@ QWidget* ShortcutsPage::buildCard(Hotkey::Slot slot)
 
     auto* edit = new MirvaneButton(MirvaneButtonVariant::quiet, MirvaneButtonSize::compact, content);
     edit->setObjectName(QStringLiteral("edit"));
-    edit->setIconSize(PageGlyphs::iconSize(11));
+    edit->setIconSize(Pictograms::glyphSize(11));
     connect(edit, &QAbstractButton::clicked, this, [this, slot] { m_model.toggleRecordingShortcut(slot); });
     card.edit = edit;
     header->addWidget(edit);
@@ -214,7 +215,7 @@ QWidget* ShortcutsPage::buildReadout(const Hotkey& hotkey, QWidget* parent)
     auto* row = new QHBoxLayout(pill);
     row->setContentsMargins(11, 0, 11, 0);
     row->setSpacing(6);
-    row->addWidget(new PageGlyphView(QStringLiteral("keyboard"), 11.5, pill));
+    row->addWidget(new PictogramView(PictogramFamily::pages, QStringLiteral("keyboard"), 11.5, Theme::muted, pill));
     for (const QString& part : readout(hotkey)) {
         const bool separator = part == QLatin1String("+");
         auto* label = new PageLabel(part, ThemeFonts::sans(separator ? 10.5 : 11.5, QFont::DemiBold),
@@ -249,7 +250,8 @@ void ShortcutsPage::refresh()
         card.promptText->setText(message.isEmpty() ? QStringLiteral("Press a key combination…") : message);
         card.promptText->setColor(message.isEmpty() ? Theme::amber : Theme::signal);
         card.edit->setText(mine ? tr("Cancel") : tr("Edit"));
-        card.edit->setIcon(PageGlyphs::icon(mine ? QStringLiteral("xmark") : QStringLiteral("pencil"), 11));
+        card.edit->setIcon(
+            Pictograms::icon(PictogramFamily::pages, mine ? QStringLiteral("xmark") : QStringLiteral("pencil"), 11));
         card.edit->setFixedWidth(card.edit->sizeHint().width());
         card.edit->setEnabled(!recording || mine);
         card.edit->setAccessibleName((mine ? QStringLiteral("Cancel changing ") : QStringLiteral("Change "))

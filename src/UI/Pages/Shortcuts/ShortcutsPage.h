@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class AppModel;
-class PageGlyphView;
+class PictogramView;
 class ShortcutModeOption;
 class QAbstractButton;
 class PageLabel;
@@ -35,7 +35,7 @@ private:
         QWidget* readoutHolder = nullptr;
         Hotkey shown;
         QWidget* prompt = nullptr;
-        PageGlyphView* promptSymbol = nullptr;
+        PictogramView* promptSymbol = nullptr;
         PageLabel* promptText = nullptr;
         QAbstractButton* edit = nullptr;
         ShortcutModeOption* hold = nullptr;

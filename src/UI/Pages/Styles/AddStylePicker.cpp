@@ -3,10 +3,10 @@
 #include "UI/AppModel.h"
 #include "UI/Kit/Eyebrow.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/LayoutClearing.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/PlainField.h"
 #include "UI/Pages/Styles/AddStyleSuggestions.h"
 #include "UI/Pages/Styles/WebsiteIcon.h"
@@ -64,7 +64,8 @@ AddStylePicker::AddStylePicker(AppModel& model, FaviconLoader& favicons, QWidget
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(12, 10, 12, 10);
     searchRow->setSpacing(6);
-    searchRow->addWidget(new PageSymbolView(QStringLiteral("magnifyingglass"), 11, Theme::muted, QSize(14, 14)));
+    searchRow->addWidget(new PictogramView(
+        PictogramFamily::dictionary, QStringLiteral("magnifyingglass"), 11, Theme::muted, QSize(14, 14)));
     m_search = new PlainField(QStringLiteral("App or website\u2026"), ThemeFonts::sans(12.5));
     m_search->setObjectName(QStringLiteral("pickerSearch"));
     searchRow->addWidget(m_search, 1);
@@ -184,6 +185,7 @@ QWidget* AddStylePicker::appIcon(const QString& bundleID)
     tile->setFixedSize(22, 22);
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageSymbolView(QStringLiteral("app.dashed"), 10, Theme::forest, QSize(22, 22)));
+    layout->addWidget(
+        new PictogramView(PictogramFamily::dictionary, QStringLiteral("app.dashed"), 10, Theme::forest, QSize(22, 22)));
     return tile;
 }

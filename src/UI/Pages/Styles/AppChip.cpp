@@ -1,7 +1,7 @@
 #include "UI/Pages/Styles/AppChip.h"
 
 #include "UI/AppModel.h"
-#include "UI/Pages/PageSymbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Pages/Styles/WebsiteIcon.h"
 #include "UI/Theme/Theme.h"
 
@@ -66,7 +66,8 @@ void AppChip::paintEvent(QPaintEvent*)
     if (m_iconKind == QLatin1String("app"))
         m_appIcon.paint(&painter, QRect(3, 3, 24, 24));
     else if (m_iconKind == QLatin1String("placeholder"))
-        PageSymbols::paint(painter, QStringLiteral("app.dashed"), tile, 13, Theme::color(Theme::forest, this));
+        Pictograms::paint(painter, PictogramFamily::dictionary, QStringLiteral("app.dashed"), tile, 13,
+            Theme::color(Theme::forest, this));
     painter.setPen(QPen(Theme::color(m_hovering ? Theme::forest.at(0.55) : Theme::cream, this), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 7, 7);

@@ -5,7 +5,6 @@
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/RowButton.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"

@@ -4,17 +4,17 @@
 #include "Engine/Personalization/PersonalizationStore.h"
 #include "UI/AppModel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PagePopover.h"
-#include "UI/Pages/PageSymbols.h"
 #include "UI/Pages/Styles/AddStylePicker.h"
 #include "UI/Pages/Styles/AppChip.h"
 #include "UI/Pages/Styles/AppChipActions.h"
 #include "UI/Pages/Styles/OverflowChipList.h"
 #include "UI/Pages/Styles/StyleCardView.h"
-#include "UI/Pages/ToggleSwitch.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -126,7 +126,8 @@ protected:
             painter.setPen(Theme::color(Theme::muted, this));
             painter.drawText(rect(), Qt::AlignCenter, text());
         } else {
-            PageSymbols::paint(painter, QStringLiteral("plus"), r, 12, Theme::color(Theme::forest, this));
+            Pictograms::paint(
+                painter, PictogramFamily::dictionary, QStringLiteral("plus"), r, 12, Theme::color(Theme::forest, this));
         }
     }
 
@@ -253,7 +254,7 @@ QWidget* PersonalizationPage::buildHeader()
         QStringLiteral("Add ready-made styles for the apps on this computer that don't have one"));
     m_addApp = new MirvaneButton(QStringLiteral("Add app"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact);
     m_addApp->setObjectName(QStringLiteral("addAppButton"));
-    m_addApp->setIcon(PageSymbols::icon(QStringLiteral("plus"), 11));
+    m_addApp->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("plus"), 11));
     row->addWidget(m_addSuggested);
     row->addWidget(m_addApp);
     column->addLayout(row);
@@ -414,9 +415,9 @@ QWidget* PersonalizationPage::buildFineTune()
     auto* labelRow = new QHBoxLayout(label);
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(10);
-    auto* disclosure
-        = new PageSymbolView(m_tuneExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9,
-            Theme::inkSoft, QSize(12, 12));
+    auto* disclosure = new PictogramView(PictogramFamily::dictionary,
+        m_tuneExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9, Theme::inkSoft,
+        QSize(12, 12));
     labelRow->addWidget(disclosure);
     labelRow->addWidget(
         new ThemeLabel(QStringLiteral("Fine tune"), ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
@@ -466,7 +467,8 @@ QWidget* PersonalizationPage::buildFineTune()
         cellRow->setSpacing(11);
         cellRow->addWidget(new ThemeLabel(entry.label, ThemeFonts::sans(12, QFont::Medium), Theme::inkSoft));
         cellRow->addStretch(1);
-        auto* toggle = new ToggleSwitch(entry.label);
+        auto* toggle = new ToggleSwitch(ToggleSwitchSize::mini, entry.label);
+        toggle->setTint(Theme::forestFill);
         toggle->setChecked(StyleSelection::isOn(entry.flag, styles));
         const StyleSelection::Extra flag = entry.flag;
         connect(toggle, &QAbstractButton::clicked, this, [this, flag](bool on) { setExtra(flag, on); });
@@ -498,7 +500,8 @@ QWidget* PersonalizationPage::buildSiteRow()
     detail->setWordWrap(true);
     text->addWidget(detail);
     row->addLayout(text, 1);
-    m_siteSwitch = new ToggleSwitch(QStringLiteral("Match styles to the website you're on"));
+    m_siteSwitch = new ToggleSwitch(ToggleSwitchSize::mini, QStringLiteral("Match styles to the website you're on"));
+    m_siteSwitch->setTint(Theme::forestFill);
     m_siteSwitch->setObjectName(QStringLiteral("siteMatchingSwitch"));
     m_siteSwitch->setChecked(m_model.siteMatchingEnabled());
     connect(m_siteSwitch, &QAbstractButton::clicked, this, &PersonalizationPage::setSiteMatching);

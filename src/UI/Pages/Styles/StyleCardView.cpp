@@ -1,6 +1,6 @@
 #include "UI/Pages/Styles/StyleCardView.h"
 
-#include "UI/Kit/Symbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Styles/StylePreviewSurface.h"
 #include "UI/Theme/Theme.h"
@@ -62,7 +62,8 @@ void StyleCardView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::color(Theme::forestFill, this));
     painter.drawEllipse(badge);
-    Symbols::paint(painter, QStringLiteral("checkmark"), badge, 8, Theme::color(Theme::cream, this));
+    Pictograms::paint(
+        painter, PictogramFamily::overlay, QStringLiteral("checkmark"), badge, 8, Theme::color(Theme::cream, this));
 }
 
 void StyleCardView::enterEvent(QEnterEvent* event)

@@ -1,6 +1,6 @@
 #include "UI/Pages/Styles/WebsiteIcon.h"
 
-#include "UI/Pages/PageSymbols.h"
+#include "UI/Kit/Pictograms.h"
 #include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/Theme.h"
 
@@ -54,7 +54,8 @@ void WebsiteIcon::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Theme::color(m_favicon ? Theme::hairline : Theme::forest.at(0.15), this), 1));
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     if (!m_favicon) {
-        PageSymbols::paint(painter, QStringLiteral("globe"), tile, m_size * 0.47, Theme::color(Theme::forest, this));
+        Pictograms::paint(painter, PictogramFamily::dictionary, QStringLiteral("globe"), tile, m_size * 0.47,
+            Theme::color(Theme::forest, this));
         return;
     }
     const double side = m_size * 0.62;

@@ -11,6 +11,7 @@
 #include "UI/Theme/Theme.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void confettiSwitchDecidesTheNextCelebration();
     void silentCardSilencesTheIndicator();
     void effectMenuListsTonesThenSystemAlerts();
+    void everySoundCardShowsItsSymbol();
     void choosingAnEffectPlaysItAndTheIndicatorUsesIt_data();
     void choosingAnEffectPlaysItAndTheIndicatorUsesIt();
     void previewPlaysTheCurrentEffect();
@@ -213,6 +215,23 @@ void TestSettingsPreferences::effectMenuListsTonesThenSystemAlerts()
     for (SoundRoleCard* card : page.findChildren<SoundRoleCard*>()) {
         QCOMPARE(menuLayout(card->menu()), expected);
         QCOMPARE(option(card->menu(), QStringLiteral("Blow"))->text(), QStringLiteral("Blow — Airy whoosh"));
+    }
+}
+
+void TestSettingsPreferences::everySoundCardShowsItsSymbol()
+{
+    SettingsFixture rig;
+    rig.makePage();
+    rig.show();
+    for (const char* card : {"startSound", "successSound"}) {
+        auto* symbol
+            = rig.find<SoundRoleCard>(QString::fromLatin1(card))->findChild<QWidget*>(QStringLiteral("roleSymbol"));
+        QImage drawn(symbol->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        symbol->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        QImage blank(drawn.size(), drawn.format());
+        blank.fill(Qt::transparent);
+        QVERIFY2(drawn != blank, card);
     }
 }
 

@@ -1,17 +1,9 @@
-#include "UI/Pages/PageSymbols.h"
+#include "UI/Kit/PictogramCanvas.h"
 
-#include "UI/Kit/Symbols.h"
-#include "UI/Theme/Theme.h"
-
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <algorithm>
-#include <cmath>
-
-namespace PageSymbols {
 
 namespace {
 
@@ -26,15 +18,9 @@ void chevron(QPainter& painter, QPointF c, double r, bool right)
 
 } // namespace
 
-void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour)
+bool PictogramDrawings::dictionary(const PictogramCanvas& canvas, const QString& name)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = points;
-    const QPointF c = box.center();
-    const double stroke = std::max(1.1, s * 0.11);
-    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const auto& [painter, box, c, s, stroke, colour] = canvas;
     const double r = s * 0.42;
 
     if (name == QLatin1String("plus")) {
@@ -137,53 +123,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
             painter.drawRoundedRect(QRectF(x, y, cell, cell), cell * 0.2, cell * 0.2);
         }
     } else {
-        painter.restore();
-        Symbols::paint(painter, name, box, points, colour);
-        return;
+        return false;
     }
-    painter.restore();
-}
-
-QIcon icon(const QString& name, double points)
-{
-    static QHash<QString, QIcon> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(points);
-    const auto found = cache.constFind(key);
-    if (found != cache.constEnd())
-        return *found;
-    const int side = int(std::ceil(points * 1.4));
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    paint(painter, name, QRectF(0, 0, side, side), points, Qt::white);
-    painter.end();
-    const QIcon made(pixmap);
-    cache.insert(key, made);
-    return made;
-}
-
-} // namespace PageSymbols
-
-PageSymbolView::PageSymbolView(const QString& name, double points, ThemeColor colour, QSize box, QWidget* parent)
-    : QWidget(parent)
-    , m_name(name)
-    , m_points(points)
-    , m_colour(colour)
-    , m_box(box)
-{
-    setFixedSize(box);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void PageSymbolView::setName(const QString& name)
-{
-    m_name = name;
-    update();
-}
-
-void PageSymbolView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    PageSymbols::paint(painter, m_name, QRectF(rect()), m_points, Theme::color(m_colour, this));
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "UI/Bubble/BubbleSymbol.h"
+#include "UI/Kit/PictogramCanvas.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,14 +7,9 @@
 #include <cmath>
 #include <numbers>
 
-namespace BubbleSymbol {
-
-void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, double lineWidth)
+bool PictogramDrawings::shelf(const PictogramCanvas& canvas, const QString& name)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const auto& [painter, box, centre, points, lineWidth, color] = canvas;
     const QRectF r = box.adjusted(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.2, -box.height() * 0.2);
     const QPointF c = r.center();
     if (name == QLatin1String("minus")) {
@@ -108,8 +103,8 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
             const double y = page.top() + page.height() * line / 4.0;
             painter.drawLine(QPointF(page.left() + inset, y), QPointF(page.right() - inset * (line == 3 ? 2 : 1), y));
         }
+    } else {
+        return false;
     }
-    painter.restore();
+    return true;
 }
-
-} // namespace BubbleSymbol

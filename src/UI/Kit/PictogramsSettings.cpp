@@ -1,12 +1,7 @@
-#include "UI/Pages/Settings/SettingsSymbols.h"
-
-#include "UI/Pages/PageSymbols.h"
-#include "UI/Theme/Theme.h"
+#include "UI/Kit/PictogramCanvas.h"
 
 #include <QPainter>
 #include <QPainterPath>
-
-#include <algorithm>
 
 namespace {
 
@@ -42,16 +37,9 @@ void person(QPainter& painter, QPointF c, double s, bool filled, const QColor& c
 
 } // namespace
 
-namespace SettingsSymbols {
-
-void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour)
+bool PictogramDrawings::settings(const PictogramCanvas& canvas, const QString& name)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = points;
-    const QPointF c = box.center();
-    painter.setPen(QPen(colour, std::max(1.1, s * 0.1), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const auto& [painter, box, c, s, stroke, colour] = canvas;
 
     if (name == QLatin1String("paintbrush.pointed")) {
         painter.drawLine(QPointF(c.x() + s * 0.42, c.y() - s * 0.42), QPointF(c.x() - s * 0.05, c.y() + s * 0.05));
@@ -134,41 +122,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         painter.drawLine(QPointF(c.x() - s * 0.28, c.y() + s * 0.12), QPointF(c.x(), c.y() + s * 0.4));
         painter.drawLine(QPointF(c.x(), c.y() + s * 0.4), QPointF(c.x() + s * 0.28, c.y() + s * 0.12));
     } else {
-        painter.restore();
-        PageSymbols::paint(painter, name, box, points, colour);
-        return;
+        return false;
     }
-    painter.restore();
-}
-
-} // namespace SettingsSymbols
-
-SettingsSymbolView::SettingsSymbolView(
-    const QString& name, double points, const ThemeColor& colour, QSize box, QWidget* parent)
-    : QWidget(parent)
-    , m_name(name)
-    , m_points(points)
-    , m_colour(colour)
-    , m_box(box)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFixedSize(box);
-}
-
-void SettingsSymbolView::setName(const QString& name)
-{
-    m_name = name;
-    update();
-}
-
-void SettingsSymbolView::setColor(const ThemeColor& colour)
-{
-    m_colour = colour;
-    update();
-}
-
-void SettingsSymbolView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    SettingsSymbols::paint(painter, m_name, QRectF(rect()), m_points, Theme::color(m_colour, this));
+    return true;
 }

@@ -1,16 +1,7 @@
-#include "UI/Pages/PageGlyphs.h"
+#include "UI/Kit/PictogramCanvas.h"
 
-#include "UI/Kit/Symbols.h"
-#include "UI/Theme/Theme.h"
-
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-
-#include <cmath>
-
-namespace PageGlyphs {
 
 namespace {
 
@@ -49,15 +40,9 @@ QColor knockOut(QPainter& painter)
 
 } // namespace
 
-void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour)
+bool PictogramDrawings::pages(const PictogramCanvas& canvas, const QString& name)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = points;
-    const QPointF c = box.center();
-    const double stroke = std::max(1.1, s * 0.11);
-    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    const auto& [painter, box, c, s, stroke, colour] = canvas;
 
     if (name == QLatin1String("trash")) {
         painter.drawLine(QPointF(c.x() - s * 0.42, c.y() - s * 0.3), QPointF(c.x() + s * 0.42, c.y() - s * 0.3));
@@ -201,71 +186,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         painter.drawRoundedRect(QRectF(c.x() - s * 0.14, c.y() - s * 0.02, s * 0.28, s * 0.22), s * 0.04, s * 0.04);
         painter.drawArc(QRectF(c.x() - s * 0.09, c.y() - s * 0.16, s * 0.18, s * 0.26), 0, 180 * 16);
     } else {
-        painter.restore();
-        Symbols::paint(painter, name, box, points, colour);
-        return;
+        return false;
     }
-    painter.restore();
-}
-
-QSize iconSize(double points)
-{
-    const int side = int(std::ceil(points * 1.3));
-    return QSize(side, side);
-}
-
-QIcon icon(const QString& name, double points)
-{
-    static QHash<QString, QIcon> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(points);
-    if (auto found = cache.constFind(key); found != cache.constEnd())
-        return *found;
-    const QSize side = iconSize(points);
-    QPixmap pixmap(side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        paint(painter, name, QRectF(QPointF(0, 0), QSizeF(side)), points, Qt::white);
-    }
-    QIcon made(pixmap);
-    cache.insert(key, made);
-    return made;
-}
-
-} // namespace PageGlyphs
-
-PageGlyphView::PageGlyphView(const QString& name, double points, QWidget* parent)
-    : QWidget(parent)
-    , m_name(name)
-    , m_points(points)
-    , m_box(PageGlyphs::iconSize(points))
-    , m_color(Theme::muted)
-{
-    setFixedSize(m_box);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void PageGlyphView::setName(const QString& name)
-{
-    m_name = name;
-    update();
-}
-
-void PageGlyphView::setColor(const ThemeColor& colour)
-{
-    m_color = colour;
-    update();
-}
-
-void PageGlyphView::setBoxSize(QSize size)
-{
-    m_box = size;
-    setFixedSize(size);
-}
-
-void PageGlyphView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    PageGlyphs::paint(painter, m_name, QRectF(rect()), m_points, Theme::color(m_color, this));
+    return true;
 }

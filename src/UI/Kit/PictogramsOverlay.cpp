@@ -1,25 +1,14 @@
-#include "UI/Kit/Symbols.h"
+#include "UI/Kit/PictogramCanvas.h"
 
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <cmath>
 #include <numbers>
 
-namespace Symbols {
-
-void paint(QPainter& painter, const QString& name, const QRectF& box, double points, const QColor& colour)
+bool PictogramDrawings::overlay(const PictogramCanvas& canvas, const QString& name)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double s = points;
-    const QPointF c = box.center();
-    const double stroke = std::max(1.2, s * 0.16);
-    QPen pen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
+    const auto& [painter, box, c, s, stroke, colour] = canvas;
 
     if (name == QLatin1String("stop.fill")) {
         const double side = s * 0.8;
@@ -42,7 +31,8 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(QPointF(c.x(), c.y() + h * 0.85), stroke * 0.6, stroke * 0.6);
-    } else if (name == QLatin1String("exclamationmark.triangle.fill")) {
+    } else if (name == QLatin1String("exclamationmark.triangle.fill")
+        || name == QLatin1String("exclamationmark.triangle")) {
         const double w = s * 1.1;
         const double h = s * 0.96;
         QPainterPath triangle(QPointF(c.x(), c.y() - h / 2));
@@ -50,13 +40,19 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         triangle.lineTo(c.x() - w / 2, c.y() + h / 2);
         triangle.closeSubpath();
         painter.setPen(QPen(colour, stroke * 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(colour);
-        painter.drawPath(triangle);
-        // The mark is cut out of the triangle.
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        painter.setPen(QPen(Qt::black, stroke * 0.9, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(c.x(), c.y() - h * 0.12), QPointF(c.x(), c.y() + h * 0.16));
-        painter.drawPoint(QPointF(c.x(), c.y() + h * 0.34));
+        if (name == QLatin1String("exclamationmark.triangle")) {
+            painter.drawPath(triangle);
+            painter.drawLine(QPointF(c.x(), c.y() - h * 0.12), QPointF(c.x(), c.y() + h * 0.16));
+            painter.drawPoint(QPointF(c.x(), c.y() + h * 0.32));
+        } else {
+            painter.setBrush(colour);
+            painter.drawPath(triangle);
+            // The mark is cut out of the triangle.
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.setPen(QPen(Qt::black, stroke * 0.9, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(QPointF(c.x(), c.y() - h * 0.12), QPointF(c.x(), c.y() + h * 0.16));
+            painter.drawPoint(QPointF(c.x(), c.y() + h * 0.34));
+        }
     } else if (name == QLatin1String("waveform.slash")) {
         const double heights[] = {0.35, 0.7, 1.0, 0.6, 0.3};
         const double step = s * 0.22;
@@ -120,17 +116,6 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
             head.lineTo(c.x() + s * 0.0, c.y() - s * 0.14);
             painter.drawPath(head);
         }
-    } else if (name == QLatin1String("exclamationmark.triangle")) {
-        const double w = s * 1.1;
-        const double h = s * 0.96;
-        QPainterPath triangle(QPointF(c.x(), c.y() - h / 2));
-        triangle.lineTo(c.x() + w / 2, c.y() + h / 2);
-        triangle.lineTo(c.x() - w / 2, c.y() + h / 2);
-        triangle.closeSubpath();
-        painter.setPen(QPen(colour, stroke * 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(triangle);
-        painter.drawLine(QPointF(c.x(), c.y() - h * 0.12), QPointF(c.x(), c.y() + h * 0.16));
-        painter.drawPoint(QPointF(c.x(), c.y() + h * 0.32));
     } else if (name == QLatin1String("checklist")) {
         painter.setPen(QPen(colour, stroke * 0.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         for (int row = 0; row < 3; ++row) {
@@ -265,27 +250,8 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, double poi
         letter.lineTo(c.x() + s * 0.1, c.y() - s * 0.2);
         letter.lineTo(c.x() + s * 0.24, c.y() + s * 0.16);
         painter.drawPath(letter);
+    } else {
+        return false;
     }
-    painter.restore();
+    return true;
 }
-
-QIcon icon(const QString& name, double points)
-{
-    static QHash<QString, QIcon> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(points);
-    if (auto found = cache.constFind(key); found != cache.constEnd())
-        return *found;
-    const int side = int(std::ceil(points * 1.4));
-    QPixmap pixmap(side * 2, side * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        paint(painter, name, QRectF(0, 0, side, side), points, Qt::white);
-    }
-    QIcon made(pixmap);
-    cache.insert(key, made);
-    return made;
-}
-
-} // namespace Symbols

@@ -1,0 +1,134 @@
+#include "UI/Kit/Pictograms.h"
+
+#include "UI/Kit/PictogramCanvas.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+double strokeWidth(PictogramFamily family, double points)
+{
+    switch (family) {
+    case PictogramFamily::overlay:
+        return std::max(1.2, points * 0.16);
+    case PictogramFamily::dictionary:
+    case PictogramFamily::pages:
+        return std::max(1.1, points * 0.11);
+    case PictogramFamily::settings:
+        return std::max(1.1, points * 0.1);
+    case PictogramFamily::shelf:
+        break;
+    }
+    return 1.6;
+}
+
+std::optional<PictogramFamily> buildsOn(PictogramFamily family)
+{
+    switch (family) {
+    case PictogramFamily::dictionary:
+    case PictogramFamily::pages:
+        return PictogramFamily::overlay;
+    case PictogramFamily::settings:
+        return PictogramFamily::dictionary;
+    case PictogramFamily::overlay:
+    case PictogramFamily::shelf:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool draw(PictogramFamily family, const PictogramCanvas& canvas, const QString& name)
+{
+    switch (family) {
+    case PictogramFamily::overlay:
+        return PictogramDrawings::overlay(canvas, name);
+    case PictogramFamily::dictionary:
+        return PictogramDrawings::dictionary(canvas, name);
+    case PictogramFamily::pages:
+        return PictogramDrawings::pages(canvas, name);
+    case PictogramFamily::settings:
+        return PictogramDrawings::settings(canvas, name);
+    case PictogramFamily::shelf:
+        return PictogramDrawings::shelf(canvas, name);
+    }
+    return false;
+}
+
+void paintStroked(QPainter& painter, PictogramFamily family, const QString& name, const QRectF& box, double points,
+    double stroke, const QColor& colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const bool drawn = draw(family, PictogramCanvas {painter, box, box.center(), points, stroke, colour}, name);
+    painter.restore();
+    if (drawn)
+        return;
+    if (const std::optional<PictogramFamily> base = buildsOn(family))
+        Pictograms::paint(painter, *base, name, box, points, colour);
+}
+
+// The pages' icons are drawn in their glyph square, the others' in a slightly larger one.
+int iconSide(PictogramFamily family, double points)
+{
+    if (family == PictogramFamily::pages)
+        return Pictograms::glyphSize(points).width();
+    return int(std::ceil(points * 1.4));
+}
+
+} // namespace
+
+namespace Pictograms {
+
+void paint(QPainter& painter, PictogramFamily family, const QString& name, const QRectF& box, double points,
+    const QColor& colour)
+{
+    paintStroked(painter, family, name, box, points, strokeWidth(family, points), colour);
+}
+
+void paintShelf(QPainter& painter, const QString& name, const QRectF& box, const QColor& colour, double lineWidth)
+{
+    paintStroked(painter, PictogramFamily::shelf, name, box, 0, lineWidth, colour);
+}
+
+QIcon icon(PictogramFamily family, const QString& name, double points)
+{
+    static QHash<QString, QIcon> cache;
+    const QString key
+        = QString::number(int(family)) + QLatin1Char(':') + name + QLatin1Char('@') + QString::number(points);
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    const int side = iconSide(family, points);
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        paint(painter, family, name, QRectF(0, 0, side, side), points, Qt::white);
+    }
+    QIcon made(pixmap);
+    cache.insert(key, made);
+    return made;
+}
+
+QSize glyphSize(double points)
+{
+    const int side = int(std::ceil(points * 1.3));
+    return QSize(side, side);
+}
+
+void setPageIcon(QAbstractButton& button, const QString& name, double points)
+{
+    button.setIcon(icon(PictogramFamily::pages, name, points));
+    button.setIconSize(glyphSize(points));
+}
+
+} // namespace Pictograms

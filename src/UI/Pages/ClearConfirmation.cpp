@@ -1,0 +1,35 @@
+#include "UI/Pages/ClearConfirmation.h"
+
+#include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/Pictograms.h"
+#include "UI/Theme/ThemeFonts.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+QMessageBox* ClearConfirmation::open(QWidget* parent, std::function<void()> onConfirm) const
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+    box->setObjectName(objectName);
+    QPushButton* clear = box->addButton(confirmLabel, QMessageBox::DestructiveRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(
+        box, &QMessageBox::buttonClicked, box, [clear, onConfirm = std::move(onConfirm)](QAbstractButton* button) {
+            if (button == clear)
+                onConfirm();
+        });
+    box->open();
+    return box;
+}
+
+MirvaneButton* ClearConfirmation::makeButton(const QString& label, QWidget* parent)
+{
+    auto* button = new MirvaneButton(label, MirvaneButtonVariant::destructive, MirvaneButtonSize::compact, parent);
+    Pictograms::setPageIcon(*button, QStringLiteral("trash"), 12);
+    button->setFont(ThemeFonts::sans(11.5, QFont::DemiBold));
+    // The destructive style has no padding of its own: 10 by 5 around the label.
+    button->setFixedSize(button->sizeHint() + QSize(20, 10));
+    return button;
+}
