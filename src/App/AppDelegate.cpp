@@ -449,9 +449,10 @@ void AppDelegate::installCallbacks()
         else if (coordinator.state() == DictationState::idle)
             coordinator.start(DictationDestination::day(target));
     });
-    // The panel has no Day tab to take the text yet, so it is offered for copying: nothing is lost.
-    dictation.onDayTranscript = guarded([](AppDelegate& d, const QString& text, DayVoiceTarget) {
-        d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
+    dictation.onDayTranscript = guarded([](AppDelegate& d, const QString& text, DayVoiceTarget target) {
+        // With no panel open there is no Day view to take the text, so it is offered for copying.
+        if (!d.bubbleController().deliverDayTranscript(text, target))
+            d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
         d.m_hud->noteCaptureSaved();
     });
     shelf.onRequestSettings = guarded([](AppDelegate& d) { d.openWindow(); });
@@ -467,6 +468,9 @@ void AppDelegate::handleStateChange(DictationState state, const DictationDestina
     updateStatusItem(state);
     m_hotkeySetup->setRecording(state == DictationState::recording);
     m_hud->update(state, RecordingHUD::modeFor(destination));
+    if (destination.kind == DictationDestination::Kind::day && m_bubbleController)
+        m_bubbleController->setDayVoiceListening(
+            state == DictationState::idle ? std::nullopt : std::optional(destination.dayTarget));
     if (state == DictationState::recording)
         m_copyToast->dismiss();
     model().setState(state);
@@ -862,6 +866,8 @@ void AppDelegate::stopDictation(const DictationDestination& owner)
 void AppDelegate::cancelDictation()
 {
     coordinator().cancel();
+    if (m_bubbleController)
+        m_bubbleController->setDayVoiceListening(std::nullopt);
 }
 
 void AppDelegate::relaunchToFixShortcut()

@@ -1,5 +1,7 @@
 #include "UI/Bubble/BubbleController.h"
 
+#include "Engine/Day/DailyGoalsStore.h"
+#include "Engine/Day/DayStore.h"
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "UI/Bubble/BubbleBallPanel.h"
 #include "UI/Bubble/BubbleBallView.h"
@@ -8,6 +10,7 @@
 #include "UI/Bubble/BubblePanelContentView.h"
 #include "UI/Bubble/BubblePlacement.h"
 #include "UI/Bubble/NoteDragOut.h"
+#include "UI/Day/BubbleDayView.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,6 +36,8 @@ BubbleController::BubbleController(
         if (!canFloatWithoutNotes() && m_store.notes().isEmpty())
             setVisible(false);
     });
+    connect(&m_goalsStore, &DailyGoalsStore::didChange, this, &BubbleController::dayStoresChanged);
+    connect(&m_dayStore, &DayStore::didChange, this, &BubbleController::dayStoresChanged);
     connect(&m_store, &BubbleNotesStore::notesChanged, this, [this] {
         if (!m_ballPanel)
             return;
@@ -214,7 +219,8 @@ void BubbleController::showSavedNotes()
     }
     if (m_store.notes().isEmpty() && !canFloatWithoutNotes())
         return;
-    auto* panel = new BubblePanel(m_store, m_services.mainQueue, m_services.workspace, m_services.activation);
+    auto* panel = new BubblePanel(m_store, m_services.mainQueue, m_services.workspace, m_services.activation,
+        [this](QWidget* parent) { return makeDayView(parent); });
     QPointer<BubblePanel> weakPanel(panel);
     panel->onEmpty = [this, weakPanel] {
         if (!weakPanel || weakPanel != m_panel)
@@ -250,6 +256,60 @@ void BubbleController::showSavedNotes()
         if (m_panel)
             m_store.setPanelTopLeft(QPointF(m_panel->pos()));
     });
+}
+
+QWidget* BubbleController::makeDayView(QWidget* parent)
+{
+    auto* view = new BubbleDayView(m_dayStore, m_goalsStore, m_services.clock, m_services.mainQueue, parent);
+    // The factory runs while the panel's content is built, so the content is the parent and owns the view.
+    if (auto* content = qobject_cast<BubblePanelContentView*>(parent)) {
+        view->focusCoordinator = &content->focusCoordinator();
+        view->propagateFocusCoordinator();
+        view->onRequestSettings = [content] {
+            if (content->onRequestSettings)
+                content->onRequestSettings();
+        };
+        view->onRequestVoice = [content](DayVoiceTarget target) {
+            if (content->onRequestDayVoice)
+                content->onRequestDayVoice(target);
+        };
+        content->onDayTabShown = [weakView = QPointer<BubbleDayView>(view)] {
+            if (weakView)
+                weakView->reload();
+        };
+    }
+    return view;
+}
+
+BubbleDayView* BubbleController::dayView() const
+{
+    return m_panel ? qobject_cast<BubbleDayView*>(&m_panel->notesView().dayView()) : nullptr;
+}
+
+void BubbleController::dayStoresChanged()
+{
+    BubbleDayView* view = dayView();
+    if (!view)
+        return;
+    // The view reloads once at the end of its own change.
+    if (!view->isApplyingLocalChange())
+        view->reload();
+}
+
+void BubbleController::setDayVoiceListening(std::optional<DayVoiceTarget> target)
+{
+    if (BubbleDayView* view = dayView())
+        view->setVoiceListening(target);
+}
+
+bool BubbleController::deliverDayTranscript(const QString& text, DayVoiceTarget target)
+{
+    BubbleDayView* view = dayView();
+    if (!view)
+        return false;
+    m_panel->notesView().setTab(BubblePanelContentView::Tab::day);
+    view->deliverVoiceTranscript(text, target);
+    return true;
 }
 
 void BubbleController::cardDragEnded(BubbleCardView& card, QPoint point, bool accepted)

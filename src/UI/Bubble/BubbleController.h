@@ -14,6 +14,7 @@
 
 class BubbleBallPanel;
 class BubbleCardView;
+class BubbleDayView;
 class BubbleNotesStore;
 class BubblePanel;
 class Clock;
@@ -54,6 +55,8 @@ public:
     std::function<void()> onRequestSettings;
 
     BubblePanel* panel() const;
+    // The Day view of the open panel; none while no panel is open.
+    BubbleDayView* dayView() const;
     BubbleBallPanel* ballPanel() const;
     // The day tab can keep an empty shelf up; never in this build.
     bool canFloatWithoutNotes() const;
@@ -67,6 +70,10 @@ public:
     void reset();
     void syncToStore();
     void handleScreensChanged();
+    // Shows which Day target listens to the microphone; nothing while no panel is open.
+    void setDayVoiceListening(std::optional<DayVoiceTarget> target);
+    // Hands a finished Day dictation to the open panel's Day view; false when no panel is open.
+    bool deliverDayTranscript(const QString& text, DayVoiceTarget target);
     // Image notes from a drop, in drop order; the caption goes to the first.
     void addImageNotes(const QList<QByteArray>& images, const QString& text, const std::optional<QString>& appBundleID,
         const std::optional<QString>& appName);
@@ -74,6 +81,8 @@ public:
 private:
     void showBall();
     void showSavedNotes();
+    QWidget* makeDayView(QWidget* parent);
+    void dayStoresChanged();
     void positionNotes(BubblePanel& panel);
     void positionBall(BubbleBallPanel& ball);
     void closePanel();

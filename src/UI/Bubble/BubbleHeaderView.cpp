@@ -1,6 +1,7 @@
 #include "UI/Bubble/BubbleHeaderView.h"
 
 #include "UI/Bubble/BubbleActionButton.h"
+#include "UI/Bubble/BubbleTabToggle.h"
 #include "UI/Bubble/BubbleTitleButton.h"
 
 #include <QMouseEvent>
@@ -18,6 +19,12 @@ BubbleHeaderView::BubbleHeaderView(QWidget* parent)
         if (onOpenViewMenu)
             onOpenViewMenu(m_titleButton);
     };
+    m_tabToggle = new BubbleTabToggle(this);
+    m_tabToggle->onSelect = [this](BubblePanelTab tab) {
+        if (onSelectTab)
+            onSelectTab(tab);
+    };
+    m_tabToggle->setVisible(m_showsTabs);
     m_minimizeButton = new BubbleActionButton(
         QStringLiteral("minus"), QStringLiteral("Put away · the button stays on the desktop"),
         [this] {
@@ -44,6 +51,21 @@ void BubbleHeaderView::setNoteCount(int count)
     layoutChildren();
 }
 
+void BubbleHeaderView::setCurrentTab(BubblePanelTab tab)
+{
+    m_currentTab = tab;
+    m_tabToggle->setSelected(tab);
+}
+
+void BubbleHeaderView::setShowsTabs(bool shows)
+{
+    if (shows == m_showsTabs)
+        return;
+    m_showsTabs = shows;
+    m_tabToggle->setVisible(shows);
+    layoutChildren();
+}
+
 void BubbleHeaderView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -57,21 +79,26 @@ void BubbleHeaderView::layoutChildren()
     const int buttonY = int(std::floor(midY - 12));
     m_closeButton->setGeometry(width() - 8 - 24, buttonY, 24, 24);
     m_minimizeButton->setGeometry(m_closeButton->x() - 3 - 24, buttonY, 24, 24);
+    m_tabToggle->setGeometry(m_minimizeButton->x() - 10 - 116, int(std::floor(midY - 13)), 116, 26);
 }
 
 void BubbleHeaderView::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_drag.press(event->globalPosition().toPoint(), *window());
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = true;
+    m_drag.press(event->globalPosition().toPoint(), *window());
 }
 
 void BubbleHeaderView::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() & Qt::LeftButton)
+    // Moves that a child did not take reach the bar too: only a press on the bar itself drags.
+    if (m_pressed && (event->buttons() & Qt::LeftButton))
         m_drag.move(event->globalPosition().toPoint(), *window(), 0.0);
 }
 
 void BubbleHeaderView::mouseReleaseEvent(QMouseEvent*)
 {
+    m_pressed = false;
     m_drag.release();
 }

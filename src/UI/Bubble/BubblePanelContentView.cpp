@@ -74,6 +74,12 @@ BubblePanelContentView::BubblePanelContentView(
         if (self)
             self->presentViewMenu(from);
     };
+    m_header->onSelectTab = [self](Tab tab) {
+        if (self)
+            self->setTab(tab);
+    };
+    m_header->setCurrentTab(m_tab);
+    m_header->setShowsTabs(dayAvailable());
 
     m_composer = new BubbleComposerView(this);
     m_composer->onSubmit = [self](const QString& text, const QList<QByteArray>& images) {
@@ -461,18 +467,23 @@ void BubblePanelContentView::setTab(Tab tab)
     if (tab == m_tab || (tab == Tab::day && !dayAvailable()))
         return;
     m_tab = tab;
+    m_header->setCurrentTab(tab);
     resetComposer();
     for (BubbleCardView* card : std::as_const(m_cards))
         card->endEditing(true);
     m_composer->configure(composerSymbol, composerPlaceholder, composerLabel);
+    if (tab == Tab::day && onDayTabShown)
+        onDayTabShown();
     announceSize();
 }
 
 void BubblePanelContentView::applyLayoutChange()
 {
     m_board->finishDrag();
+    m_header->setShowsTabs(dayAvailable());
     if (m_tab == Tab::day && !dayAvailable()) {
         m_tab = Tab::notes;
+        m_header->setCurrentTab(m_tab);
         m_composer->configure(composerSymbol, composerPlaceholder, composerLabel);
     }
     const bool kanban = m_store.noteLayout() == BubbleNoteLayout::kanban;

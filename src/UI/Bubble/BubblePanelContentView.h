@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DayVoiceTarget.h"
+#include "UI/Bubble/BubblePanelTab.h"
 
 #include <QList>
 #include <QSize>
@@ -33,7 +34,7 @@ class BubblePanelContentView : public QWidget
     Q_OBJECT
 
 public:
-    enum class Tab { notes, day };
+    using Tab = BubblePanelTab;
 
     // Builds the Day tab's view into the given parent; none gives a plain placeholder.
     using DayViewFactory = std::function<QWidget*(QWidget*)>;
@@ -58,6 +59,8 @@ public:
     std::function<void(BubbleCardView&, QPoint, bool)> onCardDragEnded;
     std::function<void(DayVoiceTarget)> onRequestDayVoice;
     std::function<void()> onRequestSettings;
+    // The Day tab came into view: its view reloads.
+    std::function<void()> onDayTabShown;
 
     QSize preferredSize() const;
     const QList<BubbleCardView*>& cards() const { return m_cards; }

@@ -15,9 +15,9 @@
 #include "UI/Day/DayHeaderStrip.h"
 #include "UI/Day/DayHeroCard.h"
 #include "UI/Day/DayJournalView.h"
-#include "UI/Day/DayViewSegmented.h"
-#include "UI/Day/DayViewTextField.h"
 #include "UI/Day/DayWeekStrip.h"
+#include "UI/Kit/DaySegmented.h"
+#include "UI/Kit/DayTextField.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
 
 #include <QEvent>
@@ -106,7 +106,7 @@ void BubbleDayView::configure()
     m_habitsView->setObjectName(QStringLiteral("dayHabits"));
     m_planOverlay->setObjectName(QStringLiteral("dayPlanner"));
     m_blockEditor->setObjectName(QStringLiteral("dayBlockEditor"));
-    m_paneSwitch = new DayViewSegmented({QStringLiteral("Blocks"), QStringLiteral("Journal")}, true, this);
+    m_paneSwitch = new DaySegmented({QStringLiteral("Blocks"), QStringLiteral("Journal")}, true, this);
     m_paneSwitch->setObjectName(QStringLiteral("dayPaneSwitch"));
     m_paneSwitch->stackUnder(m_railView);
     m_weekStrip->onSelect = [this](const QString& day) { selectDay(day); };

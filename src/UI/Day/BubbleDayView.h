@@ -24,7 +24,7 @@ class DayHabitsStripView;
 class DayHeaderStrip;
 class DayHeroCard;
 class DayJournalView;
-class DayViewSegmented;
+class DaySegmented;
 class DayStore;
 class DayWeekStrip;
 class MainQueue;
@@ -93,7 +93,7 @@ public:
     DayHeaderStrip* headerStrip() const { return m_headerStrip; }
     DayWeekStrip* weekStrip() const { return m_weekStrip; }
     DayHeroCard* heroCard() const { return m_heroCard; }
-    DayViewSegmented* paneSwitch() const { return m_paneSwitch; }
+    DaySegmented* paneSwitch() const { return m_paneSwitch; }
     DayBlocksRailView* railView() const { return m_railView; }
     DayDivider* dividerView() const { return m_dividerView; }
     DayJournalView* journalView() const { return m_journalView; }
@@ -133,7 +133,7 @@ private:
     DayHeaderStrip* m_headerStrip;
     DayWeekStrip* m_weekStrip;
     DayHeroCard* m_heroCard;
-    DayViewSegmented* m_paneSwitch = nullptr;
+    DaySegmented* m_paneSwitch = nullptr;
     DayBlocksRailView* m_railView;
     DayDivider* m_dividerView;
     DayJournalView* m_journalView;

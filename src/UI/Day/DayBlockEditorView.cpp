@@ -4,9 +4,9 @@
 #include "Engine/Day/DayFormat.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewCard.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayCard.h"
+#include "UI/Kit/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QGraphicsOpacityEffect>
@@ -19,22 +19,21 @@
 
 DayBlockEditorView::DayBlockEditorView(QWidget* parent)
     : QWidget(parent)
-    , m_card(new DayViewCard(QColor::fromRgbF(0.086f, 0.075f, 0.063f, 0.99f), BubbleTheme::rowBorderHover(), 14, this))
+    , m_card(new DayCard(QColor::fromRgbF(0.086f, 0.075f, 0.063f, 0.99f), BubbleTheme::rowBorderHover(), 14, this))
     , m_titleLabel(DayText::label(m_card, DayText::capsFont(10), BubbleTheme::tertiaryText()))
     , m_dayLabel(DayText::label(
           m_card, ThemeFonts::mono(10.5), BubbleTheme::faintText(), Qt::AlignRight, QStringLiteral("editorDay")))
-    , m_timeField(new DayViewTextField(DayFormat::time(540), 13, true, Qt::AlignLeft, m_card))
-    , m_nameField(new DayViewTextField(QStringLiteral("What are you doing?"), 13.5, false, Qt::AlignLeft, m_card))
-    , m_durationField(new DayViewTextField(QStringLiteral("30"), 13, true, Qt::AlignRight, m_card))
+    , m_timeField(new DayTextField(DayFormat::time(540), 13, true, Qt::AlignLeft, false, m_card))
+    , m_nameField(new DayTextField(QStringLiteral("What are you doing?"), 13.5, false, Qt::AlignLeft, false, m_card))
+    , m_durationField(new DayTextField(QStringLiteral("30"), 13, true, Qt::AlignRight, false, m_card))
     , m_unitLabel(DayText::label(m_card, ThemeFonts::mono(10.5), BubbleTheme::faintText()))
-    , m_focusButton(new DayViewButton(QStringLiteral("focus"), DayViewButton::Style::ghost,
+    , m_focusButton(new DayButton(QStringLiteral("focus"), DayButton::Style::ghost,
           QStringLiteral("Counts towards the focus tracker"), {}, m_card))
     , m_noteLabel(DayText::label(
           m_card, ThemeFonts::mono(11), BubbleTheme::faintText(), Qt::AlignLeft, QStringLiteral("editorNote")))
-    , m_deleteButton(new DayViewButton(QStringLiteral("Delete"), DayViewButton::Style::ghost, QString(), {}, m_card))
-    , m_cancelButton(
-          new DayViewButton(QStringLiteral("Cancel"), DayViewButton::Style::secondary, QString(), {}, m_card))
-    , m_saveButton(new DayViewButton(QStringLiteral("Save"), DayViewButton::Style::primary, QString(), {}, m_card))
+    , m_deleteButton(new DayButton(QStringLiteral("Delete"), DayButton::Style::ghost, QString(), {}, m_card))
+    , m_cancelButton(new DayButton(QStringLiteral("Cancel"), DayButton::Style::secondary, QString(), {}, m_card))
+    , m_saveButton(new DayButton(QStringLiteral("Save"), DayButton::Style::primary, QString(), {}, m_card))
 {
     DayText::caps(*m_titleLabel, QStringLiteral("Edit block"), 10, BubbleTheme::tertiaryText());
     m_unitLabel->setText(QStringLiteral("m"));
@@ -43,11 +42,11 @@ DayBlockEditorView::DayBlockEditorView(QWidget* parent)
     m_timeField->setObjectName(QStringLiteral("editorTime"));
     m_nameField->setObjectName(QStringLiteral("editorName"));
     m_durationField->setObjectName(QStringLiteral("editorDuration"));
-    m_nameField->setCharacterLimit(TimeBlock::titleLimit);
+    m_nameField->characterLimit = TimeBlock::titleLimit;
     m_focusButton->textSize = 10;
     m_focusButton->horizontalPadding = 14;
     m_focusButton->verticalHeight = 22;
-    for (DayViewTextField* field : {m_timeField, m_nameField, m_durationField}) {
+    for (DayTextField* field : {m_timeField, m_nameField, m_durationField}) {
         field->onCommit = [this](const QString&) { commit(); };
         field->onCancel = [this] { cancel(); };
         field->onChange = [this](const QString&) { refreshNote(); };
@@ -70,7 +69,7 @@ void DayBlockEditorView::cancel()
 
 void DayBlockEditorView::setFocusCoordinator(PanelFocusCoordinator* coordinator)
 {
-    for (DayViewTextField* field : {m_timeField, m_nameField, m_durationField})
+    for (DayTextField* field : {m_timeField, m_nameField, m_durationField})
         field->focusCoordinator = coordinator;
 }
 
@@ -82,7 +81,7 @@ void DayBlockEditorView::present(const TimeBlock& block, const QString& dayLabel
     m_nameField->setText(block.title);
     m_durationField->setText(QString::number(block.duration));
     m_dayLabel->setText(dayLabel);
-    m_focusButton->setStyle(m_isFocus ? DayViewButton::Style::primary : DayViewButton::Style::ghost);
+    m_focusButton->setStyle(m_isFocus ? DayButton::Style::primary : DayButton::Style::ghost);
     refreshNote();
     layoutCard();
     auto* fade = new QPropertyAnimation(graphicsEffect(), "opacity", this);
@@ -94,7 +93,7 @@ void DayBlockEditorView::present(const TimeBlock& block, const QString& dayLabel
 
 void DayBlockEditorView::endEditing()
 {
-    for (DayViewTextField* field : {m_timeField, m_nameField, m_durationField})
+    for (DayTextField* field : {m_timeField, m_nameField, m_durationField})
         if (field->hasFocus())
             field->clearFocus();
 }
@@ -129,7 +128,7 @@ void DayBlockEditorView::commit()
 void DayBlockEditorView::toggleFocus()
 {
     m_isFocus = !m_isFocus;
-    m_focusButton->setStyle(m_isFocus ? DayViewButton::Style::primary : DayViewButton::Style::ghost);
+    m_focusButton->setStyle(m_isFocus ? DayButton::Style::primary : DayButton::Style::ghost);
     refreshNote();
 }
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-class DayViewButton;
-class DayViewCard;
-class DayViewTextField;
+class DayButton;
+class DayCard;
+class DayTextField;
 class PanelFocusCoordinator;
 class QLabel;
 
@@ -48,15 +48,15 @@ public:
 
     const std::optional<TimeBlock>& block() const { return m_block; }
     bool isFocus() const { return m_isFocus; }
-    DayViewTextField* timeField() const { return m_timeField; }
-    DayViewTextField* nameField() const { return m_nameField; }
-    DayViewTextField* durationField() const { return m_durationField; }
-    DayViewButton* focusButton() const { return m_focusButton; }
-    DayViewButton* saveButton() const { return m_saveButton; }
-    DayViewButton* deleteButton() const { return m_deleteButton; }
+    DayTextField* timeField() const { return m_timeField; }
+    DayTextField* nameField() const { return m_nameField; }
+    DayTextField* durationField() const { return m_durationField; }
+    DayButton* focusButton() const { return m_focusButton; }
+    DayButton* saveButton() const { return m_saveButton; }
+    DayButton* deleteButton() const { return m_deleteButton; }
     QLabel* noteLabel() const { return m_noteLabel; }
     QLabel* dayLabel() const { return m_dayLabel; }
-    DayViewCard* card() const { return m_card; }
+    DayCard* card() const { return m_card; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,18 +71,18 @@ private:
     void layoutCard();
     void cancel();
 
-    DayViewCard* m_card;
+    DayCard* m_card;
     QLabel* m_titleLabel;
     QLabel* m_dayLabel;
-    DayViewTextField* m_timeField;
-    DayViewTextField* m_nameField;
-    DayViewTextField* m_durationField;
+    DayTextField* m_timeField;
+    DayTextField* m_nameField;
+    DayTextField* m_durationField;
     QLabel* m_unitLabel;
-    DayViewButton* m_focusButton;
+    DayButton* m_focusButton;
     QLabel* m_noteLabel;
-    DayViewButton* m_deleteButton;
-    DayViewButton* m_cancelButton;
-    DayViewButton* m_saveButton;
+    DayButton* m_deleteButton;
+    DayButton* m_cancelButton;
+    DayButton* m_saveButton;
     std::optional<TimeBlock> m_block;
     bool m_isFocus = false;
 };

@@ -5,7 +5,7 @@
 #include "UI/Day/DayActionBox.h"
 #include "UI/Day/DayBlockDot.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QContextMenuEvent>
@@ -34,7 +34,7 @@ DayBlockRow::DayBlockRow(QWidget* parent)
           QStringLiteral("title")))
     , m_durationLabel(DayText::label(
           this, ThemeFonts::mono(10), BubbleTheme::faintText(), Qt::AlignRight, QStringLiteral("duration")))
-    , m_runningCard(new DayViewCard(accent(0.06), accent(0.3), 9, this))
+    , m_runningCard(new DayCard(accent(0.06), accent(0.3), 9, this))
     , m_runningLabel(DayText::label(m_runningCard, ThemeFonts::mono(10), BubbleTheme::secondaryText(), Qt::AlignLeft,
           QStringLiteral("runningLabel")))
     , m_runningCountdown(DayText::label(m_runningCard, ThemeFonts::mono(21, QFont::Medium), BubbleTheme::accentBright(),

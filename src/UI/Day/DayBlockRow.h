@@ -11,7 +11,7 @@
 #include <optional>
 
 class DayBlockDot;
-class DayViewCard;
+class DayCard;
 class QLabel;
 class QMenu;
 
@@ -61,7 +61,7 @@ private:
     DayBlockDot* m_dotView;
     QLabel* m_titleLabel;
     QLabel* m_durationLabel;
-    DayViewCard* m_runningCard;
+    DayCard* m_runningCard;
     QLabel* m_runningLabel;
     QLabel* m_runningCountdown;
     bool m_showsRunningCard = false;

@@ -8,8 +8,8 @@
 #include "UI/Day/DayRailEmptyView.h"
 #include "UI/Day/DayScrollArea.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -26,8 +26,8 @@ DayBlocksRailView::DayBlocksRailView(QWidget* parent)
     , m_emptyView(new DayRailEmptyView(m_listView))
     , m_footerDivider(new DayDivider(false, this))
     , m_addGlyph(DayText::label(this, ThemeFonts::mono(12), BubbleTheme::faintText()))
-    , m_addField(new DayViewTextField(QStringLiteral("21:00 Brush · 15m"), 12.5, false, Qt::AlignLeft, this))
-    , m_planButton(new DayViewButton(QStringLiteral("Plan"), DayViewButton::Style::secondary, QString(), {}, this))
+    , m_addField(new DayTextField(QStringLiteral("21:00 Brush · 15m"), 12.5, false, Qt::AlignLeft, false, this))
+    , m_planButton(new DayButton(QStringLiteral("Plan"), DayButton::Style::secondary, QString(), {}, this))
     , m_nowLine(new DayNowLineView(m_listView))
 {
     DayText::caps(*m_headerLabel, QStringLiteral("Blocks"), 10, BubbleTheme::tertiaryText());

@@ -11,11 +11,11 @@
 #include <optional>
 
 class DayBlockRow;
-class DayViewButton;
+class DayButton;
 class DayDivider;
 class DayNowLineView;
 class DayRailEmptyView;
-class DayViewTextField;
+class DayTextField;
 class PanelFocusCoordinator;
 class QLabel;
 class QScrollArea;
@@ -43,7 +43,7 @@ public:
     const std::optional<int>& nowLineIndex() const { return m_nowLineIndex; }
     DayNowLineView* nowLine() const { return m_nowLine; }
     DayRailEmptyView* emptyView() const { return m_emptyView; }
-    DayViewTextField* addField() const { return m_addField; }
+    DayTextField* addField() const { return m_addField; }
     QLabel* headerLabel() const { return m_headerLabel; }
     QLabel* countLabel() const { return m_countLabel; }
     QScrollArea* scrollView() const { return m_scrollView; }
@@ -62,8 +62,8 @@ private:
     DayRailEmptyView* m_emptyView;
     DayDivider* m_footerDivider;
     QLabel* m_addGlyph;
-    DayViewTextField* m_addField;
-    DayViewButton* m_planButton;
+    DayTextField* m_addField;
+    DayButton* m_planButton;
     QList<DayBlockRow*> m_rows;
     DayNowLineView* m_nowLine;
     std::optional<int> m_nowLineIndex;

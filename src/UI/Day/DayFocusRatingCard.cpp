@@ -10,7 +10,7 @@
 #include <cmath>
 
 DayFocusRatingCard::DayFocusRatingCard(QWidget* parent)
-    : DayViewCard(BubbleTheme::rowFill(), BubbleTheme::rowBorder(), 10, parent)
+    : DayCard(BubbleTheme::rowFill(), BubbleTheme::rowBorder(), 10, parent)
     , m_titleLabel(DayText::label(this, DayText::capsFont(10), BubbleTheme::secondaryText()))
     , m_valueLabel(DayText::label(
           this, ThemeFonts::mono(10), BubbleTheme::secondaryText(), Qt::AlignRight, QStringLiteral("ratingValue")))

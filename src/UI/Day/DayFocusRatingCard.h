@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 
 #include <QList>
 
@@ -10,7 +10,7 @@ class DayRatingDot;
 class QLabel;
 
 // How the day's focus felt, from 1 to 5.
-class DayFocusRatingCard : public DayViewCard
+class DayFocusRatingCard : public DayCard
 {
     Q_OBJECT
 

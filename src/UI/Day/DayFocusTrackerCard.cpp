@@ -9,7 +9,7 @@
 #include <QLabel>
 
 DayFocusTrackerCard::DayFocusTrackerCard(QWidget* parent)
-    : DayViewCard(BubbleTheme::rowFill(), BubbleTheme::rowBorder(), 10, parent)
+    : DayCard(BubbleTheme::rowFill(), BubbleTheme::rowBorder(), 10, parent)
     , m_titleLabel(DayText::label(
           this, DayText::capsFont(9), BubbleTheme::tertiaryText(), Qt::AlignLeft, QStringLiteral("focusTitle")))
     , m_countLabel(DayText::label(

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "Engine/Day/DaySnapshot.h"
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 
 class DayFocusDotsView;
 class QLabel;
 
 // Today's focus sessions: how many the focus blocks hold, how many are done, and the phase of
 // the running focus block with its countdown.
-class DayFocusTrackerCard : public DayViewCard
+class DayFocusTrackerCard : public DayCard
 {
     Q_OBJECT
 

@@ -4,7 +4,7 @@
 #include "UI/Day/DayDivider.h"
 #include "UI/Day/DayHabitRowView.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
+#include "UI/Kit/DayButton.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -20,11 +20,11 @@ DayHabitsStripView::DayHabitsStripView(QWidget* parent)
           this, ThemeFonts::sans(11), BubbleTheme::tertiaryText(), Qt::AlignLeft, QStringLiteral("habitsSummary")))
     , m_checkInLabel(DayText::label(
           this, ThemeFonts::sans(11), BubbleTheme::accentBright(), Qt::AlignLeft, QStringLiteral("checkInLabel")))
-    , m_checkInOpen(new DayViewButton(QStringLiteral("Open it"), DayViewButton::Style::secondary, QString(), {}, this))
-    , m_checkInSkip(new DayViewButton(QStringLiteral("Skip"), DayViewButton::Style::ghost, QString(), {}, this))
+    , m_checkInOpen(new DayButton(QStringLiteral("Open it"), DayButton::Style::secondary, QString(), {}, this))
+    , m_checkInSkip(new DayButton(QStringLiteral("Skip"), DayButton::Style::ghost, QString(), {}, this))
 {
     DayText::caps(*m_headerLabel, QStringLiteral("Habits"), 10, BubbleTheme::tertiaryText());
-    for (DayViewButton* button : {m_checkInOpen, m_checkInSkip}) {
+    for (DayButton* button : {m_checkInOpen, m_checkInSkip}) {
         button->textSize = 10.5;
         button->horizontalPadding = 16;
         button->verticalHeight = 22;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class DayViewButton;
+class DayButton;
 class DayDivider;
 class DayHabitRowView;
 class QLabel;
@@ -42,8 +42,8 @@ public:
     QLabel* headerLabel() const { return m_headerLabel; }
     QLabel* summaryLabel() const { return m_summaryLabel; }
     QLabel* checkInLabel() const { return m_checkInLabel; }
-    DayViewButton* checkInOpen() const { return m_checkInOpen; }
-    DayViewButton* checkInSkip() const { return m_checkInSkip; }
+    DayButton* checkInOpen() const { return m_checkInOpen; }
+    DayButton* checkInSkip() const { return m_checkInSkip; }
 
 Q_SIGNALS:
     // The user opened the collapsed strip; its owner lays it out at its new height.
@@ -66,7 +66,7 @@ private:
     bool m_collapsed = false;
     bool m_expandedByUser = false;
     QLabel* m_checkInLabel;
-    DayViewButton* m_checkInOpen;
-    DayViewButton* m_checkInSkip;
+    DayButton* m_checkInOpen;
+    DayButton* m_checkInSkip;
     std::optional<QString> m_checkInDay;
 };

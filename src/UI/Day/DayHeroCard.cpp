@@ -4,7 +4,7 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayRunningStrip.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewPulseDot.h"
+#include "UI/Kit/DayPulseDot.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -33,7 +33,7 @@ QString range(const TimeBlock& block)
 
 DayHeroCard::DayHeroCard(QWidget* parent)
     : QWidget(parent)
-    , m_pulse(new DayViewPulseDot(6, BubbleTheme::accent(), this))
+    , m_pulse(new DayPulseDot(6, BubbleTheme::accent(), this))
     , m_stateLabel(
           DayText::label(this, DayText::capsFont(10), BubbleTheme::accent(), Qt::AlignLeft, QStringLiteral("state")))
     , m_rangeLabel(DayText::label(
@@ -73,7 +73,7 @@ void DayHeroCard::configure(const DaySnapshot& snapshot)
     QString small;
     m_showsBig = false;
     using Kind = DaySnapshot::Hero::Kind;
-    using Style = DayViewButton::Style;
+    using Style = DayButton::Style;
     const DayAction planner = DayAction::plain(DayAction::Kind::openPlanner);
     switch (hero.kind) {
     case Kind::running:
@@ -291,14 +291,11 @@ void DayHeroCard::refreshActions()
     if (selected) {
         const QUuid id = selected->block.id;
         entries = {
-            {QStringLiteral("Mark done"), DayViewButton::Style::primary,
-                DayAction::markBlock(id, TimeBlock::Mark::done)},
-            {QStringLiteral("Skip"), DayViewButton::Style::secondary,
-                DayAction::markBlock(id, TimeBlock::Mark::skipped)},
-            {QStringLiteral("+10 min"), DayViewButton::Style::secondary, DayAction::extendBlock(id, true)},
-            {QStringLiteral("Edit"), DayViewButton::Style::secondary, DayAction::editBlock(id)},
-            {QStringLiteral("Plan the day"), DayViewButton::Style::ghost,
-                DayAction::plain(DayAction::Kind::openPlanner)},
+            {QStringLiteral("Mark done"), DayButton::Style::primary, DayAction::markBlock(id, TimeBlock::Mark::done)},
+            {QStringLiteral("Skip"), DayButton::Style::secondary, DayAction::markBlock(id, TimeBlock::Mark::skipped)},
+            {QStringLiteral("+10 min"), DayButton::Style::secondary, DayAction::extendBlock(id, true)},
+            {QStringLiteral("Edit"), DayButton::Style::secondary, DayAction::editBlock(id)},
+            {QStringLiteral("Plan the day"), DayButton::Style::ghost, DayAction::plain(DayAction::Kind::openPlanner)},
         };
     }
     qDeleteAll(m_buttons);
@@ -306,7 +303,7 @@ void DayHeroCard::refreshActions()
     for (const Entry& entry : entries) {
         QPointer<DayHeroCard> card(this);
         const DayAction action = entry.action;
-        auto* button = new DayViewButton(
+        auto* button = new DayButton(
             entry.title, entry.style, QString(),
             [card, action] {
                 if (card && card->onAction)
@@ -372,9 +369,9 @@ void DayHeroCard::layoutContent()
         y += 12;
     }
     int x = 16;
-    for (DayViewButton* button : m_buttons) {
+    for (DayButton* button : m_buttons) {
         const int width = button->intrinsicWidth();
-        if (button->style() == DayViewButton::Style::ghost) {
+        if (button->style() == DayButton::Style::ghost) {
             button->setGeometry(w - 16 - width, y, width, int(button->verticalHeight));
         } else {
             button->setGeometry(x, y, width, int(button->verticalHeight));

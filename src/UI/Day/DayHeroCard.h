@@ -2,7 +2,7 @@
 
 #include "Engine/Day/DaySnapshot.h"
 #include "UI/Day/DayAction.h"
-#include "UI/Day/DayViewButton.h"
+#include "UI/Kit/DayButton.h"
 
 #include <QList>
 #include <QUuid>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class DayViewPulseDot;
+class DayPulseDot;
 class DayRunningStrip;
 class QLabel;
 class QVariantAnimation;
@@ -26,7 +26,7 @@ public:
     struct Entry
     {
         QString title;
-        DayViewButton::Style style;
+        DayButton::Style style;
         DayAction action;
     };
 
@@ -45,7 +45,7 @@ public:
     int borderFlashes() const { return m_borderFlashes; }
     const std::optional<QUuid>& selectedRunningID() const { return m_selectedRunningID; }
     const QList<DayRunningStrip*>& strips() const { return m_strips; }
-    const QList<DayViewButton*>& buttons() const { return m_buttons; }
+    const QList<DayButton*>& buttons() const { return m_buttons; }
     QLabel* stateLabel() const { return m_stateLabel; }
     QLabel* rangeLabel() const { return m_rangeLabel; }
     QLabel* titleLabel() const { return m_titleLabel; }
@@ -70,7 +70,7 @@ private:
     void layoutContent();
     QColor restingBorder() const;
 
-    DayViewPulseDot* m_pulse;
+    DayPulseDot* m_pulse;
     QLabel* m_stateLabel;
     QLabel* m_rangeLabel;
     QLabel* m_titleLabel;
@@ -78,7 +78,7 @@ private:
     QLabel* m_bigLabel;
     QLabel* m_overflowLabel;
     QList<DayRunningStrip*> m_strips;
-    QList<DayViewButton*> m_buttons;
+    QList<DayButton*> m_buttons;
     bool m_compact = false;
     double m_maxHeight = 144;
     QList<DaySnapshot::Running> m_running;

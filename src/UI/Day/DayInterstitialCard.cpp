@@ -4,10 +4,10 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayJournalView.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewMicButton.h"
-#include "UI/Day/DayViewPulseDot.h"
-#include "UI/Day/DayViewTextView.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayMicButton.h"
+#include "UI/Kit/DayPulseDot.h"
+#include "UI/Kit/DayTextView.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -24,28 +24,27 @@ QColor accent(double alpha)
 } // namespace
 
 DayInterstitialCard::DayInterstitialCard(QWidget* parent)
-    : DayViewCard(accent(0.06), accent(0.3), 10, parent)
-    , m_pulse(new DayViewPulseDot(5, BubbleTheme::accent(), this))
+    : DayCard(accent(0.06), accent(0.3), 10, parent)
+    , m_pulse(new DayPulseDot(5, BubbleTheme::accent(), this))
     , m_titleLabel(DayText::label(this, DayText::capsFont(9), BubbleTheme::accent()))
     , m_questionLabel(DayText::label(this, ThemeFonts::sans(12, QFont::Medium), BubbleTheme::primaryText(),
           Qt::AlignLeft, QStringLiteral("question")))
-    , m_draftView(new DayViewTextView(QStringLiteral("What moved, and what's next?"), 12, this))
-    , m_micButton(new DayViewMicButton(
+    , m_draftView(new DayTextView(QStringLiteral("What moved, and what's next?"), 12, this))
+    , m_micButton(new DayMicButton(
           QStringLiteral("Say what happened"),
           [this] {
               if (onRequestVoice)
                   onRequestVoice();
           },
           this))
-    , m_logButton(new DayViewButton(QStringLiteral("Log it"), DayViewButton::Style::primary, QString(), {}, this))
-    , m_skipButton(
-          new DayViewButton(QStringLiteral("Nothing to note"), DayViewButton::Style::secondary, QString(), {}, this))
+    , m_logButton(new DayButton(QStringLiteral("Log it"), DayButton::Style::primary, QString(), {}, this))
+    , m_skipButton(new DayButton(QStringLiteral("Nothing to note"), DayButton::Style::secondary, QString(), {}, this))
 {
     DayText::caps(*m_titleLabel, QStringLiteral("Between blocks"), 9, BubbleTheme::accent());
     DayText::wrap(*m_questionLabel, 2);
     m_draftView->characterLimit = JournalEntry::textLimit;
     m_draftView->setObjectName(QStringLiteral("interstitialDraft"));
-    for (DayViewButton* button : {m_logButton, m_skipButton}) {
+    for (DayButton* button : {m_logButton, m_skipButton}) {
         button->textSize = 11;
         button->horizontalPadding = 20;
         button->verticalHeight = 26;

@@ -2,22 +2,22 @@
 
 #include "Engine/Day/JournalEntry.h"
 #include "Engine/Day/TimeBlock.h"
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 
 #include <QUuid>
 
 #include <functional>
 #include <optional>
 
-class DayViewButton;
-class DayViewMicButton;
-class DayViewPulseDot;
-class DayViewTextView;
+class DayButton;
+class DayMicButton;
+class DayPulseDot;
+class DayTextView;
 class PanelFocusCoordinator;
 class QLabel;
 
 // Between two blocks: asks what happened in the block that just ended and takes one line.
-class DayInterstitialCard : public DayViewCard
+class DayInterstitialCard : public DayCard
 {
     Q_OBJECT
 
@@ -37,8 +37,8 @@ public:
 
     const std::optional<QUuid>& blockID() const { return m_blockID; }
     JournalEntry::Source draftSource() const { return m_draftSource; }
-    DayViewTextView* draftView() const { return m_draftView; }
-    DayViewMicButton* micButton() const { return m_micButton; }
+    DayTextView* draftView() const { return m_draftView; }
+    DayMicButton* micButton() const { return m_micButton; }
     QLabel* questionLabel() const { return m_questionLabel; }
 
 protected:
@@ -47,13 +47,13 @@ protected:
 private:
     void clearDraft();
 
-    DayViewPulseDot* m_pulse;
+    DayPulseDot* m_pulse;
     QLabel* m_titleLabel;
     QLabel* m_questionLabel;
-    DayViewTextView* m_draftView;
-    DayViewMicButton* m_micButton;
-    DayViewButton* m_logButton;
-    DayViewButton* m_skipButton;
+    DayTextView* m_draftView;
+    DayMicButton* m_micButton;
+    DayButton* m_logButton;
+    DayButton* m_skipButton;
     std::optional<QUuid> m_blockID;
     JournalEntry::Source m_draftSource = JournalEntry::Source::typed;
 };

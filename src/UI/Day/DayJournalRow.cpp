@@ -5,7 +5,7 @@
 #include "UI/Day/DayActionBox.h"
 #include "UI/Day/DayJournalKinds.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QContextMenuEvent>
@@ -26,12 +26,12 @@ DayJournalRow::DayJournalRow(QWidget* parent)
           this, ThemeFonts::sans(12), BubbleTheme::secondaryText(), Qt::AlignLeft, QStringLiteral("entryText")))
     , m_blockChip(DayText::label(
           this, ThemeFonts::mono(9), BubbleTheme::faintText(), Qt::AlignHCenter, QStringLiteral("entryChip")))
-    , m_editField(new DayViewTextField(QString(), 12.5, false, Qt::AlignLeft, this))
+    , m_editField(new DayTextField(QString(), 12.5, false, Qt::AlignLeft, false, this))
 {
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_editField->setObjectName(QStringLiteral("entryEdit"));
-    m_editField->setCharacterLimit(JournalEntry::textLimit);
+    m_editField->characterLimit = JournalEntry::textLimit;
     m_editField->hide();
     m_blockChip->hide();
     m_editField->onCommit = [this](const QString& text) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-class DayViewTextField;
+class DayTextField;
 class PanelFocusCoordinator;
 class QLabel;
 class QMenu;
@@ -41,7 +41,7 @@ public:
     QLabel* glyphLabel() const { return m_glyphLabel; }
     QLabel* textLabel() const { return m_textLabel; }
     QLabel* blockChip() const { return m_blockChip; }
-    DayViewTextField* editField() const { return m_editField; }
+    DayTextField* editField() const { return m_editField; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,7 +56,7 @@ private:
     QLabel* m_glyphLabel;
     QLabel* m_textLabel;
     QLabel* m_blockChip;
-    DayViewTextField* m_editField;
+    DayTextField* m_editField;
     std::optional<QUuid> m_entryID;
     JournalEntry::Kind m_kind = JournalEntry::Kind::note;
     bool m_editing = false;

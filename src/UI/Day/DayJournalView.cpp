@@ -10,11 +10,11 @@
 #include "UI/Day/DayReviewField.h"
 #include "UI/Day/DayScrollArea.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewMicButton.h"
-#include "UI/Day/DayViewSegmented.h"
-#include "UI/Day/DayViewTextField.h"
-#include "UI/Day/DayViewTextView.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayMicButton.h"
+#include "UI/Kit/DaySegmented.h"
+#include "UI/Kit/DayTextField.h"
+#include "UI/Kit/DayTextView.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -58,7 +58,7 @@ QString DayJournalView::appending(const QString& text, const QString& existing)
 DayJournalView::DayJournalView(QWidget* parent)
     : QWidget(parent)
     , m_headerLabel(DayText::label(this, DayText::capsFont(10), BubbleTheme::tertiaryText()))
-    , m_modeSwitch(new DayViewSegmented({QStringLiteral("Log"), QStringLiteral("Review")}, true, this))
+    , m_modeSwitch(new DaySegmented({QStringLiteral("Log"), QStringLiteral("Review")}, true, this))
     , m_logContainer(new QWidget(this))
     , m_focusCard(new DayFocusTrackerCard(m_logContainer))
     , m_interstitialCard(new DayInterstitialCard(m_logContainer))
@@ -69,8 +69,8 @@ DayJournalView::DayJournalView(QWidget* parent)
     , m_kindGlyph(DayText::label(m_logContainer, ThemeFonts::mono(12, QFont::Medium), BubbleTheme::secondaryText(),
           Qt::AlignHCenter, QStringLiteral("kindGlyph")))
     , m_inputField(
-          new DayViewTextField(QStringLiteral("Rapid log — one line"), 12.5, false, Qt::AlignLeft, m_logContainer))
-    , m_logMic(new DayViewMicButton(
+          new DayTextField(QStringLiteral("Rapid log — one line"), 12.5, false, Qt::AlignLeft, false, m_logContainer))
+    , m_logMic(new DayMicButton(
           QStringLiteral("Speak a line"), [this] { pressLogMic(); }, m_logContainer))
     , m_returnHint(DayText::label(m_logContainer, ThemeFonts::mono(10), BubbleTheme::faintText()))
     , m_reviewContainer(new QWidget(this))
@@ -80,8 +80,8 @@ DayJournalView::DayJournalView(QWidget* parent)
     , m_reviewFooterDivider(new DayDivider(false, m_reviewContainer))
     , m_reviewMeta(DayText::label(m_reviewContainer, ThemeFonts::mono(10.5), BubbleTheme::faintText(), Qt::AlignLeft,
           QStringLiteral("reviewMeta")))
-    , m_carryButton(new DayViewButton(
-          QStringLiteral("Carry into tomorrow"), DayViewButton::Style::secondary, QString(), {}, m_reviewContainer))
+    , m_carryButton(new DayButton(
+          QStringLiteral("Carry into tomorrow"), DayButton::Style::secondary, QString(), {}, m_reviewContainer))
 {
     DayText::caps(*m_headerLabel, QStringLiteral("Journal"), 10, BubbleTheme::tertiaryText());
     m_modeSwitch->setObjectName(QStringLiteral("journalMode"));
@@ -93,9 +93,9 @@ DayJournalView::DayJournalView(QWidget* parent)
     m_entriesEmpty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     DayText::wrap(*m_entriesEmpty, 3);
     for (JournalEntry::Kind kind : DayJournalKinds::all()) {
-        auto* button = new DayViewButton(
-            DayJournalKinds::title(kind), DayViewButton::Style::secondary, QString(),
-            [this, kind] { selectKind(kind); }, m_logContainer);
+        auto* button = new DayButton(
+            DayJournalKinds::title(kind), DayButton::Style::secondary, QString(), [this, kind] { selectKind(kind); },
+            m_logContainer);
         button->textSize = 10;
         button->horizontalPadding = 8;
         button->verticalHeight = 24;
@@ -103,7 +103,7 @@ DayJournalView::DayJournalView(QWidget* parent)
         m_kindButtons.append(button);
     }
     m_inputField->setObjectName(QStringLiteral("logInput"));
-    m_inputField->setCharacterLimit(JournalEntry::textLimit);
+    m_inputField->characterLimit = JournalEntry::textLimit;
     m_inputField->onCommit = [this](const QString&) { commitLogInput(); };
     m_inputField->onChange = [this](const QString& text) {
         if (text.isEmpty())
@@ -170,7 +170,7 @@ void DayJournalView::configure(const DaySnapshot& snapshot, const QList<JournalE
                                 : QStringLiteral("Nothing logged ahead of time — the log fills itself in "
                                                  "as the day runs."));
     for (qsizetype index = 0; index < m_reviewFields.size(); ++index) {
-        DayViewTextView* editor = m_reviewFields[index]->editor();
+        DayTextView* editor = m_reviewFields[index]->editor();
         const QString& stored = answer(m_review, int(index));
         if (editor->text() != stored && !editor->hasFocus())
             editor->setText(stored);
@@ -203,7 +203,7 @@ void DayJournalView::deliverVoiceTranscript(const QString& text, DayVoiceTarget 
         m_inputField->setText(appending(text, m_inputField->text()).left(JournalEntry::textLimit));
         if (window() && m_inputField->isVisible()) {
             m_inputField->setFocus();
-            m_inputField->end(false);
+            m_inputField->moveCaretToEnd();
         }
         break;
     case DayVoiceTarget::interstitial:
@@ -245,7 +245,7 @@ void DayJournalView::selectKind(JournalEntry::Kind kind)
     m_logKind = kind;
     for (qsizetype index = 0; index < m_kindButtons.size(); ++index)
         m_kindButtons[index]->setStyle(
-            DayJournalKinds::all()[index] == kind ? DayViewButton::Style::primary : DayViewButton::Style::secondary);
+            DayJournalKinds::all()[index] == kind ? DayButton::Style::primary : DayButton::Style::secondary);
     m_kindGlyph->setText(DayJournalKinds::glyph(kind));
     DayText::setColor(*m_kindGlyph, DayJournalKinds::color(kind));
 }
@@ -266,10 +266,10 @@ void DayJournalView::refreshReviewFooter(const DayReview& review)
     m_carryButton->setVisible(!next.isEmpty());
     if (m_carried.contains(review.day) && m_carried.value(review.day) == next) {
         m_carryButton->setTitle(QStringLiteral("Carried into tomorrow ✓"));
-        m_carryButton->setStyle(DayViewButton::Style::ghost);
+        m_carryButton->setStyle(DayButton::Style::ghost);
     } else {
         m_carryButton->setTitle(QStringLiteral("Carry into tomorrow"));
-        m_carryButton->setStyle(DayViewButton::Style::secondary);
+        m_carryButton->setStyle(DayButton::Style::secondary);
     }
     layoutReview();
 }

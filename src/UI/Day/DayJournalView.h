@@ -14,16 +14,16 @@
 #include <functional>
 #include <optional>
 
-class DayViewButton;
+class DayButton;
 class DayDivider;
 class DayFocusRatingCard;
 class DayFocusTrackerCard;
 class DayInterstitialCard;
 class DayJournalRow;
-class DayViewMicButton;
+class DayMicButton;
 class DayReviewField;
-class DayViewSegmented;
-class DayViewTextField;
+class DaySegmented;
+class DayTextField;
 class PanelFocusCoordinator;
 class QLabel;
 class QScrollArea;
@@ -69,9 +69,9 @@ public:
     DayFocusTrackerCard* focusCard() const { return m_focusCard; }
     DayInterstitialCard* interstitialCard() const { return m_interstitialCard; }
     DayFocusRatingCard* ratingCard() const { return m_ratingCard; }
-    DayViewTextField* inputField() const { return m_inputField; }
-    DayViewMicButton* logMic() const { return m_logMic; }
-    DayViewButton* carryButton() const { return m_carryButton; }
+    DayTextField* inputField() const { return m_inputField; }
+    DayMicButton* logMic() const { return m_logMic; }
+    DayButton* carryButton() const { return m_carryButton; }
     QLabel* entriesEmpty() const { return m_entriesEmpty; }
     QLabel* reviewMeta() const { return m_reviewMeta; }
     QScrollArea* entriesScroll() const { return m_entriesScroll; }
@@ -88,7 +88,7 @@ private:
     void layoutReview();
 
     QLabel* m_headerLabel;
-    DayViewSegmented* m_modeSwitch;
+    DaySegmented* m_modeSwitch;
     QWidget* m_logContainer;
     DayFocusTrackerCard* m_focusCard;
     DayInterstitialCard* m_interstitialCard;
@@ -97,10 +97,10 @@ private:
     QLabel* m_entriesEmpty;
     QList<DayJournalRow*> m_entryRows;
     DayDivider* m_logFooterDivider;
-    QList<DayViewButton*> m_kindButtons;
+    QList<DayButton*> m_kindButtons;
     QLabel* m_kindGlyph;
-    DayViewTextField* m_inputField;
-    DayViewMicButton* m_logMic;
+    DayTextField* m_inputField;
+    DayMicButton* m_logMic;
     QLabel* m_returnHint;
     QWidget* m_reviewContainer;
     QScrollArea* m_reviewScroll;
@@ -110,7 +110,7 @@ private:
     DayFocusRatingCard* m_ratingCard;
     DayDivider* m_reviewFooterDivider;
     QLabel* m_reviewMeta;
-    DayViewButton* m_carryButton;
+    DayButton* m_carryButton;
     Mode m_mode = Mode::log;
     JournalEntry::Kind m_logKind = JournalEntry::Kind::note;
     DayReview m_review;

@@ -2,7 +2,7 @@
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewPulseDot.h"
+#include "UI/Kit/DayPulseDot.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -12,7 +12,7 @@
 
 DayNowLineView::DayNowLineView(QWidget* parent)
     : QWidget(parent)
-    , m_dot(new DayViewPulseDot(7, BubbleTheme::accent(), this))
+    , m_dot(new DayPulseDot(7, BubbleTheme::accent(), this))
     , m_timeLabel(DayText::label(
           this, ThemeFonts::mono(10, QFont::Medium), BubbleTheme::accent(), Qt::AlignRight, QStringLiteral("nowTime")))
 {

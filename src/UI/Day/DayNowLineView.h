@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class DayViewPulseDot;
+class DayPulseDot;
 class QLabel;
 
 // The "now" rule between the blocks that have started and those that have not.
@@ -21,6 +21,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    DayViewPulseDot* m_dot;
+    DayPulseDot* m_dot;
     QLabel* m_timeLabel;
 };

@@ -6,9 +6,9 @@
 #include "UI/Day/DayPlanRowView.h"
 #include "UI/Day/DayScrollArea.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewMicButton.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayMicButton.h"
+#include "UI/Kit/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QGraphicsOpacityEffect>
@@ -25,27 +25,24 @@ DayPlanOverlayView::DayPlanOverlayView(QWidget* parent)
           Qt::AlignLeft, QStringLiteral("planTitle")))
     , m_metaLabel(DayText::label(
           this, ThemeFonts::mono(11), BubbleTheme::tertiaryText(), Qt::AlignLeft, QStringLiteral("planMeta")))
-    , m_micButton(new DayViewMicButton(
+    , m_micButton(new DayMicButton(
           QStringLiteral("Say the day"),
           [this] {
               if (onRequestVoice)
                   onRequestVoice();
           },
           this))
-    , m_cancelButton(new DayViewButton(QStringLiteral("Cancel"), DayViewButton::Style::secondary, QString(), {}, this))
-    , m_saveButton(
-          new DayViewButton(QStringLiteral("Save the day"), DayViewButton::Style::primary, QString(), {}, this))
+    , m_cancelButton(new DayButton(QStringLiteral("Cancel"), DayButton::Style::secondary, QString(), {}, this))
+    , m_saveButton(new DayButton(QStringLiteral("Save the day"), DayButton::Style::primary, QString(), {}, this))
     , m_headerDivider(new DayDivider(false, this))
     , m_rowsList(new QWidget)
     , m_rowsScroll(new DayScrollArea(m_rowsList, this))
     , m_emptyLabel(DayText::label(
           m_rowsList, ThemeFonts::sans(13), BubbleTheme::faintText(), Qt::AlignHCenter, QStringLiteral("planEmpty")))
-    , m_addRowButton(
-          new DayViewButton(QStringLiteral("+ Add block"), DayViewButton::Style::ghost, QString(), {}, m_rowsList))
+    , m_addRowButton(new DayButton(QStringLiteral("+ Add block"), DayButton::Style::ghost, QString(), {}, m_rowsList))
     , m_routinesDivider(new DayDivider(false, this))
     , m_routinesLabel(DayText::label(this, DayText::capsFont(10), BubbleTheme::tertiaryText()))
-    , m_copyTodayButton(
-          new DayViewButton(QStringLiteral("Copy today"), DayViewButton::Style::secondary, QString(), {}, this))
+    , m_copyTodayButton(new DayButton(QStringLiteral("Copy today"), DayButton::Style::secondary, QString(), {}, this))
     , m_gutterDivider(new DayDivider(true, this))
     , m_gutterLabel(DayText::label(this, DayText::capsFont(9), BubbleTheme::tertiaryText()))
     , m_coverageView(new DayCoverageView(this))
@@ -125,7 +122,7 @@ void DayPlanOverlayView::rebuildRoutineChips()
     qDeleteAll(m_routineChips);
     m_routineChips.clear();
     for (const Routine& routine : routines) {
-        auto* chip = new DayViewButton(routine.label, DayViewButton::Style::chip, QString(), {}, this);
+        auto* chip = new DayButton(routine.label, DayButton::Style::chip, QString(), {}, this);
         chip->textSize = 11;
         chip->horizontalPadding = 20;
         chip->verticalHeight = 26;
@@ -162,7 +159,7 @@ void DayPlanOverlayView::syncCopyButton()
 {
     const bool undo = m_draft.canUndoCopy();
     m_copyTodayButton->setTitle(undo ? QStringLiteral("Undo copy") : QStringLiteral("Copy today"));
-    m_copyTodayButton->setStyle(undo ? DayViewButton::Style::primary : DayViewButton::Style::secondary);
+    m_copyTodayButton->setStyle(undo ? DayButton::Style::primary : DayButton::Style::secondary);
     resizeEvent(nullptr);
 }
 
@@ -284,7 +281,7 @@ void DayPlanOverlayView::resizeEvent(QResizeEvent*)
     m_copyTodayButton->setGeometry(listWidth - 18 - copyWidth, strip + 10, copyWidth, 24);
     int x = 18;
     int y = strip + 40;
-    for (DayViewButton* chip : m_routineChips) {
+    for (DayButton* chip : m_routineChips) {
         const int chipWidth = chip->intrinsicWidth();
         const int chipHeight = int(chip->verticalHeight);
         if (x > 18 && x + chipWidth > listWidth - 18) {

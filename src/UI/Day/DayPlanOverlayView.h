@@ -13,10 +13,10 @@
 #include <functional>
 #include <optional>
 
-class DayViewButton;
+class DayButton;
 class DayCoverageView;
 class DayDivider;
-class DayViewMicButton;
+class DayMicButton;
 class DayPlanRowView;
 class PanelFocusCoordinator;
 class QLabel;
@@ -56,9 +56,9 @@ public:
     const QList<Row>& rows() const { return m_draft.rows(); }
     const DayPlanDraft& draft() const { return m_draft; }
     const QList<DayPlanRowView*>& rowViews() const { return m_rowViews; }
-    const QList<DayViewButton*>& routineChips() const { return m_routineChips; }
-    DayViewMicButton* micButton() const { return m_micButton; }
-    DayViewButton* copyTodayButton() const { return m_copyTodayButton; }
+    const QList<DayButton*>& routineChips() const { return m_routineChips; }
+    DayMicButton* micButton() const { return m_micButton; }
+    DayButton* copyTodayButton() const { return m_copyTodayButton; }
     QLabel* titleLabel() const { return m_titleLabel; }
     QLabel* metaLabel() const { return m_metaLabel; }
     QLabel* emptyLabel() const { return m_emptyLabel; }
@@ -81,19 +81,19 @@ private:
 
     QLabel* m_titleLabel;
     QLabel* m_metaLabel;
-    DayViewMicButton* m_micButton;
-    DayViewButton* m_cancelButton;
-    DayViewButton* m_saveButton;
+    DayMicButton* m_micButton;
+    DayButton* m_cancelButton;
+    DayButton* m_saveButton;
     DayDivider* m_headerDivider;
     QWidget* m_rowsList;
     QScrollArea* m_rowsScroll;
     QList<DayPlanRowView*> m_rowViews;
     QLabel* m_emptyLabel;
-    DayViewButton* m_addRowButton;
+    DayButton* m_addRowButton;
     DayDivider* m_routinesDivider;
     QLabel* m_routinesLabel;
-    DayViewButton* m_copyTodayButton;
-    QList<DayViewButton*> m_routineChips;
+    DayButton* m_copyTodayButton;
+    QList<DayButton*> m_routineChips;
     DayDivider* m_gutterDivider;
     QLabel* m_gutterLabel;
     DayCoverageView* m_coverageView;

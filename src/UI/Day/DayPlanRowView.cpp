@@ -6,8 +6,8 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayRowFlag.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -24,12 +24,12 @@ QColor white(double alpha)
 } // namespace
 
 DayPlanRowView::DayPlanRowView(QWidget* parent)
-    : DayViewCard(white(0.025), BubbleTheme::rowBorder(), 10, parent)
-    , m_timeField(new DayViewTextField(DayFormat::time(540), 12, true, Qt::AlignLeft, this))
-    , m_titleField(new DayViewTextField(QStringLiteral("What are you doing?"), 13, false, Qt::AlignLeft, this))
-    , m_durationField(new DayViewTextField(QStringLiteral("30"), 12, true, Qt::AlignRight, this))
+    : DayCard(white(0.025), BubbleTheme::rowBorder(), 10, parent)
+    , m_timeField(new DayTextField(DayFormat::time(540), 12, true, Qt::AlignLeft, false, this))
+    , m_titleField(new DayTextField(QStringLiteral("What are you doing?"), 13, false, Qt::AlignLeft, false, this))
+    , m_durationField(new DayTextField(QStringLiteral("30"), 12, true, Qt::AlignRight, false, this))
     , m_unitLabel(DayText::label(this, ThemeFonts::mono(10), BubbleTheme::faintText()))
-    , m_focusButton(new DayViewButton(QStringLiteral("focus"), DayViewButton::Style::ghost, QString(), {}, this))
+    , m_focusButton(new DayButton(QStringLiteral("focus"), DayButton::Style::ghost, QString(), {}, this))
     , m_noteLabel(DayText::label(
           this, ThemeFonts::mono(10), BubbleTheme::faintText(), Qt::AlignRight, QStringLiteral("planNote")))
     , m_removeButton(new BubbleActionButton(
@@ -45,7 +45,7 @@ DayPlanRowView::DayPlanRowView(QWidget* parent)
     m_focusButton->verticalHeight = 20;
     m_focusButton->onClick = [this] { report(onToggleFocus); };
     m_speechFlag->hide();
-    for (DayViewTextField* field : {m_timeField, m_titleField, m_durationField})
+    for (DayTextField* field : {m_timeField, m_titleField, m_durationField})
         field->commitsOnBlur = true;
     const auto changed = [this](const std::function<void(const QUuid&, const QString&)>* callback) {
         return [this, callback](const QString& text) {
@@ -68,7 +68,7 @@ void DayPlanRowView::report(const std::function<void(const QUuid&)>& callback) c
 
 void DayPlanRowView::setFocusCoordinator(PanelFocusCoordinator* coordinator)
 {
-    for (DayViewTextField* field : {m_timeField, m_titleField, m_durationField})
+    for (DayTextField* field : {m_timeField, m_titleField, m_durationField})
         field->focusCoordinator = coordinator;
 }
 
@@ -77,13 +77,13 @@ void DayPlanRowView::configure(const DayPlanRow& row, bool overlapping)
     const bool sameRow = m_rowID == row.id;
     if (!sameRow) {
         m_switchingRows = true;
-        for (DayViewTextField* field : {m_timeField, m_titleField, m_durationField})
+        for (DayTextField* field : {m_timeField, m_titleField, m_durationField})
             if (field->hasFocus())
                 field->clearFocus();
         m_switchingRows = false;
     }
     m_rowID = row.id;
-    const QList<std::pair<DayViewTextField*, QString>> texts {
+    const QList<std::pair<DayTextField*, QString>> texts {
         {m_timeField, row.timeText}, {m_titleField, row.title}, {m_durationField, row.durationText}};
     for (const auto& [field, text] : texts)
         if (!field->hasFocus())
@@ -115,7 +115,7 @@ void DayPlanRowView::setNote(const DayPlanRow& row, bool overlapping)
     }
     DayText::setColor(*m_noteLabel, note);
     restyle(fill, border);
-    m_focusButton->setStyle(row.countsAsFocus() ? DayViewButton::Style::primary : DayViewButton::Style::ghost);
+    m_focusButton->setStyle(row.countsAsFocus() ? DayButton::Style::primary : DayButton::Style::ghost);
 }
 
 void DayPlanRowView::applyTidiedText(const DayPlanRow& row)

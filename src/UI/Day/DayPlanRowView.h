@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UI/Day/DayPlanRow.h"
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 
 #include <QUuid>
 
@@ -9,14 +9,14 @@
 #include <optional>
 
 class BubbleActionButton;
-class DayViewButton;
+class DayButton;
 class DayRowFlag;
-class DayViewTextField;
+class DayTextField;
 class PanelFocusCoordinator;
 class QLabel;
 
 // One editable line of the plan; reports every edit by the id of the row it shows.
-class DayPlanRowView : public DayViewCard
+class DayPlanRowView : public DayCard
 {
     Q_OBJECT
 
@@ -38,10 +38,10 @@ public:
     void setFocusCoordinator(PanelFocusCoordinator* coordinator);
 
     const std::optional<QUuid>& rowID() const { return m_rowID; }
-    DayViewTextField* timeField() const { return m_timeField; }
-    DayViewTextField* titleField() const { return m_titleField; }
-    DayViewTextField* durationField() const { return m_durationField; }
-    DayViewButton* focusButton() const { return m_focusButton; }
+    DayTextField* timeField() const { return m_timeField; }
+    DayTextField* titleField() const { return m_titleField; }
+    DayTextField* durationField() const { return m_durationField; }
+    DayButton* focusButton() const { return m_focusButton; }
     QLabel* noteLabel() const { return m_noteLabel; }
     DayRowFlag* speechFlag() const { return m_speechFlag; }
 
@@ -51,11 +51,11 @@ protected:
 private:
     void report(const std::function<void(const QUuid&)>& callback) const;
 
-    DayViewTextField* m_timeField;
-    DayViewTextField* m_titleField;
-    DayViewTextField* m_durationField;
+    DayTextField* m_timeField;
+    DayTextField* m_titleField;
+    DayTextField* m_durationField;
     QLabel* m_unitLabel;
-    DayViewButton* m_focusButton;
+    DayButton* m_focusButton;
     QLabel* m_noteLabel;
     BubbleActionButton* m_removeButton;
     DayRowFlag* m_speechFlag;

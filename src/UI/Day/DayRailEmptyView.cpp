@@ -2,7 +2,7 @@
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
+#include "UI/Kit/DayButton.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -15,10 +15,8 @@ DayRailEmptyView::DayRailEmptyView(QWidget* parent)
     , m_glyph(DayText::label(this, ThemeFonts::mono(16), BubbleTheme::faintText(), Qt::AlignHCenter))
     , m_message(DayText::label(
           this, ThemeFonts::sans(13), BubbleTheme::tertiaryText(), Qt::AlignHCenter, QStringLiteral("emptyMessage")))
-    , m_planButton(
-          new DayViewButton(QStringLiteral("Plan the day"), DayViewButton::Style::primary, QString(), {}, this))
-    , m_copyButton(
-          new DayViewButton(QStringLiteral("Copy today"), DayViewButton::Style::secondary, QString(), {}, this))
+    , m_planButton(new DayButton(QStringLiteral("Plan the day"), DayButton::Style::primary, QString(), {}, this))
+    , m_copyButton(new DayButton(QStringLiteral("Copy today"), DayButton::Style::secondary, QString(), {}, this))
 {
     m_glyph->setText(QStringLiteral("+"));
     m_message->setWordWrap(true);
@@ -63,14 +61,14 @@ void DayRailEmptyView::resizeEvent(QResizeEvent*)
     const int messageHeight = DayText::textHeight(*m_message, std::max(w - 48, 1));
     m_message->setGeometry(24, 48, std::max(w - 48, 1), messageHeight);
     const int y = messageHeight + 48 + 16;
-    QList<DayViewButton*> shown {m_planButton};
+    QList<DayButton*> shown {m_planButton};
     if (!m_copyButton->isHidden())
         shown.append(m_copyButton);
     int total = -7;
-    for (DayViewButton* button : shown)
+    for (DayButton* button : shown)
         total += button->intrinsicWidth() + 7;
     int x = int(std::floor((w - total) / 2.0));
-    for (DayViewButton* button : shown) {
+    for (DayButton* button : shown) {
         button->setGeometry(x, y, button->intrinsicWidth(), int(button->verticalHeight));
         x += button->intrinsicWidth() + 7;
     }

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class DayViewButton;
+class DayButton;
 class QLabel;
 
 // What the rail shows for a day without blocks: a prompt and the way to plan it.
@@ -24,8 +24,8 @@ public:
     int preferredHeight(int width) const;
 
     QLabel* message() const { return m_message; }
-    DayViewButton* planButton() const { return m_planButton; }
-    DayViewButton* copyButton() const { return m_copyButton; }
+    DayButton* planButton() const { return m_planButton; }
+    DayButton* copyButton() const { return m_copyButton; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,6 +34,6 @@ protected:
 private:
     QLabel* m_glyph;
     QLabel* m_message;
-    DayViewButton* m_planButton;
-    DayViewButton* m_copyButton;
+    DayButton* m_planButton;
+    DayButton* m_copyButton;
 };

@@ -2,7 +2,7 @@
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewTextView.h"
+#include "UI/Kit/DayTextView.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QLabel>
@@ -45,11 +45,11 @@ const QList<DayReviewField::Kind>& DayReviewField::allKinds()
 }
 
 DayReviewField::DayReviewField(Kind kind, int characterLimit, QWidget* parent)
-    : DayViewCard(BubbleTheme::rowFill(), BubbleTheme::rowBorder(), 10, parent)
+    : DayCard(BubbleTheme::rowFill(), BubbleTheme::rowBorder(), 10, parent)
     , m_kind(kind)
     , m_glyphLabel(DayText::label(this, ThemeFonts::mono(13, QFont::Medium), look(kind).color, Qt::AlignHCenter))
     , m_titleLabel(DayText::label(this, DayText::capsFont(10), BubbleTheme::secondaryText()))
-    , m_editor(new DayViewTextView(look(kind).placeholder, 12, this))
+    , m_editor(new DayTextView(look(kind).placeholder, 12, this))
 {
     m_glyphLabel->setText(look(kind).glyph);
     DayText::caps(*m_titleLabel, look(kind).title, 10, BubbleTheme::secondaryText());

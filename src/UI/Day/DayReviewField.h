@@ -1,15 +1,15 @@
 #pragma once
 
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 
 #include <functional>
 
-class DayViewTextView;
+class DayTextView;
 class PanelFocusCoordinator;
 class QLabel;
 
 // One answer of the end-of-day review.
-class DayReviewField : public DayViewCard
+class DayReviewField : public DayCard
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     std::function<void(const QString&)> onChange;
 
     Kind kind() const { return m_kind; }
-    DayViewTextView* editor() const { return m_editor; }
+    DayTextView* editor() const { return m_editor; }
     void setFocusCoordinator(PanelFocusCoordinator* coordinator);
 
 protected:
@@ -32,5 +32,5 @@ private:
     Kind m_kind;
     QLabel* m_glyphLabel;
     QLabel* m_titleLabel;
-    DayViewTextView* m_editor;
+    DayTextView* m_editor;
 };

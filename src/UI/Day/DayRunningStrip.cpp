@@ -3,7 +3,7 @@
 #include "Engine/Day/DayFormat.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewPulseDot.h"
+#include "UI/Kit/DayPulseDot.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QGraphicsOpacityEffect>
@@ -28,8 +28,8 @@ QString range(const TimeBlock& block)
 } // namespace
 
 DayRunningStrip::DayRunningStrip(QWidget* parent)
-    : DayViewCard(white(0.03), BubbleTheme::rowBorder(), 9, parent)
-    , m_dot(new DayViewPulseDot(6, BubbleTheme::accent(), this))
+    : DayCard(white(0.03), BubbleTheme::rowBorder(), 9, parent)
+    , m_dot(new DayPulseDot(6, BubbleTheme::accent(), this))
     , m_titleLabel(DayText::label(this, ThemeFonts::sans(13.5, QFont::Medium), BubbleTheme::primaryText()))
     , m_elapsedLabel(DayText::label(this, ThemeFonts::mono(10), BubbleTheme::faintText(), Qt::AlignRight))
     , m_countdownLabel(
@@ -81,7 +81,7 @@ void DayRunningStrip::setShowsTrack(bool shows)
 
 void DayRunningStrip::paintEvent(QPaintEvent* event)
 {
-    DayViewCard::paintEvent(event);
+    DayCard::paintEvent(event);
     if (!m_showsTrack)
         return;
     QPainter painter(this);

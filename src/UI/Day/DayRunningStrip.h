@@ -1,19 +1,19 @@
 #pragma once
 
 #include "Engine/Day/DaySnapshot.h"
-#include "UI/Day/DayViewCard.h"
+#include "UI/Kit/DayCard.h"
 
 #include <QUuid>
 
 #include <functional>
 #include <optional>
 
-class DayViewPulseDot;
+class DayPulseDot;
 class QLabel;
 
 // One running block in the hero card when several run at once; a click selects it, a
 // double-click edits it.
-class DayRunningStrip : public DayViewCard
+class DayRunningStrip : public DayCard
 {
     Q_OBJECT
 
@@ -43,7 +43,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    DayViewPulseDot* m_dot;
+    DayPulseDot* m_dot;
     QLabel* m_titleLabel;
     QLabel* m_elapsedLabel;
     QLabel* m_countdownLabel;

@@ -1,5 +1,6 @@
 #include "UI/Day/DayText.h"
 
+#include "UI/Day/DayLabel.h"
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QFontMetricsF>
@@ -32,7 +33,7 @@ void wrap(QLabel& label, int lines)
 QLabel* label(
     QWidget* parent, const QFont& font, const QColor& color, Qt::Alignment alignment, const QString& objectName)
 {
-    auto* created = new QLabel(parent);
+    auto* created = new DayLabel(parent);
     created->setFont(font);
     created->setAlignment(alignment | Qt::AlignVCenter);
     created->setTextFormat(Qt::PlainText);

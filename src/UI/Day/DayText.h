@@ -17,7 +17,7 @@ QFont capsFont(double size);
 void caps(QLabel& label, const QString& text, double size, const QColor& color);
 // Word-wrapped, at most `lines` lines high.
 void wrap(QLabel& label, int lines);
-// A non-selectable label that never takes the keyboard.
+// A non-selectable label that never takes the keyboard; a single line ends in "…" when it does not fit.
 QLabel* label(QWidget* parent, const QFont& font, const QColor& color, Qt::Alignment alignment = Qt::AlignLeft,
     const QString& objectName = QString());
 void setColor(QLabel& label, const QColor& color);

@@ -1,6 +1,7 @@
 #include "UI/Kit/DayButton.h"
 
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -16,8 +17,10 @@ DayButton::DayButton(
 {
     setText(title);
     setAccessibleName(title);
-    setToolTip(tooltip);
+    if (!tooltip.isEmpty())
+        setToolTip(tooltip);
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onClick)
             onClick();
@@ -38,12 +41,15 @@ void DayButton::setTitle(const QString& title)
     update();
 }
 
+void DayButton::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    update();
+}
+
 QFont DayButton::titleFont() const
 {
-    QFont font;
-    font.setPixelSize(int(textSize + 0.5));
-    font.setWeight(QFont::Medium);
-    return font;
+    return ThemeFonts::sans(textSize, QFont::Medium);
 }
 
 QSize DayButton::sizeHint() const
@@ -107,6 +113,8 @@ void DayButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The painter's own opacity, so the dimming also holds inside a parent's opacity effect.
+    painter.setOpacity(m_opacity);
     QPainterPath shape;
     const double radius = std::min(cornerRadius(), height() / 2.0);
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);

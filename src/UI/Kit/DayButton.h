@@ -12,7 +12,7 @@ class DayButton : public QAbstractButton
 public:
     enum class Style { primary, secondary, ghost, chip };
 
-    DayButton(const QString& title, Style style, const QString& tooltip, std::function<void()> handler,
+    DayButton(const QString& title, Style style, const QString& tooltip = QString(), std::function<void()> handler = {},
         QWidget* parent = nullptr);
 
     std::function<void()> onClick;
@@ -29,7 +29,12 @@ public:
     QColor borderColor() const;
     QColor titleColor() const;
     double cornerRadius() const;
+    // A caller that disables the button dims it too; the button has no disabled look of its own.
+    void setOpacity(double opacity);
+    double opacity() const { return m_opacity; }
+    // max(34, title width rounded up + padding) × verticalHeight.
     QSize sizeHint() const override;
+    int intrinsicWidth() const { return sizeHint().width(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,4 +46,5 @@ private:
 
     Style m_style;
     bool m_hovering = false;
+    double m_opacity = 1.0;
 };

@@ -1,5 +1,6 @@
 #include "UI/Kit/DayCard.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -27,4 +28,10 @@ void DayCard::paintEvent(QPaintEvent*)
     painter.fillPath(shape, m_fill);
     painter.setPen(QPen(m_border, 1));
     painter.drawPath(shape);
+}
+
+void DayCard::mousePressEvent(QMouseEvent* event)
+{
+    // A press on the card never reaches the panel behind it, so it cannot drag the window.
+    event->accept();
 }

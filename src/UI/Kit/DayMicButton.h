@@ -14,6 +14,9 @@ public:
     bool isListening() const { return m_listening; }
     void setListening(bool listening);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     QString m_restingTooltip;
     bool m_listening = false;

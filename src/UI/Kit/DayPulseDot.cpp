@@ -3,20 +3,19 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 
-DayPulseDot::DayPulseDot(int size, const QColor& color, QWidget* parent)
+DayPulseDot::DayPulseDot(double size, const QColor& color, QWidget* parent)
     : QWidget(parent)
     , m_color(color)
+    , m_pulse(new QPropertyAnimation(this, "dotOpacity", this))
 {
-    resize(size, size);
+    resize(int(size), int(size));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* pulse = new QPropertyAnimation(this, "dotOpacity", this);
-    pulse->setObjectName(QStringLiteral("pulse"));
-    pulse->setDuration(2000);
-    pulse->setKeyValueAt(0, 1.0);
-    pulse->setKeyValueAt(0.5, 0.3);
-    pulse->setKeyValueAt(1, 1.0);
-    pulse->setLoopCount(-1);
-    pulse->start();
+    m_pulse->setObjectName(QStringLiteral("pulse"));
+    m_pulse->setDuration(2000);
+    m_pulse->setKeyValueAt(0, 1.0);
+    m_pulse->setKeyValueAt(0.5, 0.3);
+    m_pulse->setKeyValueAt(1, 1.0);
+    m_pulse->setLoopCount(-1);
 }
 
 void DayPulseDot::setDotOpacity(double opacity)
@@ -33,4 +32,14 @@ void DayPulseDot::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     painter.drawEllipse(QRectF(rect()));
+}
+
+void DayPulseDot::showEvent(QShowEvent*)
+{
+    m_pulse->start();
+}
+
+void DayPulseDot::hideEvent(QHideEvent*)
+{
+    m_pulse->stop();
 }

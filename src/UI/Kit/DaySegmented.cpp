@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Text.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,6 +20,8 @@ DaySegmented::DaySegmented(const QStringList& titles, bool uppercase, QWidget* p
         auto* button = new QPushButton(shownTitle(titles.at(index)), this);
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setObjectName(QStringLiteral("segment%1").arg(index));
         button->setFont(titleFont());
         connect(button, &QPushButton::clicked, this, [this, index] {
             if (onSelect)
@@ -31,9 +34,7 @@ DaySegmented::DaySegmented(const QStringList& titles, bool uppercase, QWidget* p
 
 QFont DaySegmented::titleFont() const
 {
-    QFont font;
-    font.setPixelSize(10);
-    font.setWeight(QFont::DemiBold);
+    QFont font = ThemeFonts::sans(9.5, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, m_uppercase ? 1 : 0);
     return font;
 }

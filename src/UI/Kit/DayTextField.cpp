@@ -3,26 +3,14 @@
 #include "Platform/Foundation/Text.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-
-namespace {
-
-QFont fieldFont(double size, bool monospaced)
-{
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont();
-    font.setPixelSize(int(size + 0.5));
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
-} // namespace
 
 DayTextField::DayTextField(
     const QString& placeholder, double size, bool monospaced, Qt::Alignment alignment, bool wraps, QWidget* parent)
@@ -30,7 +18,8 @@ DayTextField::DayTextField(
     , m_wraps(wraps)
 {
     setFrameShape(QFrame::NoFrame);
-    setFont(fieldFont(size, monospaced));
+    setFont(monospaced ? ThemeFonts::mono(size) : ThemeFonts::sans(size));
+    setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -45,6 +34,7 @@ DayTextField::DayTextField(
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, BubbleTheme::primaryText());
     colours.setColor(QPalette::PlaceholderText, BubbleTheme::tertiaryText());
+    colours.setColor(QPalette::Highlight, BubbleTheme::accentSoft());
     setPalette(colours);
     setPlaceholder(placeholder, monospaced, size);
     setAccessibleName(placeholder);
@@ -53,7 +43,18 @@ DayTextField::DayTextField(
 
 void DayTextField::setText(const QString& text)
 {
+    m_settingText = true;
     setPlainText(text);
+    m_settingText = false;
+    // As in a one-line field, typing after a refill goes on from the end.
+    moveCaretToEnd();
+}
+
+void DayTextField::moveCaretToEnd()
+{
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::End);
+    setTextCursor(cursor);
 }
 
 void DayTextField::setPlaceholder(const QString& placeholder, bool monospaced, double size)
@@ -68,9 +69,7 @@ void DayTextField::beginEditing()
 {
     setFocus(Qt::OtherFocusReason);
     markBegan();
-    QTextCursor cursor = textCursor();
-    cursor.movePosition(QTextCursor::End);
-    setTextCursor(cursor);
+    moveCaretToEnd();
 }
 
 void DayTextField::endEditing()
@@ -155,11 +154,9 @@ void DayTextField::textDidChange()
         current = Text::graphemePrefix(current, *characterLimit);
         m_applyingLimit = true;
         setPlainText(current);
-        QTextCursor cursor = textCursor();
-        cursor.movePosition(QTextCursor::End);
-        setTextCursor(cursor);
+        moveCaretToEnd();
         m_applyingLimit = false;
     }
-    if (onChange)
+    if (!m_settingText && onChange)
         onChange(current);
 }

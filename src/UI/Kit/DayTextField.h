@@ -28,7 +28,9 @@ public:
     std::optional<int> characterLimit;
 
     QString text() const { return toPlainText(); }
+    // Replaces the text, caret at the end, without reporting a change: only edits reach `onChange`.
     void setText(const QString& text);
+    void moveCaretToEnd();
     void setPlaceholder(const QString& placeholder, bool monospaced, double size);
     bool wraps() const { return m_wraps; }
     bool isEditing() const { return m_editing; }
@@ -50,4 +52,5 @@ private:
     bool m_wraps = false;
     bool m_editing = false;
     bool m_applyingLimit = false;
+    bool m_settingText = false;
 };

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Text.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,10 +14,9 @@ DayTextView::DayTextView(const QString& placeholder, double size, QWidget* paren
     : QPlainTextEdit(parent)
 {
     setFrameShape(QFrame::NoFrame);
-    QFont font;
-    font.setPixelSize(int(size + 0.5));
-    setFont(font);
+    setFont(ThemeFonts::sans(size));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(1);
     viewport()->setAutoFillBackground(false);
     QPalette colours = palette();
@@ -27,9 +27,23 @@ DayTextView::DayTextView(const QString& placeholder, double size, QWidget* paren
     setPlaceholderText(placeholder);
     setAccessibleName(placeholder);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (onChange)
+        if (!m_settingText && onChange)
             onChange(toPlainText());
     });
+}
+
+void DayTextView::setText(const QString& text)
+{
+    m_settingText = true;
+    setPlainText(text);
+    m_settingText = false;
+}
+
+void DayTextView::moveCaretToEnd()
+{
+    QTextCursor cursor = textCursor();
+    cursor.movePosition(QTextCursor::End);
+    setTextCursor(cursor);
 }
 
 bool DayTextView::allowsReplacement(const QString& replacement) const

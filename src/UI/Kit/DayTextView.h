@@ -20,6 +20,10 @@ public:
     std::function<void(const QString&)> onChange;
     std::optional<int> characterLimit;
 
+    QString text() const { return toPlainText(); }
+    // Replaces the text without reporting a change: only the user's edits reach `onChange`.
+    void setText(const QString& text);
+    void moveCaretToEnd();
     bool isEditing() const { return m_editing; }
     // Whether replacing the selection with `replacement` keeps to the limit.
     bool allowsReplacement(const QString& replacement) const;
@@ -32,4 +36,5 @@ protected:
 
 private:
     bool m_editing = false;
+    bool m_settingText = false;
 };

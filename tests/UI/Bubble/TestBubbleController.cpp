@@ -12,6 +12,9 @@
 #include "UI/Bubble/BubbleCardView.h"
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Bubble/BubblePanelContentView.h"
+#include "UI/Day/BubbleDayView.h"
+#include "UI/Day/DayJournalView.h"
+#include "UI/Kit/DayTextField.h"
 
 #include <QApplication>
 #include <QFile>
@@ -270,6 +273,39 @@ private Q_SLOTS:
         QCOMPARE(returned, 0);
         m_mainQueue.advance(0.02);
         QCOMPARE(returned, 1);
+    }
+
+    // The panel's Day tab is a real Day view over the controller's stores: it hears their changes
+    // (but not its own, which it reloads itself), asks for dictations through the controller and
+    // takes their text.
+    void dayViewOverTheStores()
+    {
+        QVERIFY(!m_controller->deliverDayTranscript(QStringLiteral("lost?"), DayVoiceTarget::journal));
+        presentNote(QStringLiteral("note"));
+        BubbleDayView* day = m_controller->dayView();
+        QVERIFY(day);
+        QCOMPARE(day->focusCoordinator, &m_controller->panel()->notesView().focusCoordinator());
+        QList<DayVoiceTarget> asked;
+        m_controller->onRequestDayVoice = [&](DayVoiceTarget target) { asked << target; };
+        QVERIFY(day->onRequestVoice);
+        day->onRequestVoice(DayVoiceTarget::plan);
+        QCOMPARE(asked, QList<DayVoiceTarget>({DayVoiceTarget::plan}));
+
+        const int reloads = day->reloadCount();
+        m_day->addJournalEntry(JournalEntry::make(m_goals->today(), 600, JournalEntry::Kind::note,
+            QStringLiteral("from elsewhere"), JournalEntry::Source::typed, m_clock.now()));
+        QCOMPARE(day->reloadCount(), reloads + 1);
+        day->perform(
+            DayAction::logJournal(QStringLiteral("typed"), JournalEntry::Kind::note, JournalEntry::Source::typed));
+        QCOMPARE(day->reloadCount(), reloads + 2);
+
+        QVERIFY(m_controller->deliverDayTranscript(QStringLiteral(" spoken line "), DayVoiceTarget::journal));
+        DayTextField* input = day->journalView()->inputField();
+        QCOMPARE(input->text(), QStringLiteral("spoken line"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(m_day->journal().size(), 3);
+        QCOMPARE(m_day->journal().last().text, QStringLiteral("spoken line"));
+        QCOMPARE(m_day->journal().last().source, JournalEntry::Source::spoken);
     }
 
 private:

@@ -6,6 +6,8 @@
 #include "Fakes/ManualMainQueue.h"
 #include "UI/Bubble/BubbleCardView.h"
 #include "UI/Bubble/BubbleComposerView.h"
+#include "UI/Bubble/BubbleHeaderView.h"
+#include "UI/Bubble/BubbleTabToggle.h"
 #include "UI/Kit/DayTextField.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
 
@@ -211,9 +213,24 @@ private Q_SLOTS:
             return new QWidget(parent);
         });
         QVERIFY(built);
+        int shown = 0;
+        m_content->onDayTabShown = [&] { ++shown; };
+        BubbleHeaderView& header = m_content->header();
+        QVERIFY(!header.showsTabs());
+        QCOMPARE(header.currentTab(), BubblePanelContentView::Tab::notes);
         m_content->setTab(BubblePanelContentView::Tab::day);
+        // Asked through the header's switch as well: the Day tab stays closed while its plugin is off.
+        QVERIFY(header.onSelectTab);
+        header.onSelectTab(BubblePanelContentView::Tab::day);
         QCOMPARE(m_content->tab(), BubblePanelContentView::Tab::notes);
+        QCOMPARE(header.currentTab(), BubblePanelContentView::Tab::notes);
         QVERIFY(m_content->dayView().isHidden());
+        QCOMPARE(shown, 0);
+        // This build does not offer the day plugin, so switching it on changes nothing.
+        m_store->setPlugin(NotesPlugin::day, true);
+        m_content->applyLayoutChange();
+        QVERIFY(!header.showsTabs());
+        QVERIFY(header.tabToggle().isHidden());
     }
 
     void renderedPanel()

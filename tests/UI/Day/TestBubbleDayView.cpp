@@ -8,11 +8,11 @@
 #include "UI/Day/DayHeroCard.h"
 #include "UI/Day/DayInterstitialCard.h"
 #include "UI/Day/DayJournalView.h"
-#include "UI/Day/DayViewMicButton.h"
-#include "UI/Day/DayViewSegmented.h"
-#include "UI/Day/DayViewTextField.h"
 #include "UI/Day/DayWeekChip.h"
 #include "UI/Day/DayWeekStrip.h"
+#include "UI/Kit/DayMicButton.h"
+#include "UI/Kit/DaySegmented.h"
+#include "UI/Kit/DayTextField.h"
 
 #include <QLabel>
 #include <QTest>

@@ -3,9 +3,9 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayBlockEditorView.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewCard.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayCard.h"
+#include "UI/Kit/DayTextField.h"
 
 #include <QLabel>
 #include <QTest>
@@ -24,7 +24,7 @@ private Q_SLOTS:
         QCOMPARE(editor.nameField()->text(), QStringLiteral("Write"));
         QCOMPARE(editor.durationField()->text(), QStringLiteral("30"));
         QCOMPARE(editor.noteLabel()->text(), QStringLiteral("09:00 – 09:30 · 30m · focus"));
-        QCOMPARE(editor.focusButton()->style(), DayViewButton::Style::primary);
+        QCOMPARE(editor.focusButton()->style(), DayButton::Style::primary);
         QCOMPARE(editor.dayLabel()->text(), QStringLiteral("Today"));
     }
 

@@ -4,8 +4,8 @@
 #include "UI/Day/DayBlocksRailView.h"
 #include "UI/Day/DayNowLineView.h"
 #include "UI/Day/DayRailEmptyView.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayTextField.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "UI/Day/DayHabitRowView.h"
 #include "UI/Day/DayHabitsStripView.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
+#include "UI/Kit/DayButton.h"
 
 #include <QAction>
 #include <QLabel>

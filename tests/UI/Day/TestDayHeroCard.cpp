@@ -2,7 +2,7 @@
 
 #include "UI/Day/DayHeroCard.h"
 #include "UI/Day/DayRunningStrip.h"
-#include "UI/Day/DayViewButton.h"
+#include "UI/Kit/DayButton.h"
 
 #include <QLabel>
 #include <QTest>
@@ -12,7 +12,7 @@ namespace {
 QStringList buttonTitles(const DayHeroCard& card)
 {
     QStringList titles;
-    for (const DayViewButton* button : card.buttons())
+    for (const DayButton* button : card.buttons())
         titles.append(button->text());
     return titles;
 }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         fixture.add(660, 60, "Write");
         DayHeroCard card;
         card.configure(fixture.snapshot());
-        DayViewButton* button = card.buttons().first();
+        DayButton* button = card.buttons().first();
         fixture.clock.advance(59 * 60 + 59);
         card.tick(fixture.snapshot());
         QCOMPARE(card.bigLabel()->text(), QStringLiteral("00:01"));

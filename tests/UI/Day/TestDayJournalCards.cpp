@@ -5,7 +5,7 @@
 #include "UI/Day/DayFocusTrackerCard.h"
 #include "UI/Day/DayInterstitialCard.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewTextView.h"
+#include "UI/Kit/DayTextView.h"
 
 #include <QLabel>
 #include <QTest>
@@ -101,7 +101,7 @@ private Q_SLOTS:
 
     void draftRefusesWhatDoesNotFit()
     {
-        DayViewTextView view(QStringLiteral("placeholder"), 12);
+        DayTextView view(QStringLiteral("placeholder"), 12);
         view.characterLimit = 5;
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

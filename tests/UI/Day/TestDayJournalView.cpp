@@ -5,9 +5,9 @@
 #include "UI/Day/DayJournalView.h"
 #include "UI/Day/DayRatingDot.h"
 #include "UI/Day/DayReviewField.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewTextField.h"
-#include "UI/Day/DayViewTextView.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayTextField.h"
+#include "UI/Kit/DayTextView.h"
 
 #include <QAction>
 #include <QLabel>
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QCOMPARE(m_view->ratingCard()->valueLabel()->text(), QStringLiteral("—"));
         QCOMPARE(m_sent.last().review.focus, 0);
         m_view->setMode(DayJournalView::Mode::review);
-        DayViewTextView* editor = m_view->reviewFields()[1]->editor();
+        DayTextView* editor = m_view->reviewFields()[1]->editor();
         editor->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return editor->hasFocus(); }));
         QTest::keyClicks(editor, QStringLiteral("typing"));

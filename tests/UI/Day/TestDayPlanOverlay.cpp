@@ -3,13 +3,14 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Day/DayCoverageView.h"
 #include "UI/Day/DayFocusDotsView.h"
+#include "UI/Day/DayLabel.h"
 #include "UI/Day/DayPlanOverlayView.h"
 #include "UI/Day/DayPlanRowView.h"
 #include "UI/Day/DayRatingDot.h"
 #include "UI/Day/DayRowFlag.h"
 #include "UI/Day/DayText.h"
-#include "UI/Day/DayViewButton.h"
-#include "UI/Day/DayViewTextField.h"
+#include "UI/Kit/DayButton.h"
+#include "UI/Kit/DayTextField.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -93,8 +94,12 @@ private Q_SLOTS:
         QFETCH(bool, overlapping);
         QFETCH(bool, snag);
         DayPlanRowView view;
+        // Filling the fields is no edit: no change goes back to the planner.
+        int edits = 0;
+        view.onTimeChange = view.onTitleChange = view.onDurationChange = [&](const QUuid&, const QString&) { ++edits; };
         const DayPlanRow shown = row(time, duration, title);
         view.configure(shown, overlapping);
+        QCOMPARE(edits, 0);
         QTEST(view.noteLabel()->text(), "note");
         QCOMPARE(DayText::color(*view.noteLabel()), snag ? BubbleTheme::snag() : BubbleTheme::faintText());
         QCOMPARE(view.border().rgb(), (snag ? BubbleTheme::snag() : view.border()).rgb());
@@ -152,7 +157,7 @@ private Q_SLOTS:
         // Typing there now edits the row it shows, from the text it shows.
         second->titleField()->setFocus();
         QVERIFY(QTest::qWaitFor([&] { return second->titleField()->hasFocus(); }));
-        second->titleField()->end(false);
+        second->titleField()->moveCaretToEnd();
         QTest::keyClicks(second->titleField(), QStringLiteral("!"));
         QCOMPARE(overlay.rows()[1].title, QStringLiteral("Third!"));
         QCOMPARE(overlay.rows()[0].title, QStringLiteral("First"));
@@ -239,6 +244,30 @@ private Q_SLOTS:
         QCOMPARE(blocks[1].start, 720);
         QCOMPARE(blocks[1].duration, 60);
         QCOMPARE(blocks[1].title.toLower(), QStringLiteral("lunch"));
+    }
+
+    // Single-line texts that do not fit end in an ellipsis instead of being cut mid-word.
+    void aSummaryTooLongForItsLineEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("narrow planner") << 560 << false;
+        QTest::newRow("wide planner") << 900 << true;
+    }
+    void aSummaryTooLongForItsLineEndsInAnEllipsis()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, fits);
+        DayPlanOverlayView overlay;
+        overlay.resize(width, 560);
+        overlay.present("2024-07-01", "today", {}, false, 4, 660);
+        overlay.appendSpokenRows({{540, 60, QStringLiteral("deep work")}, {std::nullopt, 30, QStringLiteral("call")}});
+        auto* meta = qobject_cast<DayLabel*>(overlay.metaLabel());
+        QVERIFY(meta);
+        QVERIFY(meta->text().endsWith(QStringLiteral("2 heard — check them")));
+        QCOMPARE(meta->shownText() == meta->text(), fits);
+        if (!fits)
+            QVERIFY(meta->shownText().endsWith(QStringLiteral("…")));
     }
 
     void routinesCopyAndAdd()

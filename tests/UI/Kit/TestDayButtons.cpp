@@ -3,6 +3,8 @@
 #include "UI/Kit/DayMicButton.h"
 #include "UI/Kit/DaySegmented.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,6 +25,29 @@ private Q_SLOTS:
         button.setStyle(DayButton::Style::primary);
         QCOMPARE(button.titleColor(), BubbleTheme::onAccent());
         QCOMPARE(button.cornerRadius(), 8.0);
+    }
+
+    // The dimmed look is painted by the button itself, so it holds inside a parent that fades.
+    void dimmedInsideAFadingParent()
+    {
+        QWidget parent;
+        parent.resize(80, 28);
+        auto* fade = new QGraphicsOpacityEffect(&parent);
+        fade->setOpacity(1.0);
+        parent.setGraphicsEffect(fade);
+        auto* button = new DayButton(QStringLiteral("Save"), DayButton::Style::primary, QString(), {}, &parent);
+        button->setGeometry(0, 0, 80, 28);
+        QCOMPARE(button->intrinsicWidth(), button->sizeHint().width());
+        const auto fillAlpha = [&] {
+            QImage image(parent.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            parent.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.pixelColor(6, 14).alphaF();
+        };
+        const double full = fillAlpha();
+        button->setOpacity(0.4);
+        QCOMPARE(button->opacity(), 0.4);
+        QVERIFY(qAbs(fillAlpha() - 0.4 * full) < 0.02);
     }
 
     void segmentsLeaveTheChoiceToTheOwner()

@@ -31,6 +31,22 @@ private Q_SLOTS:
         QCOMPARE(field.text(), QStringLiteral("e\u0301e\u0301e\u0301"));
     }
 
+    // Text set by the program is no edit: only typing reaches onChange, and the limit still holds.
+    void programmaticTextIsNoChange()
+    {
+        DayTextField field(QString(), 13, false, Qt::AlignLeft, false);
+        field.characterLimit = 4;
+        QStringList changes;
+        field.onChange = [&](const QString& text) { changes << text; };
+        field.setText(QStringLiteral("stored text"));
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(field.text(), QStringLiteral("stor"));
+        field.setText(QStringLiteral("ab"));
+        field.moveCaretToEnd();
+        QTest::keyClick(&field, Qt::Key_C);
+        QCOMPARE(changes, QStringList({QStringLiteral("abc")}));
+    }
+
     void keys_data()
     {
         QTest::addColumn<int>("key");

@@ -34,6 +34,18 @@ private Q_SLOTS:
         QTest::keyClick(&view, Qt::Key_Backspace);
         QCOMPARE(view.toPlainText(), QStringLiteral("axde"));
     }
+
+    void programmaticTextIsNoChange()
+    {
+        DayTextView view(QString(), 12);
+        QStringList changes;
+        view.onChange = [&](const QString& text) { changes << text; };
+        view.setText(QStringLiteral("draft"));
+        QVERIFY(changes.isEmpty());
+        view.moveCaretToEnd();
+        QTest::keyClick(&view, Qt::Key_S);
+        QCOMPARE(changes, QStringList({QStringLiteral("drafts")}));
+    }
 };
 
 QTEST_MAIN(TestDayTextView)
