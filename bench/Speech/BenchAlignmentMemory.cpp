@@ -1,5 +1,6 @@
 // Heap growth of the custom-word alignment over many dictations: one alignment per round on a
-// LibriVox recording, with the heap in use (mallinfo2) after a warm-up and after the rounds.
+// LibriVox recording, with the heap in use (mallinfo2) after a warm-up and after the rounds; then
+// what the second decoder costs, loaded by the first alignment while a spotting holds the first.
 //
 //   bench_alignment_memory [rounds]
 
@@ -8,9 +9,31 @@
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+// Small blocks and mapped ones alike.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double residentMegabytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,5 +53,12 @@ int main(int argc, char** argv)
     const size_t after = mallinfo2().uordblks;
     std::printf("%d alignments (%d scored): heap %zu → %zu bytes, %.1f bytes per alignment\n", rounds, aligned, before,
         after, double(after > before ? after - before : 0) / rounds);
+
+    const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting({QStringLiteral("john")}, -20);
+    const size_t heapBefore = heapInUse();
+    const double residentBefore = residentMegabytes();
+    align();
+    std::printf("second decoder for alignments while spotting: heap +%.1f MB, resident +%.1f MB\n",
+        double(heapInUse() - heapBefore) / 1e6, residentMegabytes() - residentBefore);
     return 0;
 }

@@ -7,8 +7,9 @@
 //    the release the same recording is transcribed whole, as before, for the comparison;
 //  - the CPU the process used while the dictation was spoken, in cores;
 //  - the booster's cost after the release, today's (spotting the whole recording, then
-//    rescoring) against what is left when it listened while the recording was made, for 1, 100
-//    and 1,000 custom words.
+//    rescoring) against what is left when it listened while the recording was made (spotting,
+//    and aligning the spans of the utterances the recognizer closed), for 1, 100 and 1,000
+//    custom words.
 //
 //   bench_release_to_text [seconds ...]      (default: 1 3 7 15 30 60)
 
@@ -264,7 +265,8 @@ void benchBooster(const std::vector<Recording>& recordings)
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokens);
 
     std::printf("booster after the release, %.1f s recording, best of 3\n", double(padded.size()) / 16000.0);
-    std::printf("  %6s  %10s  %10s  %6s  %s\n", "words", "today", "listened", "ratio", "same text");
+    std::printf("  %6s  %10s  %10s  %6s  %10s  %6s  %s\n", "words", "today", "spotted", "ratio", "+aligned", "ratio",
+        "same text");
     for (const int count : {1, 100, 1000}) {
         QTemporaryDir folder;
         UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
@@ -278,29 +280,54 @@ void benchBooster(const std::vector<Recording>& recordings)
         // The first pass builds the terms, once per version of the words.
         const QString todayText = booster.boost(recognition.text, tokens, padded, words);
         double today = 1e9;
+        double spottedOnly = 1e9;
         double listened = 1e9;
+        QString spottedText;
         QString listenedText;
         for (int round = 0; round < 3; ++round) {
             QElapsedTimer timer;
             timer.start();
             booster.boost(recognition.text, tokens, padded, words);
             today = std::min(today, seconds(timer));
-
-            // Started with the recording and fed as it arrives: none of that is after the release.
-            std::unique_ptr<TranscriptBooster::Listening> listening = booster.listen();
-            if (!listening) {
-                std::printf("  the booster did not listen\n");
-                return;
+            for (const bool aligningAhead : {false, true}) {
+                // Started with the recording and fed as it arrives beside the recognizer's stream,
+                // as the live transcription feeds it: none of that is after the release. Without
+                // the words the stream settled, the listening only spots.
+                std::unique_ptr<TranscriptBooster::Listening> listening = booster.listen();
+                if (!listening) {
+                    std::printf("  the booster did not listen\n");
+                    return;
+                }
+                const std::unique_ptr<RecognitionStream> stream = recognizer->startStream(QStringLiteral("en"));
+                size_t wordsHandedOn = 0;
+                for (size_t offset = 0; offset < padded.size(); offset += kBlock) {
+                    const std::span<const float> block
+                        = std::span(padded).subspan(offset, std::min(kBlock, padded.size() - offset));
+                    stream->feed(block);
+                    listening->feed(block);
+                    if (aligningAhead && stream->heardSoFar().size() > wordsHandedOn) {
+                        wordsHandedOn = stream->heardSoFar().size();
+                        listening->heardWords(stream->heardSoFar());
+                    }
+                }
+                stream->finish();
+                timer.restart();
+                listening->finish();
+                const QString text = booster.boostHeard(recognition.text, tokens, padded, words, *listening);
+                const double took = seconds(timer);
+                if (aligningAhead) {
+                    listened = std::min(listened, took);
+                    listenedText = text;
+                } else {
+                    spottedOnly = std::min(spottedOnly, took);
+                    spottedText = text;
+                }
             }
-            for (size_t offset = 0; offset < padded.size(); offset += kBlock)
-                listening->feed(std::span(padded).subspan(offset, std::min(kBlock, padded.size() - offset)));
-            timer.restart();
-            listening->finish();
-            listenedText = booster.boostHeard(recognition.text, tokens, padded, words, *listening);
-            listened = std::min(listened, seconds(timer));
         }
-        std::printf("  %6lld  %8.0f ms  %8.0f ms  %5.1f%%  %s\n", static_cast<long long>(store.snapshot().size()),
-            today * 1000, listened * 1000, 100.0 * listened / today, listenedText == todayText ? "yes" : "NO");
+        std::printf("  %6lld  %8.0f ms  %8.0f ms  %5.1f%%  %8.0f ms  %5.1f%%  %s\n",
+            static_cast<long long>(store.snapshot().size()), today * 1000, spottedOnly * 1000,
+            100.0 * spottedOnly / today, listened * 1000, 100.0 * listened / today,
+            listenedText == todayText && spottedText == todayText ? "yes" : "NO");
     }
     std::printf("  (goal: at most 10%%)\n");
 }

@@ -15,7 +15,7 @@
 // what it was given. `onDecode` runs on the decoding thread at the start of every decode (it may
 // wait at a gate); with `holdUntilCancelled` the decode then stays until its task is cancelled.
 // Its streams count what they were fed and answer at the finish as a decode does; they fail to
-// start or on a feed when told to.
+// start or on a feed when told to; after each feed they say they heard `heardSoFar` for good.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
@@ -61,7 +61,10 @@ public:
             std::lock_guard lock(m_recognizer.mutex);
             if (!m_recognizer.feedError.isEmpty())
                 throw SpeechEngineError(m_recognizer.feedError);
+            m_heard = m_recognizer.heardSoFar;
         }
+
+        std::span<const TokenTiming> heardSoFar() const override { return m_heard; }
 
         Recognition finish() override
         {
@@ -73,6 +76,7 @@ public:
         FakeRecognizer& m_recognizer;
         QString m_language;
         std::vector<float> m_samples;
+        std::vector<TokenTiming> m_heard;
     };
 
     std::mutex mutex;
@@ -88,6 +92,7 @@ public:
     std::atomic<int> openStreams = 0;
     std::atomic<int> finishedStreams = 0;
     std::atomic<qsizetype> streamedSampleCount = 0;
+    std::vector<TokenTiming> heardSoFar;
     const Answer answer;
 
 private:

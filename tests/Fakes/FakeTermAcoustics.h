@@ -63,6 +63,14 @@ public:
         return defaultScore;
     }
 
+    // Keys by the slice at 16 kHz and the words as written.
+    std::optional<AlignmentKey> alignmentKey(size_t, double start, double end, const QString& words) const override
+    {
+        if (end <= start || words.isEmpty())
+            return std::nullopt;
+        return AlignmentKey {size_t(start * 16000), size_t(end * 16000), words.toUtf8()};
+    }
+
     mutable std::mutex mutex;
     QStringList unpronounceable;
     QHash<QString, float> scores;

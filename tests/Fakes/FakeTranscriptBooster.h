@@ -5,7 +5,8 @@
 #include <atomic>
 
 // Keeps what it was asked to boost and answers `answer`, or the transcript as it came when
-// no answer is set. With `listens` it listens to recordings, counting what it heard.
+// no answer is set. With `listens` it listens to recordings, counting what it heard and how
+// many of its listenings are still there.
 class FakeTranscriptBooster final : public TranscriptBooster
 {
 public:
@@ -28,8 +29,15 @@ public:
         explicit Listening(FakeTranscriptBooster& booster)
             : m_booster(booster)
         {
+            ++m_booster.openListenings;
         }
+        ~Listening() override { --m_booster.openListenings; }
         void feed(std::span<const float> samples) override { m_booster.heardSampleCount += qsizetype(samples.size()); }
+        void heardWords(std::span<const TokenTiming> tokens) override
+        {
+            ++m_booster.heardWordsCalls;
+            m_booster.heardWordCount = qsizetype(tokens.size());
+        }
         void finish() override { ++m_booster.finishedListenings; }
 
     private:
@@ -55,6 +63,9 @@ public:
     std::atomic<bool> listens = false;
     std::atomic<qsizetype> heardSampleCount = 0;
     std::atomic<int> finishedListenings = 0;
+    std::atomic<int> openListenings = 0;
+    std::atomic<int> heardWordsCalls = 0;
+    std::atomic<qsizetype> heardWordCount = 0;
     std::atomic<int> heardBoostCalls = 0;
     std::atomic<int> prewarmCalls = 0;
     std::atomic<int> boostCalls = 0;

@@ -15,6 +15,8 @@ struct LiveTranscription::Session
     std::shared_ptr<SpeechRecognizer> recognizer;
     std::unique_ptr<RecognitionStream> stream;
     std::unique_ptr<TranscriptBooster::Listening> listening;
+    // How many of the stream's words the listening has had.
+    size_t wordsHandedOn = 0;
 
     std::promise<std::optional<Heard>> promise;
     std::shared_future<std::optional<Heard>> result = promise.get_future().share();
@@ -137,8 +139,14 @@ void LiveTranscription::feed(Session& session, std::span<const float> samples)
         session.listening.reset();
         return;
     }
-    if (session.listening)
-        session.listening->feed(samples);
+    if (!session.listening)
+        return;
+    session.listening->feed(samples);
+    const std::span<const TokenTiming> heard = session.stream->heardSoFar();
+    if (heard.size() > session.wordsHandedOn) {
+        session.wordsHandedOn = heard.size();
+        session.listening->heardWords(heard);
+    }
 }
 
 void LiveTranscription::finish(Session& session)

@@ -14,7 +14,8 @@
 
 // Decodes a recording while it is made, so that only its last moments are left when it ends:
 // the lead-in of silence first, then every block as it arrives, on one serial queue (the
-// recognizer's stream and the booster's listening one after the other, so within one core).
+// recognizer's stream and the booster's listening one after the other, so within one core); the
+// listening also gets the words the stream has settled.
 // A kept recording is finished as soon as it ends; a discarded one is dropped at once, and so
 // is a finished one nobody took once the next recording begins.
 class LiveTranscription final : public RecordingListener

@@ -33,6 +33,9 @@ public:
         // The next samples, lead-in first. Never fails: a failure leaves the boost to look at the
         // whole recording.
         virtual void feed(std::span<const float> samples) = 0;
+        // The words the recognizer has heard for good so far (RecognitionStream::heardSoFar),
+        // all of them each time, after the samples they were heard in. Never fails.
+        virtual void heardWords(std::span<const TokenTiming> tokens) { (void)tokens; }
         // After the last feed. Never fails.
         virtual void finish() = 0;
     };

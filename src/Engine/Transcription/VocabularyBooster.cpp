@@ -207,24 +207,45 @@ QString VocabularyBooster::applying(const std::vector<RescoringResult>& results,
     return current;
 }
 
-// The terms of one version of the custom words spotted while the recording was made.
+// The terms of one version of the custom words spotted while the recording was made, and the
+// alignments of the spans heard for good so far made ahead.
 class VocabularyBooster::Heard final : public TranscriptBooster::Listening
 {
 public:
-    Heard(qint64 version, std::unique_ptr<KeyphraseSpotting> spotting)
+    Heard(qint64 version, std::shared_ptr<VocabularyRescorer> build, std::unique_ptr<KeyphraseSpotting> spotting)
         : version(version)
+        , m_build(std::move(build))
         , m_spotting(std::move(spotting))
     {
     }
 
     void feed(std::span<const float> samples) override
     {
+        m_samples.insert(m_samples.end(), samples.begin(), samples.end());
         if (!m_spotting)
             return;
         try {
             m_spotting->feed(samples);
         } catch (const MirvaneError& error) {
             fail(error.description());
+        }
+    }
+
+    void heardWords(std::span<const TokenTiming> tokens) override
+    {
+        if (!m_aligning)
+            return;
+        QStringList texts;
+        for (const TokenTiming& token : tokens)
+            texts.append(token.token.trimmed());
+        try {
+            m_wordsAligned = m_build->alignAhead(texts.join(QLatin1Char(' ')),
+                std::vector<TokenTiming>(tokens.begin(), tokens.end()), m_samples, m_wordsAligned, kMargin,
+                kMinimumSimilarity, *memo);
+        } catch (const MirvaneError& error) {
+            mlog(QStringLiteral("✗ custom-words alignment failed while recording (%1) — aligning after it.")
+                     .arg(error.description()));
+            m_aligning = false;
         }
     }
 
@@ -244,6 +265,7 @@ public:
     const qint64 version;
     // Once finished.
     std::optional<std::vector<KeyphraseSpot>> spots;
+    const std::shared_ptr<AlignmentMemo> memo = std::make_shared<AlignmentMemo>();
 
 private:
     void fail(const QString& description)
@@ -252,7 +274,12 @@ private:
         m_spotting.reset();
     }
 
+    const std::shared_ptr<VocabularyRescorer> m_build;
     std::unique_ptr<KeyphraseSpotting> m_spotting;
+    // The recording so far, lead-in first.
+    std::vector<float> m_samples;
+    int m_wordsAligned = 0;
+    bool m_aligning = true;
 };
 
 std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
@@ -264,8 +291,8 @@ std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
     if (!prepared)
         return nullptr;
     try {
-        return std::make_unique<Heard>(
-            snapshot.version, prepared->loaded->startSpotting(termTexts(*prepared->build), kMinimumSpotScore));
+        return std::make_unique<Heard>(snapshot.version, prepared->build,
+            prepared->loaded->startSpotting(termTexts(*prepared->build), kMinimumSpotScore));
     } catch (const MirvaneError& error) {
         logListeningFailure(error.description());
     }
@@ -275,17 +302,17 @@ std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
 QString VocabularyBooster::boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
 {
-    return boostSpotted(transcript, tokenTimings, samples, words, std::nullopt);
+    return boostSpotted(transcript, tokenTimings, samples, words, std::nullopt, nullptr);
 }
 
 QString VocabularyBooster::boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     const AudioSamples& samples, const std::vector<ConfidenceWord>& words, Listening& listening)
 {
     const auto* heard = dynamic_cast<const Heard*>(&listening);
-    // Spots of other words than today's are no use.
-    if (!heard || !heard->spots || heard->version != m_state->store.versionedSnapshot().version)
+    // Spots and alignments of other words than today's are no use.
+    if (!heard || heard->version != m_state->store.versionedSnapshot().version)
         return boost(transcript, tokenTimings, samples, words);
-    return boostSpotted(transcript, tokenTimings, samples, words, heard->spots);
+    return boostSpotted(transcript, tokenTimings, samples, words, heard->spots, heard->memo);
 }
 
 QStringList VocabularyBooster::termTexts(const VocabularyRescorer& rescorer)
@@ -298,7 +325,7 @@ QStringList VocabularyBooster::termTexts(const VocabularyRescorer& rescorer)
 
 QString VocabularyBooster::boostSpotted(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
-    const std::optional<std::vector<KeyphraseSpot>>& heardSpots)
+    const std::optional<std::vector<KeyphraseSpot>>& heardSpots, const std::shared_ptr<AlignmentMemo>& memo)
 {
     const CustomVocabularyStore::VersionedSnapshot snapshot = m_state->store.versionedSnapshot();
     if (snapshot.words.isEmpty())
@@ -316,7 +343,7 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
         std::lock_guard lock(m_state->mutex);
         const Task<QString> previous = m_state->tail;
         pass = Task<QString>::start(
-            m_state->tasks, [previous, transcript, tokenTimings, samples, words, loaded, build, heardSpots] {
+            m_state->tasks, [previous, transcript, tokenTimings, samples, words, loaded, build, heardSpots, memo] {
                 if (previous.isValid()) {
                     try {
                         previous.wait();
@@ -331,7 +358,7 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
                 const std::vector<KeyphraseSpot> spots
                     = heardSpots ? *heardSpots : loaded->spot(samples, termTexts(*build), kMinimumSpotScore);
                 const RescoringOutput output = build->rescore(
-                    transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity);
+                    transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity, memo.get());
                 std::vector<RescoringResult> candidates;
                 for (const RescoringResult& result : output.results) {
                     if (!result.shouldReplace)

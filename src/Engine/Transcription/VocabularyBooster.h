@@ -34,11 +34,11 @@ public:
     void warmUpFully();
     QString boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings, const AudioSamples& samples,
         const std::vector<ConfidenceWord>& words) override;
-    // Spots the terms as the recording arrives, on the aligner's decoder; null without custom
-    // words or before the model has loaded.
+    // Spots the terms as the recording arrives, on the aligner's decoder, and aligns the spans of
+    // the words heard for good ahead; null without custom words or before the model has loaded.
     std::unique_ptr<Listening> listen() override;
-    // The spots of the listening when it heard today's custom words to the end; otherwise the
-    // plain boost.
+    // The boost with what the listening found when it listened for today's custom words: its
+    // spots when it heard to the end, and its alignments; otherwise the plain boost.
     QString boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         const AudioSamples& samples, const std::vector<ConfidenceWord>& words, Listening& listening) override;
 
@@ -56,7 +56,7 @@ private:
     static QStringList termTexts(const VocabularyRescorer& rescorer);
     QString boostSpotted(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
-        const std::optional<std::vector<KeyphraseSpot>>& heardSpots);
+        const std::optional<std::vector<KeyphraseSpot>>& heardSpots, const std::shared_ptr<AlignmentMemo>& memo);
 
     std::shared_ptr<State> m_state;
 };

@@ -5,8 +5,11 @@
 #include "Engine/Vocabulary/ReplacementAcceptance.h"
 #include "Engine/Vocabulary/TermSimilarity.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
@@ -49,32 +52,16 @@ float logistic(float value)
     return 1.0f / (1.0f + std::exp(-value));
 }
 
-} // namespace
-
-VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics, VocabularyContext context)
-    : m_acoustics(std::move(acoustics))
-    , m_context(std::move(context))
+// The spans to align, the closest spellings first; of the spans ending before word `fromWord`
+// none. One candidate per span: the term it resembles most, a spotted term before an unspotted.
+std::vector<Candidate> selectCandidates(const VocabularyContext& context, const std::vector<ConfidenceWord>& words,
+    const std::function<QString(int, int)>& spanText, const std::vector<KeyphraseSpot>& spots, double minimumSimilarity,
+    int fromWord)
 {
-}
-
-RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-    std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-    double minimumSimilarity) const
-{
-    RescoringOutput output {transcript, {}, false};
-    const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
-    const auto offsets = wordOffsets(transcript, words);
-    if (offsets.empty())
-        return output;
-    const auto spanText = [&](int first, int count) {
-        return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
-    };
-
-    // One candidate per span: the term it resembles most, a spotted term before an unspotted.
     std::map<std::pair<int, int>, Candidate> bySpan;
     const auto offer = [&](const Candidate& candidate) {
         const QString span = spanText(candidate.first, candidate.count);
-        if (TermSimilarity::squish(span) == TermSimilarity::squish(m_context.terms[candidate.term].text))
+        if (TermSimilarity::squish(span) == TermSimilarity::squish(context.terms[candidate.term].text))
             return;
         auto [place, added] = bySpan.try_emplace({candidate.first, candidate.count}, candidate);
         if (!added
@@ -82,16 +69,16 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
                 > std::tie(place->second.spotted, place->second.similarity))
             place->second = candidate;
     };
-    for (int t = 0; t < int(m_context.terms.size()); ++t) {
-        const VocabularyTerm& term = m_context.terms[t];
-        if (TermSimilarity::squish(term.text).size() < m_context.minimumTermLength)
+    for (int t = 0; t < int(context.terms.size()); ++t) {
+        const VocabularyTerm& term = context.terms[t];
+        if (TermSimilarity::squish(term.text).size() < context.minimumTermLength)
             continue;
         qsizetype longest = TermSimilarity::normalizedWords(term.text).size();
         for (const QString& alias : term.aliases.value_or(QStringList {}))
             longest = std::max(longest, TermSimilarity::normalizedWords(alias).size());
         const int widest = std::min(int(words.size()), int(longest) + 1);
         for (int count = 1; count <= widest; ++count) {
-            for (int first = 0; first + count <= int(words.size()); ++first) {
+            for (int first = std::max(0, fromWord - count + 1); first + count <= int(words.size()); ++first) {
                 const double similarity = bestSimilarity(spanText(first, count), term);
                 if (similarity >= minimumSimilarity)
                     offer(Candidate {first, count, t, similarity, false});
@@ -108,7 +95,7 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
                     last = w;
                 }
             }
-            if (first >= 0)
+            if (first >= 0 && last >= fromWord)
                 offer(Candidate {
                     first, last - first + 1, t, bestSimilarity(spanText(first, last - first + 1), term), true});
         }
@@ -119,8 +106,36 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return std::tie(a.spotted, a.similarity) > std::tie(b.spotted, b.similarity);
     });
-    if (candidates.size() > size_t(kMaximumCandidates))
-        candidates.resize(size_t(kMaximumCandidates));
+    if (candidates.size() > size_t(VocabularyRescorer::kMaximumCandidates))
+        candidates.resize(size_t(VocabularyRescorer::kMaximumCandidates));
+    return candidates;
+}
+
+} // namespace
+
+VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics, VocabularyContext context)
+    : m_acoustics(std::move(acoustics))
+    , m_context(std::move(context))
+{
+}
+
+RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+    std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
+    double minimumSimilarity, AlignmentMemo* memo) const
+{
+    RescoringOutput output {transcript, {}, false};
+    const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
+    const auto offsets = wordOffsets(transcript, words);
+    if (offsets.empty())
+        return output;
+    const auto spanText = [&](int first, int count) {
+        return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
+    };
+    const auto align = [&](double start, double end, const QString& text) {
+        return memo ? memo->score(*m_acoustics, samples, start, end, text)
+                    : m_acoustics->alignmentScore(samples, start, end, text);
+    };
+    const std::vector<Candidate> candidates = selectCandidates(m_context, words, spanText, spots, minimumSimilarity, 0);
 
     const AcousticTermTokenizer tokenizer(*m_acoustics);
     struct Scored
@@ -135,11 +150,11 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
         const QString span = spanText(candidate.first, candidate.count);
         const double start = words[candidate.first].start - margin;
         const double end = words[candidate.first + candidate.count - 1].end + margin;
-        const std::optional<float> original = m_acoustics->alignmentScore(samples, start, end, span);
+        const std::optional<float> original = align(start, end, span);
         if (!original)
             continue;
         Scored entry {candidate, RescoringResult {RescoringProposal {span, *original, term.text, std::nullopt}}, 0};
-        const std::optional<float> acoustic = m_acoustics->alignmentScore(samples, start, end, term.text);
+        const std::optional<float> acoustic = align(start, end, term.text);
         if (!acoustic) {
             entry.result.reason = QStringLiteral("the term does not fit the audio");
             scored.push_back(entry);
@@ -198,4 +213,28 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
         output.results.push_back(std::move(entry.result));
     output.wasModified = output.text != transcript;
     return output;
+}
+
+int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+    std::span<const float> samples, int fromWord, double margin, double minimumSimilarity, AlignmentMemo& memo) const
+{
+    const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
+    const auto offsets = wordOffsets(transcript, words);
+    if (offsets.empty())
+        return int(words.size());
+    const auto spanText = [&](int first, int count) {
+        return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
+    };
+    const double heardSeconds = double(samples.size()) / kSpeechSampleRate;
+    for (const Candidate& candidate : selectCandidates(m_context, words, spanText, {}, minimumSimilarity, fromWord)) {
+        const double start = words[candidate.first].start - margin;
+        const double end = words[candidate.first + candidate.count - 1].end + margin;
+        // Audio still to come would make another slice of the whole recording.
+        if (end > heardSeconds)
+            continue;
+        const QString span = spanText(candidate.first, candidate.count);
+        if (memo.score(*m_acoustics, samples, start, end, span))
+            memo.score(*m_acoustics, samples, start, end, m_context.terms[candidate.term].text);
+    }
+    return int(words.size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Transcription/AlignmentMemo.h"
 #include "Engine/Vocabulary/RescoringProposal.h"
 #include "Engine/Vocabulary/VocabularyTerm.h"
 #include "Platform/Speech/TermAcoustics.h"
@@ -54,10 +55,19 @@ public:
     const VocabularyContext& context() const { return m_context; }
 
     // `samples` are what the transcript was decoded from, and the token timings' times count
-    // from their first sample. Throws SpeechEngineError.
+    // from their first sample. Alignments come from `memo` when it holds them. Throws
+    // SpeechEngineError.
     RescoringOutput rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-        double minimumSimilarity) const;
+        double minimumSimilarity, AlignmentMemo* memo = nullptr) const;
+    // Makes in `memo` the alignments that `rescore` will ask for the spans of the words heard so
+    // far, before the rest of the recording has come: `samples` and the token timings are the
+    // start of what `rescore` gets, the timings' words final. Only spans ending at word
+    // `fromWord` or later are looked at, and only those whose audio is all there; spans that need
+    // the spotting are left. Returns how many words the timings hold. Throws SpeechEngineError.
+    int alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        std::span<const float> samples, int fromWord, double margin, double minimumSimilarity,
+        AlignmentMemo& memo) const;
 
     // At most this many candidates are aligned per pass, the closest spellings first, so that a
     // long dictionary does not make a long pass.

@@ -146,6 +146,9 @@ private:
             });
         }
 
+        // The words of the utterances closed at a pause.
+        std::span<const TokenTiming> heardSoFar() const override { return m_tokens; }
+
         Recognition finish() override
         {
             closeUtterance();

@@ -119,6 +119,12 @@ struct PocketSphinxTermAcoustics::Decoder
 
 std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const QString& modelFolder)
 {
+    return std::shared_ptr<PocketSphinxTermAcoustics>(
+        new PocketSphinxTermAcoustics(modelFolder, loadDecoder(modelFolder)));
+}
+
+std::unique_ptr<PocketSphinxTermAcoustics::Decoder> PocketSphinxTermAcoustics::loadDecoder(const QString& modelFolder)
+{
     const QString acoustic = modelFolder + QStringLiteral("/en-us");
     const QString dictionary = modelFolder + QStringLiteral("/cmudict-en-us.dict");
     if (!QFileInfo(acoustic).isDir() || !QFileInfo(dictionary).isFile())
@@ -138,11 +144,12 @@ std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const
     cmd_ln_free_r(config);
     if (!ps)
         throw SpeechEngineError(QStringLiteral("couldn't load the speech model in “%1”").arg(modelFolder));
-    return std::shared_ptr<PocketSphinxTermAcoustics>(new PocketSphinxTermAcoustics(std::make_unique<Decoder>(ps)));
+    return std::make_unique<Decoder>(ps);
 }
 
-PocketSphinxTermAcoustics::PocketSphinxTermAcoustics(std::unique_ptr<Decoder> decoder)
-    : m_decoder(std::move(decoder))
+PocketSphinxTermAcoustics::PocketSphinxTermAcoustics(QString modelFolder, std::unique_ptr<Decoder> decoder)
+    : m_modelFolder(std::move(modelFolder))
+    , m_decoder(std::move(decoder))
 {
 }
 
@@ -176,8 +183,24 @@ std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool wit
 
 void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& aliases)
 {
+    {
+        const std::lock_guard lock(m_alignerMutex);
+        m_addedTerms.push_back(AddedTerm {text, aliases});
+        if (m_aligner) {
+            const PocketSphinxDecoder::Claim claim = m_aligner->decoder.claim();
+            try {
+                addTerm(*m_aligner, text, aliases);
+            } catch (const SpeechEngineError&) {
+                // The first decoder says so below, having failed on the same word.
+            }
+        }
+    }
     const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
-    Decoder& decoder = *m_decoder;
+    addTerm(*m_decoder, text, aliases);
+}
+
+void PocketSphinxTermAcoustics::addTerm(Decoder& decoder, const QString& text, const QStringList& aliases)
+{
     const QStringList words = wordsOf(text);
     for (const QString& word : words) {
         const QByteArray key = dictionaryKey(word);
@@ -212,6 +235,24 @@ void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& 
             throw SpeechEngineError(
                 QStringLiteral("no pronunciation for a custom word of %1 characters").arg(word.size()));
     }
+}
+
+PocketSphinxTermAcoustics::Decoder& PocketSphinxTermAcoustics::aligner()
+{
+    const std::lock_guard lock(m_alignerMutex);
+    if (!m_aligner) {
+        std::unique_ptr<Decoder> aligner = loadDecoder(m_modelFolder);
+        for (const AddedTerm& term : m_addedTerms) {
+            try {
+                addTerm(*aligner, term.text, term.aliases);
+            } catch (const SpeechEngineError&) {
+                // Failed on the first decoder the same way: the word stays without a pronunciation.
+            }
+        }
+        m_aligner = std::move(aligner);
+        mlog(QStringLiteral("custom-words aligner loaded a second decoder for alignments while spotting."));
+    }
+    return *m_aligner;
 }
 
 // A keyphrase search over audio fed in pieces. Its features are normalized as the audio
@@ -296,11 +337,12 @@ std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(
     return spotting.finish();
 }
 
-std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
-    std::span<const float> samples, double start, double end, const QString& words)
+std::optional<AlignmentKey> PocketSphinxTermAcoustics::alignmentKey(
+    size_t sampleCount, double start, double end, const QString& words) const
 {
-    const auto first = size_t(std::clamp(start, 0.0, double(samples.size()) / kSpeechSampleRate) * kSpeechSampleRate);
-    const auto last = size_t(std::clamp(end, 0.0, double(samples.size()) / kSpeechSampleRate) * kSpeechSampleRate);
+    const double duration = double(sampleCount) / kSpeechSampleRate;
+    const auto first = size_t(std::clamp(start, 0.0, duration) * kSpeechSampleRate);
+    const auto last = size_t(std::clamp(end, 0.0, duration) * kSpeechSampleRate);
     if (last <= first)
         return std::nullopt;
     QByteArrayList keys;
@@ -308,25 +350,38 @@ std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
         keys.append(dictionaryKey(word));
     if (keys.isEmpty())
         return std::nullopt;
-    const QByteArray path = keys.join(' ');
-    const QByteArray grammar = "#JSGF V1.0;\ngrammar align;\npublic <utterance> = " + path + ";\n";
-    const std::vector<int16> pcm = pcmOf(samples.subspan(first, last - first));
+    return AlignmentKey {first, last, keys.join(' ')};
+}
 
-    const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
-    ps_decoder_t* ps = m_decoder->ps();
-    for (const QByteArray& key : keys) {
-        if (!m_decoder->phonesOf(key))
+std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
+    std::span<const float> samples, double start, double end, const QString& words)
+{
+    const std::optional<AlignmentKey> key = alignmentKey(samples.size(), start, end, words);
+    if (!key)
+        return std::nullopt;
+    const QByteArray grammar = "#JSGF V1.0;\ngrammar align;\npublic <utterance> = " + key->path + ";\n";
+    const std::vector<int16> pcm = pcmOf(samples.subspan(key->firstSample, key->endSample - key->firstSample));
+
+    Decoder* decoder = m_decoder.get();
+    std::optional<PocketSphinxDecoder::Claim> claim = decoder->decoder.tryClaim();
+    if (!claim) {
+        decoder = &aligner();
+        claim.emplace(decoder->decoder.claim());
+    }
+    ps_decoder_t* ps = decoder->ps();
+    for (const QByteArray& wordKey : key->path.split(' ')) {
+        if (!decoder->phonesOf(wordKey))
             return std::nullopt;
     }
-    if (!m_decoder->setGrammar("align", grammar) || ps_set_search(ps, "align") < 0)
+    if (!decoder->setGrammar("align", grammar) || ps_set_search(ps, "align") < 0)
         return std::nullopt;
-    if (!m_decoder->run(pcm))
+    if (!decoder->run(pcm))
         return std::nullopt;
     int32 score = 0;
     const char* hypothesis = ps_get_hyp(ps, &score);
     const int frames = ps_get_n_frames(ps);
     // A search that ran out of audio before the last word reports a partial path.
-    if (!hypothesis || path != hypothesis || frames <= 0)
+    if (!hypothesis || key->path != hypothesis || frames <= 0)
         return std::nullopt;
     const double naturalLog = logmath_log_to_ln(ps_get_logmath(ps), score) * double(1 << kScoreShift);
     return float(naturalLog / frames) * kCalibrationScale;

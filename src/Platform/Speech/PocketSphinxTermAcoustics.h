@@ -3,11 +3,15 @@
 #include "Platform/Speech/TermAcoustics.h"
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // Spotting and alignment over CMU PocketSphinx: a decoder without a language model whose
 // searches are set per call (a keyphrase search for spotting, a one-path JSGF grammar for each
 // alignment) over the same acoustic model and dictionary as the recognizer. Spotting normalizes
-// the audio's features as it arrives; an alignment normalizes them over its slice.
+// the audio's features as it arrives; an alignment normalizes them over its slice, so it scores
+// the same on any decoder of the model. An alignment asked for while a spotting holds the decoder
+// runs on a second one, loaded the first time that happens, with the same added terms.
 class PocketSphinxTermAcoustics final : public TermAcoustics
 {
 public:
@@ -30,12 +34,28 @@ public:
     std::unique_ptr<KeyphraseSpotting> startSpotting(const QStringList& terms, float minimumScore) override;
     std::optional<float> alignmentScore(
         std::span<const float> samples, double start, double end, const QString& words) override;
+    std::optional<AlignmentKey> alignmentKey(
+        size_t sampleCount, double start, double end, const QString& words) const override;
 
 private:
     struct Decoder;
     class Spotting;
+    struct AddedTerm
+    {
+        QString text;
+        QStringList aliases;
+    };
 
-    explicit PocketSphinxTermAcoustics(std::unique_ptr<Decoder> decoder);
+    PocketSphinxTermAcoustics(QString modelFolder, std::unique_ptr<Decoder> decoder);
+    static std::unique_ptr<Decoder> loadDecoder(const QString& modelFolder);
+    static void addTerm(Decoder& decoder, const QString& text, const QStringList& aliases);
+    // The second decoder, loaded when first needed.
+    Decoder& aligner();
 
+    const QString m_modelFolder;
     std::unique_ptr<Decoder> m_decoder;
+    // The second decoder and every term added, in order, to give it the first's dictionary.
+    std::mutex m_alignerMutex;
+    std::unique_ptr<Decoder> m_aligner;
+    std::vector<AddedTerm> m_addedTerms;
 };

@@ -61,6 +61,10 @@ public:
 
     // Throws SpeechEngineError when the engine fails.
     virtual void feed(std::span<const float> samples) = 0;
+    // The words of what was fed that the decode has settled for good, with the times that
+    // `finish` gives them (their texts still uncased and unpunctuated). Valid until the next feed
+    // or the finish. None by default.
+    virtual std::span<const TokenTiming> heardSoFar() const { return {}; }
     // Called once, after the last feed. Throws SpeechEngineError.
     virtual Recognition finish() = 0;
 };

@@ -2,12 +2,14 @@
 
 #include "Platform/Speech/SpeechEngine.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 // Where keyphrase spotting heard a term.
@@ -20,6 +22,23 @@ struct KeyphraseSpot
     double end = 0.0;
 
     bool operator==(const KeyphraseSpot&) const = default;
+};
+
+// What an alignment's score depends on besides the audio itself: the slice of the samples it
+// aligns and the words' path through the pronunciation dictionary. Over the same samples, two
+// alignments of one key score the same.
+struct AlignmentKey
+{
+    size_t firstSample = 0;
+    // One past the slice's last sample.
+    size_t endSample = 0;
+    QByteArray path;
+
+    bool operator==(const AlignmentKey&) const = default;
+    bool operator<(const AlignmentKey& other) const
+    {
+        return std::tie(firstSample, endSample, path) < std::tie(other.firstSample, other.endSample, other.path);
+    }
 };
 
 // Keyphrase spotting fed as the recording arrives. Feeds and the finish come from one thread at a
@@ -62,10 +81,15 @@ public:
     // wait until it is finished or destroyed. By default the samples are kept and spotted at the
     // finish.
     virtual std::unique_ptr<KeyphraseSpotting> startSpotting(const QStringList& terms, float minimumScore);
-    // How well `words` fit the audio from `start` to `end` seconds: the best path's score in
+    // How well `words` fit the audio from `start` to `end` seconds (an open spotting does not hold
+    // it up): the best path's score in
     // natural-log units per frame, relative to the best-scoring phone state of each frame and
     // multiplied by the calibration scale; absent when no path through all the words fits.
     virtual std::optional<float> alignmentScore(
         std::span<const float> samples, double start, double end, const QString& words)
         = 0;
+    // The key of `alignmentScore` over `sampleCount` samples with these arguments; absent when it
+    // scores nothing whatever the audio says (no slice, no words).
+    virtual std::optional<AlignmentKey> alignmentKey(
+        size_t sampleCount, double start, double end, const QString& words) const = 0;
 };

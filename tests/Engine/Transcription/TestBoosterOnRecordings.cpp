@@ -1,10 +1,13 @@
+#include "Engine/Transcription/AlignmentMemo.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
+#include "Engine/Transcription/VocabularyRescorer.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/PocketSphinxTermAcoustics.h"
 #include "support/SpeechRecordings.h"
 
 #include <QTemporaryDir>
@@ -75,6 +78,73 @@ private Q_SLOTS:
             QVERIFY(!stages.raw.isEmpty());
             QCOMPARE(stages.boosted, stages.raw);
         }
+    }
+
+    void alignmentsMadeWhileRecordingScoreAsAfterIt()
+    {
+        QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
+        const QString modelName = QStringLiteral("parakeet-tdt-0.6b-v2");
+        const std::shared_ptr<SpeechRecognizer> recognizer
+            = m_engine.loadRecognizer(m_engine.downloadModel(modelName), modelName, ComputeUnits::cpuOnly);
+        const auto acoustics
+            = PocketSphinxTermAcoustics::load(m_engine.downloadModel(QStringLiteral("parakeet-ctc-110m")));
+        // Names of the book the recordings read from, and spellings close to words they say.
+        QList<CustomWord> custom;
+        for (const char* name : {"Dashwood", "Marianne", "Elinor", "Norland", "Willoughby", "Jon", "Barton", "Consider",
+                 "Leisure", "Mirvane"})
+            custom.append(CustomWord::make(QString::fromLatin1(name)));
+        const VocabularyRescorer rescorer(acoustics, VocabularyContext {VocabularyBooster::terms(custom, *acoustics)});
+        QStringList termTexts;
+        for (const VocabularyTerm& term : rescorer.context().terms)
+            termTexts.append(term.text);
+        int answeredAhead = 0;
+        for (const auto& recording : SpeechRecordings::librivox()) {
+            AudioSamples samples(6400, 0.0f);
+            const AudioSamples spoken = SpeechRecordings::readSamples(recording.path);
+            samples.insert(samples.end(), spoken.begin(), spoken.end());
+            // As while recording: the spotting holds the first decoder, the stream settles words.
+            AlignmentMemo memo;
+            const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting(termTexts, -20);
+            const std::unique_ptr<RecognitionStream> stream = recognizer->startStream(QStringLiteral("en"));
+            size_t wordsHandedOn = 0;
+            int wordsAligned = 0;
+            for (size_t offset = 0; offset < samples.size(); offset += 1600) {
+                const std::span<const float> heard = std::span(samples).first(std::min(offset + 1600, samples.size()));
+                stream->feed(heard.subspan(offset));
+                spotting->feed(heard.subspan(offset));
+                const std::span<const TokenTiming> settled = stream->heardSoFar();
+                if (settled.size() == wordsHandedOn)
+                    continue;
+                wordsHandedOn = settled.size();
+                QStringList texts;
+                for (const TokenTiming& token : settled)
+                    texts.append(token.token.trimmed());
+                wordsAligned = rescorer.alignAhead(texts.join(QLatin1Char(' ')),
+                    std::vector<TokenTiming>(settled.begin(), settled.end()), heard, wordsAligned, 0.1, 0.4, memo);
+            }
+            const Recognition recognition = stream->finish();
+            const std::vector<KeyphraseSpot> spots = spotting->finish();
+            const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
+
+            const RescoringOutput ahead
+                = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4, &memo);
+            const RescoringOutput after = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4);
+            QCOMPARE(ahead.text, after.text);
+            QCOMPARE(ahead.results.size(), after.results.size());
+            for (size_t i = 0; i < after.results.size(); ++i) {
+                const RescoringResult& a = ahead.results[i];
+                const RescoringResult& b = after.results[i];
+                QCOMPARE(a.proposal.originalSpan, b.proposal.originalSpan);
+                QCOMPARE(a.proposal.originalScore, b.proposal.originalScore);
+                QCOMPARE(a.proposal.replacement, b.proposal.replacement);
+                QCOMPARE(a.proposal.replacementScore, b.proposal.replacementScore);
+                QCOMPARE(a.shouldReplace, b.shouldReplace);
+                QCOMPARE(a.reason, b.reason);
+            }
+            answeredAhead += memo.hits();
+        }
+        // The recordings' pauses closed utterances, so that the memo had something to answer.
+        QVERIFY(answeredAhead > 0);
     }
 
 private:

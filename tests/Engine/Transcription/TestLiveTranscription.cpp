@@ -56,6 +56,7 @@ private Q_SLOTS:
 
     void aKeptRecordingIsDecodedAsItArrives()
     {
+        m_recognizer->heardSoFar = {TokenTiming {QStringLiteral(" heard"), 3, 0.1, 0.2, 0.9f}};
         m_live->recordingBegan();
         m_live->recordingHeard(kFirst);
         m_live->settle();
@@ -63,7 +64,12 @@ private Q_SLOTS:
         QCOMPARE(m_recognizer->streamedSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
         QCOMPARE(m_booster->heardSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
         QCOMPARE(m_recognizer->finishedStreams.load(), 0);
+        // The words the stream settled went on to the booster; a block that settles no more
+        // hands on nothing.
+        QCOMPARE(m_booster->heardWordCount.load(), qsizetype(1));
         m_live->recordingHeard(kSecond);
+        m_live->settle();
+        QCOMPARE(m_booster->heardWordsCalls.load(), 1);
         m_live->recordingEnded(true);
 
         const std::optional<LiveTranscription::Heard> heard = m_live->take(joined(kFirst, kSecond));
@@ -79,6 +85,12 @@ private Q_SLOTS:
         QCOMPARE(m_recognizer->decodeCalls.load(), 0);
         // Handed out once.
         QVERIFY(!m_live->take(joined(kFirst, kSecond)));
+
+        // The next recording's words count from none again.
+        m_recognizer->heardSoFar = {TokenTiming {QStringLiteral(" again"), 5, 0.1, 0.2, 0.8f}};
+        record(kFirst, kSecond, true);
+        QVERIFY(m_live->take(joined(kFirst, kSecond)));
+        QCOMPARE(m_booster->heardWordsCalls.load(), 2);
     }
 
     void withoutALiveDecodeTheCallerDecodesWhole_data()
@@ -110,8 +122,10 @@ private Q_SLOTS:
         const AudioSamples asked = condition == QLatin1String("other samples") ? kFirst : joined(kFirst, kSecond);
         QVERIFY(!m_live->take(asked));
         m_live->settle();
-        // No decoder is left busy: every stream is closed, and a discarded one was not finished.
+        // No decoder is left busy: every stream and listening is closed, and a discarded stream
+        // was not finished.
         QCOMPARE(m_recognizer->openStreams.load(), 0);
+        QCOMPARE(m_booster->openListenings.load(), 0);
         if (condition == QLatin1String("discarded"))
             QCOMPARE(m_recognizer->finishedStreams.load(), 0);
         QCOMPARE(log.contains(QStringLiteral("decoding after the recording")), logged);

@@ -217,6 +217,43 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("mirvane: custom-words (10 chars) → (8 chars)")));
     }
 
+    void alignmentsMadeWhileListeningAreNotMadeAgain_data()
+    {
+        QTest::addColumn<double>("heardSeconds");
+        QTest::addColumn<bool>("allAhead");
+        QTest::newRow("every span's audio there") << 2.0 << true;
+        // The last "vane" ends at 1.6 s, its spans 0.1 s after; the first ends at 0.7 s.
+        QTest::newRow("the last word's audio still to come") << 1.65 << false;
+    }
+
+    void alignmentsMadeWhileListeningAreNotMadeAgain()
+    {
+        QFETCH(double, heardSeconds);
+        QFETCH(bool, allAhead);
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        m_acoustics->scores.insert(QStringLiteral("Mirvane"), -10.0f);
+        m_booster->warmUpFully();
+        const Heard h = heard(QStringLiteral("vane open near:0.3 vane:0.3"));
+        const QString plain = m_booster->boost(h.transcript, h.tokens, kSamples, h.words);
+        const qsizetype plainAlignments = m_acoustics->aligned.size();
+        QVERIFY(plainAlignments > 0);
+        m_acoustics->aligned.clear();
+
+        std::unique_ptr<TranscriptBooster::Listening> listening = m_booster->listen();
+        QVERIFY(listening);
+        const auto heardSamples = size_t(heardSeconds * 16000);
+        listening->feed(std::span(kSamples).first(heardSamples));
+        listening->heardWords(h.tokens);
+        const qsizetype ahead = m_acoustics->aligned.size();
+        listening->feed(std::span(kSamples).subspan(heardSamples));
+        listening->finish();
+        QCOMPARE(m_booster->boostHeard(h.transcript, h.tokens, kSamples, h.words, *listening), plain);
+        const qsizetype after = m_acoustics->aligned.size() - ahead;
+        QVERIFY(ahead > 0);
+        QCOMPARE(after == 0, allAhead);
+        QCOMPARE(ahead + after, plainAlignments);
+    }
+
     void aFailingPassGivesTheTranscript()
     {
         m_store->add(CustomWord::make(QStringLiteral("Mirvane")));

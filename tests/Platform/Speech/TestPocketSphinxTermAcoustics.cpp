@@ -104,6 +104,75 @@ private Q_SLOTS:
         QVERIFY(m_acoustics->alignmentScore(samples, 1.0, 1.4, QStringLiteral("john")));
     }
 
+    void alignmentKeys_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("end");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<double>("otherStart");
+        QTest::addColumn<double>("otherEnd");
+        QTest::addColumn<QString>("otherWords");
+        QTest::addColumn<bool>("same");
+        // Of 2 s of audio.
+        QTest::newRow("case and punctuation") << 1.0 << 1.4 << "Is ready." << 1.0 << 1.4 << "is ready" << true;
+        QTest::newRow("past the audio's end") << 1.0 << 5.0 << "ready" << 1.0 << 2.0 << "ready" << true;
+        QTest::newRow("before the audio's start") << -0.1 << 1.0 << "ready" << 0.0 << 1.0 << "ready" << true;
+        QTest::newRow("a sample further") << 1.0 << 1.4 << "ready" << 1.0 << 1.4001 << "ready" << false;
+        QTest::newRow("another word") << 1.0 << 1.4 << "ready" << 1.0 << 1.4 << "reddy" << false;
+        QTest::newRow("a word split") << 1.0 << 1.4 << "mirvane" << 1.0 << 1.4 << "mir vane" << false;
+    }
+
+    void alignmentKeys()
+    {
+        QFETCH(double, start);
+        QFETCH(double, end);
+        QFETCH(QString, words);
+        QFETCH(double, otherStart);
+        QFETCH(double, otherEnd);
+        QFETCH(QString, otherWords);
+        QFETCH(bool, same);
+        const std::optional<AlignmentKey> key = m_acoustics->alignmentKey(32000, start, end, words);
+        const std::optional<AlignmentKey> other = m_acoustics->alignmentKey(32000, otherStart, otherEnd, otherWords);
+        QVERIFY(key && other);
+        QCOMPARE(*key == *other, same);
+        // Nothing to align, nothing to key.
+        QVERIFY(!m_acoustics->alignmentKey(32000, end, start, words));
+        QVERIFY(!m_acoustics->alignmentKey(32000, 2.5, 3.0, words));
+        QVERIFY(!m_acoustics->alignmentKey(32000, start, end, QStringLiteral(" ")));
+    }
+
+    void anAlignmentBesideASpottingScoresAsAlone()
+    {
+        PocketSphinxEngine engine;
+        const auto acoustics
+            = PocketSphinxTermAcoustics::load(engine.downloadModel(QStringLiteral("parakeet-ctc-110m")));
+        const std::vector<float> samples
+            = padded(recordingPath(QStringLiteral("sense_and_sensibility_01_austen_64kb-0870")));
+        const QStringList terms {QStringLiteral("consider"), QStringLiteral("john")};
+        // Added before the second decoder exists, and after.
+        acoustics->addTerm(QStringLiteral("Zorbly"), {});
+        const auto alone = [&](const QString& words) { return acoustics->alignmentScore(samples, 1.0, 1.4, words); };
+        const std::optional<float> john = alone(QStringLiteral("john"));
+        const std::optional<float> zorbly = alone(QStringLiteral("Zorbly"));
+        QVERIFY(john && zorbly);
+        {
+            std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting(terms, -20);
+            spotting->feed(std::span(samples).first(samples.size() / 2));
+            QCOMPARE(alone(QStringLiteral("john")), john);
+            QCOMPARE(alone(QStringLiteral("Zorbly")), zorbly);
+            // Dropped unfinished.
+        }
+        acoustics->addTerm(QStringLiteral("Quorbel"), {});
+        const std::optional<float> quorbel = alone(QStringLiteral("Quorbel"));
+        QVERIFY(quorbel);
+        std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting(terms, -20);
+        spotting->feed(samples);
+        QCOMPARE(alone(QStringLiteral("Quorbel")), quorbel);
+        // Both decoders free again.
+        const std::vector<KeyphraseSpot> spots = spotting->finish();
+        QCOMPARE(acoustics->spot(samples, terms, -20), spots);
+    }
+
     void calibrationTable_data()
     {
         QTest::addColumn<QString>("recording");
