@@ -4,7 +4,6 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Vocabulary/ReplacementAcceptance.h"
 #include "Engine/Vocabulary/TermSimilarity.h"
-
 #include "Platform/AudioDevice/SampleRate.h"
 
 #include <algorithm>
