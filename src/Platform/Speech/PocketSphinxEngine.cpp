@@ -4,6 +4,7 @@
 #include "Platform/Foundation/FileTree.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Speech/PocketSphinxUtterance.h"
 #include "Platform/Speech/SpeechProfile.h"
 #include "Platform/Speech/TranscriptStyler.h"
 
@@ -15,12 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <unordered_map>
 
-#include <cmn.h>
-#include <feat.h>
 #include <pocketsphinx.h>
 
 namespace {
@@ -108,14 +106,8 @@ public:
     PocketSphinxRecognizer(ps_decoder_t* decoder, std::unordered_map<std::string, int> dictionaryIds)
         : m_decoder(decoder)
         , m_dictionaryIds(std::move(dictionaryIds))
-        , m_frameRate(cmd_ln_int32_r(ps_get_config(decoder), "-frate"))
     {
-        cmn_t* cmn = ps_get_feat(m_decoder)->cmn_struct;
-        m_initialCepstralMean.resize(static_cast<size_t>(cmn->veclen));
-        cmn_live_get(cmn, m_initialCepstralMean.data());
     }
-
-    ~PocketSphinxRecognizer() override { ps_free(m_decoder); }
 
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
@@ -134,65 +126,30 @@ public:
     }
 
 private:
-    // Holds the decoder from its start to its finish. The audio goes to the decoder in pieces of
-    // kChunkSamples counted from the stream's first sample, however it was fed: the decoder's
-    // running cepstral mean moves with the pieces it is handed, and the same pieces give a
-    // stream and a whole decode the same result bit for bit.
+    // Holds the decoder from its start to its finish; a stream and a whole decode hand it the
+    // same chunks, so they agree bit for bit.
     class Stream final : public RecognitionStream
     {
     public:
         Stream(PocketSphinxRecognizer& recognizer, const QString& language)
             : m_recognizer(recognizer)
+            , m_utterance(opened(recognizer, language), kChunkSamples, QStringLiteral("the speech decoder"))
         {
-            if (language != QLatin1String("en"))
-                throw SpeechEngineError(
-                    QStringLiteral("the speech model does not know the language “%1”").arg(language));
-            // NOTE: one PocketSphinx decoder is not thread-safe; every stream holds it alone. A
-            // semaphore rather than a mutex: a live stream is fed and finished on other threads
-            // than the one that opened it.
-            m_recognizer.m_claim.acquire();
-            ps_decoder_t* decoder = m_recognizer.m_decoder;
-            // The decoder adapts its cepstral mean to the audio it hears; starting every decode
-            // from the model's own mean keeps one dictation's result independent of the one before.
-            cmn_live_set(ps_get_feat(decoder)->cmn_struct, m_recognizer.m_initialCepstralMean.data());
-            // A new stream restarts the frame count, so word times count from this decode's audio.
-            if (ps_start_stream(decoder) < 0 || ps_start_utt(decoder) < 0) {
-                m_recognizer.m_claim.release();
-                throw SpeechEngineError(QStringLiteral("the speech decoder could not start"));
-            }
-            m_pending.reserve(kChunkSamples);
         }
-
-        ~Stream() override
-        {
-            if (m_open)
-                ps_end_utt(m_recognizer.m_decoder);
-            if (m_claimed)
-                m_recognizer.m_claim.release();
-        }
-
-        Stream(const Stream&) = delete;
-        Stream& operator=(const Stream&) = delete;
 
         void feed(std::span<const float> samples) override
         {
-            while (!samples.empty()) {
-                const size_t count = std::min(kChunkSamples - m_pending.size(), samples.size());
-                for (const float sample : samples.first(count))
-                    m_pending.push_back(static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
-                samples = samples.subspan(count);
-                if (m_pending.size() == kChunkSamples)
-                    process();
-            }
+            m_utterance.feed(samples, [this](std::span<const int16> chunk) {
+                if (chunk.size() == kChunkSamples && endsInPause(chunk)
+                    && m_utterance.processedSamples() - m_utteranceStart >= kShortestUtteranceSamples)
+                    nextUtterance();
+            });
         }
 
         Recognition finish() override
         {
-            if (!m_pending.empty())
-                process();
             closeUtterance();
-            m_claimed = false;
-            m_recognizer.m_claim.release();
+            m_utterance.release();
             Recognition recognition;
             recognition.text = m_words.join(QLatin1Char(' '));
             // ps_get_prob gives no usable utterance confidence (it is near zero for any real
@@ -204,38 +161,29 @@ private:
         }
 
     private:
-        void process()
+        static PocketSphinxDecoder& opened(PocketSphinxRecognizer& recognizer, const QString& language)
         {
-            ps_decoder_t* decoder = m_recognizer.m_decoder;
-            const bool processed = ps_process_raw(decoder, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
-            m_processedSamples += m_pending.size();
-            const bool pause = m_pending.size() == kChunkSamples && endsInPause(m_pending)
-                && m_processedSamples - m_utteranceStart >= kShortestUtteranceSamples;
-            m_pending.clear();
-            if (!processed)
-                throw SpeechEngineError(QStringLiteral("the speech decoder failed on the audio"));
-            if (!pause)
-                return;
+            if (language != QLatin1String("en"))
+                throw SpeechEngineError(
+                    QStringLiteral("the speech model does not know the language “%1”").arg(language));
+            return recognizer.m_decoder;
+        }
+
+        void nextUtterance()
+        {
             closeUtterance();
-            if (ps_start_utt(decoder) < 0)
-                throw SpeechEngineError(QStringLiteral("the speech decoder could not go on after a pause"));
-            m_open = true;
-            m_utteranceStart = m_processedSamples;
+            m_utterance.startUtterance();
+            m_utteranceStart = m_utterance.processedSamples();
         }
 
         void closeUtterance()
         {
-            m_open = false;
-            if (ps_end_utt(m_recognizer.m_decoder) < 0)
-                throw SpeechEngineError(QStringLiteral("the speech decoder could not finish"));
+            m_utterance.endUtterance();
             m_recognizer.collect(double(m_utteranceStart) / kSpeechSampleRate, m_tokens, m_words, m_posteriorSum);
         }
 
         PocketSphinxRecognizer& m_recognizer;
-        std::vector<int16> m_pending;
-        bool m_open = true;
-        bool m_claimed = true;
-        size_t m_processedSamples = 0;
+        PocketSphinxUtterance m_utterance;
         size_t m_utteranceStart = 0;
         std::vector<TokenTiming> m_tokens;
         QStringList m_words;
@@ -246,11 +194,11 @@ private:
     // audio began in the stream's).
     void collect(double offset, std::vector<TokenTiming>& tokens, QStringList& words, double& posteriorSum)
     {
-        logmath_t* logmath = ps_get_logmath(m_decoder);
+        logmath_t* logmath = ps_get_logmath(m_decoder.ps());
         // Frames count on from the stream's earlier utterances; the sentence start marks the
         // utterance's first.
         std::optional<int> firstFrame;
-        for (ps_seg_t* segment = ps_seg_iter(m_decoder); segment; segment = ps_seg_next(segment)) {
+        for (ps_seg_t* segment = ps_seg_iter(m_decoder.ps()); segment; segment = ps_seg_next(segment)) {
             const char* word = ps_seg_word(segment);
             int startFrame = 0;
             int endFrame = 0;
@@ -273,16 +221,13 @@ private:
             words.append(text);
             posteriorSum += posterior;
             tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
-                offset + double(startFrame) / m_frameRate, offset + double(endFrame + 1) / m_frameRate,
-                float(posterior)});
+                offset + double(startFrame) / m_decoder.frameRate(),
+                offset + double(endFrame + 1) / m_decoder.frameRate(), float(posterior)});
         }
     }
 
-    ps_decoder_t* m_decoder;
+    PocketSphinxDecoder m_decoder;
     std::unordered_map<std::string, int> m_dictionaryIds;
-    int m_frameRate;
-    std::vector<mfcc_t> m_initialCepstralMean;
-    std::binary_semaphore m_claim {1};
 };
 
 SpeechProfile profileFor(const QString& modelName)

@@ -4,6 +4,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Speech/LetterToSound.h"
+#include "Platform/Speech/PocketSphinxDecoder.h"
+#include "Platform/Speech/PocketSphinxUtterance.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <semaphore>
 
-#include <cmn.h>
 #include <feat.h>
 #include <jsgf.h>
 #include <pocketsphinx.h>
@@ -59,33 +59,20 @@ std::vector<int16> pcmOf(std::span<const float> samples)
     return pcm;
 }
 
-// About 0.5 s of audio: a spotting hands the decoder its audio in pieces of this size, so that
-// a spotting fed as the audio arrives and one fed a whole recording agree.
+// About 0.5 s of audio: a spotting hands the decoder its audio in pieces of this size.
 constexpr size_t kSpottingChunkSamples = 8000;
-
-// Holds the engine's one decoder for a scope. A semaphore rather than a mutex: a spotting
-// holds it from its start on one thread to its finish on another.
-class Claim
-{
-public:
-    explicit Claim(std::binary_semaphore& semaphore)
-        : m_semaphore(semaphore)
-    {
-        m_semaphore.acquire();
-    }
-    ~Claim() { m_semaphore.release(); }
-    Claim(const Claim&) = delete;
-    Claim& operator=(const Claim&) = delete;
-
-private:
-    std::binary_semaphore& m_semaphore;
-};
 
 } // namespace
 
 struct PocketSphinxTermAcoustics::Decoder
 {
-    ~Decoder() { ps_free(ps); }
+    explicit Decoder(ps_decoder_t* ps)
+        : decoder(ps)
+        , sliceNormalization(ps_get_feat(ps)->cmn)
+    {
+    }
+
+    ps_decoder_t* ps() const { return decoder.ps(); }
 
     // ps_set_jsgf_string never frees the grammar it parses, so every call would leak it.
     bool setGrammar(const char* name, const QByteArray& jsgfText)
@@ -95,8 +82,8 @@ struct PocketSphinxTermAcoustics::Decoder
             return false;
         fsg_model_t* fsg = nullptr;
         if (jsgf_rule_t* rule = jsgf_get_public_rule(grammar))
-            fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(ps), cmd_ln_float32_r(ps_get_config(ps), "-lw"));
-        const bool set = fsg && ps_set_fsg(ps, name, fsg) >= 0;
+            fsg = jsgf_build_fsg(grammar, rule, ps_get_logmath(ps()), cmd_ln_float32_r(ps_get_config(ps()), "-lw"));
+        const bool set = fsg && ps_set_fsg(ps(), name, fsg) >= 0;
         if (fsg)
             fsg_model_free(fsg);
         jsgf_grammar_free(grammar);
@@ -105,7 +92,7 @@ struct PocketSphinxTermAcoustics::Decoder
 
     std::optional<QStringList> phonesOf(const QByteArray& key) const
     {
-        char* found = ps_lookup_word(ps, key.constData());
+        char* found = ps_lookup_word(ps(), key.constData());
         if (!found)
             return std::nullopt;
         const QStringList phones = QString::fromLatin1(found).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -113,28 +100,21 @@ struct PocketSphinxTermAcoustics::Decoder
         return phones;
     }
 
-    // The decoder's cepstral mean back to the model's own: a spotting moves it with the audio it
-    // hears, and no call may depend on the ones before.
-    void resetCepstralMean() { cmn_live_set(ps_get_feat(ps)->cmn_struct, initialCepstralMean.data()); }
-
     bool run(std::span<const int16> pcm)
     {
         // NOTE: audio handed over in pieces switches the decoder's normalization from the whole
         // utterance to the running mean for good; an alignment switches it back.
-        ps_get_feat(ps)->cmn = sliceNormalization;
-        if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0)
+        ps_get_feat(ps())->cmn = sliceNormalization;
+        if (ps_start_stream(ps()) < 0 || ps_start_utt(ps()) < 0)
             return false;
         // The whole slice at once: its features are normalized over the slice itself.
-        const bool processed = pcm.empty() || ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, TRUE) >= 0;
-        return ps_end_utt(ps) >= 0 && processed;
+        const bool processed = pcm.empty() || ps_process_raw(ps(), pcm.data(), pcm.size(), FALSE, TRUE) >= 0;
+        return ps_end_utt(ps()) >= 0 && processed;
     }
 
-    ps_decoder_t* ps = nullptr;
-    int frameRate = 100;
-    std::vector<mfcc_t> initialCepstralMean;
-    cmn_type_t sliceNormalization = CMN_BATCH;
-    // NOTE: one PocketSphinx decoder is not thread-safe; every call holds it alone.
-    mutable std::binary_semaphore claim {1};
+    // NOTE: mutable for its claim: even a look-up holds the decoder alone.
+    mutable PocketSphinxDecoder decoder;
+    const cmn_type_t sliceNormalization;
 };
 
 std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const QString& modelFolder)
@@ -154,17 +134,11 @@ std::shared_ptr<PocketSphinxTermAcoustics> PocketSphinxTermAcoustics::load(const
     cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), int(argv.size()), argv.data(), FALSE);
     if (!config)
         throw SpeechEngineError(QStringLiteral("the speech engine refused the alignment settings"));
-    auto decoder = std::make_unique<Decoder>();
-    decoder->ps = ps_init(config);
-    decoder->frameRate = cmd_ln_int32_r(config, "-frate");
+    ps_decoder_t* ps = ps_init(config);
     cmd_ln_free_r(config);
-    if (!decoder->ps)
+    if (!ps)
         throw SpeechEngineError(QStringLiteral("couldn't load the speech model in “%1”").arg(modelFolder));
-    cmn_t* cmn = ps_get_feat(decoder->ps)->cmn_struct;
-    decoder->initialCepstralMean.resize(static_cast<size_t>(cmn->veclen));
-    cmn_live_get(cmn, decoder->initialCepstralMean.data());
-    decoder->sliceNormalization = ps_get_feat(decoder->ps)->cmn;
-    return std::shared_ptr<PocketSphinxTermAcoustics>(new PocketSphinxTermAcoustics(std::move(decoder)));
+    return std::shared_ptr<PocketSphinxTermAcoustics>(new PocketSphinxTermAcoustics(std::make_unique<Decoder>(ps)));
 }
 
 PocketSphinxTermAcoustics::PocketSphinxTermAcoustics(std::unique_ptr<Decoder> decoder)
@@ -181,7 +155,7 @@ int PocketSphinxTermAcoustics::tokenVocabularySize() const
 
 std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool withWordBoundaries) const
 {
-    const Claim claim(m_decoder->claim);
+    const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
     std::vector<int> ids;
     for (const QString& word : wordsOf(text)) {
         const std::optional<QStringList> phones = m_decoder->phonesOf(dictionaryKey(word));
@@ -202,11 +176,12 @@ std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool wit
 
 void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& aliases)
 {
-    const Claim claim(m_decoder->claim);
+    const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
+    Decoder& decoder = *m_decoder;
     const QStringList words = wordsOf(text);
     for (const QString& word : words) {
         const QByteArray key = dictionaryKey(word);
-        if (key.isEmpty() || m_decoder->phonesOf(key))
+        if (key.isEmpty() || decoder.phonesOf(key))
             continue;
         // A one-word term missing from the dictionary is said the way an alias made of known
         // words is said ("mir vane" for "Mirvane"); failing that, letter-to-sound gives it one.
@@ -216,7 +191,7 @@ void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& 
                 QStringList aliasPhones;
                 bool known = !wordsOf(alias).isEmpty();
                 for (const QString& aliasWord : wordsOf(alias)) {
-                    const std::optional<QStringList> found = m_decoder->phonesOf(dictionaryKey(aliasWord));
+                    const std::optional<QStringList> found = decoder.phonesOf(dictionaryKey(aliasWord));
                     if (!found) {
                         known = false;
                         break;
@@ -232,7 +207,7 @@ void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& 
         if (phones.isEmpty())
             phones = LetterToSound::phones(word);
         if (phones.isEmpty()
-            || ps_add_word(m_decoder->ps, key.constData(), phones.join(QLatin1Char(' ')).toLatin1().constData(), TRUE)
+            || ps_add_word(decoder.ps(), key.constData(), phones.join(QLatin1Char(' ')).toLatin1().constData(), TRUE)
                 < 0)
             throw SpeechEngineError(
                 QStringLiteral("no pronunciation for a custom word of %1 characters").arg(word.size()));
@@ -245,8 +220,7 @@ class PocketSphinxTermAcoustics::Spotting final : public KeyphraseSpotting
 {
 public:
     Spotting(Decoder& decoder, const QStringList& terms, float minimumScore)
-        : m_decoder(decoder)
-        , m_terms(terms)
+        : m_terms(terms)
     {
         if (terms.isEmpty())
             return;
@@ -261,59 +235,28 @@ public:
             keyphrases.write(m_phrases.back() + " /1e" + QByteArray::number(int(std::lround(minimumScore))) + "/\n");
         }
         keyphrases.flush();
-        m_decoder.claim.acquire();
-        ps_decoder_t* ps = m_decoder.ps;
-        if (ps_set_kws(ps, "spot", QFile::encodeName(keyphrases.fileName()).constData()) < 0
-            || ps_set_search(ps, "spot") < 0) {
-            m_decoder.claim.release();
-            throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
-        }
-        m_decoder.resetCepstralMean();
-        if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) {
-            m_decoder.claim.release();
-            throw SpeechEngineError(QStringLiteral("the keyphrase search could not start"));
-        }
-        m_open = true;
-        m_claimed = true;
-        m_pending.reserve(kSpottingChunkSamples);
+        m_utterance.emplace(decoder.decoder, kSpottingChunkSamples, QStringLiteral("the keyphrase search"),
+            [&keyphrases](ps_decoder_t* ps) {
+                if (ps_set_kws(ps, "spot", QFile::encodeName(keyphrases.fileName()).constData()) < 0
+                    || ps_set_search(ps, "spot") < 0)
+                    throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
+            });
+        m_frameRate = decoder.decoder.frameRate();
     }
-
-    ~Spotting() override
-    {
-        if (m_open)
-            ps_end_utt(m_decoder.ps);
-        if (m_claimed)
-            m_decoder.claim.release();
-    }
-
-    Spotting(const Spotting&) = delete;
-    Spotting& operator=(const Spotting&) = delete;
 
     void feed(std::span<const float> samples) override
     {
-        if (!m_open)
-            return;
-        while (!samples.empty()) {
-            const size_t count = std::min(kSpottingChunkSamples - m_pending.size(), samples.size());
-            for (const float sample : samples.first(count))
-                m_pending.push_back(pcmOf(sample));
-            samples = samples.subspan(count);
-            if (m_pending.size() == kSpottingChunkSamples)
-                process();
-        }
+        if (isOpen())
+            m_utterance->feed(samples);
     }
 
     std::vector<KeyphraseSpot> finish() override
     {
         std::vector<KeyphraseSpot> spots;
-        if (!m_open)
+        if (!isOpen())
             return spots;
-        if (!m_pending.empty())
-            process();
-        m_open = false;
-        ps_decoder_t* ps = m_decoder.ps;
-        if (ps_end_utt(ps) < 0)
-            throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
+        m_utterance->endUtterance();
+        ps_decoder_t* ps = m_utterance->ps();
         for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
             // The keyphrase search writes its phrases with a trailing space.
             const qsizetype index = m_phrases.indexOf(QByteArray(ps_seg_word(segment)).trimmed());
@@ -322,29 +265,21 @@ public:
             int startFrame = 0;
             int endFrame = 0;
             ps_seg_frames(segment, &startFrame, &endFrame);
-            spots.push_back(KeyphraseSpot {
-                m_terms[index], double(startFrame) / m_decoder.frameRate, double(endFrame + 1) / m_decoder.frameRate});
+            spots.push_back(
+                KeyphraseSpot {m_terms[index], double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate});
         }
-        m_claimed = false;
-        m_decoder.claim.release();
+        m_utterance.reset();
         return spots;
     }
 
 private:
-    void process()
-    {
-        const bool processed = ps_process_raw(m_decoder.ps, m_pending.data(), m_pending.size(), FALSE, FALSE) >= 0;
-        m_pending.clear();
-        if (!processed)
-            throw SpeechEngineError(QStringLiteral("the keyphrase search failed on the audio"));
-    }
+    bool isOpen() const { return m_utterance.has_value(); }
 
-    Decoder& m_decoder;
     QStringList m_terms;
     QList<QByteArray> m_phrases;
-    std::vector<int16> m_pending;
-    bool m_open = false;
-    bool m_claimed = false;
+    int m_frameRate = 100;
+    // Absent without terms, and once finished.
+    std::optional<PocketSphinxUtterance> m_utterance;
 };
 
 std::unique_ptr<KeyphraseSpotting> PocketSphinxTermAcoustics::startSpotting(
@@ -377,8 +312,8 @@ std::optional<float> PocketSphinxTermAcoustics::alignmentScore(
     const QByteArray grammar = "#JSGF V1.0;\ngrammar align;\npublic <utterance> = " + path + ";\n";
     const std::vector<int16> pcm = pcmOf(samples.subspan(first, last - first));
 
-    const Claim claim(m_decoder->claim);
-    ps_decoder_t* ps = m_decoder->ps;
+    const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
+    ps_decoder_t* ps = m_decoder->ps();
     for (const QByteArray& key : keys) {
         if (!m_decoder->phonesOf(key))
             return std::nullopt;

@@ -1,0 +1,82 @@
+#include "Platform/Speech/PocketSphinxUtterance.h"
+
+#include "Platform/Speech/SpeechEngine.h"
+
+#include <algorithm>
+
+PocketSphinxUtterance::PocketSphinxUtterance(
+    PocketSphinxDecoder& decoder, size_t chunkSamples, QString name, const std::function<void(ps_decoder_t*)>& prepare)
+    : m_decoder(decoder)
+    , m_claim(decoder.claim())
+    , m_chunkSamples(chunkSamples)
+    , m_name(std::move(name))
+{
+    if (prepare)
+        prepare(m_decoder.ps());
+    m_decoder.resetCepstralMean();
+    // A new stream restarts the frame count, so segment times count from this decode's audio.
+    if (ps_start_stream(m_decoder.ps()) < 0 || ps_start_utt(m_decoder.ps()) < 0)
+        fail(QStringLiteral("could not start"));
+    m_open = true;
+    m_pending.reserve(m_chunkSamples);
+    m_processing.reserve(m_chunkSamples);
+}
+
+PocketSphinxUtterance::~PocketSphinxUtterance()
+{
+    release();
+}
+
+void PocketSphinxUtterance::feed(std::span<const float> samples, const ChunkDone& done)
+{
+    while (!samples.empty()) {
+        const size_t count = std::min(m_chunkSamples - m_pending.size(), samples.size());
+        for (const float sample : samples.first(count))
+            m_pending.push_back(static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        samples = samples.subspan(count);
+        if (m_pending.size() == m_chunkSamples)
+            process(done);
+    }
+}
+
+void PocketSphinxUtterance::endUtterance()
+{
+    if (!m_pending.empty())
+        process({});
+    m_open = false;
+    if (ps_end_utt(m_decoder.ps()) < 0)
+        fail(QStringLiteral("could not finish"));
+}
+
+void PocketSphinxUtterance::startUtterance()
+{
+    if (ps_start_utt(m_decoder.ps()) < 0)
+        fail(QStringLiteral("could not go on"));
+    m_open = true;
+}
+
+void PocketSphinxUtterance::release()
+{
+    if (m_open)
+        ps_end_utt(m_decoder.ps());
+    m_open = false;
+    m_claim.release();
+}
+
+void PocketSphinxUtterance::process(const ChunkDone& done)
+{
+    // The chunk moves aside first: `done` may end the utterance, which must find nothing pending.
+    std::swap(m_pending, m_processing);
+    m_pending.clear();
+    const bool processed = ps_process_raw(m_decoder.ps(), m_processing.data(), m_processing.size(), FALSE, FALSE) >= 0;
+    m_processedSamples += m_processing.size();
+    if (!processed)
+        fail(QStringLiteral("failed on the audio"));
+    if (done)
+        done(m_processing);
+}
+
+void PocketSphinxUtterance::fail(const QString& what) const
+{
+    throw SpeechEngineError(m_name + QLatin1Char(' ') + what);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Speech/PocketSphinxDecoder.h"
+
+#include <QString>
+
+#include <functional>
+#include <span>
+#include <vector>
+
+// A decode of audio that arrives in pieces, holding its decoder from the start to the release.
+// The audio goes to the decoder in chunks of one size counted from the first sample, however it
+// was fed: the decoder's running cepstral mean moves with the pieces it is handed, so the same
+// chunks give the same result bit for bit. Used from one thread at a time.
+class PocketSphinxUtterance
+{
+public:
+    using ChunkDone = std::function<void(std::span<const int16> chunk)>;
+
+    // Claims `decoder` (waiting while another holds it), lets `prepare` set its search, starts
+    // from the model's own cepstral mean and opens the first utterance. `name` says in errors
+    // what failed ("the speech decoder"). Throws SpeechEngineError; so may `prepare`.
+    PocketSphinxUtterance(PocketSphinxDecoder& decoder, size_t chunkSamples, QString name,
+        const std::function<void(ps_decoder_t*)>& prepare = {});
+    // Drops an open utterance and frees the decoder.
+    ~PocketSphinxUtterance();
+    PocketSphinxUtterance(const PocketSphinxUtterance&) = delete;
+    PocketSphinxUtterance& operator=(const PocketSphinxUtterance&) = delete;
+
+    ps_decoder_t* ps() const { return m_decoder.ps(); }
+    // Audio handed to the decoder so far, in samples.
+    size_t processedSamples() const { return m_processedSamples; }
+
+    // Hands every chunk that fills up to the decoder, then to `done`. Throws SpeechEngineError.
+    void feed(std::span<const float> samples, const ChunkDone& done = {});
+    // Hands over the rest short of a chunk and ends the utterance: its segments can be read until
+    // the next starts or the decoder is released. Throws SpeechEngineError.
+    void endUtterance();
+    // Opens the next utterance after an ended one. Throws SpeechEngineError.
+    void startUtterance();
+    // Frees the decoder for others; nothing may be fed after.
+    void release();
+
+private:
+    void process(const ChunkDone& done);
+    [[noreturn]] void fail(const QString& what) const;
+
+    PocketSphinxDecoder& m_decoder;
+    PocketSphinxDecoder::Claim m_claim;
+    const size_t m_chunkSamples;
+    const QString m_name;
+    std::vector<int16> m_pending;
+    std::vector<int16> m_processing;
+    bool m_open = false;
+    size_t m_processedSamples = 0;
+};
