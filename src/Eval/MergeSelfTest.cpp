@@ -60,9 +60,8 @@ void runCase(QTextStream& out, MergeRefiner& refiner, const Clock& clock, const 
     out.flush();
 }
 
-void modelTask(QTextStream& out, const Environment& environment, ResultBox& box)
+void modelTask(QTextStream& out, const Environment& environment, MergeRefiner& refiner, ResultBox& box)
 {
-    MergeRefiner refiner(environment.merge);
     const Clock& clock = environment.merge.clock;
     LanguageModelRuntime& runtime = environment.merge.runtime;
     out << QStringLiteral("▸ loading merge model…") << '\n';
@@ -240,9 +239,11 @@ int run(QTextStream& out, const Environment& environment)
             return 1;
     }
 
+    // The refiner lives on the main thread, where its posted unloads run and check that it exists.
+    MergeRefiner refiner(environment.merge);
     ResultBox box;
     TaskScope tasks;
-    Task<void> task = Task<void>::start(tasks, [&] { modelTask(out, environment, box); });
+    Task<void> task = Task<void>::start(tasks, [&] { modelTask(out, environment, refiner, box); });
     environment.turnMainLoopUntil([&] { return box.finished.load(std::memory_order_acquire); });
     task.wait();
     if (box.modelMissing)

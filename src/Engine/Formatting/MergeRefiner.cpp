@@ -91,7 +91,7 @@ MergeRefiner::~MergeRefiner()
         m_idleUnloadTask.cancel();
         m_releaseRetry.cancel();
     }
-    m_alive.reset();
+    m_lifetime.revoke();
     while (true) {
         std::vector<Task<void>> tasks;
         {
@@ -440,10 +440,7 @@ void MergeRefiner::rampForMerge()
 void MergeRefiner::release()
 {
     // The unload never waits on the model, so it can run on the main thread like its retries.
-    m_mainQueue.post([this, alive = std::weak_ptr<int>(m_alive)] {
-        if (alive.lock())
-            unload(true, 0);
-    });
+    m_mainQueue.post(m_lifetime.bind([this] { unload(true, 0); }));
 }
 
 Task<void> MergeRefiner::warmGPU(WarmMode mode)
@@ -569,11 +566,8 @@ void MergeRefiner::unload(bool force, int attempt)
             if (force) {
                 if (attempt >= kReleaseAttempts || m_closing)
                     return;
-                m_releaseRetry
-                    = m_mainQueue.after(kReleaseRetrySeconds, [this, alive = std::weak_ptr<int>(m_alive), attempt] {
-                          if (alive.lock())
-                              unload(true, attempt + 1);
-                      });
+                m_releaseRetry = m_mainQueue.after(
+                    kReleaseRetrySeconds, m_lifetime.bind([this, attempt] { unload(true, attempt + 1); }));
             } else {
                 m_idleUnloadTask.cancel();
                 startIdleTimerLocked();
@@ -631,10 +625,7 @@ void MergeRefiner::startIdleTimerLocked()
     const double idle = idleUnloadSeconds();
     if (idle <= 0.0 || !m_container || m_closing)
         return;
-    m_idleUnloadTask = m_mainQueue.after(std::min(idle, kLongestTimer), [this, alive = std::weak_ptr<int>(m_alive)] {
-        if (alive.lock())
-            unload(false, 0);
-    });
+    m_idleUnloadTask = m_mainQueue.after(std::min(idle, kLongestTimer), m_lifetime.bind([this] { unload(false, 0); }));
 }
 
 void MergeRefiner::startBackgroundLocked(std::function<void()> work)

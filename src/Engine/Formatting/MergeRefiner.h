@@ -2,6 +2,7 @@
 
 #include "Engine/Formatting/MergeSettings.h"
 #include "Engine/Formatting/SharedContainerLoad.h"
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/WorkItem.h"
@@ -141,6 +142,6 @@ private:
     // Owns the background work; the destructor cancels and joins it before anything it uses goes.
     TaskScope m_tasks;
     bool m_closing = false;
-    // Main-queue timers hold this weakly and do nothing once the refiner is gone.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Main-queue timers do nothing once the refiner is gone (the refiner lives on the main thread).
+    LifetimeGuard m_lifetime;
 };

@@ -9,11 +9,6 @@ PanelFocusCoordinator::PanelFocusCoordinator(MainQueue& mainQueue)
 {
 }
 
-PanelFocusCoordinator::~PanelFocusCoordinator()
-{
-    *m_alive = false;
-}
-
 void PanelFocusCoordinator::editorDidBegin()
 {
     m_pendingReturn.cancel();
@@ -33,13 +28,12 @@ void PanelFocusCoordinator::editorDidEnd()
         return;
     // An older return stays scheduled: it finds the keyboard already given back, or an editor
     // active again, and does nothing.
-    std::weak_ptr<bool> alive = m_alive;
-    m_pendingReturn = m_mainQueue.after(returnDelay, [this, alive] {
-        if (alive.expired() || m_editors > 0 || !m_borrowed)
+    m_pendingReturn = m_mainQueue.after(returnDelay, m_lifetime.bind([this] {
+        if (m_editors > 0 || !m_borrowed)
             return;
         m_borrowed = false;
         m_pendingReturn = WorkItem();
         if (onReturn)
             onReturn();
-    });
+    }));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Foundation/WorkItem.h"
 
 #include <functional>
-#include <memory>
 
 class MainQueue;
 
@@ -15,7 +15,6 @@ public:
     static constexpr double returnDelay = 0.15;
 
     explicit PanelFocusCoordinator(MainQueue& mainQueue);
-    ~PanelFocusCoordinator();
 
     std::function<void()> onBorrow;
     std::function<void()> onReturn;
@@ -30,6 +29,6 @@ private:
     int m_editors = 0;
     bool m_borrowed = false;
     WorkItem m_pendingReturn;
-    // Scheduled returns check it, so none runs after the coordinator is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // No scheduled return runs after the coordinator is gone.
+    LifetimeGuard m_lifetime;
 };
