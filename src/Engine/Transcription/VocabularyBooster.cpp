@@ -239,8 +239,10 @@ public:
         for (const TokenTiming& token : tokens)
             texts.append(token.token.trimmed());
         try {
+            const std::vector<KeyphraseSpot> spots
+                = m_spotting ? m_spotting->spotsSoFar() : std::vector<KeyphraseSpot> {};
             m_wordsAligned = m_build->alignAhead(texts.join(QLatin1Char(' ')),
-                std::vector<TokenTiming>(tokens.begin(), tokens.end()), m_samples, m_wordsAligned, kMargin,
+                std::vector<TokenTiming>(tokens.begin(), tokens.end()), m_samples, spots, m_wordsAligned, kMargin,
                 kMinimumSimilarity, *memo);
         } catch (const MirvaneError& error) {
             mlog(QStringLiteral("✗ custom-words alignment failed while recording (%1) — aligning after it.")

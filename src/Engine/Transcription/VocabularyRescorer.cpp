@@ -215,7 +215,8 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
 }
 
 int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-    std::span<const float> samples, int fromWord, double margin, double minimumSimilarity, AlignmentMemo& memo) const
+    std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, int fromWord, double margin,
+    double minimumSimilarity, AlignmentMemo& memo) const
 {
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
     const auto offsets = wordOffsets(transcript, words);
@@ -225,7 +226,8 @@ int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<
         return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
     };
     const double heardSeconds = double(samples.size()) / kSpeechSampleRate;
-    for (const Candidate& candidate : selectCandidates(m_context, words, spanText, {}, minimumSimilarity, fromWord)) {
+    for (const Candidate& candidate :
+        selectCandidates(m_context, words, spanText, spots, minimumSimilarity, fromWord)) {
         const double start = words[candidate.first].start - margin;
         const double end = words[candidate.first + candidate.count - 1].end + margin;
         // Audio still to come would make another slice of the whole recording.

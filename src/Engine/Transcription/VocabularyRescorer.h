@@ -63,11 +63,12 @@ public:
     // Makes in `memo` the alignments that `rescore` will ask for the spans of the words heard so
     // far, before the rest of the recording has come: `samples` and the token timings are the
     // start of what `rescore` gets, the timings' words final. Only spans ending at word
-    // `fromWord` or later are looked at, and only those whose audio is all there; spans that need
-    // the spotting are left. Returns how many words the timings hold. Throws SpeechEngineError.
+    // `fromWord` or later are looked at, and only those whose audio is all there; `spots` are what
+    // the spotting found so far. Returns how many words the timings hold. Throws
+    // SpeechEngineError.
     int alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
-        std::span<const float> samples, int fromWord, double margin, double minimumSimilarity,
-        AlignmentMemo& memo) const;
+        std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, int fromWord, double margin,
+        double minimumSimilarity, AlignmentMemo& memo) const;
 
     // At most this many candidates are aligned per pass, the closest spellings first, so that a
     // long dictionary does not make a long pass.

@@ -100,6 +100,11 @@ struct PocketSphinxTermAcoustics::Decoder
         return phones;
     }
 
+    bool add(const AddedWord& word)
+    {
+        return ps_add_word(ps(), word.key.constData(), word.phones.constData(), TRUE) >= 0;
+    }
+
     bool run(std::span<const int16> pcm)
     {
         // NOTE: audio handed over in pieces switches the decoder's normalization from the whole
@@ -183,23 +188,29 @@ std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool wit
 
 void PocketSphinxTermAcoustics::addTerm(const QString& text, const QStringList& aliases)
 {
-    {
+    std::vector<AddedWord> added;
+    const auto keep = [&] {
         const std::lock_guard lock(m_alignerMutex);
-        m_addedTerms.push_back(AddedTerm {text, aliases});
         if (m_aligner) {
             const PocketSphinxDecoder::Claim claim = m_aligner->decoder.claim();
-            try {
-                addTerm(*m_aligner, text, aliases);
-            } catch (const SpeechEngineError&) {
-                // The first decoder says so below, having failed on the same word.
-            }
+            for (const AddedWord& word : added)
+                m_aligner->add(word);
         }
+        m_addedWords.insert(m_addedWords.end(), added.begin(), added.end());
+    };
+    try {
+        const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
+        addTerm(*m_decoder, text, aliases, added);
+    } catch (const SpeechEngineError&) {
+        // The words before the one without a pronunciation were added.
+        keep();
+        throw;
     }
-    const PocketSphinxDecoder::Claim claim = m_decoder->decoder.claim();
-    addTerm(*m_decoder, text, aliases);
+    keep();
 }
 
-void PocketSphinxTermAcoustics::addTerm(Decoder& decoder, const QString& text, const QStringList& aliases)
+void PocketSphinxTermAcoustics::addTerm(
+    Decoder& decoder, const QString& text, const QStringList& aliases, std::vector<AddedWord>& added)
 {
     const QStringList words = wordsOf(text);
     for (const QString& word : words) {
@@ -229,11 +240,11 @@ void PocketSphinxTermAcoustics::addTerm(Decoder& decoder, const QString& text, c
         }
         if (phones.isEmpty())
             phones = LetterToSound::phones(word);
-        if (phones.isEmpty()
-            || ps_add_word(decoder.ps(), key.constData(), phones.join(QLatin1Char(' ')).toLatin1().constData(), TRUE)
-                < 0)
+        const AddedWord addedWord {key, phones.join(QLatin1Char(' ')).toLatin1()};
+        if (phones.isEmpty() || !decoder.add(addedWord))
             throw SpeechEngineError(
                 QStringLiteral("no pronunciation for a custom word of %1 characters").arg(word.size()));
+        added.push_back(addedWord);
     }
 }
 
@@ -242,13 +253,8 @@ PocketSphinxTermAcoustics::Decoder& PocketSphinxTermAcoustics::aligner()
     const std::lock_guard lock(m_alignerMutex);
     if (!m_aligner) {
         std::unique_ptr<Decoder> aligner = loadDecoder(m_modelFolder);
-        for (const AddedTerm& term : m_addedTerms) {
-            try {
-                addTerm(*aligner, term.text, term.aliases);
-            } catch (const SpeechEngineError&) {
-                // Failed on the first decoder the same way: the word stays without a pronunciation.
-            }
-        }
+        for (const AddedWord& word : m_addedWords)
+            aligner->add(word);
         m_aligner = std::move(aligner);
         mlog(QStringLiteral("custom-words aligner loaded a second decoder for alignments while spotting."));
     }
@@ -297,8 +303,23 @@ public:
         if (!isOpen())
             return spots;
         m_utterance->endUtterance();
-        ps_decoder_t* ps = m_utterance->ps();
-        for (ps_seg_t* segment = ps_seg_iter(ps); segment; segment = ps_seg_next(segment)) {
+        spots = heard();
+        m_utterance.reset();
+        return spots;
+    }
+
+    std::vector<KeyphraseSpot> spotsSoFar() const override
+    {
+        return isOpen() ? heard() : std::vector<KeyphraseSpot> {};
+    }
+
+private:
+    bool isOpen() const { return m_utterance.has_value(); }
+
+    std::vector<KeyphraseSpot> heard() const
+    {
+        std::vector<KeyphraseSpot> spots;
+        for (ps_seg_t* segment = ps_seg_iter(m_utterance->ps()); segment; segment = ps_seg_next(segment)) {
             // The keyphrase search writes its phrases with a trailing space.
             const qsizetype index = m_phrases.indexOf(QByteArray(ps_seg_word(segment)).trimmed());
             if (index < 0)
@@ -309,12 +330,8 @@ public:
             spots.push_back(
                 KeyphraseSpot {m_terms[index], double(startFrame) / m_frameRate, double(endFrame + 1) / m_frameRate});
         }
-        m_utterance.reset();
         return spots;
     }
-
-private:
-    bool isOpen() const { return m_utterance.has_value(); }
 
     QStringList m_terms;
     QList<QByteArray> m_phrases;

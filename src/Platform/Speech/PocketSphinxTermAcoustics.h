@@ -40,22 +40,25 @@ public:
 private:
     struct Decoder;
     class Spotting;
-    struct AddedTerm
+    // A pronunciation given to the dictionary.
+    struct AddedWord
     {
-        QString text;
-        QStringList aliases;
+        QByteArray key;
+        QByteArray phones;
     };
 
     PocketSphinxTermAcoustics(QString modelFolder, std::unique_ptr<Decoder> decoder);
     static std::unique_ptr<Decoder> loadDecoder(const QString& modelFolder);
-    static void addTerm(Decoder& decoder, const QString& text, const QStringList& aliases);
+    static void addTerm(
+        Decoder& decoder, const QString& text, const QStringList& aliases, std::vector<AddedWord>& added);
     // The second decoder, loaded when first needed.
     Decoder& aligner();
 
     const QString m_modelFolder;
     std::unique_ptr<Decoder> m_decoder;
-    // The second decoder and every term added, in order, to give it the first's dictionary.
+    // The second decoder and every word the first's dictionary was given, in order, to give it
+    // the same.
     std::mutex m_alignerMutex;
     std::unique_ptr<Decoder> m_aligner;
-    std::vector<AddedTerm> m_addedTerms;
+    std::vector<AddedWord> m_addedWords;
 };

@@ -53,6 +53,9 @@ public:
     // Called once, after the last feed: what `spot` gives for all the samples fed. Throws
     // SpeechEngineError.
     virtual std::vector<KeyphraseSpot> finish() = 0;
+    // Where the terms were heard in the samples fed so far; the finish may still move, drop or
+    // add spots. None by default.
+    virtual std::vector<KeyphraseSpot> spotsSoFar() const { return {}; }
 };
 
 // The custom-word side of the speech engine: the model's phones as tokens, keyphrase spotting

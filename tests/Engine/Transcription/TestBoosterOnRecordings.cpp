@@ -120,7 +120,8 @@ private Q_SLOTS:
                 for (const TokenTiming& token : settled)
                     texts.append(token.token.trimmed());
                 wordsAligned = rescorer.alignAhead(texts.join(QLatin1Char(' ')),
-                    std::vector<TokenTiming>(settled.begin(), settled.end()), heard, wordsAligned, 0.1, 0.4, memo);
+                    std::vector<TokenTiming>(settled.begin(), settled.end()), heard, spotting->spotsSoFar(),
+                    wordsAligned, 0.1, 0.4, memo);
             }
             const Recognition recognition = stream->finish();
             const std::vector<KeyphraseSpot> spots = spotting->finish();
