@@ -214,7 +214,7 @@ class VocabularyBooster::Heard final : public TranscriptBooster::Listening
 public:
     Heard(qint64 version, std::shared_ptr<VocabularyRescorer> build, std::unique_ptr<KeyphraseSpotting> spotting)
         : version(version)
-        , m_build(std::move(build))
+        , build(std::move(build))
         , m_spotting(std::move(spotting))
     {
     }
@@ -241,9 +241,9 @@ public:
         try {
             const std::vector<KeyphraseSpot> spots
                 = m_spotting ? m_spotting->spotsSoFar() : std::vector<KeyphraseSpot> {};
-            m_wordsAligned = m_build->alignAhead(texts.join(QLatin1Char(' ')),
+            m_wordsAligned = this->build->alignAhead(texts.join(QLatin1Char(' ')),
                 std::vector<TokenTiming>(tokens.begin(), tokens.end()), m_samples, spots, m_wordsAligned, kMargin,
-                kMinimumSimilarity, *memo);
+                kMinimumSimilarity, *memo, *similarities);
         } catch (const MirvaneError& error) {
             mlog(QStringLiteral("✗ custom-words alignment failed while recording (%1) — aligning after it.")
                      .arg(error.description()));
@@ -268,6 +268,9 @@ public:
     // Once finished.
     std::optional<std::vector<KeyphraseSpot>> spots;
     const std::shared_ptr<AlignmentMemo> memo = std::make_shared<AlignmentMemo>();
+    // Of the rescorer the listening was started with.
+    const std::shared_ptr<SpanSimilarityMemo> similarities = std::make_shared<SpanSimilarityMemo>();
+    const std::shared_ptr<VocabularyRescorer> build;
 
 private:
     void fail(const QString& description)
@@ -276,7 +279,6 @@ private:
         m_spotting.reset();
     }
 
-    const std::shared_ptr<VocabularyRescorer> m_build;
     std::unique_ptr<KeyphraseSpotting> m_spotting;
     // The recording so far, lead-in first.
     std::vector<float> m_samples;
@@ -304,7 +306,7 @@ std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
 QString VocabularyBooster::boost(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     const AudioSamples& samples, const std::vector<ConfidenceWord>& words)
 {
-    return boostSpotted(transcript, tokenTimings, samples, words, std::nullopt, nullptr);
+    return boostSpotted(transcript, tokenTimings, samples, words, std::nullopt, nullptr, nullptr, nullptr);
 }
 
 QString VocabularyBooster::boostHeard(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
@@ -314,7 +316,8 @@ QString VocabularyBooster::boostHeard(const QString& transcript, const std::vect
     // Spots and alignments of other words than today's are no use.
     if (!heard || heard->version != m_state->store.versionedSnapshot().version)
         return boost(transcript, tokenTimings, samples, words);
-    return boostSpotted(transcript, tokenTimings, samples, words, heard->spots, heard->memo);
+    return boostSpotted(
+        transcript, tokenTimings, samples, words, heard->spots, heard->memo, heard->similarities, heard->build);
 }
 
 QStringList VocabularyBooster::termTexts(const VocabularyRescorer& rescorer)
@@ -327,7 +330,8 @@ QStringList VocabularyBooster::termTexts(const VocabularyRescorer& rescorer)
 
 QString VocabularyBooster::boostSpotted(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
-    const std::optional<std::vector<KeyphraseSpot>>& heardSpots, const std::shared_ptr<AlignmentMemo>& memo)
+    const std::optional<std::vector<KeyphraseSpot>>& heardSpots, const std::shared_ptr<AlignmentMemo>& memo,
+    std::shared_ptr<SpanSimilarityMemo> similarities, const std::shared_ptr<VocabularyRescorer>& heardBuild)
 {
     const CustomVocabularyStore::VersionedSnapshot snapshot = m_state->store.versionedSnapshot();
     if (snapshot.words.isEmpty())
@@ -337,6 +341,9 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
         return transcript;
     const std::shared_ptr<TermAcoustics> loaded = prepared->loaded;
     const std::shared_ptr<VocabularyRescorer> build = prepared->build;
+    // Similarities are by the places of the terms of the rescorer they were computed for.
+    if (heardBuild != build)
+        similarities.reset();
 
     Task<QString> pass;
     {
@@ -344,8 +351,8 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
         // order their boosts started.
         std::lock_guard lock(m_state->mutex);
         const Task<QString> previous = m_state->tail;
-        pass = Task<QString>::start(
-            m_state->tasks, [previous, transcript, tokenTimings, samples, words, loaded, build, heardSpots, memo] {
+        pass = Task<QString>::start(m_state->tasks,
+            [previous, transcript, tokenTimings, samples, words, loaded, build, heardSpots, memo, similarities] {
                 if (previous.isValid()) {
                     try {
                         previous.wait();

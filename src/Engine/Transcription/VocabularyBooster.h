@@ -56,7 +56,8 @@ private:
     static QStringList termTexts(const VocabularyRescorer& rescorer);
     QString boostSpotted(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         const AudioSamples& samples, const std::vector<ConfidenceWord>& words,
-        const std::optional<std::vector<KeyphraseSpot>>& heardSpots, const std::shared_ptr<AlignmentMemo>& memo);
+        const std::optional<std::vector<KeyphraseSpot>>& heardSpots, const std::shared_ptr<AlignmentMemo>& memo,
+        std::shared_ptr<SpanSimilarityMemo> similarities, const std::shared_ptr<VocabularyRescorer>& heardBuild);
 
     std::shared_ptr<State> m_state;
 };

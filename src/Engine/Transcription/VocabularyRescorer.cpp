@@ -55,8 +55,22 @@ float logistic(float value)
 // none. One candidate per span: the term it resembles most, a spotted term before an unspotted.
 std::vector<Candidate> selectCandidates(const VocabularyContext& context, const std::vector<ConfidenceWord>& words,
     const std::function<QString(int, int)>& spanText, const std::vector<KeyphraseSpot>& spots, double minimumSimilarity,
-    int fromWord)
+    int fromWord, SpanSimilarityMemo* similarities)
 {
+    // Each span's kept similarities, looked up once per pass.
+    const size_t wordCount = words.size();
+    std::vector<std::vector<double>*> kept(similarities ? wordCount * wordCount : 0, nullptr);
+    const auto similarityOf = [&](int first, int count, int t) {
+        if (!similarities)
+            return bestSimilarity(spanText(first, count), context.terms[t]);
+        std::vector<double>*& row = kept[size_t(count - 1) * wordCount + size_t(first)];
+        if (!row)
+            row = &similarities->similarities(spanText(first, count), size_t(context.terms.size()));
+        double& similarity = (*row)[size_t(t)];
+        if (std::isnan(similarity))
+            similarity = bestSimilarity(spanText(first, count), context.terms[t]);
+        return similarity;
+    };
     std::map<std::pair<int, int>, Candidate> bySpan;
     const auto offer = [&](const Candidate& candidate) {
         const QString span = spanText(candidate.first, candidate.count);
@@ -78,7 +92,7 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
         const int widest = std::min(int(words.size()), int(longest) + 1);
         for (int count = 1; count <= widest; ++count) {
             for (int first = std::max(0, fromWord - count + 1); first + count <= int(words.size()); ++first) {
-                const double similarity = bestSimilarity(spanText(first, count), term);
+                const double similarity = similarityOf(first, count, t);
                 if (similarity >= minimumSimilarity)
                     offer(Candidate {first, count, t, similarity, false});
             }
@@ -95,8 +109,7 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
                 }
             }
             if (first >= 0 && last >= fromWord)
-                offer(Candidate {
-                    first, last - first + 1, t, bestSimilarity(spanText(first, last - first + 1), term), true});
+                offer(Candidate {first, last - first + 1, t, similarityOf(first, last - first + 1, t), true});
         }
     }
     std::vector<Candidate> candidates;
@@ -120,7 +133,7 @@ VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics,
 
 RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-    double minimumSimilarity, AlignmentMemo* memo) const
+    double minimumSimilarity, AlignmentMemo* memo, SpanSimilarityMemo* similarities) const
 {
     RescoringOutput output {transcript, {}, false};
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
@@ -134,7 +147,8 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
         return memo ? memo->score(*m_acoustics, samples, start, end, text)
                     : m_acoustics->alignmentScore(samples, start, end, text);
     };
-    const std::vector<Candidate> candidates = selectCandidates(m_context, words, spanText, spots, minimumSimilarity, 0);
+    const std::vector<Candidate> candidates
+        = selectCandidates(m_context, words, spanText, spots, minimumSimilarity, 0, similarities);
 
     const AcousticTermTokenizer tokenizer(*m_acoustics);
     struct Scored
@@ -216,7 +230,7 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
 
 int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, int fromWord, double margin,
-    double minimumSimilarity, AlignmentMemo& memo) const
+    double minimumSimilarity, AlignmentMemo& memo, SpanSimilarityMemo& similarities) const
 {
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
     const auto offsets = wordOffsets(transcript, words);
@@ -227,7 +241,7 @@ int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<
     };
     const double heardSeconds = double(samples.size()) / kSpeechSampleRate;
     for (const Candidate& candidate :
-        selectCandidates(m_context, words, spanText, spots, minimumSimilarity, fromWord)) {
+        selectCandidates(m_context, words, spanText, spots, minimumSimilarity, fromWord, &similarities)) {
         const double start = words[candidate.first].start - margin;
         const double end = words[candidate.first + candidate.count - 1].end + margin;
         // Audio still to come would make another slice of the whole recording.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Transcription/AlignmentMemo.h"
+#include "Engine/Transcription/SpanSimilarityMemo.h"
 #include "Engine/Vocabulary/RescoringProposal.h"
 #include "Engine/Vocabulary/VocabularyTerm.h"
 #include "Platform/Speech/TermAcoustics.h"
@@ -55,12 +56,12 @@ public:
     const VocabularyContext& context() const { return m_context; }
 
     // `samples` are what the transcript was decoded from, and the token timings' times count
-    // from their first sample. Alignments come from `memo` when it holds them. Throws
-    // SpeechEngineError.
+    // from their first sample. Alignments come from `memo` and spelling similarities from
+    // `similarities` when they hold them. Throws SpeechEngineError.
     RescoringOutput rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-        double minimumSimilarity, AlignmentMemo* memo = nullptr) const;
-    // Makes in `memo` the alignments that `rescore` will ask for the spans of the words heard so
+        double minimumSimilarity, AlignmentMemo* memo = nullptr, SpanSimilarityMemo* similarities = nullptr) const;
+    // Makes in `memo` (and `similarities`) the alignments that `rescore` will ask for the spans of the words heard so
     // far, before the rest of the recording has come: `samples` and the token timings are the
     // start of what `rescore` gets, the timings' words final. Only spans ending at word
     // `fromWord` or later are looked at, and only those whose audio is all there; `spots` are what
@@ -68,7 +69,7 @@ public:
     // SpeechEngineError.
     int alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, int fromWord, double margin,
-        double minimumSimilarity, AlignmentMemo& memo) const;
+        double minimumSimilarity, AlignmentMemo& memo, SpanSimilarityMemo& similarities) const;
 
     // At most this many candidates are aligned per pass, the closest spellings first, so that a
     // long dictionary does not make a long pass.

@@ -104,6 +104,7 @@ private Q_SLOTS:
             samples.insert(samples.end(), spoken.begin(), spoken.end());
             // As while recording: the spotting holds the first decoder, the stream settles words.
             AlignmentMemo memo;
+            SpanSimilarityMemo similarities;
             const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting(termTexts, -20);
             const std::unique_ptr<RecognitionStream> stream = recognizer->startStream(QStringLiteral("en"));
             size_t wordsHandedOn = 0;
@@ -121,14 +122,14 @@ private Q_SLOTS:
                     texts.append(token.token.trimmed());
                 wordsAligned = rescorer.alignAhead(texts.join(QLatin1Char(' ')),
                     std::vector<TokenTiming>(settled.begin(), settled.end()), heard, spotting->spotsSoFar(),
-                    wordsAligned, 0.1, 0.4, memo);
+                    wordsAligned, 0.1, 0.4, memo, similarities);
             }
             const Recognition recognition = stream->finish();
             const std::vector<KeyphraseSpot> spots = spotting->finish();
             const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
 
             const RescoringOutput ahead
-                = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4, &memo);
+                = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4, &memo, &similarities);
             const RescoringOutput after = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4);
             QCOMPARE(ahead.text, after.text);
             QCOMPARE(ahead.results.size(), after.results.size());
