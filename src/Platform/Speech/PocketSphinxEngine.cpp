@@ -7,13 +7,13 @@
 #include "Platform/Speech/PocketSphinxUtterance.h"
 #include "Platform/Speech/SpeechProfile.h"
 #include "Platform/Speech/TranscriptStyler.h"
+#include "Platform/Speech/UtteranceBreaks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,24 +29,6 @@ const QString kDictionary = QStringLiteral("cmudict-en-us.dict");
 
 // About 0.5 s of audio between two looks at the cancellation flag.
 constexpr size_t kChunkSamples = 8000;
-
-// An utterance is closed at a pause, so that what the decoder still has to do when the audio ends
-// is the last utterance's, not the whole recording's: when a piece of audio ends in this much
-// silence, after this much audio in the utterance.
-constexpr size_t kPauseSamples = 4800;
-constexpr size_t kShortestUtteranceSamples = 32000;
-// Silence: an RMS below -40 dBFS.
-constexpr double kPauseLevel = 327.0;
-
-bool endsInPause(std::span<const int16> piece)
-{
-    if (piece.size() < kPauseSamples)
-        return false;
-    double energy = 0.0;
-    for (const int16 sample : piece.last(kPauseSamples))
-        energy += double(sample) * double(sample);
-    return std::sqrt(energy / double(kPauseSamples)) < kPauseLevel;
-}
 
 // Two fetches of the same model (the transcriber and a second engine user) must not copy into
 // the same staging folder at once.
@@ -139,11 +121,9 @@ private:
 
         void feed(std::span<const float> samples) override
         {
-            m_utterance.feed(samples, [this](std::span<const int16> chunk) {
-                if (chunk.size() == kChunkSamples && endsInPause(chunk)
-                    && m_utterance.processedSamples() - m_utteranceStart >= kShortestUtteranceSamples)
-                    nextUtterance();
-            });
+            m_utterance.feed(
+                samples, [this](std::span<const int16> chunk) { return m_breaks.next(chunk); },
+                [this] { collectUtterance(); });
         }
 
         // The words of the utterances closed at a pause.
@@ -172,21 +152,22 @@ private:
             return recognizer.m_decoder;
         }
 
-        void nextUtterance()
+        // The next utterance begins where this one ended.
+        void collectUtterance()
         {
-            closeUtterance();
-            m_utterance.startUtterance();
+            m_recognizer.collect(double(m_utteranceStart) / kSpeechSampleRate, m_tokens, m_words, m_posteriorSum);
             m_utteranceStart = m_utterance.processedSamples();
         }
 
         void closeUtterance()
         {
             m_utterance.endUtterance();
-            m_recognizer.collect(double(m_utteranceStart) / kSpeechSampleRate, m_tokens, m_words, m_posteriorSum);
+            collectUtterance();
         }
 
         PocketSphinxRecognizer& m_recognizer;
         PocketSphinxUtterance m_utterance;
+        UtteranceBreaks m_breaks;
         size_t m_utteranceStart = 0;
         std::vector<TokenTiming> m_tokens;
         QStringList m_words;

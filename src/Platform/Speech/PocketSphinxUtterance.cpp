@@ -27,7 +27,7 @@ PocketSphinxUtterance::~PocketSphinxUtterance()
     release();
 }
 
-void PocketSphinxUtterance::feed(std::span<const float> samples, const ChunkDone& done)
+void PocketSphinxUtterance::feed(std::span<const float> samples, const CutIn& cutIn, const Ended& ended)
 {
     while (!samples.empty()) {
         const size_t count = std::min(m_chunkSamples - m_pending.size(), samples.size());
@@ -35,14 +35,14 @@ void PocketSphinxUtterance::feed(std::span<const float> samples, const ChunkDone
             m_pending.push_back(static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
         samples = samples.subspan(count);
         if (m_pending.size() == m_chunkSamples)
-            process(done);
+            process(cutIn, ended);
     }
 }
 
 void PocketSphinxUtterance::endUtterance()
 {
     if (!m_pending.empty())
-        process({});
+        process({}, {});
     m_open = false;
     if (ps_end_utt(m_decoder.ps()) < 0)
         fail(QStringLiteral("could not finish"));
@@ -63,17 +63,35 @@ void PocketSphinxUtterance::release()
     m_claim.release();
 }
 
-void PocketSphinxUtterance::process(const ChunkDone& done)
+void PocketSphinxUtterance::process(const CutIn& cutIn, const Ended& ended)
 {
-    // The chunk moves aside first: `done` may end the utterance, which must find nothing pending.
+    // The chunk moves aside first: the pending samples must be empty whenever an utterance ends.
     std::swap(m_pending, m_processing);
     m_pending.clear();
-    const bool processed = ps_process_raw(m_decoder.ps(), m_processing.data(), m_processing.size(), FALSE, FALSE) >= 0;
-    m_processedSamples += m_processing.size();
+    const std::span<const int16> chunk(m_processing);
+    const std::optional<size_t> cut = cutIn ? cutIn(chunk) : std::nullopt;
+    if (!cut || *cut == 0 || *cut > chunk.size()) {
+        decode(chunk);
+        return;
+    }
+    decode(chunk.first(*cut));
+    m_open = false;
+    if (ps_end_utt(m_decoder.ps()) < 0)
+        fail(QStringLiteral("could not finish"));
+    if (ended)
+        ended();
+    startUtterance();
+    decode(chunk.subspan(*cut));
+}
+
+void PocketSphinxUtterance::decode(std::span<const int16> pcm)
+{
+    if (pcm.empty())
+        return;
+    const bool processed = ps_process_raw(m_decoder.ps(), pcm.data(), pcm.size(), FALSE, FALSE) >= 0;
+    m_processedSamples += pcm.size();
     if (!processed)
         fail(QStringLiteral("failed on the audio"));
-    if (done)
-        done(m_processing);
 }
 
 void PocketSphinxUtterance::fail(const QString& what) const

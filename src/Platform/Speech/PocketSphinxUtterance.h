@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,7 +16,11 @@
 class PocketSphinxUtterance
 {
 public:
-    using ChunkDone = std::function<void(std::span<const int16> chunk)>;
+    // Where within the next chunk the current utterance ends, if it ends there.
+    using CutIn = std::function<std::optional<size_t>(std::span<const int16> chunk)>;
+    // Runs once the audio up to a cut is decoded and the utterance ended, before the next opens:
+    // the ended utterance's segments can be read.
+    using Ended = std::function<void()>;
 
     // Claims `decoder` (waiting while another holds it), lets `prepare` set its search, starts
     // from the model's own cepstral mean and opens the first utterance. `name` says in errors
@@ -31,8 +36,9 @@ public:
     // Audio handed to the decoder so far, in samples.
     size_t processedSamples() const { return m_processedSamples; }
 
-    // Hands every chunk that fills up to the decoder, then to `done`. Throws SpeechEngineError.
-    void feed(std::span<const float> samples, const ChunkDone& done = {});
+    // Hands every chunk that fills up to the decoder, ending the utterance where `cutIn` says
+    // and opening the next. Throws SpeechEngineError.
+    void feed(std::span<const float> samples, const CutIn& cutIn = {}, const Ended& ended = {});
     // Hands over the rest short of a chunk and ends the utterance: its segments can be read until
     // the next starts or the decoder is released. Throws SpeechEngineError.
     void endUtterance();
@@ -42,7 +48,8 @@ public:
     void release();
 
 private:
-    void process(const ChunkDone& done);
+    void process(const CutIn& cutIn, const Ended& ended);
+    void decode(std::span<const int16> pcm);
     [[noreturn]] void fail(const QString& what) const;
 
     PocketSphinxDecoder& m_decoder;
