@@ -1,6 +1,6 @@
 // Heap growth of the custom-word alignment over many dictations: one alignment per round on a
 // LibriVox recording, with the heap in use (mallinfo2) after a warm-up and after the rounds; then
-// what the second decoder costs, loaded by the first alignment while a spotting holds the first.
+// what the second decoder costs, loaded with the first spotting.
 //
 //   bench_alignment_memory [rounds]
 
@@ -54,9 +54,9 @@ int main(int argc, char** argv)
     std::printf("%d alignments (%d scored): heap %zu → %zu bytes, %.1f bytes per alignment\n", rounds, aligned, before,
         after, double(after > before ? after - before : 0) / rounds);
 
-    const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting({QStringLiteral("john")}, -20);
     const size_t heapBefore = heapInUse();
     const double residentBefore = residentMegabytes();
+    const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting({QStringLiteral("john")}, -20);
     align();
     std::printf("second decoder for alignments while spotting: heap +%.1f MB, resident +%.1f MB\n",
         double(heapInUse() - heapBefore) / 1e6, residentMegabytes() - residentBefore);

@@ -343,6 +343,9 @@ private:
 std::unique_ptr<KeyphraseSpotting> PocketSphinxTermAcoustics::startSpotting(
     const QStringList& terms, float minimumScore)
 {
+    // Alignments made while the spotting runs need the second decoder: loading it now, as the
+    // recording begins, keeps the load out of the alignments the dictation waits for.
+    aligner();
     return std::make_unique<Spotting>(*m_decoder, terms, minimumScore);
 }
 

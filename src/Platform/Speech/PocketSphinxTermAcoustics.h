@@ -51,7 +51,7 @@ private:
     static std::unique_ptr<Decoder> loadDecoder(const QString& modelFolder);
     static void addTerm(
         Decoder& decoder, const QString& text, const QStringList& aliases, std::vector<AddedWord>& added);
-    // The second decoder, loaded when first needed.
+    // The second decoder, loaded with the first spotting.
     Decoder& aligner();
 
     const QString m_modelFolder;
