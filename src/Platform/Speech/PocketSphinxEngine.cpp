@@ -126,7 +126,7 @@ private:
                 [this] { collectUtterance(); });
         }
 
-        // The words of the utterances closed at a pause.
+        // The words of the utterances already cut off.
         std::span<const TokenTiming> heardSoFar() const override { return m_tokens; }
 
         Recognition finish() override

@@ -75,9 +75,7 @@ void PocketSphinxUtterance::process(const CutIn& cutIn, const Ended& ended)
         return;
     }
     decode(chunk.first(*cut));
-    m_open = false;
-    if (ps_end_utt(m_decoder.ps()) < 0)
-        fail(QStringLiteral("could not finish"));
+    endUtterance();
     if (ended)
         ended();
     startUtterance();

@@ -42,12 +42,12 @@ public:
     // Hands over the rest short of a chunk and ends the utterance: its segments can be read until
     // the next starts or the decoder is released. Throws SpeechEngineError.
     void endUtterance();
-    // Opens the next utterance after an ended one. Throws SpeechEngineError.
-    void startUtterance();
     // Frees the decoder for others; nothing may be fed after.
     void release();
 
 private:
+    // Opens the next utterance after an ended one. Throws SpeechEngineError.
+    void startUtterance();
     void process(const CutIn& cutIn, const Ended& ended);
     void decode(std::span<const int16> pcm);
     [[noreturn]] void fail(const QString& what) const;

@@ -10,6 +10,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The transcriber over the real engine with no custom words, its model loaded.
+struct Warm
+{
+    Warm() { transcriber.warmUpPrimary(); }
+
+    QTemporaryDir folder;
+    UserDefaults defaults {folder.path() + QStringLiteral("/defaults.json")};
+    CustomVocabularyStore store {defaults};
+    PocketSphinxEngine engine;
+    TaskScope tasks;
+    ParakeetTranscriber transcriber {engine, store, tasks};
+};
+
+} // namespace
+
 // The transcriber over the real engine, on the LibriVox recordings of pocketsphinx-testdata.
 class TestParakeetOnRecordings : public QObject
 {
@@ -19,13 +36,8 @@ private Q_SLOTS:
     void transcribesCloseToTheReferences()
     {
         QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
-        QTemporaryDir folder;
-        UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
-        CustomVocabularyStore store(defaults);
-        PocketSphinxEngine engine;
-        TaskScope tasks;
-        ParakeetTranscriber transcriber(engine, store, tasks);
-        transcriber.warmUpPrimary();
+        Warm warm;
+        ParakeetTranscriber& transcriber = warm.transcriber;
         QVERIFY(transcriber.isWarm());
 
         int referenceWords = 0;
@@ -57,13 +69,8 @@ private Q_SLOTS:
 
     void aRecordingHeardLiveGivesTheWholeDecodesStages()
     {
-        QTemporaryDir folder;
-        UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
-        CustomVocabularyStore store(defaults);
-        PocketSphinxEngine engine;
-        TaskScope tasks;
-        ParakeetTranscriber transcriber(engine, store, tasks);
-        transcriber.warmUpPrimary();
+        Warm warm;
+        ParakeetTranscriber& transcriber = warm.transcriber;
         const std::shared_ptr<RecordingListener> listener = transcriber.recordingListener().lock();
         QVERIFY(listener);
         for (const auto& recording : SpeechRecordings::librivox()) {
