@@ -59,14 +59,7 @@ GPtr<AtspiAccessible> shownDocument(AtspiAccessible* window)
                 return node;
             continue;
         }
-        GErrorHolder countFailure;
-        const gint count = atspi_accessible_get_child_count(node.get(), countFailure.out());
-        for (gint i = 0; i < count; ++i) {
-            GErrorHolder childFailure;
-            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), i, childFailure.out()));
-            if (child)
-                queue.push_back(std::move(child));
-        }
+        queueAtspiChildren(node.get(), queue);
     }
     return nullptr;
 }

@@ -26,3 +26,15 @@ GPtr<AtspiAccessible> atspiApplicationWithPid(qint64 pid, QString* error)
     }
     return fail(QStringLiteral("not on the accessibility bus"));
 }
+
+void queueAtspiChildren(AtspiAccessible* node, std::deque<GPtr<AtspiAccessible>>& queue)
+{
+    GErrorHolder countFailure;
+    const gint count = atspi_accessible_get_child_count(node, countFailure.out());
+    for (gint i = 0; i < count; ++i) {
+        GErrorHolder childFailure;
+        GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, childFailure.out()));
+        if (child)
+            queue.push_back(std::move(child));
+    }
+}

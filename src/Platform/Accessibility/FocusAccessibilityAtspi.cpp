@@ -247,14 +247,7 @@ AccessibilityResult<GPtr<AtspiAccessible>> searchFocused(AtspiAccessible* root, 
         // announced by events instead. Closed menus hold no focus worth a paste.
         if (has(ATSPI_STATE_MANAGES_DESCENDANTS) || (isMenu(role) && !has(ATSPI_STATE_FOCUSED)))
             continue;
-        GErrorHolder childCountFailure;
-        const gint count = atspi_accessible_get_child_count(node.get(), childCountFailure.out());
-        for (gint i = 0; i < count; ++i) {
-            GErrorHolder childFailure;
-            GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node.get(), i, childFailure.out()));
-            if (child)
-                queue.push_back(std::move(child));
-        }
+        queueAtspiChildren(node.get(), queue);
     }
     if (editable)
         return {AccessibilityError::success, std::move(editable)};
