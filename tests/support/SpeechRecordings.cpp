@@ -14,14 +14,15 @@ namespace {
 
 const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data");
 
-// Lower case, without the sentence marks the engine's styling adds.
+// Lower case, without the marks the engine's styling adds or a written reference has.
 QStringList wordsOf(const QString& text)
 {
     QStringList words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (QString& word : words) {
-        while (word.endsWith(QLatin1Char('.')) || word.endsWith(QLatin1Char('?')))
+        while (!word.isEmpty() && QStringLiteral(".?!,;:").contains(word.back()))
             word.chop(1);
     }
+    words.removeAll(QString());
     return words;
 }
 

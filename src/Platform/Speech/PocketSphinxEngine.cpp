@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -115,7 +116,8 @@ private:
     public:
         Stream(PocketSphinxRecognizer& recognizer, const QString& language)
             : m_recognizer(recognizer)
-            , m_utterance(opened(recognizer, language), kChunkSamples, QStringLiteral("the speech decoder"))
+            , m_utterance(opened(recognizer, language), kChunkSamples, QStringLiteral("the speech decoder"), {},
+                  std::max(UtteranceBreaks::kPauseLeadSamples, UtteranceBreaks::kOverlapSamples))
         {
         }
 
@@ -123,7 +125,7 @@ private:
         {
             m_utterance.feed(
                 samples, [this](std::span<const int16> chunk) { return m_breaks.next(chunk); },
-                [this] { collectUtterance(); });
+                [this](const UtteranceCut& cut) { collectUtterance(cut); });
         }
 
         // The words of the utterances already cut off.
@@ -152,31 +154,42 @@ private:
             return recognizer.m_decoder;
         }
 
-        // The next utterance begins where this one ended.
-        void collectUtterance()
+        // The utterances after a cut hear the audio before it again: a word about the cut is
+        // taken from the utterance in which its middle lies on this side of the middle of what
+        // both heard.
+        void collectUtterance(const UtteranceCut& cut)
         {
-            m_recognizer.collect(double(m_utteranceStart) / kSpeechSampleRate, m_tokens, m_words, m_posteriorSum);
-            m_utteranceStart = m_utterance.processedSamples();
+            const double boundary
+                = (double(m_utterance.processedSamples()) - double(cut.lead) / 2.0) / kSpeechSampleRate;
+            collect(boundary);
+            m_wordsFrom = boundary;
+        }
+
+        void collect(double until)
+        {
+            m_recognizer.collect(double(m_utterance.utteranceStart()) / kSpeechSampleRate, m_wordsFrom, until, m_tokens,
+                m_words, m_posteriorSum);
         }
 
         void closeUtterance()
         {
             m_utterance.endUtterance();
-            collectUtterance();
+            collect(std::numeric_limits<double>::infinity());
         }
 
         PocketSphinxRecognizer& m_recognizer;
         PocketSphinxUtterance m_utterance;
         UtteranceBreaks m_breaks;
-        size_t m_utteranceStart = 0;
+        double m_wordsFrom = -std::numeric_limits<double>::infinity();
         std::vector<TokenTiming> m_tokens;
         QStringList m_words;
         double m_posteriorSum = 0.0;
     };
 
-    // Adds the words of the utterance just ended, its times moved by `offset` seconds (where its
-    // audio began in the stream's).
-    void collect(double offset, std::vector<TokenTiming>& tokens, QStringList& words, double& posteriorSum)
+    // Adds the words of the utterance just ended whose middle lies from `from` to before `until`,
+    // its times moved by `offset` seconds (where its audio began in the stream's).
+    void collect(double offset, double from, double until, std::vector<TokenTiming>& tokens, QStringList& words,
+        double& posteriorSum)
     {
         logmath_t* logmath = ps_get_logmath(m_decoder.ps());
         // Frames count on from the stream's earlier utterances; the sentence start marks the
@@ -191,7 +204,12 @@ private:
                 firstFrame = std::strcmp(word, "<s>") == 0 ? startFrame : 0;
             startFrame -= *firstFrame;
             endFrame -= *firstFrame;
-            if (isFiller(word))
+            const double start = offset + double(startFrame) / m_decoder.frameRate();
+            const double end = offset + double(endFrame + 1) / m_decoder.frameRate();
+            const double middle = (start + end) / 2.0;
+            // A word both utterances heard whole, placed a little apart, is kept once.
+            const bool heardBefore = !tokens.empty() && start < tokens.back().endTime;
+            if (isFiller(word) || middle < from || middle >= until || heardBefore)
                 continue;
             int32 acoustic = 0;
             int32 language = 0;
@@ -204,9 +222,8 @@ private:
             const QString text = QString::fromStdString(base);
             words.append(text);
             posteriorSum += posterior;
-            tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
-                offset + double(startFrame) / m_decoder.frameRate(),
-                offset + double(endFrame + 1) / m_decoder.frameRate(), float(posterior)});
+            tokens.push_back(TokenTiming {
+                QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second, start, end, float(posterior)});
         }
     }
 

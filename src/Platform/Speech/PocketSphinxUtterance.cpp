@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
-PocketSphinxUtterance::PocketSphinxUtterance(
-    PocketSphinxDecoder& decoder, size_t chunkSamples, QString name, const std::function<void(ps_decoder_t*)>& prepare)
+PocketSphinxUtterance::PocketSphinxUtterance(PocketSphinxDecoder& decoder, size_t chunkSamples, QString name,
+    const std::function<void(ps_decoder_t*)>& prepare, size_t leadSamples)
     : m_decoder(decoder)
     , m_claim(decoder.claim())
     , m_chunkSamples(chunkSamples)
     , m_name(std::move(name))
+    , m_leadSamples(leadSamples)
 {
     if (prepare)
         prepare(m_decoder.ps());
@@ -48,11 +49,14 @@ void PocketSphinxUtterance::endUtterance()
         fail(QStringLiteral("could not finish"));
 }
 
-void PocketSphinxUtterance::startUtterance()
+void PocketSphinxUtterance::startUtterance(size_t lead)
 {
     if (ps_start_utt(m_decoder.ps()) < 0)
         fail(QStringLiteral("could not go on"));
     m_open = true;
+    lead = std::min(lead, m_recent.size());
+    m_utteranceStart = m_processedSamples - lead;
+    processRaw(std::span<const int16>(m_recent).last(lead));
 }
 
 void PocketSphinxUtterance::release()
@@ -69,26 +73,35 @@ void PocketSphinxUtterance::process(const CutIn& cutIn, const Ended& ended)
     std::swap(m_pending, m_processing);
     m_pending.clear();
     const std::span<const int16> chunk(m_processing);
-    const std::optional<size_t> cut = cutIn ? cutIn(chunk) : std::nullopt;
-    if (!cut || *cut == 0 || *cut > chunk.size()) {
+    const std::optional<UtteranceCut> cut = cutIn ? cutIn(chunk) : std::nullopt;
+    if (!cut || cut->at == 0 || cut->at > chunk.size()) {
         decode(chunk);
         return;
     }
-    decode(chunk.first(*cut));
+    decode(chunk.first(cut->at));
     endUtterance();
     if (ended)
-        ended();
-    startUtterance();
-    decode(chunk.subspan(*cut));
+        ended(*cut);
+    startUtterance(cut->lead);
+    decode(chunk.subspan(cut->at));
 }
 
 void PocketSphinxUtterance::decode(std::span<const int16> pcm)
 {
     if (pcm.empty())
         return;
-    const bool processed = ps_process_raw(m_decoder.ps(), pcm.data(), pcm.size(), FALSE, FALSE) >= 0;
+    processRaw(pcm);
     m_processedSamples += pcm.size();
-    if (!processed)
+    if (m_leadSamples > 0) {
+        m_recent.insert(m_recent.end(), pcm.begin(), pcm.end());
+        if (m_recent.size() > m_leadSamples)
+            m_recent.erase(m_recent.begin(), m_recent.end() - long(m_leadSamples));
+    }
+}
+
+void PocketSphinxUtterance::processRaw(std::span<const int16> pcm)
+{
+    if (!pcm.empty() && ps_process_raw(m_decoder.ps(), pcm.data(), pcm.size(), FALSE, FALSE) < 0)
         fail(QStringLiteral("failed on the audio"));
 }
 

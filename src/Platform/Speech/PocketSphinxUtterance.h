@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Speech/PocketSphinxDecoder.h"
+#include "Platform/Speech/UtteranceBreaks.h"
 
 #include <QString>
 
@@ -17,24 +18,28 @@ class PocketSphinxUtterance
 {
 public:
     // Where within the next chunk the current utterance ends, if it ends there.
-    using CutIn = std::function<std::optional<size_t>(std::span<const int16> chunk)>;
+    using CutIn = std::function<std::optional<UtteranceCut>(std::span<const int16> chunk)>;
     // Runs once the audio up to a cut is decoded and the utterance ended, before the next opens:
     // the ended utterance's segments can be read.
-    using Ended = std::function<void()>;
+    using Ended = std::function<void(const UtteranceCut& cut)>;
 
     // Claims `decoder` (waiting while another holds it), lets `prepare` set its search, starts
     // from the model's own cepstral mean and opens the first utterance. `name` says in errors
-    // what failed ("the speech decoder"). Throws SpeechEngineError; so may `prepare`.
+    // what failed ("the speech decoder"). An utterance after a cut can hear again at most
+    // `leadSamples` of the audio before it. Throws SpeechEngineError; so may `prepare`.
     PocketSphinxUtterance(PocketSphinxDecoder& decoder, size_t chunkSamples, QString name,
-        const std::function<void(ps_decoder_t*)>& prepare = {});
+        const std::function<void(ps_decoder_t*)>& prepare = {}, size_t leadSamples = 0);
     // Drops an open utterance and frees the decoder.
     ~PocketSphinxUtterance();
     PocketSphinxUtterance(const PocketSphinxUtterance&) = delete;
     PocketSphinxUtterance& operator=(const PocketSphinxUtterance&) = delete;
 
     ps_decoder_t* ps() const { return m_decoder.ps(); }
-    // Audio handed to the decoder so far, in samples.
+    // Audio of the stream handed to the decoder so far, in samples (what an utterance heard
+    // again counted once).
     size_t processedSamples() const { return m_processedSamples; }
+    // Where in the stream the current utterance's audio begins.
+    size_t utteranceStart() const { return m_utteranceStart; }
 
     // Hands every chunk that fills up to the decoder, ending the utterance where `cutIn` says
     // and opening the next. Throws SpeechEngineError.
@@ -46,10 +51,12 @@ public:
     void release();
 
 private:
-    // Opens the next utterance after an ended one. Throws SpeechEngineError.
-    void startUtterance();
+    // Opens the next utterance after an ended one, hearing first the last `lead` samples
+    // again. Throws SpeechEngineError.
+    void startUtterance(size_t lead);
     void process(const CutIn& cutIn, const Ended& ended);
     void decode(std::span<const int16> pcm);
+    void processRaw(std::span<const int16> pcm);
     [[noreturn]] void fail(const QString& what) const;
 
     PocketSphinxDecoder& m_decoder;
@@ -58,6 +65,10 @@ private:
     const QString m_name;
     std::vector<int16> m_pending;
     std::vector<int16> m_processing;
+    // The latest audio decoded, for the next utterance to hear again.
+    const size_t m_leadSamples;
+    std::vector<int16> m_recent;
     bool m_open = false;
     size_t m_processedSamples = 0;
+    size_t m_utteranceStart = 0;
 };

@@ -16,7 +16,7 @@ double rms(std::span<const int16_t> window)
 
 } // namespace
 
-std::optional<size_t> UtteranceBreaks::next(std::span<const int16_t> piece)
+std::optional<UtteranceCut> UtteranceBreaks::next(std::span<const int16_t> piece)
 {
     std::vector<double> levels;
     for (size_t at = 0; at < piece.size(); at += kWindowSamples)
@@ -27,6 +27,7 @@ std::optional<size_t> UtteranceBreaks::next(std::span<const int16_t> piece)
     size_t utterance = m_utteranceSamples;
     size_t quiet = m_quietSamples;
     std::optional<size_t> cut;
+    size_t lead = kPauseLeadSamples;
     size_t cutWindow = 0;
     for (size_t index = 0; index < levels.size() && !cut; ++index) {
         quiet = levels[index] < kPauseLevel ? quiet + windowSize(index) : 0;
@@ -40,6 +41,7 @@ std::optional<size_t> UtteranceBreaks::next(std::span<const int16_t> piece)
         // The middle of the piece's quietest window: least likely inside a word.
         cutWindow = size_t(std::min_element(levels.begin(), levels.end()) - levels.begin());
         cut = cutWindow * kWindowSamples + windowSize(cutWindow) / 2;
+        lead = kOverlapSamples;
     }
     if (!cut) {
         m_utteranceSamples = utterance;
@@ -50,5 +52,5 @@ std::optional<size_t> UtteranceBreaks::next(std::span<const int16_t> piece)
     m_quietSamples = 0;
     for (size_t index = cutWindow + 1; index < levels.size(); ++index)
         m_quietSamples = levels[index] < kPauseLevel ? m_quietSamples + windowSize(index) : 0;
-    return cut;
+    return UtteranceCut {*cut, lead};
 }

@@ -5,6 +5,14 @@
 #include <optional>
 #include <span>
 
+// The end of an utterance within a piece of the stream: the next utterance begins at `at`, having
+// heard first the `lead` samples before it again.
+struct UtteranceCut
+{
+    size_t at = 0;
+    size_t lead = 0;
+};
+
 // Where a stream of speech is cut into utterances, so that what the decoder still has to do when
 // the audio ends is the last utterance's, not the whole recording's. An utterance ends after a
 // pause once it is long enough; one that goes on without a pause ends at the quietest moment of
@@ -22,11 +30,15 @@ public:
     static constexpr size_t kShortestSamples = 32000;
     // ...and none goes on past this without a cut.
     static constexpr size_t kLongestSamples = 96000;
+    // After a pause the next utterance hears its last part again, so that it begins in quiet.
+    static constexpr size_t kPauseLeadSamples = 2400;
+    // After a cut without a pause the next utterance hears this much again: the words about the
+    // cut are taken from whichever utterance heard them whole.
+    static constexpr size_t kOverlapSamples = 16000;
 
     // The stream's next piece (pieces of one size, so that windows fall the same way in every
-    // decode). Gives the offset within `piece` where the current utterance ends, if it ends
-    // there; the next one begins at that offset.
-    std::optional<size_t> next(std::span<const int16_t> piece);
+    // decode). Gives where within `piece` the current utterance ends, if it ends there.
+    std::optional<UtteranceCut> next(std::span<const int16_t> piece);
 
 private:
     size_t m_utteranceSamples = 0;

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/SpeechProfile.h"
+#include "Platform/Speech/UtteranceBreaks.h"
 #include "support/SpeechRecordings.h"
 
 #include <QDir>
@@ -207,6 +208,35 @@ private Q_SLOTS:
         for (size_t i = 1; i < both.size(); ++i)
             QVERIFY(both[i].startTime >= both[i - 1].endTime - 1e-9);
         QVERIFY(both.back().endTime <= double(joined.size()) / 16000.0 + 1e-9);
+    }
+
+    // The five recordings end to end are 25 s of reading with no pause long enough to end an
+    // utterance, so they are cut every six seconds inside the speech, and the utterance after
+    // each cut hears a second of the speech before it again. The words about each cut are
+    // neither lost nor doubled: the joined decode makes no more errors than the recordings
+    // decoded one by one (which no cut reaches), give or take a word per cut, and no two words
+    // overlap in time.
+    void cutsInsideSpeechLoseAndDoubleNoWords()
+    {
+        std::vector<float> joined;
+        QString reference;
+        int errorsOneByOne = 0;
+        for (const auto& recording : SpeechRecordings::librivox()) {
+            const std::vector<float> samples = SpeechRecordings::readSamples(recording.path);
+            joined.insert(joined.end(), samples.begin(), samples.end());
+            reference += QLatin1Char(' ') + recording.reference;
+            errorsOneByOne += SpeechRecordings::wordErrors(
+                recording.reference, m_recognizer->decode(withLeadIn(samples), QStringLiteral("en")).text);
+        }
+        joined = withLeadIn(joined);
+        const Recognition result = m_recognizer->decode(joined, QStringLiteral("en"));
+        const int cuts = int(double(joined.size()) / double(UtteranceBreaks::kLongestSamples));
+        const int errorsJoined = SpeechRecordings::wordErrors(reference, result.text);
+        QVERIFY2(errorsJoined <= errorsOneByOne + cuts,
+            qPrintable(QStringLiteral("%1 errors joined, %2 one by one").arg(errorsJoined).arg(errorsOneByOne)));
+        const std::vector<TokenTiming>& tokens = *result.tokenTimings;
+        for (size_t i = 1; i < tokens.size(); ++i)
+            QVERIFY(tokens[i].startTime >= tokens[i - 1].endTime - 1e-9);
     }
 
     void aDroppedStreamFreesTheDecoder()
