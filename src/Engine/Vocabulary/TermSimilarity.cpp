@@ -109,11 +109,14 @@ int levenshtein(const QStringList& a, const QStringList& b)
 
 double squishedSimilarity(const QString& a, const QString& b)
 {
-    const QStringList left = Text::graphemes(squish(a));
-    const QStringList right = Text::graphemes(squish(b));
-    if (left.isEmpty() || right.isEmpty())
+    return characterSimilarity(Text::graphemes(squish(a)), Text::graphemes(squish(b)));
+}
+
+double characterSimilarity(const QStringList& a, const QStringList& b)
+{
+    if (a.isEmpty() || b.isEmpty())
         return 0;
-    return 1.0 - double(levenshtein(left, right)) / double(std::max(left.size(), right.size()));
+    return 1.0 - double(levenshtein(a, b)) / double(std::max(a.size(), b.size()));
 }
 
 QString phoneticKey(const QString& text)

@@ -15,6 +15,8 @@ QStringList normalizedWords(const QString& text);
 int levenshtein(const QStringList& a, const QStringList& b);
 // 1 − distance ÷ longer length, over the squished forms; 0 when either is empty.
 double squishedSimilarity(const QString& a, const QString& b);
+// `squishedSimilarity` of two texts given as their squished forms' characters (Text::graphemes).
+double characterSimilarity(const QStringList& a, const QStringList& b);
 // The consonant skeleton: "Mirvane" and "mir vain" both give "nrfn".
 QString phoneticKey(const QString& text);
 // The best key similarity of the replacement to the span, or to the span without its first or
