@@ -9,11 +9,16 @@
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/Text.h"
 
+#include <QHash>
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -47,6 +52,10 @@ float logistic(float value)
     return 1.0f / (1.0f + std::exp(-value));
 }
 
+// Squished characters by number, the same number for the same character, so that spellings
+// compare as numbers.
+using Characters = std::vector<int>;
+
 // One term's spelling as the candidate search compares it, made once per rescorer.
 struct TermSpelling
 {
@@ -56,27 +65,55 @@ struct TermSpelling
     // The most words of its text or an alias.
     qsizetype longestWords = 0;
     // The squished characters of its text, then of each alias.
-    std::vector<QStringList> characters;
+    std::vector<Characters> characters;
 };
 
-TermSpelling spellingOf(const VocabularyTerm& term, int minimumTermLength)
+// The spellings of a rescorer's terms, by place, and the numbers of their characters.
+struct TermSpellings
 {
-    TermSpelling spelling;
-    spelling.squished = TermSimilarity::squish(term.text);
-    spelling.proposable = spelling.squished.size() >= minimumTermLength;
-    spelling.longestWords = TermSimilarity::normalizedWords(term.text).size();
-    spelling.characters.push_back(Text::graphemes(spelling.squished));
-    for (const QString& alias : term.aliases.value_or(QStringList {})) {
-        spelling.longestWords = std::max(spelling.longestWords, TermSimilarity::normalizedWords(alias).size());
-        spelling.characters.push_back(Text::graphemes(TermSimilarity::squish(alias)));
-    }
-    return spelling;
-}
+    QHash<QString, int> characterNumbers;
+    std::vector<TermSpelling> terms;
 
-double bestSimilarity(const QStringList& span, const TermSpelling& term)
+    Characters numbered(const QString& squished)
+    {
+        Characters characters;
+        for (const QString& character : Text::graphemes(squished)) {
+            auto number = characterNumbers.constFind(character);
+            if (number == characterNumbers.constEnd())
+                number = characterNumbers.insert(character, int(characterNumbers.size()));
+            characters.push_back(number.value());
+        }
+        return characters;
+    }
+
+    // A character no term has never equals a term's, whichever it is.
+    Characters lookedUp(const QStringList& squishedCharacters) const
+    {
+        Characters characters;
+        for (const QString& character : squishedCharacters)
+            characters.push_back(characterNumbers.value(character, -1));
+        return characters;
+    }
+
+    void add(const VocabularyTerm& term, int minimumTermLength)
+    {
+        TermSpelling spelling;
+        spelling.squished = TermSimilarity::squish(term.text);
+        spelling.proposable = spelling.squished.size() >= minimumTermLength;
+        spelling.longestWords = TermSimilarity::normalizedWords(term.text).size();
+        spelling.characters.push_back(numbered(spelling.squished));
+        for (const QString& alias : term.aliases.value_or(QStringList {})) {
+            spelling.longestWords = std::max(spelling.longestWords, TermSimilarity::normalizedWords(alias).size());
+            spelling.characters.push_back(numbered(TermSimilarity::squish(alias)));
+        }
+        terms.push_back(std::move(spelling));
+    }
+};
+
+double bestSimilarity(const Characters& span, const TermSpelling& term)
 {
     double best = 0;
-    for (const QStringList& characters : term.characters)
+    for (const Characters& characters : term.characters)
         best = std::max(best, TermSimilarity::characterSimilarity(span, characters));
     return best;
 }
@@ -85,8 +122,8 @@ double bestSimilarity(const QStringList& span, const TermSpelling& term)
 // distance is never below the difference in length.
 bool mayReach(qsizetype length, const TermSpelling& term, double minimum)
 {
-    return std::any_of(term.characters.begin(), term.characters.end(), [&](const QStringList& characters) {
-        const qsizetype other = characters.size();
+    return std::any_of(term.characters.begin(), term.characters.end(), [&](const Characters& characters) {
+        const auto other = qsizetype(characters.size());
         const double bound = length == 0 || other == 0
             ? 0.0
             : 1.0 - double(std::abs(length - other)) / double(std::max(length, other));
@@ -96,7 +133,7 @@ bool mayReach(qsizetype length, const TermSpelling& term, double minimum)
 
 // The spans to align, the closest spellings first; of the spans ending before word `fromWord`
 // none. One candidate per span: the term it resembles most, a spotted term before an unspotted.
-std::vector<Candidate> selectCandidates(const VocabularyContext& context, const std::vector<TermSpelling>& spellings,
+std::vector<Candidate> selectCandidates(const VocabularyContext& context, const TermSpellings& spellings,
     const std::vector<ConfidenceWord>& words, const std::function<QString(int, int)>& spanText,
     const std::vector<KeyphraseSpot>& spots, double minimumSimilarity, int fromWord, SpanSimilarityMemo* similarities)
 {
@@ -105,7 +142,7 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
     {
         bool made = false;
         QString squished;
-        QStringList characters;
+        Characters characters;
         std::vector<double>* kept = nullptr;
     };
     const size_t wordCount = words.size();
@@ -116,7 +153,7 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
             span.made = true;
             const QString text = spanText(first, count);
             span.squished = TermSimilarity::squish(text);
-            span.characters = Text::graphemes(span.squished);
+            span.characters = spellings.lookedUp(Text::graphemes(span.squished));
             if (similarities)
                 span.kept = &similarities->similarities(text, size_t(context.terms.size()));
         }
@@ -126,14 +163,18 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
         double* kept = span.kept ? &(*span.kept)[size_t(t)] : nullptr;
         if (kept && !std::isnan(*kept))
             return *kept;
-        const double similarity = bestSimilarity(span.characters, spellings[size_t(t)]);
+        const double similarity = bestSimilarity(span.characters, spellings.terms[size_t(t)]);
         if (kept)
             *kept = similarity;
         return similarity;
     };
+    // In the order heard.
+    QHash<QString, std::vector<const KeyphraseSpot*>> spotsByTerm;
+    for (const KeyphraseSpot& spot : spots)
+        spotsByTerm[spot.term].push_back(&spot);
     std::map<std::pair<int, int>, Candidate> bySpan;
     const auto offer = [&](const Candidate& candidate) {
-        if (spanAt(candidate.first, candidate.count).squished == spellings[size_t(candidate.term)].squished)
+        if (spanAt(candidate.first, candidate.count).squished == spellings.terms[size_t(candidate.term)].squished)
             return;
         auto [place, added] = bySpan.try_emplace({candidate.first, candidate.count}, candidate);
         if (!added
@@ -143,27 +184,25 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
     };
     for (int t = 0; t < int(context.terms.size()); ++t) {
         const VocabularyTerm& term = context.terms[t];
-        const TermSpelling& spelling = spellings[size_t(t)];
+        const TermSpelling& spelling = spellings.terms[size_t(t)];
         if (!spelling.proposable)
             continue;
         const int widest = std::min(int(words.size()), int(spelling.longestWords) + 1);
         for (int count = 1; count <= widest; ++count) {
             for (int first = std::max(0, fromWord - count + 1); first + count <= int(words.size()); ++first) {
                 Span& span = spanAt(first, count);
-                if (!mayReach(span.characters.size(), spelling, minimumSimilarity))
+                if (!mayReach(qsizetype(span.characters.size()), spelling, minimumSimilarity))
                     continue;
                 const double similarity = similarityOf(span, t);
                 if (similarity >= minimumSimilarity)
                     offer(Candidate {first, count, t, similarity, false});
             }
         }
-        for (const KeyphraseSpot& spot : spots) {
-            if (spot.term != term.text)
-                continue;
+        for (const KeyphraseSpot* spot : spotsByTerm.value(term.text)) {
             int first = -1;
             int last = -1;
             for (int w = 0; w < int(words.size()); ++w) {
-                if (words[w].start < spot.end && words[w].end > spot.start) {
+                if (words[w].start < spot->end && words[w].end > spot->start) {
                     first = first < 0 ? w : first;
                     last = w;
                 }
@@ -187,7 +226,7 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
 
 struct VocabularyRescorer::Spellings
 {
-    std::vector<TermSpelling> terms;
+    TermSpellings spellings;
 };
 
 VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics, VocabularyContext context)
@@ -196,44 +235,66 @@ VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics,
 {
     auto spellings = std::make_shared<Spellings>();
     for (const VocabularyTerm& term : m_context.terms)
-        spellings->terms.push_back(spellingOf(term, m_context.minimumTermLength));
+        spellings->spellings.add(term, m_context.minimumTermLength);
     m_spellings = std::move(spellings);
 }
 
 void VocabularyRescorer::alignAll(std::span<const float> samples, const std::vector<SpanAlignment>& spans,
     int alignmentsAtOnce, AlignmentMemo& memo) const
 {
-    // Each span's term is aligned only when its words fit, as the pass asks.
-    std::atomic<size_t> next {0};
+    // One alignment at a time from the queue, the longest slices first so that the decoders end
+    // together; a span's term follows once its words fit, as the pass asks for it only then.
+    struct Queue
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        // Span places, and whether it is the term's turn.
+        std::deque<std::pair<size_t, bool>> waiting;
+        int running = 0;
+        std::exception_ptr failure;
+    } queue;
+    std::vector<size_t> longestFirst(spans.size());
+    std::iota(longestFirst.begin(), longestFirst.end(), size_t(0));
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+        [&spans](size_t a, size_t b) { return spans[a].end - spans[a].start > spans[b].end - spans[b].start; });
+    for (const size_t place : longestFirst)
+        queue.waiting.emplace_back(place, false);
     const auto work = [&] {
-        for (size_t i = next++; i < spans.size(); i = next++) {
-            const SpanAlignment& span = spans[i];
-            if (memo.score(*m_acoustics, samples, span.start, span.end, span.words))
-                memo.score(*m_acoustics, samples, span.start, span.end, span.term);
+        std::unique_lock lock(queue.mutex);
+        for (;;) {
+            queue.changed.wait(lock, [&] { return queue.failure || !queue.waiting.empty() || queue.running == 0; });
+            if (queue.failure || queue.waiting.empty())
+                return;
+            const auto [place, termsTurn] = queue.waiting.front();
+            queue.waiting.pop_front();
+            ++queue.running;
+            lock.unlock();
+            std::optional<float> score;
+            std::exception_ptr failure;
+            try {
+                const SpanAlignment& span = spans[place];
+                score = memo.score(*m_acoustics, samples, span.start, span.end, termsTurn ? span.term : span.words);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            --queue.running;
+            if (failure && !queue.failure)
+                queue.failure = failure;
+            if (score && !termsTurn)
+                queue.waiting.emplace_front(place, true);
+            queue.changed.notify_all();
         }
     };
-    const auto stopOthers = [&] { next = spans.size(); };
     TaskScope helpers;
     std::vector<Task<void>> others;
     for (int helper = 1; helper < alignmentsAtOnce && size_t(helper) < spans.size(); ++helper)
         others.push_back(Task<void>::start(helpers, work));
-    std::exception_ptr failure;
-    try {
-        work();
-    } catch (...) {
-        stopOthers();
-        failure = std::current_exception();
-    }
-    for (const Task<void>& other : others) {
-        try {
-            other.wait();
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    work();
+    for (const Task<void>& other : others)
+        other.wait();
+    if (queue.failure)
+        std::rethrow_exception(queue.failure);
 }
 
 RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
@@ -248,8 +309,8 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
     const auto spanText = [&](int first, int count) {
         return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
     };
-    const std::vector<Candidate> candidates
-        = selectCandidates(m_context, m_spellings->terms, words, spanText, spots, minimumSimilarity, 0, similarities);
+    const std::vector<Candidate> candidates = selectCandidates(
+        m_context, m_spellings->spellings, words, spanText, spots, minimumSimilarity, 0, similarities);
     AlignmentMemo passMemo;
     if (!memo && alignmentsAtOnce > 1)
         memo = &passMemo;
@@ -357,7 +418,7 @@ int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<
     };
     const double heardSeconds = double(samples.size()) / kSpeechSampleRate;
     for (const Candidate& candidate : selectCandidates(
-             m_context, m_spellings->terms, words, spanText, spots, minimumSimilarity, fromWord, &similarities)) {
+             m_context, m_spellings->spellings, words, spanText, spots, minimumSimilarity, fromWord, &similarities)) {
         const double start = words[candidate.first].start - margin;
         const double end = words[candidate.first + candidate.count - 1].end + margin;
         // Audio still to come would make another slice of the whole recording.

@@ -90,33 +90,9 @@ QStringList normalizedWords(const QString& text)
     return words;
 }
 
-int levenshtein(const QStringList& a, const QStringList& b)
-{
-    std::vector<int> previous(b.size() + 1);
-    std::vector<int> current(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
 double squishedSimilarity(const QString& a, const QString& b)
 {
     return characterSimilarity(Text::graphemes(squish(a)), Text::graphemes(squish(b)));
-}
-
-double characterSimilarity(const QStringList& a, const QStringList& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return 0;
-    return 1.0 - double(levenshtein(a, b)) / double(std::max(a.size(), b.size()));
 }
 
 QString phoneticKey(const QString& text)
