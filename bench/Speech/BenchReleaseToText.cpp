@@ -8,8 +8,8 @@
 //  - the CPU the process used while the dictation was spoken, in cores;
 //  - the booster's cost after the release, today's (spotting the whole recording, then
 //    rescoring) against what is left when it listened while the recording was made (spotting,
-//    and aligning the spans of the utterances the recognizer closed), for 1, 100 and 1,000
-//    custom words.
+//    and aligning the spans of the utterances the recognizer closed; the rest is aligned on both
+//    of the booster's decoders), for 1, 100 and 1,000 custom words.
 //
 //   bench_release_to_text [seconds ...]      (default: 1 3 7 15 30 60)
 

@@ -17,6 +17,9 @@ constexpr float kContextWeight = 4.5f;
 constexpr float kMinimumSpotScore = -20.0f;
 constexpr double kMargin = 0.1;
 constexpr double kMinimumSimilarity = 0.4;
+// After a listening, both of the acoustics' decoders: the spotting's is free once it ended, and
+// the listening loaded the second.
+constexpr int kAlignmentsAtOnceAfterListening = 2;
 
 QString lengths(const QString& original, const std::optional<QString>& replacement)
 {
@@ -366,8 +369,9 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
                     return transcript;
                 const std::vector<KeyphraseSpot> spots
                     = heardSpots ? *heardSpots : loaded->spot(samples, termTexts(*build), kMinimumSpotScore);
-                const RescoringOutput output = build->rescore(
-                    transcript, tokenTimings, samples, spots, kContextWeight, kMargin, kMinimumSimilarity, memo.get());
+                const RescoringOutput output
+                    = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin,
+                        kMinimumSimilarity, memo.get(), similarities.get(), memo ? kAlignmentsAtOnceAfterListening : 1);
                 std::vector<RescoringResult> candidates;
                 for (const RescoringResult& result : output.results) {
                     if (!result.shouldReplace)

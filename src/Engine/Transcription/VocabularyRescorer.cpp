@@ -5,11 +5,20 @@
 #include "Engine/Vocabulary/ReplacementAcceptance.h"
 #include "Engine/Vocabulary/TermSimilarity.h"
 #include "Platform/AudioDevice/SampleRate.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Foundation/TaskScope.h"
+#include "Platform/Foundation/Text.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -38,43 +47,134 @@ std::vector<std::pair<qsizetype, qsizetype>> wordOffsets(
     return offsets;
 }
 
-double bestSimilarity(const QString& span, const VocabularyTerm& term)
-{
-    double best = TermSimilarity::squishedSimilarity(span, term.text);
-    for (const QString& alias : term.aliases.value_or(QStringList {}))
-        best = std::max(best, TermSimilarity::squishedSimilarity(span, alias));
-    return best;
-}
-
 float logistic(float value)
 {
     return 1.0f / (1.0f + std::exp(-value));
 }
 
+// Squished characters by number, the same number for the same character, so that spellings
+// compare as numbers.
+using Characters = std::vector<int>;
+
+// One term's spelling as the candidate search compares it, made once per rescorer.
+struct TermSpelling
+{
+    QString squished;
+    // Squished too short, the term is never proposed.
+    bool proposable = false;
+    // The most words of its text or an alias.
+    qsizetype longestWords = 0;
+    // The squished characters of its text, then of each alias.
+    std::vector<Characters> characters;
+};
+
+// The spellings of a rescorer's terms, by place, and the numbers of their characters.
+struct TermSpellings
+{
+    QHash<QString, int> characterNumbers;
+    std::vector<TermSpelling> terms;
+
+    Characters numbered(const QString& squished)
+    {
+        Characters characters;
+        for (const QString& character : Text::graphemes(squished)) {
+            auto number = characterNumbers.constFind(character);
+            if (number == characterNumbers.constEnd())
+                number = characterNumbers.insert(character, int(characterNumbers.size()));
+            characters.push_back(number.value());
+        }
+        return characters;
+    }
+
+    // A character no term has never equals a term's, whichever it is.
+    Characters lookedUp(const QStringList& squishedCharacters) const
+    {
+        Characters characters;
+        for (const QString& character : squishedCharacters)
+            characters.push_back(characterNumbers.value(character, -1));
+        return characters;
+    }
+
+    void add(const VocabularyTerm& term, int minimumTermLength)
+    {
+        TermSpelling spelling;
+        spelling.squished = TermSimilarity::squish(term.text);
+        spelling.proposable = spelling.squished.size() >= minimumTermLength;
+        spelling.longestWords = TermSimilarity::normalizedWords(term.text).size();
+        spelling.characters.push_back(numbered(spelling.squished));
+        for (const QString& alias : term.aliases.value_or(QStringList {})) {
+            spelling.longestWords = std::max(spelling.longestWords, TermSimilarity::normalizedWords(alias).size());
+            spelling.characters.push_back(numbered(TermSimilarity::squish(alias)));
+        }
+        terms.push_back(std::move(spelling));
+    }
+};
+
+double bestSimilarity(const Characters& span, const TermSpelling& term)
+{
+    double best = 0;
+    for (const Characters& characters : term.characters)
+        best = std::max(best, TermSimilarity::characterSimilarity(span, characters));
+    return best;
+}
+
+// Whether a span of `length` characters can be as similar as `minimum` to the term: an edit
+// distance is never below the difference in length.
+bool mayReach(qsizetype length, const TermSpelling& term, double minimum)
+{
+    return std::any_of(term.characters.begin(), term.characters.end(), [&](const Characters& characters) {
+        const auto other = qsizetype(characters.size());
+        const double bound = length == 0 || other == 0
+            ? 0.0
+            : 1.0 - double(std::abs(length - other)) / double(std::max(length, other));
+        return bound >= minimum;
+    });
+}
+
 // The spans to align, the closest spellings first; of the spans ending before word `fromWord`
 // none. One candidate per span: the term it resembles most, a spotted term before an unspotted.
-std::vector<Candidate> selectCandidates(const VocabularyContext& context, const std::vector<ConfidenceWord>& words,
-    const std::function<QString(int, int)>& spanText, const std::vector<KeyphraseSpot>& spots, double minimumSimilarity,
-    int fromWord, SpanSimilarityMemo* similarities)
+std::vector<Candidate> selectCandidates(const VocabularyContext& context, const TermSpellings& spellings,
+    const std::vector<ConfidenceWord>& words, const std::function<QString(int, int)>& spanText,
+    const std::vector<KeyphraseSpot>& spots, double minimumSimilarity, int fromWord, SpanSimilarityMemo* similarities)
 {
-    // Each span's kept similarities, looked up once per pass.
+    // Each span's squished form and kept similarities, made once per pass.
+    struct Span
+    {
+        bool made = false;
+        QString squished;
+        Characters characters;
+        std::vector<double>* kept = nullptr;
+    };
     const size_t wordCount = words.size();
-    std::vector<std::vector<double>*> kept(similarities ? wordCount * wordCount : 0, nullptr);
-    const auto similarityOf = [&](int first, int count, int t) {
-        if (!similarities)
-            return bestSimilarity(spanText(first, count), context.terms[t]);
-        std::vector<double>*& row = kept[size_t(count - 1) * wordCount + size_t(first)];
-        if (!row)
-            row = &similarities->similarities(spanText(first, count), size_t(context.terms.size()));
-        double& similarity = (*row)[size_t(t)];
-        if (std::isnan(similarity))
-            similarity = bestSimilarity(spanText(first, count), context.terms[t]);
+    std::vector<Span> spans(wordCount * wordCount);
+    const auto spanAt = [&](int first, int count) -> Span& {
+        Span& span = spans[size_t(count - 1) * wordCount + size_t(first)];
+        if (!span.made) {
+            span.made = true;
+            const QString text = spanText(first, count);
+            span.squished = TermSimilarity::squish(text);
+            span.characters = spellings.lookedUp(Text::graphemes(span.squished));
+            if (similarities)
+                span.kept = &similarities->similarities(text, size_t(context.terms.size()));
+        }
+        return span;
+    };
+    const auto similarityOf = [&](Span& span, int t) {
+        double* kept = span.kept ? &(*span.kept)[size_t(t)] : nullptr;
+        if (kept && !std::isnan(*kept))
+            return *kept;
+        const double similarity = bestSimilarity(span.characters, spellings.terms[size_t(t)]);
+        if (kept)
+            *kept = similarity;
         return similarity;
     };
+    // In the order heard.
+    QHash<QString, std::vector<const KeyphraseSpot*>> spotsByTerm;
+    for (const KeyphraseSpot& spot : spots)
+        spotsByTerm[spot.term].push_back(&spot);
     std::map<std::pair<int, int>, Candidate> bySpan;
     const auto offer = [&](const Candidate& candidate) {
-        const QString span = spanText(candidate.first, candidate.count);
-        if (TermSimilarity::squish(span) == TermSimilarity::squish(context.terms[candidate.term].text))
+        if (spanAt(candidate.first, candidate.count).squished == spellings.terms[size_t(candidate.term)].squished)
             return;
         auto [place, added] = bySpan.try_emplace({candidate.first, candidate.count}, candidate);
         if (!added
@@ -84,32 +184,31 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
     };
     for (int t = 0; t < int(context.terms.size()); ++t) {
         const VocabularyTerm& term = context.terms[t];
-        if (TermSimilarity::squish(term.text).size() < context.minimumTermLength)
+        const TermSpelling& spelling = spellings.terms[size_t(t)];
+        if (!spelling.proposable)
             continue;
-        qsizetype longest = TermSimilarity::normalizedWords(term.text).size();
-        for (const QString& alias : term.aliases.value_or(QStringList {}))
-            longest = std::max(longest, TermSimilarity::normalizedWords(alias).size());
-        const int widest = std::min(int(words.size()), int(longest) + 1);
+        const int widest = std::min(int(words.size()), int(spelling.longestWords) + 1);
         for (int count = 1; count <= widest; ++count) {
             for (int first = std::max(0, fromWord - count + 1); first + count <= int(words.size()); ++first) {
-                const double similarity = similarityOf(first, count, t);
+                Span& span = spanAt(first, count);
+                if (!mayReach(qsizetype(span.characters.size()), spelling, minimumSimilarity))
+                    continue;
+                const double similarity = similarityOf(span, t);
                 if (similarity >= minimumSimilarity)
                     offer(Candidate {first, count, t, similarity, false});
             }
         }
-        for (const KeyphraseSpot& spot : spots) {
-            if (spot.term != term.text)
-                continue;
+        for (const KeyphraseSpot* spot : spotsByTerm.value(term.text)) {
             int first = -1;
             int last = -1;
             for (int w = 0; w < int(words.size()); ++w) {
-                if (words[w].start < spot.end && words[w].end > spot.start) {
+                if (words[w].start < spot->end && words[w].end > spot->start) {
                     first = first < 0 ? w : first;
                     last = w;
                 }
             }
             if (first >= 0 && last >= fromWord)
-                offer(Candidate {first, last - first + 1, t, similarityOf(first, last - first + 1, t), true});
+                offer(Candidate {first, last - first + 1, t, similarityOf(spanAt(first, last - first + 1), t), true});
         }
     }
     std::vector<Candidate> candidates;
@@ -125,15 +224,82 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
 
 } // namespace
 
+struct VocabularyRescorer::Spellings
+{
+    TermSpellings spellings;
+};
+
 VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics, VocabularyContext context)
     : m_acoustics(std::move(acoustics))
     , m_context(std::move(context))
 {
+    auto spellings = std::make_shared<Spellings>();
+    for (const VocabularyTerm& term : m_context.terms)
+        spellings->spellings.add(term, m_context.minimumTermLength);
+    m_spellings = std::move(spellings);
+}
+
+void VocabularyRescorer::alignAll(std::span<const float> samples, const std::vector<SpanAlignment>& spans,
+    int alignmentsAtOnce, AlignmentMemo& memo) const
+{
+    // One alignment at a time from the queue, the longest slices first so that the decoders end
+    // together; a span's term follows once its words fit, as the pass asks for it only then.
+    struct Queue
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        // Span places, and whether it is the term's turn.
+        std::deque<std::pair<size_t, bool>> waiting;
+        int running = 0;
+        std::exception_ptr failure;
+    } queue;
+    std::vector<size_t> longestFirst(spans.size());
+    std::iota(longestFirst.begin(), longestFirst.end(), size_t(0));
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+        [&spans](size_t a, size_t b) { return spans[a].end - spans[a].start > spans[b].end - spans[b].start; });
+    for (const size_t place : longestFirst)
+        queue.waiting.emplace_back(place, false);
+    const auto work = [&] {
+        std::unique_lock lock(queue.mutex);
+        for (;;) {
+            queue.changed.wait(lock, [&] { return queue.failure || !queue.waiting.empty() || queue.running == 0; });
+            if (queue.failure || queue.waiting.empty())
+                return;
+            const auto [place, termsTurn] = queue.waiting.front();
+            queue.waiting.pop_front();
+            ++queue.running;
+            lock.unlock();
+            std::optional<float> score;
+            std::exception_ptr failure;
+            try {
+                const SpanAlignment& span = spans[place];
+                score = memo.score(*m_acoustics, samples, span.start, span.end, termsTurn ? span.term : span.words);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            --queue.running;
+            if (failure && !queue.failure)
+                queue.failure = failure;
+            if (score && !termsTurn)
+                queue.waiting.emplace_front(place, true);
+            queue.changed.notify_all();
+        }
+    };
+    TaskScope helpers;
+    std::vector<Task<void>> others;
+    for (int helper = 1; helper < alignmentsAtOnce && size_t(helper) < spans.size(); ++helper)
+        others.push_back(Task<void>::start(helpers, work));
+    work();
+    for (const Task<void>& other : others)
+        other.wait();
+    if (queue.failure)
+        std::rethrow_exception(queue.failure);
 }
 
 RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-    double minimumSimilarity, AlignmentMemo* memo, SpanSimilarityMemo* similarities) const
+    double minimumSimilarity, AlignmentMemo* memo, SpanSimilarityMemo* similarities, int alignmentsAtOnce) const
 {
     RescoringOutput output {transcript, {}, false};
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
@@ -143,12 +309,23 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
     const auto spanText = [&](int first, int count) {
         return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
     };
+    const std::vector<Candidate> candidates = selectCandidates(
+        m_context, m_spellings->spellings, words, spanText, spots, minimumSimilarity, 0, similarities);
+    AlignmentMemo passMemo;
+    if (!memo && alignmentsAtOnce > 1)
+        memo = &passMemo;
+    if (alignmentsAtOnce > 1) {
+        std::vector<SpanAlignment> spans;
+        for (const Candidate& candidate : candidates)
+            spans.push_back(SpanAlignment {words[candidate.first].start - margin,
+                words[candidate.first + candidate.count - 1].end + margin, spanText(candidate.first, candidate.count),
+                m_context.terms[candidate.term].text});
+        alignAll(samples, spans, alignmentsAtOnce, *memo);
+    }
     const auto align = [&](double start, double end, const QString& text) {
         return memo ? memo->score(*m_acoustics, samples, start, end, text)
                     : m_acoustics->alignmentScore(samples, start, end, text);
     };
-    const std::vector<Candidate> candidates
-        = selectCandidates(m_context, words, spanText, spots, minimumSimilarity, 0, similarities);
 
     const AcousticTermTokenizer tokenizer(*m_acoustics);
     struct Scored
@@ -240,8 +417,8 @@ int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<
         return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
     };
     const double heardSeconds = double(samples.size()) / kSpeechSampleRate;
-    for (const Candidate& candidate :
-        selectCandidates(m_context, words, spanText, spots, minimumSimilarity, fromWord, &similarities)) {
+    for (const Candidate& candidate : selectCandidates(
+             m_context, m_spellings->spellings, words, spanText, spots, minimumSimilarity, fromWord, &similarities)) {
         const double start = words[candidate.first].start - margin;
         const double end = words[candidate.first + candidate.count - 1].end + margin;
         // Audio still to come would make another slice of the whole recording.

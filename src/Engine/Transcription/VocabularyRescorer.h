@@ -57,10 +57,13 @@ public:
 
     // `samples` are what the transcript was decoded from, and the token timings' times count
     // from their first sample. Alignments come from `memo` and spelling similarities from
-    // `similarities` when they hold them. Throws SpeechEngineError.
+    // `similarities` when they hold them. Up to `alignmentsAtOnce` alignments run at a time, each
+    // on a decoder of its own (the acoustics have two); the output is the same. Throws
+    // SpeechEngineError.
     RescoringOutput rescore(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
-        double minimumSimilarity, AlignmentMemo* memo = nullptr, SpanSimilarityMemo* similarities = nullptr) const;
+        double minimumSimilarity, AlignmentMemo* memo = nullptr, SpanSimilarityMemo* similarities = nullptr,
+        int alignmentsAtOnce = 1) const;
     // Makes in `memo` (and `similarities`) the alignments that `rescore` will ask for the spans of the words heard so
     // far, before the rest of the recording has come: `samples` and the token timings are the
     // start of what `rescore` gets, the timings' words final. Only spans ending at word
@@ -76,6 +79,23 @@ public:
     static constexpr int kMaximumCandidates = 24;
 
 private:
+    struct Spellings;
+    // One candidate's two readings over its slice.
+    struct SpanAlignment
+    {
+        double start = 0;
+        double end = 0;
+        QString words;
+        QString term;
+    };
+
+    // Puts in `memo` the alignments of `spans`, `alignmentsAtOnce` at a time. Throws
+    // SpeechEngineError.
+    void alignAll(std::span<const float> samples, const std::vector<SpanAlignment>& spans, int alignmentsAtOnce,
+        AlignmentMemo& memo) const;
+
     std::shared_ptr<TermAcoustics> m_acoustics;
     VocabularyContext m_context;
+    // Of the context's terms, by place.
+    std::shared_ptr<const Spellings> m_spellings;
 };

@@ -90,30 +90,9 @@ QStringList normalizedWords(const QString& text)
     return words;
 }
 
-int levenshtein(const QStringList& a, const QStringList& b)
-{
-    std::vector<int> previous(b.size() + 1);
-    std::vector<int> current(b.size() + 1);
-    for (qsizetype j = 0; j <= b.size(); ++j)
-        previous[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
-        current[0] = int(i);
-        for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
 double squishedSimilarity(const QString& a, const QString& b)
 {
-    const QStringList left = Text::graphemes(squish(a));
-    const QStringList right = Text::graphemes(squish(b));
-    if (left.isEmpty() || right.isEmpty())
-        return 0;
-    return 1.0 - double(levenshtein(left, right)) / double(std::max(left.size(), right.size()));
+    return characterSimilarity(Text::graphemes(squish(a)), Text::graphemes(squish(b)));
 }
 
 QString phoneticKey(const QString& text)

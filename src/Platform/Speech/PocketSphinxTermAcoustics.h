@@ -10,8 +10,8 @@
 // searches are set per call (a keyphrase search for spotting, a one-path JSGF grammar for each
 // alignment) over the same acoustic model and dictionary as the recognizer. Spotting normalizes
 // the audio's features as it arrives; an alignment normalizes them over its slice, so it scores
-// the same on any decoder of the model. An alignment asked for while a spotting holds the decoder
-// runs on a second one, loaded the first time that happens, with the same added terms.
+// the same on any decoder of the model. An alignment asked for while a spotting or another
+// alignment holds the decoder runs on a second one, with the same added terms.
 class PocketSphinxTermAcoustics final : public TermAcoustics
 {
 public:

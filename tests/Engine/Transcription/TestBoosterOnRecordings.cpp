@@ -80,8 +80,17 @@ private Q_SLOTS:
         }
     }
 
+    void alignmentsMadeWhileRecordingScoreAsAfterIt_data()
+    {
+        QTest::addColumn<int>("alignmentsAtOnce");
+        QTest::newRow("one alignment at a time") << 1;
+        // The spotting's decoder and the second one, after the recording.
+        QTest::newRow("two at once") << 2;
+    }
+
     void alignmentsMadeWhileRecordingScoreAsAfterIt()
     {
+        QFETCH(int, alignmentsAtOnce);
         QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
         const QString modelName = QStringLiteral("parakeet-tdt-0.6b-v2");
         const std::shared_ptr<SpeechRecognizer> recognizer
@@ -128,8 +137,8 @@ private Q_SLOTS:
             const std::vector<KeyphraseSpot> spots = spotting->finish();
             const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
 
-            const RescoringOutput ahead
-                = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4, &memo, &similarities);
+            const RescoringOutput ahead = rescorer.rescore(
+                recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4, &memo, &similarities, alignmentsAtOnce);
             const RescoringOutput after = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4);
             QCOMPARE(ahead.text, after.text);
             QCOMPARE(ahead.results.size(), after.results.size());
