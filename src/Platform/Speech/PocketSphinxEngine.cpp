@@ -207,9 +207,10 @@ private:
             const double start = offset + double(startFrame) / m_decoder.frameRate();
             const double end = offset + double(endFrame + 1) / m_decoder.frameRate();
             const double middle = (start + end) / 2.0;
-            // A word both utterances heard whole, placed a little apart, is kept once.
-            const bool heardBefore = !tokens.empty() && start < tokens.back().endTime;
-            if (isFiller(word) || middle < from || middle >= until || heardBefore)
+            // The two utterances about a cut can place its words a little apart: one heard within
+            // the word before is that word again; one that begins inside it begins after it.
+            const double previousEnd = tokens.empty() ? 0.0 : tokens.back().endTime;
+            if (isFiller(word) || middle < from || middle >= until || end <= previousEnd)
                 continue;
             int32 acoustic = 0;
             int32 language = 0;
@@ -222,8 +223,10 @@ private:
             const QString text = QString::fromStdString(base);
             words.append(text);
             posteriorSum += posterior;
-            tokens.push_back(TokenTiming {
-                QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second, start, end, float(posterior)});
+            // The two utterances about a cut can place the words on either side of it a little apart.
+            const double after = tokens.empty() ? start : std::max(start, tokens.back().endTime);
+            tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second, after,
+                std::max(after, end), float(posterior)});
         }
     }
 
