@@ -223,10 +223,8 @@ private:
             const QString text = QString::fromStdString(base);
             words.append(text);
             posteriorSum += posterior;
-            // The two utterances about a cut can place the words on either side of it a little apart.
-            const double after = tokens.empty() ? start : std::max(start, tokens.back().endTime);
-            tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second, after,
-                std::max(after, end), float(posterior)});
+            tokens.push_back(TokenTiming {QLatin1Char(' ') + text, id == m_dictionaryIds.end() ? -1 : id->second,
+                std::max(start, previousEnd), end, float(posterior)});
         }
     }
 
