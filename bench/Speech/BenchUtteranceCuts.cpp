@@ -60,20 +60,27 @@ struct Decoded
 
 std::vector<Dictation> recordingDictations()
 {
-    std::vector<SpeechRecordings::Recording> recordings = SpeechRecordings::librivox();
+    // Each recording read once, as its samples and reference.
+    std::vector<std::pair<std::vector<float>, QString>> recordings;
+    std::vector<SpeechRecordings::Recording> listed = SpeechRecordings::librivox();
     for (const SpeechRecordings::Recording& card : SpeechRecordings::cards())
-        recordings.push_back(card);
+        listed.push_back(card);
+    for (const SpeechRecordings::Recording& recording : listed) {
+        std::vector<float> samples = SpeechRecordings::readSamples(recording.path);
+        if (!samples.empty())
+            recordings.emplace_back(std::move(samples), recording.reference);
+    }
     std::vector<Dictation> dictations;
+    if (recordings.empty())
+        return dictations;
     for (const double length : {30.0, 60.0}) {
         Dictation dictation {QStringLiteral("testdata recordings"), QString(), {}};
         for (size_t i = 0; dictation.samples.size() < size_t(length * 16000); ++i) {
-            const SpeechRecordings::Recording& next = recordings[i % recordings.size()];
-            const std::vector<float> samples = SpeechRecordings::readSamples(next.path);
+            const auto& [samples, reference] = recordings[i % recordings.size()];
             dictation.samples.insert(dictation.samples.end(), samples.begin(), samples.end());
-            dictation.reference += QLatin1Char(' ') + next.reference;
+            dictation.reference += QLatin1Char(' ') + reference;
         }
-        if (!dictation.samples.empty())
-            dictations.push_back(std::move(dictation));
+        dictations.push_back(std::move(dictation));
     }
     return dictations;
 }
@@ -115,12 +122,15 @@ std::vector<Dictation> scriptDictations(const QString& folder)
         for (const double pace : kPaces) {
             for (qsizetype first = 0; first + 1 < paragraphs.size(); first += 2) {
                 Dictation dictation {QStringLiteral("flite %1, pace %2").arg(voice).arg(pace), QString(), {}};
+                bool whole = true;
                 for (const QString& paragraph : paragraphs.mid(first, 2)) {
                     const std::vector<float> samples = spoken(paragraph, voice, pace, folder);
+                    // A paragraph flite could not speak would count its words as missed.
+                    whole = whole && !samples.empty();
                     dictation.samples.insert(dictation.samples.end(), samples.begin(), samples.end());
                     dictation.reference += QLatin1Char(' ') + paragraph;
                 }
-                if (!dictation.samples.empty())
+                if (whole)
                     dictations.push_back(std::move(dictation));
             }
         }
