@@ -28,8 +28,9 @@ const QString kAcousticModel = QStringLiteral("en-us");
 const QString kLanguageModel = QStringLiteral("en-us.lm.bin");
 const QString kDictionary = QStringLiteral("cmudict-en-us.dict");
 
-// About 0.5 s of audio between two looks at the cancellation flag.
-constexpr size_t kChunkSamples = 8000;
+// 0.1 s: what is left to decode when the audio ends is at most this much, and the cancellation
+// flag is looked at as often.
+constexpr size_t kChunkSamples = 1600;
 
 // Two fetches of the same model (the transcriber and a second engine user) must not copy into
 // the same staging folder at once.
