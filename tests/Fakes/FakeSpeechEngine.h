@@ -15,7 +15,8 @@
 // what it was given. `onDecode` runs on the decoding thread at the start of every decode (it may
 // wait at a gate); with `holdUntilCancelled` the decode then stays until its task is cancelled.
 // Its streams count what they were fed and answer at the finish as a decode does; they fail to
-// start or on a feed when told to; after each feed they say they heard `heardSoFar` for good.
+// start or on a feed when told to, wait at `feedGate` when one is set; after each feed they say
+// they heard `heardSoFar` for good.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
@@ -56,6 +57,8 @@ public:
 
         void feed(std::span<const float> samples) override
         {
+            if (m_recognizer.feedGate)
+                m_recognizer.feedGate->pass();
             m_samples.insert(m_samples.end(), samples.begin(), samples.end());
             m_recognizer.streamedSampleCount += qsizetype(samples.size());
             std::lock_guard lock(m_recognizer.mutex);
@@ -89,6 +92,7 @@ public:
     std::atomic<int> decodeCalls = 0;
     QString streamStartError;
     QString feedError;
+    Gate* feedGate = nullptr;
     std::atomic<int> openStreams = 0;
     std::atomic<int> finishedStreams = 0;
     std::atomic<qsizetype> streamedSampleCount = 0;

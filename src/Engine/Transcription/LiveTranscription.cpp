@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Log.h"
 
+#include <atomic>
 #include <vector>
 
 struct LiveTranscription::Session
@@ -10,13 +11,16 @@ struct LiveTranscription::Session
     AudioSamples samples;
     bool ended = false;
     bool kept = false;
+    // Discarded, or its stream failed: what is still queued for it is skipped.
+    std::atomic<bool> dropped = false;
 
-    // Queue only.
     std::shared_ptr<SpeechRecognizer> recognizer;
+    // The stream's queue only.
     std::unique_ptr<RecognitionStream> stream;
-    std::unique_ptr<TranscriptBooster::Listening> listening;
     // How many of the stream's words the listening has had.
     size_t wordsHandedOn = 0;
+    // The listening's queue only, until it is finished.
+    std::unique_ptr<TranscriptBooster::Listening> listening;
 
     std::promise<std::optional<Heard>> promise;
     std::shared_future<std::optional<Heard>> result = promise.get_future().share();
@@ -55,7 +59,9 @@ std::optional<LiveTranscription::Heard> LiveTranscription::take(const AudioSampl
 
 void LiveTranscription::settle()
 {
-    m_queue.sync([] {});
+    // The stream's jobs queue listening jobs.
+    m_streamQueue.sync([] {});
+    m_listeningQueue.sync([] {});
 }
 
 void LiveTranscription::recordingBegan()
@@ -66,7 +72,8 @@ void LiveTranscription::recordingBegan()
         session->recognizer = m_recognizer;
         m_session = session;
     }
-    m_queue.async([this, session] { open(*session); });
+    m_streamQueue.async([this, session] { openStream(*session); });
+    m_listeningQueue.async([this, session] { openListening(*session); });
 }
 
 void LiveTranscription::recordingHeard(std::span<const float> samples)
@@ -79,7 +86,9 @@ void LiveTranscription::recordingHeard(std::span<const float> samples)
         session = m_session;
         session->samples.insert(session->samples.end(), samples.begin(), samples.end());
     }
-    m_queue.async([session, block = std::vector<float>(samples.begin(), samples.end())] { feed(*session, block); });
+    const auto block = std::make_shared<const std::vector<float>>(samples.begin(), samples.end());
+    m_listeningQueue.async([session, block] { feedListening(*session, *block); });
+    m_streamQueue.async([this, session, block] { feedStream(session, *block); });
 }
 
 void LiveTranscription::recordingEnded(bool kept)
@@ -96,79 +105,106 @@ void LiveTranscription::recordingEnded(bool kept)
             m_session.reset();
     }
     if (kept) {
-        m_queue.async([this, session] { finish(*session); });
+        m_streamQueue.async([this, session] { finish(session); });
         return;
     }
-    m_queue.async([session] {
+    session->dropped = true;
+    m_streamQueue.async([this, session] {
         session->stream.reset();
-        session->listening.reset();
+        dropListening(session);
         session->promise.set_value(std::nullopt);
     });
 }
 
-void LiveTranscription::open(Session& session)
+void LiveTranscription::openStream(Session& session)
 {
     if (!session.recognizer)
         return;
-    const std::vector<float> leadIn(m_leadInSamples, 0.0f);
     try {
         session.stream = session.recognizer->startStream(QStringLiteral("en"));
-        session.stream->feed(leadIn);
+        session.stream->feed(std::vector<float>(m_leadInSamples, 0.0f));
     } catch (const MirvaneError& error) {
         mlog(QStringLiteral("✗ live decode failed to start (%1) — decoding after the recording.")
                  .arg(error.description()));
         session.stream.reset();
-        return;
-    }
-    if (m_booster) {
-        session.listening = m_booster->listen();
-        if (session.listening)
-            session.listening->feed(leadIn);
+        session.dropped = true;
     }
 }
 
-void LiveTranscription::feed(Session& session, std::span<const float> samples)
+void LiveTranscription::openListening(Session& session)
 {
-    if (!session.stream)
+    if (!session.recognizer || !m_booster || session.dropped)
+        return;
+    session.listening = m_booster->listen();
+    if (session.listening)
+        session.listening->feed(std::vector<float>(m_leadInSamples, 0.0f));
+}
+
+void LiveTranscription::feedStream(const std::shared_ptr<Session>& session, std::span<const float> samples)
+{
+    if (!session->stream || session->dropped)
         return;
     try {
-        session.stream->feed(samples);
+        session->stream->feed(samples);
     } catch (const MirvaneError& error) {
         mlog(QStringLiteral("✗ live decode failed (%1) — decoding after the recording.").arg(error.description()));
-        session.stream.reset();
-        session.listening.reset();
+        session->stream.reset();
+        session->dropped = true;
         return;
     }
-    if (!session.listening)
+    if (!m_booster)
         return;
-    session.listening->feed(samples);
-    const std::span<const TokenTiming> heard = session.stream->heardSoFar();
-    if (heard.size() > session.wordsHandedOn) {
-        session.wordsHandedOn = heard.size();
-        session.listening->heardWords(heard);
-    }
+    const std::span<const TokenTiming> heard = session->stream->heardSoFar();
+    if (heard.size() <= session->wordsHandedOn)
+        return;
+    session->wordsHandedOn = heard.size();
+    m_listeningQueue.async([session, words = std::vector<TokenTiming>(heard.begin(), heard.end())] {
+        if (session->listening && !session->dropped)
+            session->listening->heardWords(words);
+    });
 }
 
-void LiveTranscription::finish(Session& session)
+void LiveTranscription::feedListening(Session& session, std::span<const float> samples)
 {
-    if (!session.stream) {
+    if (!session.listening)
+        return;
+    if (session.dropped) {
         session.listening.reset();
-        session.promise.set_value(std::nullopt);
         return;
     }
+    session.listening->feed(samples);
+}
+
+void LiveTranscription::finish(const std::shared_ptr<Session>& session)
+{
+    if (!session->stream) {
+        dropListening(session);
+        session->promise.set_value(std::nullopt);
+        return;
+    }
+    // The listening's last piece is spotted while the stream decodes its own.
+    std::future<void> listened = m_listeningQueue.submit([session] {
+        if (session->listening)
+            session->listening->finish();
+    });
     std::optional<Heard> heard;
     try {
         if (m_beforeFinish)
             m_beforeFinish();
-        heard = Heard {session.stream->finish(), nullptr};
+        heard = Heard {session->stream->finish(), nullptr};
     } catch (const MirvaneError& error) {
         mlog(QStringLiteral("✗ live decode failed (%1) — decoding after the recording.").arg(error.description()));
     }
-    session.stream.reset();
-    if (heard && session.listening) {
-        session.listening->finish();
-        heard->listening = std::move(session.listening);
-    }
-    session.listening.reset();
-    session.promise.set_value(std::move(heard));
+    session->stream.reset();
+    listened.get();
+    // Nothing more is queued for the listening: it is this queue's now.
+    if (heard && session->listening)
+        heard->listening = std::move(session->listening);
+    session->listening.reset();
+    session->promise.set_value(std::move(heard));
+}
+
+void LiveTranscription::dropListening(const std::shared_ptr<Session>& session)
+{
+    m_listeningQueue.async([session] { session->listening.reset(); });
 }

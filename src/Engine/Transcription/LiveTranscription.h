@@ -13,11 +13,12 @@
 #include <optional>
 
 // Decodes a recording while it is made, so that only its last moments are left when it ends:
-// the lead-in of silence first, then every block as it arrives, on one serial queue (the
-// recognizer's stream and the booster's listening one after the other, so within one core); the
-// listening also gets the words the stream has settled.
-// A kept recording is finished as soon as it ends; a discarded one is dropped at once, and so
-// is a finished one nobody took once the next recording begins.
+// the lead-in of silence first, then every block as it arrives. The recognizer's stream and the
+// booster's listening each have a queue of their own, so that neither waits for the other (their
+// sum stays within about one core); the listening also gets the words the stream has settled.
+// A kept recording is finished as soon as it ends, stream and listening at once; a discarded one
+// is dropped at once, its queued blocks skipped, and so is a finished one nobody took once the
+// next recording begins.
 class LiveTranscription final : public RecordingListener
 {
 public:
@@ -29,7 +30,7 @@ public:
         std::shared_ptr<TranscriptBooster::Listening> listening;
     };
 
-    // `beforeFinish` runs on the queue right before each decode finishes. `leadInSamples` of
+    // `beforeFinish` runs on the stream's queue right before each decode finishes. `leadInSamples` of
     // silence go before every recording.
     LiveTranscription(
         std::shared_ptr<TranscriptBooster> booster, std::function<void()> beforeFinish, size_t leadInSamples);
@@ -55,9 +56,12 @@ public:
 private:
     struct Session;
 
-    void open(Session& session);
-    static void feed(Session& session, std::span<const float> samples);
-    void finish(Session& session);
+    void openStream(Session& session);
+    void openListening(Session& session);
+    void feedStream(const std::shared_ptr<Session>& session, std::span<const float> samples);
+    static void feedListening(Session& session, std::span<const float> samples);
+    void finish(const std::shared_ptr<Session>& session);
+    void dropListening(const std::shared_ptr<Session>& session);
 
     std::shared_ptr<TranscriptBooster> m_booster;
     std::function<void()> m_beforeFinish;
@@ -68,6 +72,8 @@ private:
     // The recording being made, or the last one, kept and not yet taken.
     std::shared_ptr<Session> m_session;
 
-    // NOTE: declared last so that its jobs are done before anything they use is destroyed.
-    SerialQueue m_queue {QStringLiteral("mirvane.live-transcription")};
+    // NOTE: declared last, the stream's queue after the listening's, so that their jobs are done
+    // before anything they use is destroyed (a stream job may queue a listening job).
+    SerialQueue m_listeningQueue {QStringLiteral("mirvane.live-listening")};
+    SerialQueue m_streamQueue {QStringLiteral("mirvane.live-transcription")};
 };

@@ -3,6 +3,7 @@
 #include "Fakes/FakeTranscriptBooster.h"
 #include "Platform/Foundation/Log.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -30,6 +31,17 @@ private:
     std::shared_ptr<FakeTranscriptBooster> m_booster;
     std::unique_ptr<LiveTranscription> m_live;
     std::atomic<int> m_finishPreparations = 0;
+
+    // Streams wait at `gate` until the guard goes, so that a failed check leaves no queue held.
+    auto holding(Gate& gate)
+    {
+        m_recognizer->feedGate = &gate;
+        return qScopeGuard([this, &gate] {
+            gate.open();
+            m_live->settle();
+            m_recognizer->feedGate = nullptr;
+        });
+    }
 
     void record(const AudioSamples& first, const AudioSamples& second, bool kept)
     {
@@ -91,6 +103,37 @@ private Q_SLOTS:
         record(kFirst, kSecond, true);
         QVERIFY(m_live->take(joined(kFirst, kSecond)));
         QCOMPARE(m_booster->heardWordsCalls.load(), 2);
+    }
+
+    void theListeningDoesNotWaitForTheStream()
+    {
+        Gate decoding;
+        const auto release = holding(decoding);
+        m_live->recordingBegan();
+        m_live->recordingHeard(kFirst);
+        // The stream is held on its lead-in while the booster hears the block.
+        QTRY_COMPARE(decoding.waiting(), 1);
+        QTRY_COMPARE(m_booster->heardSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
+        QCOMPARE(m_recognizer->streamedSampleCount.load(), qsizetype(0));
+        m_live->recordingEnded(true);
+        decoding.open();
+        const std::optional<LiveTranscription::Heard> heard = m_live->take(kFirst);
+        QVERIFY(heard && heard->listening);
+        QCOMPARE(m_booster->finishedListenings.load(), 1);
+    }
+
+    void aDiscardedRecordingSkipsWhatIsStillQueued()
+    {
+        Gate decoding;
+        const auto release = holding(decoding);
+        record(kFirst, kSecond, false);
+        QTRY_COMPARE(decoding.waiting(), 1);
+        decoding.open();
+        m_live->settle();
+        // Only the lead-in, already under way, reached the decoder.
+        QCOMPARE(m_recognizer->streamedSampleCount.load(), qsizetype(kLeadIn));
+        QCOMPARE(m_recognizer->openStreams.load(), 0);
+        QCOMPARE(m_booster->openListenings.load(), 0);
     }
 
     void withoutALiveDecodeTheCallerDecodesWhole_data()
