@@ -11,6 +11,8 @@
 //    and aligning the spans of the utterances the recognizer closed; the rest is aligned on both
 //    of the booster's decoders), for 1, 100 and 1,000 custom words.
 //
+// All of it on two cores, as the goal is set for machines of two cores.
+//
 //   bench_release_to_text [seconds ...]      (default: 1 3 7 15 30 60)
 
 #include "Audio/AudioInputDevices.h"
@@ -44,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -332,10 +335,29 @@ void benchBooster(const std::vector<Recording>& recordings)
     std::printf("  (goal: at most 10%%)\n");
 }
 
+// The process and the threads it starts from now on run on the first two of its cores; false
+// when it has fewer.
+bool keepToTwoCores()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return false;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed))
+            CPU_SET(cpu, &two);
+    }
+    return sched_setaffinity(0, sizeof(two), &two) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!keepToTwoCores())
+        std::printf("(not on two cores: this machine gives fewer)\n");
     QCoreApplication app(argc, argv);
     std::vector<double> lengths;
     for (int i = 1; i < argc; ++i)

@@ -81,7 +81,7 @@ public:
     // are kept and decoded at the finish. Throws SpeechEngineError for an unknown language.
     virtual std::unique_ptr<RecognitionStream> startStream(const QString& language);
 
-    // Decodes 16 kHz mono samples in one call. Stops between chunks of about 0.5 s of audio
+    // Decodes 16 kHz mono samples in one call. Stops between chunks of 0.1 s of audio
     // when the current task is cancelled (throws CancelledError); throws SpeechEngineError when
     // the engine fails. `language` is a two-letter code; the shipped model knows only "en".
     virtual Recognition decode(std::span<const float> samples, const QString& language) = 0;
