@@ -8,8 +8,9 @@
 //  - the CPU the process used while the dictation was spoken, in cores;
 //  - the booster's cost after the release, today's (spotting the whole recording, then
 //    rescoring) against what is left when it listened while the recording was made (spotting,
-//    and aligning the spans of the utterances the recognizer closed; the rest is aligned on both
-//    of the booster's decoders), for 1, 100 and 1,000 custom words.
+//    and aligning the spans of the utterances the recognizer closed and, every half second, of
+//    the words it hears for now; the rest is aligned on both of the booster's decoders), for 1,
+//    100 and 1,000 custom words.
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
@@ -303,15 +304,20 @@ void benchBooster(const std::vector<Recording>& recordings)
                 }
                 const std::unique_ptr<RecognitionStream> stream = recognizer->startStream(QStringLiteral("en"));
                 size_t wordsHandedOn = 0;
-                for (size_t offset = 0; offset < padded.size(); offset += kBlock) {
-                    const std::span<const float> block
+                for (size_t offset = 0, block = 1; offset < padded.size(); offset += kBlock, ++block) {
+                    const std::span<const float> samples
                         = std::span(padded).subspan(offset, std::min(kBlock, padded.size() - offset));
-                    stream->feed(block);
-                    listening->feed(block);
-                    if (aligningAhead && stream->heardSoFar().size() > wordsHandedOn) {
-                        wordsHandedOn = stream->heardSoFar().size();
-                        listening->heardWords(stream->heardSoFar());
-                    }
+                    stream->feed(samples);
+                    listening->feed(samples);
+                    // The settled words when there are more, and every half second the tentative.
+                    const std::span<const TokenTiming> settled = stream->heardSoFar();
+                    if (!aligningAhead || (settled.size() == wordsHandedOn && block % 5 != 0))
+                        continue;
+                    wordsHandedOn = settled.size();
+                    std::vector<TokenTiming> words(settled.begin(), settled.end());
+                    const std::vector<TokenTiming> tentative = stream->heardTentatively();
+                    words.insert(words.end(), tentative.begin(), tentative.end());
+                    listening->heardWords(words, settled.size());
                 }
                 stream->finish();
                 timer.restart();

@@ -16,7 +16,7 @@
 // wait at a gate); with `holdUntilCancelled` the decode then stays until its task is cancelled.
 // Its streams count what they were fed and answer at the finish as a decode does; they fail to
 // start or on a feed when told to, wait at `feedGate` when one is set; after each feed they say
-// they heard `heardSoFar` for good.
+// they heard `heardSoFar` for good and `tentative` for now.
 class FakeRecognizer final : public SpeechRecognizer
 {
 public:
@@ -69,6 +69,12 @@ public:
 
         std::span<const TokenTiming> heardSoFar() const override { return m_heard; }
 
+        std::vector<TokenTiming> heardTentatively() override
+        {
+            std::lock_guard lock(m_recognizer.mutex);
+            return m_recognizer.tentative;
+        }
+
         Recognition finish() override
         {
             ++m_recognizer.finishedStreams;
@@ -97,6 +103,7 @@ public:
     std::atomic<int> finishedStreams = 0;
     std::atomic<qsizetype> streamedSampleCount = 0;
     std::vector<TokenTiming> heardSoFar;
+    std::vector<TokenTiming> tentative;
     const Answer answer;
 
 private:

@@ -33,10 +33,11 @@ public:
         }
         ~Listening() override { --m_booster.openListenings; }
         void feed(std::span<const float> samples) override { m_booster.heardSampleCount += qsizetype(samples.size()); }
-        void heardWords(std::span<const TokenTiming> tokens) override
+        void heardWords(std::span<const TokenTiming> tokens, size_t settled) override
         {
             ++m_booster.heardWordsCalls;
             m_booster.heardWordCount = qsizetype(tokens.size());
+            m_booster.settledWordCount = qsizetype(settled);
         }
         void finish() override { ++m_booster.finishedListenings; }
 
@@ -66,6 +67,7 @@ public:
     std::atomic<int> openListenings = 0;
     std::atomic<int> heardWordsCalls = 0;
     std::atomic<qsizetype> heardWordCount = 0;
+    std::atomic<qsizetype> settledWordCount = 0;
     std::atomic<int> heardBoostCalls = 0;
     std::atomic<int> prewarmCalls = 0;
     std::atomic<int> boostCalls = 0;

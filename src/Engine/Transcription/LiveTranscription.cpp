@@ -3,7 +3,15 @@
 #include "Platform/Foundation/Log.h"
 
 #include <atomic>
+#include <utility>
 #include <vector>
+
+namespace {
+
+// How much audio goes by between two looks at the words still tentative.
+constexpr size_t kTentativeEverySamples = 8000;
+
+} // namespace
 
 struct LiveTranscription::Session
 {
@@ -17,8 +25,18 @@ struct LiveTranscription::Session
     std::shared_ptr<SpeechRecognizer> recognizer;
     // The stream's queue only.
     std::unique_ptr<RecognitionStream> stream;
-    // How many of the stream's words the listening has had.
+    // How many of the stream's settled words the listening has had, and how much audio went by
+    // since it last had words.
     size_t wordsHandedOn = 0;
+    size_t samplesSinceWords = 0;
+    // The words for the listening still to take, only the latest kept: each holds all before it.
+    struct Words
+    {
+        std::vector<TokenTiming> tokens;
+        size_t settled = 0;
+    };
+    std::mutex wordsMutex;
+    std::optional<Words> wordsToHandOn;
     // The listening's queue only, until it is finished.
     std::unique_ptr<TranscriptBooster::Listening> listening;
 
@@ -152,15 +170,39 @@ void LiveTranscription::feedStream(const std::shared_ptr<Session>& session, std:
         session->dropped = true;
         return;
     }
-    if (!m_booster)
+    if (m_booster)
+        handOnWords(session, samples.size());
+}
+
+void LiveTranscription::handOnWords(const std::shared_ptr<Session>& session, size_t samplesFed)
+{
+    session->samplesSinceWords += samplesFed;
+    const std::span<const TokenTiming> settled = session->stream->heardSoFar();
+    const bool settledMore = settled.size() > session->wordsHandedOn;
+    if (!settledMore && session->samplesSinceWords < kTentativeEverySamples)
         return;
-    const std::span<const TokenTiming> heard = session->stream->heardSoFar();
-    if (heard.size() <= session->wordsHandedOn)
+    session->samplesSinceWords = 0;
+    std::vector<TokenTiming> words(settled.begin(), settled.end());
+    const std::vector<TokenTiming> tentative = session->stream->heardTentatively();
+    if (!settledMore && tentative.empty())
         return;
-    session->wordsHandedOn = heard.size();
-    m_listeningQueue.async([session, words = std::vector<TokenTiming>(heard.begin(), heard.end())] {
-        if (session->listening && !session->dropped)
-            session->listening->heardWords(words);
+    session->wordsHandedOn = settled.size();
+    words.insert(words.end(), tentative.begin(), tentative.end());
+    {
+        const std::lock_guard lock(session->wordsMutex);
+        const bool queued = session->wordsToHandOn.has_value();
+        session->wordsToHandOn = Session::Words {std::move(words), settled.size()};
+        if (queued)
+            return;
+    }
+    m_listeningQueue.async([session] {
+        std::optional<Session::Words> latest;
+        {
+            const std::lock_guard lock(session->wordsMutex);
+            latest = std::exchange(session->wordsToHandOn, std::nullopt);
+        }
+        if (latest && session->listening && !session->dropped)
+            session->listening->heardWords(latest->tokens, latest->settled);
     });
 }
 

@@ -15,7 +15,8 @@
 // Decodes a recording while it is made, so that only its last moments are left when it ends:
 // the lead-in of silence first, then every block as it arrives. The recognizer's stream and the
 // booster's listening each have a queue of their own, so that neither waits for the other (their
-// sum stays within about one core); the listening also gets the words the stream has settled.
+// sum stays within about one core); the listening also gets the words the stream has settled,
+// and every half second those it hears for now.
 // A kept recording is finished as soon as it ends, stream and listening at once; a discarded one
 // is dropped at once, its queued blocks skipped, and so is a finished one nobody took once the
 // next recording begins.
@@ -59,6 +60,9 @@ private:
     void openStream(Session& session);
     void openListening(Session& session);
     void feedStream(const std::shared_ptr<Session>& session, std::span<const float> samples);
+    // Hands the listening the words heard so far when more were settled, and the tentative ones
+    // every so often.
+    void handOnWords(const std::shared_ptr<Session>& session, size_t samplesFed);
     static void feedListening(Session& session, std::span<const float> samples);
     void finish(const std::shared_ptr<Session>& session);
     void dropListening(const std::shared_ptr<Session>& session);

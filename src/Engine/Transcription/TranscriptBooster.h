@@ -33,9 +33,14 @@ public:
         // The next samples, lead-in first. Never fails: a failure leaves the boost to look at the
         // whole recording.
         virtual void feed(std::span<const float> samples) = 0;
-        // The words the recognizer has heard for good so far (RecognitionStream::heardSoFar),
-        // all of them each time, after the samples they were heard in. Never fails.
-        virtual void heardWords(std::span<const TokenTiming> tokens) { (void)tokens; }
+        // The words the recognizer has heard so far, all of them each time, after the samples
+        // they were heard in: the first `settled` for good (RecognitionStream::heardSoFar), the
+        // rest as it hears them for now (RecognitionStream::heardTentatively). Never fails.
+        virtual void heardWords(std::span<const TokenTiming> tokens, size_t settled)
+        {
+            (void)tokens;
+            (void)settled;
+        }
         // After the last feed. Never fails.
         virtual void finish() = 0;
     };

@@ -234,7 +234,7 @@ public:
         }
     }
 
-    void heardWords(std::span<const TokenTiming> tokens) override
+    void heardWords(std::span<const TokenTiming> tokens, size_t settled) override
     {
         if (!m_aligning)
             return;
@@ -244,9 +244,11 @@ public:
         try {
             const std::vector<KeyphraseSpot> spots
                 = m_spotting ? m_spotting->spotsSoFar() : std::vector<KeyphraseSpot> {};
-            m_wordsAligned = this->build->alignAhead(texts.join(QLatin1Char(' ')),
+            // Words that are only tentative are looked at again once settled.
+            this->build->alignAhead(texts.join(QLatin1Char(' ')),
                 std::vector<TokenTiming>(tokens.begin(), tokens.end()), m_samples, spots, m_wordsAligned, kMargin,
                 kMinimumSimilarity, *memo, *similarities);
+            m_wordsAligned = int(settled);
         } catch (const MirvaneError& error) {
             mlog(QStringLiteral("✗ custom-words alignment failed while recording (%1) — aligning after it.")
                      .arg(error.description()));

@@ -66,7 +66,8 @@ public:
         int alignmentsAtOnce = 1) const;
     // Makes in `memo` (and `similarities`) the alignments that `rescore` will ask for the spans of the words heard so
     // far, before the rest of the recording has come: `samples` and the token timings are the
-    // start of what `rescore` gets, the timings' words final. Only spans ending at word
+    // start of what `rescore` gets, the timings' words final or as heard for now (an alignment
+    // of words that change is only never asked for). Only spans ending at word
     // `fromWord` or later are looked at, and only those whose audio is all there; `spots` are what
     // the spotting found so far. Returns how many words the timings hold. Throws
     // SpeechEngineError.

@@ -132,6 +132,17 @@ private:
         // The words of the utterances already cut off.
         std::span<const TokenTiming> heardSoFar() const override { return m_tokens; }
 
+        // The best path of the open utterance so far.
+        std::vector<TokenTiming> heardTentatively() override
+        {
+            std::vector<TokenTiming> tokens = m_tokens;
+            QStringList words;
+            double posteriorSum = 0.0;
+            m_recognizer.collect(double(m_utterance.utteranceStart()) / kSpeechSampleRate, m_wordsFrom,
+                std::numeric_limits<double>::infinity(), tokens, words, posteriorSum);
+            return std::vector<TokenTiming>(tokens.begin() + long(m_tokens.size()), tokens.end());
+        }
+
         Recognition finish() override
         {
             closeUtterance();

@@ -65,6 +65,9 @@ public:
     // `finish` gives them (their texts still uncased and unpunctuated). Valid until the next feed
     // or the finish. None by default.
     virtual std::span<const TokenTiming> heardSoFar() const { return {}; }
+    // The words after those, of the audio not yet settled, as the decode sees them now: they may
+    // still change. None by default.
+    virtual std::vector<TokenTiming> heardTentatively() { return {}; }
     // Called once, after the last feed. Throws SpeechEngineError.
     virtual Recognition finish() = 0;
 };

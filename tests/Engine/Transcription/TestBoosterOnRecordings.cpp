@@ -118,20 +118,25 @@ private Q_SLOTS:
             const std::unique_ptr<RecognitionStream> stream = recognizer->startStream(QStringLiteral("en"));
             size_t wordsHandedOn = 0;
             int wordsAligned = 0;
-            for (size_t offset = 0; offset < samples.size(); offset += 1600) {
+            for (size_t offset = 0, block = 1; offset < samples.size(); offset += 1600, ++block) {
                 const std::span<const float> heard = std::span(samples).first(std::min(offset + 1600, samples.size()));
                 stream->feed(heard.subspan(offset));
                 spotting->feed(heard.subspan(offset));
+                // The settled words when there are more, and every half second those still
+                // tentative, which may change.
                 const std::span<const TokenTiming> settled = stream->heardSoFar();
-                if (settled.size() == wordsHandedOn)
+                if (settled.size() == wordsHandedOn && block % 5 != 0)
                     continue;
                 wordsHandedOn = settled.size();
+                std::vector<TokenTiming> words(settled.begin(), settled.end());
+                const std::vector<TokenTiming> tentative = stream->heardTentatively();
+                words.insert(words.end(), tentative.begin(), tentative.end());
                 QStringList texts;
-                for (const TokenTiming& token : settled)
+                for (const TokenTiming& token : words)
                     texts.append(token.token.trimmed());
-                wordsAligned = rescorer.alignAhead(texts.join(QLatin1Char(' ')),
-                    std::vector<TokenTiming>(settled.begin(), settled.end()), heard, spotting->spotsSoFar(),
-                    wordsAligned, 0.1, 0.4, memo, similarities);
+                rescorer.alignAhead(texts.join(QLatin1Char(' ')), words, heard, spotting->spotsSoFar(), wordsAligned,
+                    0.1, 0.4, memo, similarities);
+                wordsAligned = int(settled.size());
             }
             const Recognition recognition = stream->finish();
             const std::vector<KeyphraseSpot> spots = spotting->finish();

@@ -105,6 +105,28 @@ private Q_SLOTS:
         QCOMPARE(m_booster->heardWordsCalls.load(), 2);
     }
 
+    void theWordsStillTentativeGoOnEveryHalfSecond()
+    {
+        m_recognizer->heardSoFar = {TokenTiming {QStringLiteral(" heard"), 3, 0.1, 0.2, 0.9f}};
+        m_recognizer->tentative = {TokenTiming {QStringLiteral(" maybe"), 4, 0.2, 0.3, 0.0f}};
+        m_live->recordingBegan();
+        m_live->recordingHeard(kFirst);
+        m_live->settle();
+        QCOMPARE(m_booster->heardWordsCalls.load(), 1);
+        QCOMPARE(m_booster->heardWordCount.load(), qsizetype(2));
+        QCOMPARE(m_booster->settledWordCount.load(), qsizetype(1));
+        const AudioSamples quarterSecond(4000, 0.0f);
+        m_live->recordingHeard(quarterSecond);
+        m_live->settle();
+        QCOMPARE(m_booster->heardWordsCalls.load(), 1);
+        m_live->recordingHeard(quarterSecond);
+        m_live->settle();
+        QCOMPARE(m_booster->heardWordsCalls.load(), 2);
+        QCOMPARE(m_booster->settledWordCount.load(), qsizetype(1));
+        m_live->recordingEnded(true);
+        QVERIFY(m_live->take(joined(kFirst, joined(quarterSecond, quarterSecond))));
+    }
+
     void theListeningDoesNotWaitForTheStream()
     {
         Gate decoding;

@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(listening);
         const auto heardSamples = size_t(heardSeconds * 16000);
         listening->feed(std::span(kSamples).first(heardSamples));
-        listening->heardWords(h.tokens);
+        listening->heardWords(h.tokens, h.tokens.size());
         const qsizetype ahead = m_acoustics->aligned.size();
         listening->feed(std::span(kSamples).subspan(heardSamples));
         listening->finish();

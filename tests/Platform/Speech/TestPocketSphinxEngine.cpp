@@ -170,8 +170,18 @@ private Q_SLOTS:
         samples = withLeadIn(samples);
         const Recognition whole = m_recognizer->decode(samples, QStringLiteral("en"));
         std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
-        for (size_t offset = 0; offset < samples.size(); offset += size_t(blockSamples))
+        bool heardTentatively = false;
+        for (size_t offset = 0; offset < samples.size(); offset += size_t(blockSamples)) {
             stream->feed(std::span(samples).subspan(offset, std::min(size_t(blockSamples), samples.size() - offset)));
+            // Looking at the open utterance leaves the decode as it is; its words follow the
+            // settled ones.
+            const std::vector<TokenTiming> tentative = stream->heardTentatively();
+            const std::span<const TokenTiming> settled = stream->heardSoFar();
+            heardTentatively = heardTentatively || !tentative.empty();
+            if (!tentative.empty() && !settled.empty())
+                QVERIFY(tentative.front().startTime >= settled.back().endTime - 1e-9);
+        }
+        QVERIFY(heardTentatively);
         const Recognition streamed = stream->finish();
         QVERIFY(!whole.text.isEmpty());
         QCOMPARE(streamed.text, whole.text);
