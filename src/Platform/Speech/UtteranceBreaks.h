@@ -15,9 +15,9 @@ struct UtteranceCut
 
 // Where a stream of speech is cut into utterances, so that what the decoder still has to do when
 // the audio ends is the last utterance's, not the whole recording's. An utterance ends after a
-// pause once it is long enough; one that goes on without a pause ends at the quietest moment of
-// the audio once it is too long. The cuts depend on the audio alone, so that a stream fed in any
-// pieces and a whole decode cut the same places.
+// pause once it is long enough; one that goes on without a pause ends in the quietest window of
+// the piece that makes it too long (with pieces of one window, in that window). The cuts depend on
+// the audio alone, so that a stream fed in any pieces and a whole decode cut the same places.
 class UtteranceBreaks
 {
 public:

@@ -149,8 +149,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("recording");
         QTest::addColumn<int>("blockSamples");
-        // Blocks much smaller than the decoder's pieces, as large, and across their borders.
+        // Blocks much smaller than the decoder's pieces, as large (the recorder's), larger, and
+        // across their borders.
         QTest::newRow("short, 10 ms blocks") << 1 << 160;
+        QTest::newRow("short, 100 ms blocks") << 1 << 1600;
         QTest::newRow("short, half-second blocks") << 1 << 8000;
         QTest::newRow("short, uneven blocks") << 4 << 12345;
         QTest::newRow("all five recordings in one, 64 ms blocks") << -1 << 1024;
