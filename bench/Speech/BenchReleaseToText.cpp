@@ -314,10 +314,7 @@ void benchBooster(const std::vector<Recording>& recordings)
                     if (!aligningAhead || (settled.size() == wordsHandedOn && block % 5 != 0))
                         continue;
                     wordsHandedOn = settled.size();
-                    std::vector<TokenTiming> words(settled.begin(), settled.end());
-                    const std::vector<TokenTiming> tentative = stream->heardTentatively();
-                    words.insert(words.end(), tentative.begin(), tentative.end());
-                    listening->heardWords(words, settled.size());
+                    listening->heardWords(stream->heardWithTentative(), settled.size());
                 }
                 stream->finish();
                 timer.restart();

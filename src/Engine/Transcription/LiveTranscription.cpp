@@ -182,12 +182,10 @@ void LiveTranscription::handOnWords(const std::shared_ptr<Session>& session, siz
     if (!settledMore && session->samplesSinceWords < kTentativeEverySamples)
         return;
     session->samplesSinceWords = 0;
-    std::vector<TokenTiming> words(settled.begin(), settled.end());
-    const std::vector<TokenTiming> tentative = session->stream->heardTentatively();
-    if (!settledMore && tentative.empty())
+    std::vector<TokenTiming> words = session->stream->heardWithTentative();
+    if (!settledMore && words.size() == settled.size())
         return;
     session->wordsHandedOn = settled.size();
-    words.insert(words.end(), tentative.begin(), tentative.end());
     {
         const std::lock_guard lock(session->wordsMutex);
         const bool queued = session->wordsToHandOn.has_value();

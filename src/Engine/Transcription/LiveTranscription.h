@@ -31,8 +31,8 @@ public:
         std::shared_ptr<TranscriptBooster::Listening> listening;
     };
 
-    // `beforeFinish` runs on the stream's queue right before each decode finishes. `leadInSamples` of
-    // silence go before every recording.
+    // `beforeFinish` runs on the stream's queue right before each decode finishes.
+    // `leadInSamples` of silence go before every recording.
     LiveTranscription(
         std::shared_ptr<TranscriptBooster> booster, std::function<void()> beforeFinish, size_t leadInSamples);
     ~LiveTranscription() override;

@@ -405,14 +405,14 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
     return output;
 }
 
-int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+void VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
     std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, int fromWord, double margin,
     double minimumSimilarity, AlignmentMemo& memo, SpanSimilarityMemo& similarities) const
 {
     const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
     const auto offsets = wordOffsets(transcript, words);
     if (offsets.empty())
-        return int(words.size());
+        return;
     const auto spanText = [&](int first, int count) {
         return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
     };
@@ -428,5 +428,4 @@ int VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<
         if (memo.score(*m_acoustics, samples, start, end, span))
             memo.score(*m_acoustics, samples, start, end, m_context.terms[candidate.term].text);
     }
-    return int(words.size());
 }

@@ -67,11 +67,10 @@ public:
     // Makes in `memo` (and `similarities`) the alignments that `rescore` will ask for the spans of the words heard so
     // far, before the rest of the recording has come: `samples` and the token timings are the
     // start of what `rescore` gets, the timings' words final or as heard for now (an alignment
-    // of words that change is only never asked for). Only spans ending at word
-    // `fromWord` or later are looked at, and only those whose audio is all there; `spots` are what
-    // the spotting found so far. Returns how many words the timings hold. Throws
-    // SpeechEngineError.
-    int alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+    // of words that later change is just never asked for). Only spans ending at word `fromWord`
+    // or later are looked at, and only those whose audio is all there; `spots` are what the
+    // spotting found so far. Throws SpeechEngineError.
+    void alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
         std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, int fromWord, double margin,
         double minimumSimilarity, AlignmentMemo& memo, SpanSimilarityMemo& similarities) const;
 

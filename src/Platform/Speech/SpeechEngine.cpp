@@ -28,6 +28,15 @@ private:
 
 } // namespace
 
+std::vector<TokenTiming> RecognitionStream::heardWithTentative()
+{
+    const std::span<const TokenTiming> settled = heardSoFar();
+    std::vector<TokenTiming> words(settled.begin(), settled.end());
+    const std::vector<TokenTiming> tentative = heardTentatively();
+    words.insert(words.end(), tentative.begin(), tentative.end());
+    return words;
+}
+
 std::unique_ptr<RecognitionStream> SpeechRecognizer::startStream(const QString& language)
 {
     return std::make_unique<KeptSamplesStream>(*this, language);

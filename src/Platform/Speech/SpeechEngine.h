@@ -68,6 +68,8 @@ public:
     // The words after those, of the audio not yet settled, as the decode sees them now: they may
     // still change. None by default.
     virtual std::vector<TokenTiming> heardTentatively() { return {}; }
+    // Both of the above, the settled words first.
+    std::vector<TokenTiming> heardWithTentative();
     // Called once, after the last feed. Throws SpeechEngineError.
     virtual Recognition finish() = 0;
 };

@@ -128,9 +128,7 @@ private Q_SLOTS:
                 if (settled.size() == wordsHandedOn && block % 5 != 0)
                     continue;
                 wordsHandedOn = settled.size();
-                std::vector<TokenTiming> words(settled.begin(), settled.end());
-                const std::vector<TokenTiming> tentative = stream->heardTentatively();
-                words.insert(words.end(), tentative.begin(), tentative.end());
+                const std::vector<TokenTiming> words = stream->heardWithTentative();
                 QStringList texts;
                 for (const TokenTiming& token : words)
                     texts.append(token.token.trimmed());
