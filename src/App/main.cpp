@@ -8,6 +8,7 @@
 #include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Events/XlibThreads.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Sound/SoundSafeExit.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -29,17 +30,8 @@ QStringList callbackURLs(const QStringList& arguments)
     return urls;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int runApplication(int argc, char* argv[])
 {
-    // The commands run before any application object exists; the comparison is exact.
-    EvalCommand::runIfRequested(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "merge-selftest") == 0)
-        return MergeSelfTest::run();
-    if (argc >= 2 && std::strcmp(argv[1], "format-selftest") == 0)
-        return FormatSelfTest::run();
-
     XlibThreads::initialize();
     AtspiWorker::reserveMainContext();
     Relaunch::waitForPredecessor();
@@ -71,4 +63,17 @@ int main(int argc, char* argv[])
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     mlog(QStringLiteral("▶︎ mirvane %1 starting").arg(QStringLiteral(MIRVANE_VERSION)));
     return application.exec() == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The commands run before any application object exists; the comparison is exact.
+    EvalCommand::runIfRequested(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "merge-selftest") == 0)
+        return MergeSelfTest::run();
+    if (argc >= 2 && std::strcmp(argv[1], "format-selftest") == 0)
+        return FormatSelfTest::run();
+    exitWithoutSoundTeardown(runApplication(argc, argv));
 }

@@ -18,6 +18,7 @@
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
+#include "Platform/Sound/SoundSafeExit.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 
 #include <QCoreApplication>
@@ -25,8 +26,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -204,9 +203,7 @@ void runIfRequested(int argc, char* argv[])
     QStringList arguments;
     for (int i = 2; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const int status = run(arguments);
-    std::fflush(stdout);
-    std::exit(status);
+    exitWithoutSoundTeardown(run(arguments));
 }
 
 } // namespace EvalCommand

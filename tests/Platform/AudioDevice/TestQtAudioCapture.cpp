@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/SoundTestMain.h"
 
 #include <QFile>
 #include <QProcess>
@@ -177,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQtAudioCapture)
+MIRVANE_SOUND_GUILESS_TEST_MAIN(TestQtAudioCapture)
 #include "TestQtAudioCapture.moc"

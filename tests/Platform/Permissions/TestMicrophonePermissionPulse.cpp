@@ -1,4 +1,5 @@
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
+#include "support/SoundTestMain.h"
 
 #include <QAudioDevice>
 #include <QtTest>
@@ -54,5 +55,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMicrophonePermissionPulse)
+MIRVANE_SOUND_GUILESS_TEST_MAIN(TestMicrophonePermissionPulse)
 #include "TestMicrophonePermissionPulse.moc"

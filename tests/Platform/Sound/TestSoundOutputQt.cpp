@@ -1,6 +1,7 @@
 #include "Platform/Sound/SoundOutputQt.h"
 #include "UI/HUD/HUDSoundVoice.h"
 #include "UI/HUD/HUDSounds.h"
+#include "support/SoundTestMain.h"
 
 #include <QProcess>
 #include <QTest>
@@ -97,5 +98,5 @@ void TestSoundOutputQt::refusesWhatIsNoMonoPcmFile()
     QVERIFY(!output.play(stereo, 1));
 }
 
-QTEST_MAIN(TestSoundOutputQt)
+MIRVANE_SOUND_TEST_MAIN(TestSoundOutputQt)
 #include "TestSoundOutputQt.moc"
