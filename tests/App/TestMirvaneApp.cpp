@@ -164,6 +164,21 @@ private:
     QStringList m_lines;
 };
 
+// The usage ledger the program keeps in the session's keyring.
+const QStringList kUsageLedger {QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
+    QStringLiteral("account"), QStringLiteral("usage-ledger")};
+
+void clearUsageLedger()
+{
+    run(QStringLiteral("secret-tool"), QStringList {QStringLiteral("clear")} + kUsageLedger);
+}
+
+int ledgerDictationCount()
+{
+    const QString ledger = run(QStringLiteral("secret-tool"), QStringList {QStringLiteral("lookup")} + kUsageLedger);
+    return QJsonDocument::fromJson(ledger.toUtf8()).object().value(QStringLiteral("dictationCount")).toInt();
+}
+
 QString dataFolder()
 {
     return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mirvane");
@@ -264,9 +279,10 @@ class TestMirvaneApp : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Every run starts from empty settings and stores.
+        // Every run starts from empty settings and stores; the session's keyring outlives runs.
         QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).removeRecursively();
         QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
+        clearUsageLedger();
         QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane")));
         m_trayHost.start(QStringLiteral("trayer"),
             {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
@@ -364,10 +380,7 @@ private Q_SLOTS:
         QCOMPARE(history.size(), 1);
         const QString text = history.first().toObject().value(QStringLiteral("text")).toString();
         QVERIFY2(!text.trimmed().isEmpty(), qPrintable(app.log()));
-        const QString ledger = run(QStringLiteral("secret-tool"),
-            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
-                QStringLiteral("account"), QStringLiteral("usage-ledger")});
-        QCOMPARE(QJsonDocument::fromJson(ledger.toUtf8()).object().value(QStringLiteral("dictationCount")).toInt(), 1);
+        QCOMPARE(ledgerDictationCount(), 1);
 
         // The editor saves what it holds; its file is the independent witness of the paste.
         QVERIFY(keys.postChord(kLetterS, KeyTable::controlFlag));
@@ -427,9 +440,7 @@ private Q_SLOTS:
     void theFirstDictationLandsInTheTutorialsPracticeBox()
     {
         QDir(dataFolder()).removeRecursively();
-        run(QStringLiteral("secret-tool"),
-            {QStringLiteral("clear"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
-                QStringLiteral("account"), QStringLiteral("usage-ledger")});
+        clearUsageLedger();
         QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane/defaults.json"));
         QVERIFY(defaults.open(QIODevice::WriteOnly));
         defaults.write(R"({"mirvane.history.enabled":true})");
@@ -501,10 +512,7 @@ private Q_SLOTS:
             "the tutorial did not show its success view");
         saveScreenshot(QStringLiteral("app-tutorial-success.png"));
         QCOMPARE(app.terminate(), std::optional<int>(0));
-        const QString ledger = run(QStringLiteral("secret-tool"),
-            {QStringLiteral("lookup"), QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
-                QStringLiteral("account"), QStringLiteral("usage-ledger")});
-        QCOMPARE(QJsonDocument::fromJson(ledger.toUtf8()).object().value(QStringLiteral("dictationCount")).toInt(), 1);
+        QCOMPARE(ledgerDictationCount(), 1);
         qInfo("dictated into the practice box: %s", qPrintable(practice->text));
     }
 
