@@ -135,12 +135,15 @@ private:
         // The best path of the open utterance so far.
         std::vector<TokenTiming> heardTentatively() override
         {
-            std::vector<TokenTiming> tokens = m_tokens;
+            // Of the settled words, collecting needs only where the last one ends.
+            const size_t settled = std::min<size_t>(m_tokens.size(), 1);
+            std::vector<TokenTiming> tokens(m_tokens.end() - long(settled), m_tokens.end());
             QStringList words;
             double posteriorSum = 0.0;
             m_recognizer.collect(double(m_utterance.utteranceStart()) / kSpeechSampleRate, m_wordsFrom,
                 std::numeric_limits<double>::infinity(), tokens, words, posteriorSum);
-            return std::vector<TokenTiming>(tokens.begin() + long(m_tokens.size()), tokens.end());
+            tokens.erase(tokens.begin(), tokens.begin() + long(settled));
+            return tokens;
         }
 
         Recognition finish() override
