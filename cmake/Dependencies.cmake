@@ -1,5 +1,11 @@
 # Every third-party library the layers use, found once.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Multimedia DBus Svg Concurrent Network Test)
+# QtTest names each test's own folders in a definition, which makes every test's precompiled header
+# differ; the folders serve only QFINDTESTDATA, which the tests don't use (fixtures come from
+# MIRVANE_TEST_FIXTURES).
+get_target_property(qt_test_definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+list(FILTER qt_test_definitions EXCLUDE REGEX "^QT_TESTCASE_")
+set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${qt_test_definitions}")
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(CURL REQUIRED)

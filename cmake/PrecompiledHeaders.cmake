@@ -1,6 +1,5 @@
-# Precompiled headers, meant for the sanitized build, where each Qt header costs the most to parse.
-# Off by default: the normal build then still proves that every source includes what
-# it uses, and ccache keeps it quick. -Winvalid-pch turns an unusable header into a failure.
+# Precompiled headers: each Qt header costs more to parse than most of our sources do to compile.
+# -Winvalid-pch turns an unusable header into a failure instead of a silent slow build.
 option(MIRVANE_PRECOMPILED_HEADERS "Precompile the Qt and standard headers most sources include" OFF)
 
 set(mirvane_pch_core
@@ -10,11 +9,22 @@ set(mirvane_pch_core
 set(mirvane_pch_widgets ${mirvane_pch_core}
   <QApplication> <QHBoxLayout> <QLabel> <QMouseEvent> <QPainter> <QPainterPath> <QVBoxLayout>
   <QWidget>)
+set(mirvane_pch_tests ${mirvane_pch_widgets}
+  <QTest> <QSignalSpy> <QTemporaryDir> <QProcess>)
 
-# mirvane_precompile(target core|widgets): gives the target its own precompiled header.
+# mirvane_precompile(target core|widgets|tests): gives the target its own precompiled header.
 function(mirvane_precompile target kind)
   if(MIRVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} PRIVATE ${mirvane_pch_${kind}})
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+  endif()
+endfunction()
+
+# mirvane_precompile_reused(target from): compiles the target with the header `from` precompiled,
+# so that many small programs share one (they must be built with the same options).
+function(mirvane_precompile_reused target from)
+  if(MIRVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM ${from})
     target_compile_options(${target} PRIVATE -Winvalid-pch)
   endif()
 endfunction()
