@@ -43,22 +43,32 @@ public:
         m_process.waitForFinished(10000);
     }
 
-    // Milliseconds since the start at which a line with `fragment` arrived after `fromLine`;
-    // -1 when none came within the time.
-    double waitForLine(const QString& fragment, int ms)
+    // Milliseconds since the start at which a line with each of `fragments` arrived after the
+    // lines already taken, in whatever order they come; -1 for those that did not come within
+    // the time. The lines read meanwhile are taken.
+    QList<double> waitForLines(const QStringList& fragments, int ms)
     {
+        QList<double> arrivals(fragments.size(), -1);
         QDeadlineTimer deadline(ms);
         for (;;) {
             for (; m_scanned < m_lines.size(); ++m_scanned) {
-                if (m_lines[m_scanned].first.contains(fragment))
-                    return m_lines[m_scanned++].second;
+                for (qsizetype i = 0; i < fragments.size(); ++i) {
+                    if (arrivals[i] < 0 && m_lines[m_scanned].first.contains(fragments[i]))
+                        arrivals[i] = m_lines[m_scanned].second;
+                }
+                if (!arrivals.contains(-1)) {
+                    ++m_scanned;
+                    return arrivals;
+                }
             }
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
-                return -1;
+                return arrivals;
             m_process.waitForReadyRead(100);
             read();
         }
     }
+
+    double waitForLine(const QString& fragment, int ms) { return waitForLines({fragment}, ms).constFirst(); }
 
     double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
     qint64 pid() const { return m_process.processId(); }
@@ -128,16 +138,22 @@ int main(int argc, char* argv[])
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
 
     Program program(environment);
-    const double launched = program.waitForLine(QStringLiteral("🚀 launch finished"), 120000);
-    const double ready = program.waitForLine(QStringLiteral("Parakeet model ready."), 120000);
-    program.waitForLine(QStringLiteral("hold Right Alt to dictate"), 120000);
-    if (launched < 0 || ready < 0) {
+    // The hotkey goes in before the speech model is loaded, and the custom-words model loads
+    // after it.
+    const QList<double> startup = program.waitForLines(
+        {QStringLiteral("🚀 launch finished"), QStringLiteral("Parakeet model ready."),
+            QStringLiteral("hold Right Alt to dictate"), QStringLiteral("custom-words CTC model ready")},
+        120000);
+    const double launched = startup[0];
+    const double ready = startup[1];
+    if (launched < 0 || ready < 0 || startup[2] < 0) {
         std::fprintf(stderr, "mirvane did not get ready\n");
         return 1;
     }
     std::printf("launch sequence finished  %8.1f ms after start\n", launched);
     std::printf("speech model ready        %8.1f ms after start\n", ready);
-    program.waitForLine(QStringLiteral("custom-words CTC model ready"), 30000);
+    if (startup[3] < 0)
+        std::fprintf(stderr, "the custom-words model did not load; memory is measured without it\n");
     QThread::sleep(2);
     std::printf("idle resident memory      %8.1f MiB (model loaded)\n", double(residentKiB(program.pid())) / 1024);
 

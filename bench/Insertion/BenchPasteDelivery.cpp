@@ -14,8 +14,8 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorX11.h"
-#include "Platform/Events/XlibThreads.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/DesktopProcess.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
@@ -89,7 +89,7 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
-    XlibThreads::initialize();
+    DesktopProcess::prepare();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "BenchPasteDelivery needs a desktop session (DISPLAY, accessibility bus)\n");
         return 1;

@@ -1,22 +1,18 @@
 #include "App/MoveToLocalInstall.h"
 
-#include "App/DesktopExecArgument.h"
+#include "App/DesktopFiles.h"
 #include "App/Relaunch.h"
 #include "Platform/Foundation/InstallLocation.h"
+#include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
-#include "UI/Kit/BrandMark.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QVersionNumber>
 
@@ -36,13 +32,6 @@ QString sourceProgram(InstallLocation location)
     return runningExecutable();
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
-}
-
 // Copies into a temporary file beside the target, then renames, so a half copy never runs.
 void installProgram(const QString& source, const QString& target)
 {
@@ -59,28 +48,13 @@ void installProgram(const QString& source, const QString& target)
     }
 }
 
-QByteArray iconPng()
-{
-    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    BrandMark::paint(
-        painter, QPointF(BrandMark::shadowMargin, BrandMark::shadowMargin), 256 - 2 * BrandMark::shadowMargin, nullptr);
-    painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
-
 void install(const MoveToLocalInstall::Destination& destination, InstallLocation location)
 {
     installProgram(sourceProgram(location), destination.executable);
-    if (!writeFile(destination.desktopEntry, MoveToLocalInstall::desktopEntryText(destination.executable))
-        || !writeFile(destination.icon, iconPng())
-        || !writeFile(destination.marker, QByteArrayLiteral(MIRVANE_VERSION)))
-        throw std::runtime_error("cannot write the desktop entry, icon or install marker");
+    if (!DesktopFiles::write(destination.share, destination.executable))
+        throw std::runtime_error("cannot write the desktop entry, icons or metainfo");
+    if (!JsonFile::writeAtomically(destination.marker, MIRVANE_VERSION, DesktopFiles::readableByAll))
+        throw std::runtime_error("cannot write the install marker");
     // Makes the entry the handler of mirvane:// links; without xdg-utils links stay unclaimed.
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!xdgMime.isEmpty()) {
@@ -122,8 +96,7 @@ namespace MoveToLocalInstall {
 Destination destinationIn(const QString& home)
 {
     const QString local = home + QStringLiteral("/.local");
-    return {local + QStringLiteral("/bin/mirvane"), local + QStringLiteral("/share/applications/mirvane.desktop"),
-        local + QStringLiteral("/share/icons/hicolor/256x256/apps/mirvane.png"),
+    return {local + QStringLiteral("/bin/mirvane"), local + QStringLiteral("/share"),
         local + QStringLiteral("/share/mirvane/installed-version")};
 }
 
@@ -144,15 +117,6 @@ bool isSameOrNewer(const QString& installed, const QString& running)
     if (a.isNull() || b.isNull())
         return false;
     return QVersionNumber::compare(a, b) >= 0;
-}
-
-QByteArray desktopEntryText(const QString& executable)
-{
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mirvane\nGenericName=Dictation\n"
-                          "Comment=Push-to-talk dictation\nExec=%1 %u\nIcon=mirvane\nTerminal=false\n"
-                          "Categories=Utility;Accessibility;\nMimeType=x-scheme-handler/mirvane;\n")
-        .arg(desktopExecArgument(executable))
-        .toUtf8();
 }
 
 bool relocateIfNeeded(const QStringList& pendingURLs)

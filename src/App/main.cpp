@@ -5,8 +5,7 @@
 #include "Eval/EvalCommand.h"
 #include "Eval/FormatSelfTest.h"
 #include "Eval/MergeSelfTest.h"
-#include "Platform/Accessibility/AtspiWorker.h"
-#include "Platform/Events/XlibThreads.h"
+#include "Platform/Foundation/DesktopProcess.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Sound/SoundSafeExit.h"
 
@@ -32,8 +31,7 @@ QStringList callbackURLs(const QStringList& arguments)
 
 int runApplication(int argc, char* argv[])
 {
-    XlibThreads::initialize();
-    AtspiWorker::reserveMainContext();
+    DesktopProcess::prepare();
     Relaunch::waitForPredecessor();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));

@@ -8,6 +8,7 @@
 #include "UI/Day/BubbleDayView.h"
 #include "UI/Day/DayPlanOverlayView.h"
 #include "UI/Kit/DayMicButton.h"
+#include "support/StartupEnvironment.h"
 
 #include <QPainter>
 #include <QTest>
@@ -32,12 +33,15 @@ void keepDayShot(BubbleDayView& day, const QString& name)
     day.setHidden(hidden);
 }
 
+// Berlin's dates and a 24-hour en_GB clock ("09:00").
+const StartupEnvironment berlinInBritishEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_GB.UTF-8");
+
 } // namespace
 
 // A plan spoken into the Day tab's planner goes the whole way: the planner's microphone starts a
 // dictation with the day destination, the coordinator runs it through the pipeline, the shelf
 // hands the text to the planner, which turns it into rows, and saving them writes "day.json".
-// Runs with a 24-hour locale at 08:00 on Monday 1 July 2024.
+// It is 08:00 on Monday 1 July 2024.
 class TestDayPlanDictation : public QObject
 {
     Q_OBJECT

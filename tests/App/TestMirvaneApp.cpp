@@ -4,6 +4,7 @@
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/KeyTable.h"
 #include "support/DesktopTestMain.h"
+#include "support/TestFixtures.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -217,7 +218,7 @@ bool speakIntoMicrophone()
     QProcess playback;
     playback.start(QStringLiteral("paplay"),
         {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
-            qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
+            TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav"))});
     return playback.waitForFinished(20000) && playback.exitCode() == 0;
 }
 
@@ -475,7 +476,7 @@ private Q_SLOTS:
         QProcess playback;
         playback.start(QStringLiteral("paplay"),
             {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
-                qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav")});
+                TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav"))});
         QVERIFY(playback.waitForFinished(20000));
         QVERIFY(keys.postKey(kRightOption, false));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📝 transcribed"), kDictationMs), qPrintable(app.log()));

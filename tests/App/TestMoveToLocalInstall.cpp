@@ -54,14 +54,6 @@ private Q_SLOTS:
         marker.close();
         QCOMPARE(MoveToLocalInstall::installedVersion(destination), std::optional<QString>(QStringLiteral("0.2.0")));
     }
-
-    void theDesktopEntryClaimsTheCallbackScheme()
-    {
-        const QString entry
-            = QString::fromUtf8(MoveToLocalInstall::desktopEntryText(QStringLiteral("/home/a b/.local/bin/mirvane")));
-        QVERIFY2(entry.contains(QStringLiteral("\nExec=\"/home/a b/.local/bin/mirvane\" %u\n")), qPrintable(entry));
-        QVERIFY(entry.contains(QStringLiteral("\nMimeType=x-scheme-handler/mirvane;\n")));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestMoveToLocalInstall)

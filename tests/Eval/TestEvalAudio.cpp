@@ -1,4 +1,5 @@
 #include "Eval/EvalAudio.h"
+#include "support/TestFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -141,8 +142,7 @@ private Q_SLOTS:
 
     void readsAacInM4a()
     {
-        const QString fixture
-            = qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/eval/tone-44k-stereo.m4a");
+        const QString fixture = TestFixtures::path(QStringLiteral("eval/tone-44k-stereo.m4a"));
         QVERIFY(QFile::exists(fixture));
         const QString copy = path(QStringLiteral("Tone.M4A"));
         QVERIFY(QFile::copy(fixture, copy));

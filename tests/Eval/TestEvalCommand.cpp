@@ -33,7 +33,7 @@ Finished runMirvane(const QStringList& arguments, const QByteArray& input, const
     environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:/nonexistent/mirvane-test"));
     environment.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("MIRVANE_BINARY"), QStringList {QStringLiteral("eval")} + arguments);
+    process.start(QStringLiteral(MIRVANE_EXECUTABLE), QStringList {QStringLiteral("eval")} + arguments);
     if (!process.waitForStarted(-1))
         return {};
     process.write(input);

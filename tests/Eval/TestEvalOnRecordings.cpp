@@ -19,7 +19,7 @@ Finished runMirvane(const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(qEnvironmentVariable("MIRVANE_BINARY"), QStringList {QStringLiteral("eval")} + arguments);
+    process.start(QStringLiteral(MIRVANE_EXECUTABLE), QStringList {QStringLiteral("eval")} + arguments);
     process.closeWriteChannel();
     if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return {};

@@ -107,7 +107,7 @@ public:
     bool start()
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(qEnvironmentVariable("MIRVANE_KEY_ECHO_FIELD"), {});
+        m_process.start(QStringLiteral(MIRVANE_KEY_ECHO_FIELD), {});
         if (!m_process.waitForStarted())
             return false;
         return waitForLine(QStringLiteral("ready"));

@@ -11,7 +11,7 @@
 // is given, so this thread owns that context and runs its main loop: no other thread may
 // dispatch those connections. Jobs run in the order they were queued.
 // NOTE: one per process; AT-SPI's state is process-wide. Qt must leave GLib's default context
-// alone: call reserveMainContext() in main before the application object exists; without it
+// alone: call DesktopProcess::prepare() in main before the application object exists; without it
 // the worker reports AT-SPI unavailable.
 class AtspiWorker
 {

@@ -1,5 +1,6 @@
 #include "Engine/Day/BlockPhrase.h"
 #include "Engine/Day/BlockPhraseReader.h"
+#include "support/StartupEnvironment.h"
 
 #include <QTest>
 
@@ -31,6 +32,9 @@ QString describe(const Drafts& drafts)
                          .arg(d.title));
     return parts.join(QStringLiteral(" "));
 }
+
+// Berlin's daylight-saving dates and an en_US locale.
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
 
 } // namespace
 

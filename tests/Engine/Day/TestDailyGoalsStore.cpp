@@ -2,6 +2,7 @@
 #include "Engine/Day/GoalDay.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "support/StartupEnvironment.h"
 #include "support/StoreFolder.h"
 
 #include <QFile>
@@ -41,9 +42,12 @@ QJsonObject entry(const QUuid& goal, const QString& day, int amount)
         {"amount", amount}, {"loggedAt", 700000000}};
 }
 
+// Berlin's daylight-saving dates and an en_US locale.
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
+
 } // namespace
 
-// Runs with TZ=Europe/Berlin and en_US; "now" is noon of Friday 10 May 2024.
+// "Now" is noon of Friday 10 May 2024.
 class TestDailyGoalsStore : public QObject
 {
     Q_OBJECT

@@ -1,10 +1,21 @@
 #include "Engine/Day/DayFormat.h"
 #include "Engine/Day/Routine.h"
 
+#include "support/StartupEnvironment.h"
+
 #include <QTest>
 
-// Runs twice: with en_US (a 12-hour clock) and with en_GB (a 24-hour clock); DAY_CLOCK_HOURS
-// says which one the run expects.
+namespace {
+
+// Alone the program runs on en_US's 12-hour clock; ctest runs it once more with en_GB (a 24-hour
+// clock) and DAY_CLOCK_HOURS=24. DAY_CLOCK_HOURS says which clock the run expects.
+const StartupEnvironment dayFormatClock = qEnvironmentVariableIsSet("DAY_CLOCK_HOURS")
+    ? StartupEnvironment {}
+    : StartupEnvironment {
+        {"TZ", "Europe/Berlin"}, {"LC_ALL", "en_US.UTF-8"}, {"LANG", "en_US.UTF-8"}, {"DAY_CLOCK_HOURS", "12"}};
+
+} // namespace
+
 class TestDayFormat : public QObject
 {
     Q_OBJECT

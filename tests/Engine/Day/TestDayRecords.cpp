@@ -1,6 +1,7 @@
 #include "Engine/Day/DayReview.h"
 #include "Engine/Day/JournalEntry.h"
 #include "Engine/Day/TimeBlock.h"
+#include "support/StartupEnvironment.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,9 @@ QJsonObject object(const char* json)
 }
 
 const QDateTime decodedAt(QDate(2024, 5, 10), QTime(8, 0), Qt::UTC);
+
+// Berlin's daylight-saving dates and an en_US locale.
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "Engine/Day/DaySnapshot.h"
+#include "support/StartupEnvironment.h"
 
 #include <QTest>
 
@@ -24,6 +25,9 @@ QStringList titles(const QList<TimeBlock>& blocks)
         result.append(b.title);
     return result;
 }
+
+// Berlin's daylight-saving dates and an en_US locale.
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
 
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "support/StartupEnvironment.h"
 #include "support/StoreFolder.h"
 
 #include <QFile>
@@ -22,9 +23,12 @@ TimeBlock block(int start, int duration, TimeBlock::Mark mark = TimeBlock::Mark:
     return TimeBlock::make(onDay, start, duration, QStringLiteral("Task"), false, mark);
 }
 
+// Berlin's daylight-saving dates and an en_US locale.
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
+
 } // namespace
 
-// Runs with TZ=Europe/Berlin; "now" is noon of 1 July 2024 unless a test moves it.
+// "Now" is noon of 1 July 2024 unless a test moves it.
 class TestDayStore : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "Engine/Day/GoalDay.h"
+#include "support/StartupEnvironment.h"
 
 #include <QTest>
 
@@ -10,7 +11,13 @@ using OptionalDate = std::optional<QDateTime>;
 Q_DECLARE_METATYPE(OptionalKey)
 Q_DECLARE_METATYPE(OptionalDate)
 
-// Runs with TZ=Europe/Berlin and an en_US locale.
+namespace {
+
+// Berlin's daylight-saving dates and an en_US locale.
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
+
+} // namespace
+
 class TestGoalDay : public QObject
 {
     Q_OBJECT

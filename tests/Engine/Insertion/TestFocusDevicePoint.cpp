@@ -1,8 +1,16 @@
 #include "Engine/Insertion/FocusInspector.h"
+#include "support/StartupEnvironment.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+
+namespace {
+
+// Screens scaled by two: logical points become device pixels for accessibility.
+const StartupEnvironment screensScaledByTwo {{"QT_SCALE_FACTOR", "2"}};
+
+} // namespace
 
 class TestFocusDevicePoint : public QObject
 {

@@ -9,6 +9,7 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 #include "support/SpeechRecordings.h"
+#include "support/TestFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,8 +46,8 @@ private Q_SLOTS:
         m_store->update(word);
         ParakeetTranscriber transcriber(m_engine, *m_store, m_tasks, makeBooster(), nullptr);
         transcriber.warmUpPrimary();
-        const AudioSamples samples = SpeechRecordings::readSamples(
-            qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/speech/mirvane-is-ready.wav"));
+        const AudioSamples samples
+            = SpeechRecordings::readSamples(TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav")));
         if (heardLive) {
             const std::shared_ptr<RecordingListener> listener = transcriber.recordingListener().lock();
             listener->recordingBegan();

@@ -37,11 +37,14 @@ private Q_SLOTS:
         QVERIFY((ConfidenceWord {QStringLiteral("a"), 0.6499f, 0, 0}).isLowConfidence());
     }
 
+    // The settings keep the value the variable had when they were read.
     void thresholdFromTheEnvironmentIsKept()
     {
+        qputenv("MIRVANE_LOWCONF_THRESHOLD", "0.8");
         const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
         qputenv("MIRVANE_LOWCONF_THRESHOLD", "0.3");
         const float threshold = ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold);
+        qunsetenv("MIRVANE_LOWCONF_THRESHOLD");
         QCOMPARE(threshold, 0.8f);
         QVERIFY((ConfidenceWord {QStringLiteral("a"), 0.79f, 0, 0, threshold}).isLowConfidence());
     }

@@ -1,5 +1,6 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "support/DesktopTestMain.h"
+#include "support/StartupEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +13,13 @@
 
 #include <glib.h>
 #include <unistd.h>
+
+namespace {
+
+// The test's own widgets answer on the accessibility bus, as the program's do.
+const StartupEnvironment accessibilityAlwaysOn {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+
+} // namespace
 
 // This process shows a Qt window on the accessibility bus and reads it back through AT-SPI.
 // Qt answers those reads on the main thread, so every query runs on a helper thread while the

@@ -6,9 +6,10 @@
 
 namespace {
 
+// Granted in the desktop session; its run without a sound server says "denied".
 bool expectGranted()
 {
-    return qEnvironmentVariable("MIRVANE_TEST_EXPECT_MIC") == QLatin1String("granted");
+    return qEnvironmentVariable("MIRVANE_TEST_EXPECT_MIC") != QLatin1String("denied");
 }
 
 } // namespace

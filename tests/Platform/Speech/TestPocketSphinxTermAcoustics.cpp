@@ -2,6 +2,7 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 #include "support/SpeechRecordings.h"
+#include "support/TestFixtures.h"
 
 #include <QFile>
 #include <QTest>
@@ -21,9 +22,8 @@ std::vector<float> padded(const QString& path)
 
 QString recordingPath(const QString& name)
 {
-    return name.startsWith(QLatin1String("speech/"))
-        ? qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QLatin1Char('/') + name + QStringLiteral(".wav")
-        : kLibrivox + name + QStringLiteral(".wav");
+    return name.startsWith(QLatin1String("speech/")) ? TestFixtures::path(name + QStringLiteral(".wav"))
+                                                     : kLibrivox + name + QStringLiteral(".wav");
 }
 
 } // namespace
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("term");
         QTest::addColumn<double>("delta");
-        QFile table(qEnvironmentVariable("MIRVANE_TEST_FIXTURES") + QStringLiteral("/booster-calibration.tsv"));
+        QFile table(TestFixtures::path(QStringLiteral("booster-calibration.tsv")));
         QVERIFY(table.open(QIODevice::ReadOnly));
         for (const QByteArray& line : table.readAll().split('\n')) {
             if (line.isEmpty() || line.startsWith('#'))

@@ -15,6 +15,8 @@
 #include "UI/Day/BubbleDayView.h"
 #include "UI/Day/DayJournalView.h"
 #include "UI/Kit/DayTextField.h"
+#include "support/StartupEnvironment.h"
+#include "support/TestFixtures.h"
 
 #include <QApplication>
 #include <QFile>
@@ -26,7 +28,14 @@
 
 #include <memory>
 
+namespace {
+
 // Two offscreen screens: "left" 1280 × 800 at the origin, "right" 600 × 500 beside it.
+const StartupEnvironment twoScreens {{"QT_QPA_PLATFORM",
+    "offscreen:configfile=" + TestFixtures::path(QStringLiteral("bubble/two-screens.json")).toLocal8Bit()}};
+
+} // namespace
+
 class TestBubbleController : public QObject
 {
     Q_OBJECT

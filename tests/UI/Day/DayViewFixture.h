@@ -9,6 +9,7 @@
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "UI/Day/BubbleDayView.h"
+#include "support/StartupEnvironment.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,6 +18,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+// The zone and the 24-hour en_GB clock the day views are checked in: times read "21:00" and days
+// fall where the tests say.
+inline const StartupEnvironment dayViewEnvironment = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_GB.UTF-8");
 
 // A day store and a goals store in a temporary folder, a manual clock at 11:00 on Monday
 // 1 July 2024 (Berlin) and a manual main queue.

@@ -1,8 +1,15 @@
 #include "UI/Day/DayCoverageView.h"
+#include "support/StartupEnvironment.h"
 
 #include <QTest>
 
-// Runs with a 12-hour locale.
+namespace {
+
+// Berlin's dates and a 12-hour en_US clock ("9:00am").
+const StartupEnvironment berlinInAmericanEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_US.UTF-8");
+
+} // namespace
+
 class TestDayCoverageHours : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "Engine/Day/TimeBlock.h"
 #include "UI/Day/DayPlanDraft.h"
+#include "support/StartupEnvironment.h"
 
 #include <QTest>
 
@@ -45,9 +46,11 @@ QStringList times(const DayPlanDraft& draft)
     return found;
 }
 
+// Berlin's dates and a 24-hour en_GB clock ("09:00").
+const StartupEnvironment berlinInBritishEnglish = StartupEnvironment::zoneAndLocale("Europe/Berlin", "en_GB.UTF-8");
+
 } // namespace
 
-// Runs with a 24-hour locale.
 class TestDayPlanDraft : public QObject
 {
     Q_OBJECT

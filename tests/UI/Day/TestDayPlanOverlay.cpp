@@ -47,7 +47,7 @@ QString savePicture(const QImage& image, const QString& name)
 
 } // namespace
 
-// Runs with a 24-hour locale; "now" is 11:00 on Monday 1 July 2024.
+// "Now" is 11:00 on Monday 1 July 2024.
 class TestDayPlanOverlay : public QObject
 {
     Q_OBJECT

@@ -8,6 +8,8 @@
 #include "Fakes/FakeHUDSoundPlayer.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
+#include "support/StartupEnvironment.h"
+#include "support/TestFixtures.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,6 +26,10 @@ using D = DictationState;
 using P = HUDPhase;
 
 namespace {
+
+// Two offscreen screens side by side: "left" 1440 × 900 and "right" 1280 × 800.
+const StartupEnvironment twoScreens {{"QT_QPA_PLATFORM",
+    "offscreen:configfile=" + TestFixtures::path(QStringLiteral("hud/two-screens.json")).toLocal8Bit()}};
 
 // One indicator with a hand-driven queue and clock, fake sounds and an empty defaults file.
 struct Rig

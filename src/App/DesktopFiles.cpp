@@ -1,0 +1,116 @@
+#include "App/DesktopFiles.h"
+
+#include "App/DesktopExecArgument.h"
+#include "Platform/Foundation/JsonCoding.h"
+#include "UI/Kit/BrandMark.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+// The side the brand mark's proportions (its shadow margin) are drawn for.
+constexpr int kDesktopIconDrawnSide = 256;
+// 96 dots per inch.
+constexpr int kDesktopIconDotsPerMeter = 3780;
+
+bool writeDesktopFile(const QString& path, const QByteArray& data)
+{
+    return JsonFile::writeAtomically(path, data, DesktopFiles::readableByAll);
+}
+
+} // namespace
+
+namespace DesktopFiles {
+
+const QList<int>& iconSides()
+{
+    static const QList<int> sides {16, 24, 32, 48, 64, 128, 256, 512};
+    return sides;
+}
+
+QByteArray desktopEntry(const QString& executable)
+{
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mirvane\nGenericName=Dictation\n"
+                          "Comment=Push-to-talk dictation\nExec=%1 %u\nIcon=mirvane\nTerminal=false\n"
+                          "Categories=Utility;Accessibility;\nMimeType=x-scheme-handler/mirvane;\n")
+        .arg(desktopExecArgument(executable))
+        .toUtf8();
+}
+
+QByteArray iconPng(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    // The image's resolution otherwise follows the process (with or without an application
+    // object); pinned, every writer's file is the same.
+    image.setDotsPerMeterX(kDesktopIconDotsPerMeter);
+    image.setDotsPerMeterY(kDesktopIconDotsPerMeter);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.scale(double(side) / kDesktopIconDrawnSide, double(side) / kDesktopIconDrawnSide);
+    BrandMark::paint(painter, QPointF(BrandMark::shadowMargin, BrandMark::shadowMargin),
+        kDesktopIconDrawnSide - 2 * BrandMark::shadowMargin, nullptr);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QByteArray metainfo()
+{
+    return QByteArrayLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<component type="desktop-application">
+  <id>app.mirvane.mirvane</id>
+  <metadata_license>CC0-1.0</metadata_license>
+  <name>Mirvane</name>
+  <summary>Push-to-talk dictation</summary>
+  <description>
+    <p>Hold or toggle a global shortcut, speak, and on release the recording is transcribed on this
+    machine, cleaned up and pasted into the focused field of the application in front.</p>
+  </description>
+  <launchable type="desktop-id">mirvane.desktop</launchable>
+  <url type="homepage">)" MIRVANE_WEBSITE_URL R"(</url>
+  <categories>
+    <category>Utility</category>
+    <category>Accessibility</category>
+  </categories>
+  <provides>
+    <binary>mirvane</binary>
+    <mediatype>x-scheme-handler/mirvane</mediatype>
+  </provides>
+  <content_rating type="oars-1.1"/>
+</component>
+)");
+}
+
+QString desktopEntryPath(const QString& share)
+{
+    return share + QStringLiteral("/applications/mirvane.desktop");
+}
+
+QString iconPath(const QString& share, int side)
+{
+    return share + QStringLiteral("/icons/hicolor/%1x%1/apps/mirvane.png").arg(side);
+}
+
+QString metainfoPath(const QString& share)
+{
+    return share + QStringLiteral("/metainfo/app.mirvane.mirvane.metainfo.xml");
+}
+
+bool write(const QString& share, const QString& executable)
+{
+    if (!writeDesktopFile(desktopEntryPath(share), desktopEntry(executable))
+        || !writeDesktopFile(metainfoPath(share), metainfo()))
+        return false;
+    for (int side : iconSides()) {
+        if (!writeDesktopFile(iconPath(share, side), iconPng(side)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace DesktopFiles

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QList>
+#include <QString>
+
+// The files that make Mirvane an application of the desktop: its desktop entry (which also
+// claims mirvane:// links), its icon in the hicolor theme and its AppStream metainfo. The
+// self-install into ~/.local and the build's install rules both write them from here.
+namespace DesktopFiles {
+
+// The desktop reads these files as any user: owner read/write, everyone read.
+constexpr QFileDevice::Permissions readableByAll
+    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// The sides of the icon's sizes in the hicolor theme.
+const QList<int>& iconSides();
+
+// The desktop entry that starts `executable` and receives mirvane:// callbacks.
+QByteArray desktopEntry(const QString& executable);
+// The brand mark on a transparent square of `side` pixels, as PNG.
+QByteArray iconPng(int side);
+QByteArray metainfo();
+
+// Below a share folder ("~/.local/share", "/usr/share").
+QString desktopEntryPath(const QString& share);
+QString iconPath(const QString& share, int side);
+QString metainfoPath(const QString& share);
+
+// Writes every file below `share`, each replaced whole; false when one could not be written.
+bool write(const QString& share, const QString& executable);
+
+} // namespace DesktopFiles
