@@ -405,6 +405,9 @@ void AppDelegate::applicationWillTerminate()
     mlog(QStringLiteral("⏻ quitting — writing what is pending"));
     m_hotkeySetup->tearDownTaps();
     dayStore().flushPendingSave();
+    m_historyStore->saveIfBehind();
+    m_bubbleNotesStore->saveIfBehind();
+    m_dailyGoalsStore->saveIfBehind();
 }
 
 void AppDelegate::installCallbacks()

@@ -1,25 +1,34 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
-class QLocalServer;
 class QLocalSocket;
+class QSocketNotifier;
 
 // One running Mirvane per user: the first process listens on a local socket in the user's
 // runtime folder (mode 0700, so no other user can connect), and a later one hands its callback
-// URLs, or a plain "reopen", to it and exits. Main thread only.
+// URLs, or a plain "reopen", to it and exits. The socket stays open for the whole run: a peer
+// that says nothing is dropped after a while, the oldest peer makes room when too many are
+// open, and an accept that fails (at the descriptor limit) is retried later. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
 
 public:
+    // Peers open at once; a further one closes the oldest.
+    static constexpr int maximumPeers = 32;
+    static constexpr int defaultIdleTimeoutMs = 5000;
+
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
+    Q_DISABLE_COPY(SingleInstance)
 
     // $XDG_RUNTIME_DIR/mirvane/instance.
     static QString defaultSocketPath();
@@ -31,14 +40,29 @@ public:
     // Starts listening; a socket left behind by a process that is gone is replaced. False when
     // another instance answers on it or the socket cannot be made (which is logged).
     bool listen(const QString& socketPath = defaultSocketPath());
+    // How long a peer may stay silent before it is dropped.
+    void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
+    int peerCount() const { return int(m_peers.size()); }
 
     // Called on the main thread for each forwarded URL, in arrival order.
     std::function<void(const QString& url)> onURL;
     std::function<void()> onReopen;
 
 private:
-    void accept();
+    void acceptPending();
+    void adopt(int descriptor);
     void read(QLocalSocket* socket);
+    void handle(const QStringList& request);
+    void drop(QLocalSocket* socket);
+    void stopListening();
 
-    std::unique_ptr<QLocalServer> m_server;
+    QString m_socketPath;
+    int m_listenDescriptor = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    // Waits out a failed accept before the next try, so a full descriptor table is not spun on.
+    QTimer m_acceptRetry;
+    bool m_acceptFailing = false;
+    int m_idleTimeoutMs = defaultIdleTimeoutMs;
+    // Oldest first.
+    QList<QLocalSocket*> m_peers;
 };

@@ -2,6 +2,7 @@
 
 #include "Backend/UserSession.h"
 
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -14,12 +15,15 @@ class AccountBackend
 public:
     virtual ~AccountBackend() = default;
 
-    // The sign-in page, carrying the challenge when one is given.
-    virtual QUrl signInURL(const std::optional<QString>& challenge) const = 0;
+    // The sign-in page, carrying the challenge when one is given, and the state value that a
+    // callback of this sign-in may bring back.
+    virtual QUrl signInURL(const std::optional<QString>& challenge, const QString& state) const = 0;
     // The hand-off code of a sign-in callback, if it carries one.
     virtual std::optional<QString> handoffCode(const QString& callbackUrl) const = 0;
     // The session of a callback that carries both tokens.
     virtual std::optional<UserSession> session(const QString& callbackUrl) const = 0;
+    // Every state value the callback brings back, from its query and its fragment.
+    virtual QStringList callbackStates(const QString& callbackUrl) const = 0;
 
     virtual UserSession redeemHandoff(const QString& code, const std::optional<QString>& verifier) const = 0;
     virtual UserSession refresh(const UserSession& session) const = 0;

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
@@ -23,7 +24,31 @@ QString base64url(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QString randomBase64url()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return base64url(bytes);
+}
+
+// Takes as long for every pair of the same length, so that a forged state learns nothing from
+// how soon it is refused.
+bool equalInConstantTime(const QString& left, const QString& right)
+{
+    const QByteArray a = left.toUtf8();
+    const QByteArray b = right.toUtf8();
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
 const QString verifierAccount = QStringLiteral("handoffVerifier");
+// The state and start of the pending sign-in, beside its verifier.
+const QString pendingSignInAccount = QStringLiteral("handoffPending");
+const QString ignoredCallbackLog = QStringLiteral("✗ sign-in callback ignored — ");
 
 } // namespace
 
@@ -47,6 +72,7 @@ AccountManager::AccountManager(std::shared_ptr<const AccountBackend> backend, Ke
     : m_backend(std::move(backend))
     , m_store(keychain, QLatin1String(keychainService), QStringLiteral("session"))
     , m_verifierItem(keychain, QLatin1String(keychainService), verifierAccount)
+    , m_pendingItem(keychain, QLatin1String(keychainService), pendingSignInAccount)
     , m_mainQueue(mainQueue)
     , m_tasks(tasks)
     , m_clock(clock)
@@ -64,38 +90,47 @@ AccountManager::~AccountManager() = default;
 QUrl AccountManager::beginSignIn()
 {
     m_mainQueue.expectMainThread("AccountManager::beginSignIn");
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    const QString verifier = base64url(bytes);
-    m_pendingVerifier = verifier;
-    m_verifierItem.write(verifier.toUtf8());
-    return m_backend->signInURL(sha256base64url(verifier));
+    m_pending = PendingSignIn {randomBase64url(), randomBase64url(), m_clock.now()};
+    m_verifierItem.write(m_pending->verifier.toUtf8());
+    m_pendingItem.write(JsonCoding::compact(QJsonDocument(QJsonObject {
+        {QStringLiteral("state"), m_pending->state},
+        {QStringLiteral("startedAt"), JsonCoding::encodeDate(m_pending->startedAt)},
+    })));
+    return m_backend->signInURL(sha256base64url(m_pending->verifier), m_pending->state);
 }
 
 bool AccountManager::handleCallback(const QString& url)
 {
     m_mainQueue.expectMainThread("AccountManager::handleCallback");
-    if (const auto tokens = m_backend->session(url)) {
-        if (!pendingVerifier()) {
-            mlog(QStringLiteral("✗ sign-in callback ignored — no sign-in is pending"));
+    const auto tokens = m_backend->session(url);
+    const auto code = tokens ? std::nullopt : m_backend->handoffCode(url);
+    if (!tokens && !code)
+        return false;
+    const std::optional<PendingSignIn> pending = takePendingSignIn();
+    if (!pending) {
+        mlog(ignoredCallbackLog + QStringLiteral("no sign-in is pending"));
+        return false;
+    }
+    const QDateTime now = m_clock.now();
+    if (now < pending->startedAt || now >= pending->startedAt.addSecs(pendingSignInSeconds)) {
+        mlog(ignoredCallbackLog + QStringLiteral("the sign-in expired"));
+        return false;
+    }
+    // The hosted page may not bring the state back; when it does, it must be this sign-in's.
+    for (const QString& state : m_backend->callbackStates(url)) {
+        if (!equalInConstantTime(state, pending->state)) {
+            mlog(ignoredCallbackLog + QStringLiteral("it belongs to another sign-in"));
             return false;
         }
-        endPendingSignIn();
+    }
+    if (tokens) {
         applySignIn(*tokens);
         mlog(QStringLiteral("✓ signed in as ") + tokens->displayName());
         return true;
     }
-    const auto code = m_backend->handoffCode(url);
-    if (!code)
-        return false;
-    const auto verifier = pendingVerifier();
-    if (!verifier) {
-        mlog(QStringLiteral("✗ sign-in callback ignored — no sign-in is pending"));
-        return false;
-    }
     Task<void>::start(m_tasks,
-        [this, backend = m_backend, code = *code, verifier, epoch = m_epoch, &mainQueue = m_mainQueue,
-            alive = m_lifetime.watch()] {
+        [this, backend = m_backend, code = *code, verifier = pending->verifier, epoch = m_epoch,
+            &mainQueue = m_mainQueue, alive = m_lifetime.watch()] {
             try {
                 const UserSession session = backend->redeemHandoff(code, verifier);
                 mainQueue.post([this, alive, session, epoch] {
@@ -105,7 +140,6 @@ bool AccountManager::handleCallback(const QString& url)
                         mlog(QStringLiteral("✗ sign-in handoff finished after sign-out — ignored"));
                         return;
                     }
-                    endPendingSignIn();
                     applySignIn(session);
                     mlog(QStringLiteral("✓ signed in as ") + session.displayName());
                 });
@@ -256,22 +290,34 @@ void AccountManager::clear()
     m_store.remove();
 }
 
-std::optional<QString> AccountManager::pendingVerifier() const
+std::optional<AccountManager::PendingSignIn> AccountManager::storedPendingSignIn() const
 {
-    if (m_pendingVerifier)
-        return m_pendingVerifier;
-    const KeychainRead stored = m_verifierItem.read();
-    if (!stored.isFound() || stored.data.isEmpty())
+    const KeychainRead verifierRead = m_verifierItem.read();
+    const KeychainRead pendingRead = m_pendingItem.read();
+    if (!verifierRead.isFound() || verifierRead.data.isEmpty() || !pendingRead.isFound())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString verifier = decoder.decode(stored.data);
+    const QString verifier = decoder.decode(verifierRead.data);
     if (decoder.hasError())
         return std::nullopt;
-    return verifier;
+    const QJsonObject record = QJsonDocument::fromJson(pendingRead.data).object();
+    const QJsonValue state = record.value(QStringLiteral("state"));
+    const auto startedAt = JsonCoding::decodeDate(record.value(QStringLiteral("startedAt")));
+    if (!state.isString() || state.toString().isEmpty() || !startedAt)
+        return std::nullopt;
+    return PendingSignIn {verifier, state.toString(), *startedAt};
+}
+
+std::optional<AccountManager::PendingSignIn> AccountManager::takePendingSignIn()
+{
+    std::optional<PendingSignIn> pending = m_pending ? m_pending : storedPendingSignIn();
+    endPendingSignIn();
+    return pending;
 }
 
 void AccountManager::endPendingSignIn()
 {
-    m_pendingVerifier.reset();
+    m_pending.reset();
     m_verifierItem.remove();
+    m_pendingItem.remove();
 }

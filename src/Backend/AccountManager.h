@@ -4,6 +4,7 @@
 #include "Platform/Foundation/LifetimeGuard.h"
 #include "Platform/Keychain/KeychainItem.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 #include <functional>
@@ -22,6 +23,8 @@ class AccountManager final
 {
 public:
     static constexpr const char* keychainService = "app.mirvane.auth";
+    // A sign-in not finished by then is over; its callback is refused.
+    static constexpr int pendingSignInSeconds = 10 * 60;
 
     // Loads the stored session; does not call onChange.
     AccountManager(std::shared_ptr<const AccountBackend> backend, Keychain& keychain, MainQueue& mainQueue,
@@ -34,11 +37,13 @@ public:
     // Called on the main thread each time the session is set or cleared, changed or not.
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
-    // Starts a sign-in: keeps a fresh verifier in the keychain and returns the sign-in page
-    // carrying its S256 challenge.
+    // Starts a sign-in: keeps a fresh verifier and state in the keychain and returns the sign-in
+    // page carrying the verifier's S256 challenge and the state.
     QUrl beginSignIn();
     // True when the URL was a sign-in callback that was accepted (tokens applied, or a hand-off
-    // redemption started). Callbacks are accepted only while a sign-in begun here is pending.
+    // redemption started). A callback is accepted only while a sign-in begun here is pending
+    // and younger than pendingSignInSeconds, and only when every state it brings back is that
+    // sign-in's; the first callback ends the sign-in, accepted or not.
     bool handleCallback(const QString& url);
     // Renews a due session in the background; returns at once.
     void refreshIfNeeded();
@@ -53,26 +58,35 @@ public:
 
 private:
     struct Renewal;
+    struct PendingSignIn
+    {
+        QString verifier;
+        QString state;
+        QDateTime startedAt;
+    };
 
     std::shared_ptr<Renewal> startRenewal();
     void finishRenewal(const std::shared_ptr<Renewal>& renewal);
     void applySignIn(const UserSession& session);
     void persist(const UserSession& session);
     void clear();
-    std::optional<QString> pendingVerifier() const;
+    std::optional<PendingSignIn> storedPendingSignIn() const;
+    // The pending sign-in, if any, which ends with this call.
+    std::optional<PendingSignIn> takePendingSignIn();
     void endPendingSignIn();
 
     std::shared_ptr<const AccountBackend> m_backend;
     KeychainItem m_store;
     KeychainItem m_verifierItem;
+    KeychainItem m_pendingItem;
     MainQueue& m_mainQueue;
     TaskScope& m_tasks;
     Clock& m_clock;
     std::optional<UserSession> m_session;
     std::function<void()> m_onChange;
-    // This run's copy of the pending verifier, so a keychain that failed the write does not
-    // lose the sign-in.
-    std::optional<QString> m_pendingVerifier;
+    // This run's copy of the pending sign-in, so a keychain that failed the write does not
+    // lose it.
+    std::optional<PendingSignIn> m_pending;
     // Advanced whenever the session is replaced by a sign-in or ended; work started under an
     // older value must not apply its result.
     quint64 m_epoch = 0;

@@ -19,6 +19,7 @@ namespace {
 // The pieces of a callback URL, taken from its text as delivered.
 struct UrlParts
 {
+    std::optional<QString> scheme;
     std::optional<QString> host;
     std::optional<QString> query;
     std::optional<QString> fragment;
@@ -41,6 +42,7 @@ UrlParts splitUrl(const QString& text)
     const qsizetype colon = rest.indexOf(QLatin1Char(':'));
     if (colon <= 0 || rest.left(colon).contains(QLatin1Char('/')))
         return parts;
+    parts.scheme = rest.left(colon);
     rest = rest.mid(colon + 1);
     if (!rest.startsWith(QLatin1String("//")))
         return parts;
@@ -57,6 +59,14 @@ UrlParts splitUrl(const QString& text)
     if (!authority.isEmpty())
         parts.host = authority;
     return parts;
+}
+
+// A callback of ours: the scheme in any case (schemes are case-insensitive), the host exactly.
+bool isSignInCallback(const UrlParts& parts)
+{
+    return parts.scheme
+        && parts.scheme->compare(QLatin1String(SupabaseAccountBackend::callbackScheme), Qt::CaseInsensitive) == 0
+        && parts.host == QLatin1String(SupabaseAccountBackend::callbackHost);
 }
 
 int hexValue(QChar c)
@@ -171,23 +181,25 @@ SupabaseAccountBackend::SupabaseAccountBackend(BackendConfig config, const HttpC
 {
 }
 
-QUrl SupabaseAccountBackend::signInURL(const std::optional<QString>& challenge) const
+QUrl SupabaseAccountBackend::signInURL(const std::optional<QString>& challenge, const QString& state) const
 {
-    if (!challenge)
-        return m_config.signInURL;
     QUrl url = m_config.signInURL;
     if (!url.isValid())
         return m_config.signInURL;
-    const QString item = QStringLiteral("challenge=") + QString::fromLatin1(QUrl::toPercentEncoding(*challenge));
-    const QString query = url.query(QUrl::FullyEncoded);
-    url.setQuery(query.isEmpty() ? item : query + QLatin1Char('&') + item, QUrl::StrictMode);
+    QStringList items;
+    if (const QString query = url.query(QUrl::FullyEncoded); !query.isEmpty())
+        items.append(query);
+    if (challenge)
+        items.append(QStringLiteral("challenge=") + QString::fromLatin1(QUrl::toPercentEncoding(*challenge)));
+    items.append(QStringLiteral("state=") + QString::fromLatin1(QUrl::toPercentEncoding(state)));
+    url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
     return url.isValid() ? url : m_config.signInURL;
 }
 
 std::optional<QString> SupabaseAccountBackend::handoffCode(const QString& callbackUrl) const
 {
     const UrlParts parts = splitUrl(callbackUrl);
-    if (parts.host != QLatin1String("auth") || !parts.query)
+    if (!isSignInCallback(parts) || !parts.query)
         return std::nullopt;
     for (const QString& piece : parts.query->split(QLatin1Char('&'))) {
         const qsizetype equals = piece.indexOf(QLatin1Char('='));
@@ -207,7 +219,7 @@ std::optional<QString> SupabaseAccountBackend::handoffCode(const QString& callba
 std::optional<UserSession> SupabaseAccountBackend::session(const QString& callbackUrl) const
 {
     const UrlParts parts = splitUrl(callbackUrl);
-    if (parts.host != QLatin1String("auth") || !parts.fragment)
+    if (!isSignInCallback(parts) || !parts.fragment)
         return std::nullopt;
     QMap<QString, QString> values;
     for (const QString& piece : parts.fragment->split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
@@ -243,6 +255,32 @@ std::optional<UserSession> SupabaseAccountBackend::session(const QString& callba
     if (email.isString())
         session.email = email.toString();
     return session;
+}
+
+QStringList SupabaseAccountBackend::callbackStates(const QString& callbackUrl) const
+{
+    const UrlParts parts = splitUrl(callbackUrl);
+    if (!isSignInCallback(parts))
+        return {};
+    QStringList states;
+    // Query names are percent-decoded and fragment keys are not, as for the code and the tokens.
+    // A value that does not decode is kept as it came: it still counts, and its "%" never
+    // matches a state, which is base64url.
+    const auto collect = [&states](const std::optional<QString>& part, bool decodeNames) {
+        if (!part)
+            return;
+        for (const QString& piece : part->split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = piece.indexOf(QLatin1Char('='));
+            const QString rawName = equals >= 0 ? piece.left(equals) : piece;
+            if ((decodeNames ? percentDecoded(rawName) : std::optional<QString>(rawName)) != QLatin1String("state"))
+                continue;
+            const QString rawValue = equals >= 0 ? piece.mid(equals + 1) : QString();
+            states.append(percentDecoded(rawValue).value_or(rawValue));
+        }
+    };
+    collect(parts.query, true);
+    collect(parts.fragment, false);
+    return states;
 }
 
 UserSession SupabaseAccountBackend::redeemHandoff(const QString& code, const std::optional<QString>& verifier) const

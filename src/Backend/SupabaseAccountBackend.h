@@ -17,9 +17,14 @@ public:
 
     const BackendConfig& config() const { return m_config; }
 
-    QUrl signInURL(const std::optional<QString>& challenge) const override;
+    // Callbacks come only under this scheme (any case) and host (exactly).
+    static constexpr const char* callbackScheme = "mirvane";
+    static constexpr const char* callbackHost = "auth";
+
+    QUrl signInURL(const std::optional<QString>& challenge, const QString& state) const override;
     std::optional<QString> handoffCode(const QString& callbackUrl) const override;
     std::optional<UserSession> session(const QString& callbackUrl) const override;
+    QStringList callbackStates(const QString& callbackUrl) const override;
 
     UserSession redeemHandoff(const QString& code, const std::optional<QString>& verifier) const override;
     UserSession refresh(const UserSession& session) const override;

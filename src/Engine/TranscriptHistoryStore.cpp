@@ -18,6 +18,7 @@ TranscriptHistoryStore::TranscriptHistoryStore(
     , m_file(folder + QStringLiteral("/history.json"))
 {
     QDir().mkpath(folder);
+    m_file.setOnProblemChanged([this] { Q_EMIT fileProblemChanged(); });
     m_file.load([this](const QJsonDocument& document) { return load(document); });
 }
 
@@ -79,8 +80,16 @@ void TranscriptHistoryStore::save()
     QJsonArray array;
     for (const TranscriptEntry& entry : std::as_const(m_entries))
         array.append(entry.toJson());
-    // A failed write leaves the old file; the next successful one replaces it whole.
-    QString error;
-    if (!m_file.write(JsonCoding::compact(QJsonDocument(array)), &error) && !error.isEmpty())
-        mlog(QStringLiteral("✗ could not save the history: %1").arg(error));
+    // A failed write leaves the old file (and says so); the next successful one replaces it whole.
+    m_file.write(JsonCoding::compact(QJsonDocument(array)));
+}
+
+void TranscriptHistoryStore::saveIfBehind()
+{
+    if (!m_file.isBehind())
+        return;
+    if (m_entries.isEmpty())
+        m_file.remove();
+    else
+        save();
 }

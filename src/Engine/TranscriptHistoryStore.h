@@ -22,7 +22,7 @@ public:
     static constexpr int capacity = 50;
 
     // Loads `folder`/history.json. A file that cannot be read or holds one bad entry leaves the
-    // history empty; it is moved aside before the store first writes or deletes the file.
+    // history empty and is moved aside at once.
     explicit TranscriptHistoryStore(
         UserDefaults& defaults, Clock& clock, const QString& folder, QObject* parent = nullptr);
     ~TranscriptHistoryStore() override;
@@ -30,6 +30,10 @@ public:
 
     const QList<TranscriptEntry>& entries() const { return m_entries; }
     const QString& filePath() const { return m_file.path(); }
+    // Why the file did not keep this store's state, for the page that shows it (StoreFile::problem).
+    const QString& fileProblem() const { return m_file.problem(); }
+    // Writes the state again when the last write failed; quitting calls it.
+    void saveIfBehind();
 
     // Records a dictation when saving is on and the trimmed text is not empty. The application
     // fields come from the dictation's target (its browser host is not kept).
@@ -42,6 +46,8 @@ public:
 
 Q_SIGNALS:
     void entriesChanged();
+    // After fileProblem() changed.
+    void fileProblemChanged();
 
 private:
     bool load(const QJsonDocument& document);

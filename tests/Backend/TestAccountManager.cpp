@@ -85,15 +85,111 @@ private Q_SLOTS:
     void codeIssuedForAnotherChallengeIsRefused()
     {
         AccountManager& manager = start();
-        manager.beginSignIn();
+        m_challenge = QUrlQuery(manager.beginSignIn()).queryItemValue(QStringLiteral("challenge"));
         m_server->issueHandoff(
             QStringLiteral("foreign"), QStringLiteral("not-our-challenge"), QStringLiteral("eve@example.com"));
         QVERIFY(manager.handleCallback(QStringLiteral("mirvane://auth?handoff=foreign")));
         QVERIFY(m_queue.runUntil([&] { return m_log->contains(QStringLiteral("handoff failed")); }));
         QVERIFY(m_log->contains(QStringLiteral("mirvane: ✗ sign-in handoff failed: verifier does not match")));
         QVERIFY(!manager.session());
-        QVERIFY(m_keychain->contains(auth, QStringLiteral("handoffVerifier")));
         QVERIFY(m_server->requests("/auth/v1/verify").isEmpty());
+        // The failed callback used the sign-in up: not even the right code is redeemed now.
+        QVERIFY(!m_keychain->contains(auth, QStringLiteral("handoffVerifier")));
+        m_server->issueHandoff(QStringLiteral("code-1"), m_challenge, QStringLiteral("ann@example.com"));
+        QVERIFY(!manager.handleCallback(QStringLiteral("mirvane://auth?handoff=code-1")));
+        QCOMPARE(m_server->requests("/functions/v1/handoff").size(), 1);
+    }
+
+    // A link that some other page or process opens while a sign-in is pending.
+    void callbackNotBoundToThePendingSignInIsRefused_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<double>("secondsLater");
+        QTest::addColumn<QString>("logLine");
+        const QString foreignState
+            = QStringLiteral("mirvane: ✗ sign-in callback ignored — it belongs to another sign-in");
+        const QString expired = QStringLiteral("mirvane: ✗ sign-in callback ignored — the sign-in expired");
+        QTest::newRow("tokens with a forged state")
+            << QStringLiteral("mirvane://auth#access_token=eve&refresh_token=r&state=forged") << 0.0 << foreignState;
+        QTest::newRow("tokens with the state in the query, forged")
+            << QStringLiteral("mirvane://auth?state=forged#access_token=eve&refresh_token=r") << 0.0 << foreignState;
+        QTest::newRow("hand-off code with a forged state")
+            << QStringLiteral("mirvane://auth?handoff=code-1&state=forged") << 0.0 << foreignState;
+        QTest::newRow("state with one character changed") << QStringLiteral("STATE-CHANGED") << 0.0 << foreignState;
+        QTest::newRow("tokens after ten minutes") << tokensCallback << 600.0 << expired;
+        QTest::newRow("hand-off code after ten minutes")
+            << QStringLiteral("mirvane://auth?handoff=code-1") << 601.0 << expired;
+    }
+
+    void callbackNotBoundToThePendingSignInIsRefused()
+    {
+        QFETCH(QString, url);
+        QFETCH(double, secondsLater);
+        QFETCH(QString, logLine);
+        AccountManager& manager = start();
+        const QUrlQuery page(manager.beginSignIn());
+        const QString state = page.queryItemValue(QStringLiteral("state"));
+        QCOMPARE(state.size(), 43);
+        if (url == QLatin1String("STATE-CHANGED")) {
+            QString changed = state;
+            changed[20] = changed[20] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+            url = QStringLiteral("mirvane://auth#access_token=eve&refresh_token=r&state=") + changed;
+        }
+        m_server->issueHandoff(
+            QStringLiteral("code-1"), page.queryItemValue(QStringLiteral("challenge")), QStringLiteral("eve@x.test"));
+        m_clock.advance(secondsLater);
+
+        QVERIFY(!manager.handleCallback(url));
+        QVERIFY(m_log->contains(logLine));
+        QVERIFY(!manager.session());
+        QCOMPARE(m_changes, 0);
+        QVERIFY(!m_keychain->contains(auth, QStringLiteral("session")));
+        QVERIFY(m_server->requests().isEmpty());
+        // Used up: the genuine callback that follows is refused too.
+        QVERIFY(!m_keychain->contains(auth, QStringLiteral("handoffVerifier")));
+        QVERIFY(
+            !manager.handleCallback(QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&state=") + state));
+        QVERIFY(!manager.session());
+    }
+
+    void callbackCarryingTheStateOfItsSignInIsAccepted_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<double>("secondsLater");
+        QTest::newRow("tokens, state in the fragment") << QStringLiteral("fragment") << 0.0;
+        QTest::newRow("tokens, state in the query, after nine minutes") << QStringLiteral("query") << 599.0;
+        QTest::newRow("hand-off code with its state") << QStringLiteral("handoff") << 30.0;
+    }
+
+    void callbackCarryingTheStateOfItsSignInIsAccepted()
+    {
+        QFETCH(QString, form);
+        QFETCH(double, secondsLater);
+        AccountManager& manager = start();
+        const QUrlQuery page(manager.beginSignIn());
+        const QString state = page.queryItemValue(QStringLiteral("state"));
+        m_server->issueHandoff(
+            QStringLiteral("code-1"), page.queryItemValue(QStringLiteral("challenge")), QStringLiteral("ann@x.test"));
+        m_clock.advance(secondsLater);
+        const QString url = form == QLatin1String("fragment") ? tokensCallback + QStringLiteral("&state=") + state
+            : form == QLatin1String("query")
+            ? QStringLiteral("mirvane://auth?state=%1#access_token=tok&refresh_token=r").arg(state)
+            : QStringLiteral("mirvane://auth?handoff=code-1&state=") + state;
+        QVERIFY(manager.handleCallback(url));
+        QVERIFY(m_queue.runUntil([&] { return manager.session().has_value(); }));
+        QCOMPARE(m_changes, 1);
+    }
+
+    void callbackOfAnotherSchemeIsNoSignIn()
+    {
+        AccountManager& manager = start();
+        manager.beginSignIn();
+        for (const QString& url : {QStringLiteral("https://auth#access_token=a&refresh_token=r"),
+                 QStringLiteral("evil://auth?handoff=code-1")})
+            QVERIFY(!manager.handleCallback(url));
+        QVERIFY(!manager.session());
+        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(manager.handleCallback(tokensCallback));
     }
 
     void forgedCallbackWithoutPendingSignInIsIgnored_data()
@@ -142,14 +238,28 @@ private Q_SLOTS:
         QCOMPARE(manager.session()->accessToken, QStringLiteral("tok"));
     }
 
-    void pendingSignInOutlivesARestart()
+    void pendingSignInOutlivesARestartForTenMinutes_data()
     {
+        QTest::addColumn<double>("secondsLater");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a minute later") << 60.0 << true;
+        QTest::newRow("eleven minutes later") << 660.0 << false;
+    }
+
+    void pendingSignInOutlivesARestartForTenMinutes()
+    {
+        QFETCH(double, secondsLater);
+        QFETCH(bool, accepted);
         const QString challenge = QUrlQuery(start().beginSignIn()).queryItemValue(QStringLiteral("challenge"));
         m_manager.reset();
+        m_clock.advance(secondsLater);
         AccountManager& restarted = start();
         m_server->issueHandoff(QStringLiteral("code-2"), challenge, QStringLiteral("ann@example.com"));
-        QVERIFY(restarted.handleCallback(QStringLiteral("mirvane://auth?handoff=code-2")));
-        QVERIFY(m_queue.runUntil([&] { return restarted.session().has_value(); }));
+        QCOMPARE(restarted.handleCallback(QStringLiteral("mirvane://auth?handoff=code-2")), accepted);
+        if (accepted)
+            QVERIFY(m_queue.runUntil([&] { return restarted.session().has_value(); }));
+        else
+            QVERIFY(m_server->requests().isEmpty());
     }
 
     void secondSignInReplacesTheVerifier()
@@ -392,6 +502,7 @@ private:
     std::unique_ptr<LogCapture> m_log;
     std::unique_ptr<AccountManager> m_manager;
     int m_changes = 0;
+    QString m_challenge;
     // NOTE: last, so that its tasks end before anything they use.
     TaskScope m_tasks;
 };

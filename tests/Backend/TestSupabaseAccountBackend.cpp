@@ -101,6 +101,13 @@ private Q_SLOTS:
         QTest::newRow("no host") << QStringLiteral("mirvane:auth#access_token=a&refresh_token=r") << false << ""
                                  << "" << qint64(0) << false << ""
                                  << "";
+        QTest::newRow("other scheme") << QStringLiteral("https://auth#access_token=a&refresh_token=r") << false << ""
+                                      << "" << qint64(0) << false << ""
+                                      << "";
+        QTest::newRow("upper-case scheme")
+            << QStringLiteral("MIRVANE://auth#access_token=a&refresh_token=r") << true << "a"
+            << "r" << qint64(3600) << false << ""
+            << "";
     }
 
     void sessionFromCallback()
@@ -139,6 +146,8 @@ private Q_SLOTS:
         QTest::newRow("other host") << QStringLiteral("mirvane://settings?handoff=abc") << QString();
         QTest::newRow("no host") << QStringLiteral("mirvane:?handoff=abc") << QString();
         QTest::newRow("no item") << QStringLiteral("mirvane://auth?code=abc") << QString();
+        QTest::newRow("other scheme") << QStringLiteral("evil://auth?handoff=abc") << QString();
+        QTest::newRow("no scheme") << QStringLiteral("//auth?handoff=abc") << QString();
     }
 
     void handoffCode()
@@ -151,9 +160,31 @@ private Q_SLOTS:
     void signInUrlKeepsTheQuery()
     {
         const SupabaseAccountBackend plain = backend();
-        QCOMPARE(plain.signInURL(std::nullopt), QUrl(QStringLiteral("https://mirvane.test/login?from=app")));
-        QCOMPARE(plain.signInURL(QStringLiteral("Ab-_9")).toString(QUrl::FullyEncoded),
-            QStringLiteral("https://mirvane.test/login?from=app&challenge=Ab-_9"));
+        QCOMPARE(plain.signInURL(std::nullopt, QStringLiteral("s1")),
+            QUrl(QStringLiteral("https://mirvane.test/login?from=app&state=s1")));
+        QCOMPARE(plain.signInURL(QStringLiteral("Ab-_9"), QStringLiteral("s-_2")).toString(QUrl::FullyEncoded),
+            QStringLiteral("https://mirvane.test/login?from=app&challenge=Ab-_9&state=s-_2"));
+    }
+
+    void callbackStates_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("states");
+        QTest::newRow("none") << QStringLiteral("mirvane://auth?handoff=c") << QStringList();
+        QTest::newRow("query, decoded name and value")
+            << QStringLiteral("mirvane://auth?handoff=c&st%61te=a%2Db") << QStringList {"a-b"};
+        QTest::newRow("query and fragment")
+            << QStringLiteral("mirvane://auth?state=q#access_token=a&state=f") << QStringList {"q", "f"};
+        QTest::newRow("empty and undecodable values count")
+            << QStringLiteral("mirvane://auth#state=&state=%zz") << QStringList {"", "%zz"};
+        QTest::newRow("other scheme") << QStringLiteral("evil://auth?state=q") << QStringList();
+    }
+
+    void callbackStates()
+    {
+        QFETCH(QString, url);
+        QFETCH(QStringList, states);
+        QCOMPARE(backend().callbackStates(url), states);
     }
 
     void redemptionAndVerification()

@@ -137,8 +137,7 @@ private Q_SLOTS:
         QTest::newRow("cut short") << "[" + full.left(40) << -1 << false;
     }
 
-    // count -1: unreadable. It loads as an empty history and stays untouched until the store
-    // would replace it; then it is moved aside first.
+    // count -1: unreadable. It loads as an empty history and is moved aside at once.
     void loadingAFile()
     {
         QFETCH(QByteArray, content);
@@ -149,8 +148,8 @@ private Q_SLOTS:
         QCOMPARE(store.entries().size(), std::max(count, 0));
         if (count > 0)
             QCOMPARE(store.entries().first().appName.has_value(), hasName);
-        QCOMPARE(m_folder->read(), content);
-        QCOMPARE(m_folder->movedAside().size(), 0);
+        QCOMPARE(m_folder->read(), count < 0 ? QByteArray() : content);
+        QCOMPARE(m_folder->movedAside(), count < 0 ? QList<QByteArray> {content} : QList<QByteArray> {});
 
         store.add(QStringLiteral("new"));
         QCOMPARE(readFile().size(), std::min(std::max(count, 0) + 1, 50));

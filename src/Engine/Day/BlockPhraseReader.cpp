@@ -363,7 +363,9 @@ std::optional<DurationRead> readDuration(const QList<Token>& tokens, int i)
     if (!unit)
         return std::nullopt;
     if (isHourWord(*unit)) {
-        const qint64 base = count * 60;
+        // Far beyond any block, and small enough that minutes cannot overflow.
+        constexpr qint64 spokenHoursLimit = 100000000000LL;
+        const qint64 base = std::clamp(count, -spokenHoursLimit, spokenHoursLimit) * 60;
         if (keyIs(tokens, j + 1, QStringLiteral("and")) && keyIs(tokens, j + 2, QStringLiteral("a"))
             && keyIs(tokens, j + 3, QStringLiteral("half")))
             return DurationRead {base + 30, j + 4};

@@ -38,6 +38,7 @@ DailyGoalsStore::DailyGoalsStore(Clock& clock, const QString& folder, QObject* p
     , m_file(folder + QStringLiteral("/goals.json"))
 {
     QDir().mkpath(folder);
+    m_file.setOnProblemChanged([this] { Q_EMIT fileProblemChanged(); });
     m_file.load([this](const QJsonDocument& document) { return load(document); });
 }
 
@@ -220,8 +221,7 @@ bool DailyGoalsStore::log(
     if (logDay < todayKey && (!m_checkInWatermark || *m_checkInWatermark < logDay))
         m_checkInWatermark = logDay;
     Q_EMIT entriesChanged();
-    save();
-    return true;
+    return save();
 }
 
 void DailyGoalsStore::dismissCheckIn(const QString& day)
@@ -231,7 +231,7 @@ void DailyGoalsStore::dismissCheckIn(const QString& day)
     save();
 }
 
-void DailyGoalsStore::save()
+bool DailyGoalsStore::save()
 {
     const QList<GoalLogEntry> kept = pruned(m_entries, pruneCutoff());
     const bool entriesPruned = kept.size() != m_entries.size();
@@ -239,6 +239,7 @@ void DailyGoalsStore::save()
     m_countIndex.reset();
     if (entriesPruned)
         Q_EMIT entriesChanged();
+    bool saved = false;
     if (!m_goals.isEmpty() || !m_entries.isEmpty() || m_dayStartHour != defaultDayStartHour) {
         QJsonArray goals;
         for (const DailyGoal& goal : std::as_const(m_goals))
@@ -249,12 +250,19 @@ void DailyGoalsStore::save()
         QJsonObject object {{goalsKey, goals}, {entriesKey, entries}, {dayStartHourKey, m_dayStartHour}};
         if (m_checkInWatermark)
             object.insert(watermarkKey, *m_checkInWatermark);
-        // A failed write leaves the old file; the state in memory stays.
-        m_file.write(JsonCoding::compact(QJsonDocument(object)));
+        // A failed write leaves the old file (and says so); the state in memory stays.
+        saved = m_file.write(JsonCoding::compact(QJsonDocument(object)));
     } else {
-        m_file.remove();
+        saved = m_file.remove();
     }
     Q_EMIT didChange();
+    return saved;
+}
+
+void DailyGoalsStore::saveIfBehind()
+{
+    if (m_file.isBehind())
+        save();
 }
 
 QList<DayHabitRow> DailyGoalsStore::habitRows(const QString& day, int span) const

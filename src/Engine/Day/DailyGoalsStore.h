@@ -26,7 +26,7 @@ public:
     static constexpr int keptDays = 180;
 
     // Loads `folder`/goals.json. A file that cannot be read or holds one bad goal or entry leaves
-    // the store empty; it is moved aside before the store first writes or deletes the file.
+    // the store empty and is moved aside at once.
     DailyGoalsStore(Clock& clock, const QString& folder, QObject* parent = nullptr);
     ~DailyGoalsStore() override;
     Q_DISABLE_COPY(DailyGoalsStore)
@@ -36,6 +36,10 @@ public:
     int dayStartHour() const { return m_dayStartHour; }
     const std::optional<QString>& checkInWatermark() const { return m_checkInWatermark; }
     const QString& filePath() const { return m_file.path(); }
+    // Why the file did not keep this store's state, for the page that shows it (StoreFile::problem).
+    const QString& fileProblem() const { return m_file.problem(); }
+    // Writes the state again when the last write failed; quitting calls it.
+    void saveIfBehind();
 
     // The logical today for this store's day start hour.
     QString today() const;
@@ -48,7 +52,8 @@ public:
     // The most recent of the last seven days that had goals due and nothing logged.
     std::optional<QString> pendingCheckInDay() const;
 
-    // True when an entry was added and kept. None for `day` means today.
+    // True when an entry was added and written. One that could not be written stays in memory,
+    // shown and saved again later (see fileProblem()), and gives false. None for `day` means today.
     bool log(const QUuid& goalID, qint64 amount, const std::optional<QString>& note = std::nullopt,
         const std::optional<QString>& day = std::nullopt);
     void dismissCheckIn(const QString& day);
@@ -62,10 +67,13 @@ Q_SIGNALS:
     void entriesChanged();
     // At the end of every save.
     void didChange();
+    // After fileProblem() changed.
+    void fileProblemChanged();
 
 private:
     bool load(const QJsonDocument& document);
-    void save();
+    // False when the file could not be brought up to date.
+    bool save();
     QString pruneCutoff() const;
     qint64 total(const QUuid& goalID, const QString& day) const;
     const QHash<QUuid, QHash<QString, qint64>>& index() const;

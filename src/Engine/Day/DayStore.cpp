@@ -108,6 +108,7 @@ DayStore::DayStore(
     , m_routines(Routine::defaults())
 {
     QDir().mkpath(folder);
+    m_file.setOnProblemChanged([this] { Q_EMIT fileProblemChanged(); });
     m_file.load([this](const QJsonDocument& document) { return load(document); });
 }
 
@@ -191,7 +192,7 @@ void DayStore::changed()
 
 void DayStore::flushPendingSave()
 {
-    if (!m_pendingSave.isValid())
+    if (!m_pendingSave.isValid() && !m_file.isBehind())
         return;
     m_pendingSave.cancel();
     m_pendingSave = WorkItem();
@@ -231,7 +232,7 @@ void DayStore::write()
         {routinesEditedKey, m_routinesEdited},
         {focusRhythmKey, rawValue(m_focusRhythm)},
     };
-    // A failed write leaves the old file; the next save writes the whole state again.
+    // A failed write leaves the old file (and says so); the next save writes the whole state again.
     m_file.write(JsonCoding::compact(QJsonDocument(object)));
 }
 

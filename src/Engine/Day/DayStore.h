@@ -40,7 +40,7 @@ public:
     static constexpr int journalDays = 400;
 
     // Loads `folder`/day.json. A file that cannot be read or holds one bad record leaves the
-    // defaults; it is moved aside before the store first writes or deletes the file.
+    // defaults and is moved aside at once.
     DayStore(std::function<int()> dayStartHour, Clock& clock, MainQueue& mainQueue, const QString& folder,
         QObject* parent = nullptr);
     ~DayStore() override;
@@ -52,8 +52,11 @@ public:
     FocusRhythm focusRhythm() const { return m_focusRhythm; }
     const QString& filePath() const { return m_file.path(); }
 
-    // Writes a pending save at once; nothing when none is pending.
+    // Writes a pending save at once, or the state again when the last write failed; nothing
+    // otherwise. Quitting calls it.
     void flushPendingSave();
+    // Why the file did not keep this store's state, for the page that shows it (StoreFile::problem).
+    const QString& fileProblem() const { return m_file.problem(); }
 
     QList<TimeBlock> blocks(const QString& day) const;
     // Ordered by logical minute, then by when they were logged.
@@ -90,6 +93,8 @@ public:
 Q_SIGNALS:
     // After every change, before its save is scheduled.
     void didChange();
+    // After fileProblem() changed.
+    void fileProblemChanged();
 
 private:
     struct Move

@@ -18,6 +18,7 @@ BubbleNotesStore::BubbleNotesStore(Clock& clock, const QString& folder, QObject*
     , m_imageFolder(QDir(folder).filePath(QStringLiteral("note-images")))
 {
     QDir().mkpath(folder);
+    m_file.setOnProblemChanged([this] { Q_EMIT fileProblemChanged(); });
     m_file.load([this](const QJsonDocument& document) {
         const std::optional<NotesPersistedState> state = NotesPersistedState::decode(document);
         if (state)
@@ -310,6 +311,12 @@ void BubbleNotesStore::save()
         m_file.remove();
         return;
     }
-    // A failed write keeps the old file; the state in memory stays authoritative.
+    // A failed write keeps the old file (and says so); the state in memory stays authoritative.
     m_file.write(JsonCoding::compact(m_state.encode()));
+}
+
+void BubbleNotesStore::saveIfBehind()
+{
+    if (m_file.isBehind())
+        save();
 }

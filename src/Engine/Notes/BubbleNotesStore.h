@@ -25,8 +25,8 @@ class BubbleNotesStore : public QObject
     Q_OBJECT
 
 public:
-    // Loads `folder`/notes.json. A file that cannot be read leaves the store at its defaults;
-    // it is moved aside before the store first writes or removes the file.
+    // Loads `folder`/notes.json. A file that cannot be read leaves the store at its defaults
+    // and is moved aside at once.
     BubbleNotesStore(Clock& clock, const QString& folder, QObject* parent = nullptr);
     ~BubbleNotesStore() override;
     Q_DISABLE_COPY(BubbleNotesStore)
@@ -44,6 +44,10 @@ public:
     bool showDone() const { return m_state.showDone; }
     const QString& filePath() const { return m_file.path(); }
     const QString& imageFolder() const { return m_imageFolder; }
+    // Why the file did not keep this store's state, for the page that shows it (StoreFile::problem).
+    const QString& fileProblem() const { return m_file.problem(); }
+    // Writes the state again when the last write failed; quitting calls it.
+    void saveIfBehind();
 
     // Blank text adds nothing.
     std::optional<BubbleNote> addNote(
@@ -90,6 +94,8 @@ Q_SIGNALS:
     void pluginsChanged();
     // After the file was written, when the layout, the plugins or the card columns changed.
     void layoutDidChange();
+    // After fileProblem() changed.
+    void fileProblemChanged();
 
 private:
     BubbleNote* find(const QUuid& id);

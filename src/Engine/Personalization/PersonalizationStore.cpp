@@ -42,16 +42,10 @@ PersonalizationStore::PersonalizationStore(
     UserDefaults& defaults, const std::function<bool(const QString&)>& isAppInstalled)
     : m_defaults(defaults)
 {
-    const DefaultsValue<QJsonValue> storedProfiles = m_defaults.json(PersonalizationSettingsKeys::profiles);
-    const std::optional<std::vector<FormattingProfile>> decoded = storedProfiles.isAbsent()
-        ? std::vector<FormattingProfile>()
-        : FormattingProfile::decodeList(storedProfiles.value);
-    // One unreadable profile makes the list unreadable: it is copied aside before any edit can
-    // replace it, and nothing is seeded over it.
-    if (!decoded)
-        StoredList::keepUnreadable(m_defaults, PersonalizationSettingsKeys::profiles, storedProfiles.value,
-            QStringLiteral("formatting profiles"));
-    const std::vector<FormattingProfile> loaded = decoded.value_or(std::vector<FormattingProfile>());
+    // A profile that does not read is set aside, the others keep applying.
+    const StoredList::Loaded<FormattingProfile> stored = StoredList::load<FormattingProfile>(
+        m_defaults, PersonalizationSettingsKeys::profiles, QStringLiteral("formatting profiles"));
+    const std::vector<FormattingProfile> loaded(stored.items.begin(), stored.items.end());
 
     FormattingStyle loadedStyle = FormattingStyle::standard();
     const QJsonValue storedStyle = m_defaults.json(PersonalizationSettingsKeys::defaultStyle).value;
@@ -63,7 +57,8 @@ PersonalizationStore::PersonalizationStore(
 
     const bool seededCatalog = m_defaults.boolean(PersonalizationSettingsKeys::seededCatalog).valueOr(false);
     migrate(loaded, loadedStyle, !seededCatalog);
-    if (decoded)
+    // A seeded profile could stand in for one that was just set aside; seeding waits a start.
+    if (stored.status != StoredList::Status::unreadable)
         seedIfNeeded(profiles(), isAppInstalled);
 }
 

@@ -14,9 +14,9 @@
 class UserDefaults;
 
 // The user's writing-style rules: the ordered profiles and the default style, loaded from the
-// user defaults, repaired and seeded once at creation, and written back after every change. An
-// unreadable stored list starts the store empty, is kept under the key's ".corrupt" companion
-// and is never seeded over.
+// user defaults, repaired and seeded once at creation, and written back after every change. A
+// stored profile that does not read is set aside under a ".corrupt" companion of the key, the
+// others are used, and that start seeds nothing.
 // Thread-safe: the dictation task resolves while the main thread edits.
 // NOTE: the profiles and the default style have a lock each; no operation holds both.
 class PersonalizationStore

@@ -5,12 +5,22 @@
 
 namespace StoredList {
 
-void keepUnreadable(UserDefaults& defaults, const QString& key, const QJsonValue& value, const QString& what)
+void setAside(UserDefaults& defaults, const QString& key, const QJsonValue& unreadable, const QJsonArray& kept,
+    const QString& what)
 {
-    const QString copyKey = VocabularySettingsKeys::corruptCopy(key);
-    defaults.setJson(copyKey, value);
-    mlog(QStringLiteral("✗ stored %1 could not be read; starting empty, the stored list is kept under %2")
-             .arg(what, copyKey));
+    int copy = 1;
+    while (defaults.contains(VocabularySettingsKeys::corruptCopy(key, copy)))
+        ++copy;
+    const QString copyKey = VocabularySettingsKeys::corruptCopy(key, copy);
+    defaults.setJson(copyKey, unreadable);
+    defaults.setJson(key, kept);
+    const QString part = unreadable.isArray()
+        ? QStringLiteral("%1 unreadable entries are kept under %2, the other %3 are used")
+              .arg(unreadable.toArray().size())
+              .arg(copyKey)
+              .arg(kept.size())
+        : QStringLiteral("it is no list; starting empty, it is kept under %1").arg(copyKey);
+    mlog(QStringLiteral("✗ stored %1 could not be read: %2").arg(what, part));
 }
 
 } // namespace StoredList

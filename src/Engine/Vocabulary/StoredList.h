@@ -5,10 +5,11 @@
 #include <QJsonArray>
 #include <QList>
 
-// A list of records kept as one JSON array in the user defaults, read strictly: one bad record
-// makes the whole stored value unreadable.
+// A list of records kept as one JSON array in the user defaults. An entry that does not read is
+// set aside and the others are used; a stored value that is no list is set aside whole.
 namespace StoredList {
 
+// unreadable: something was set aside at this load.
 enum class Status { absent, unreadable, loaded };
 
 template <typename T> struct Loaded
@@ -17,32 +18,34 @@ template <typename T> struct Loaded
     QList<T> items;
 };
 
-// Copies an unreadable value to the key's ".corrupt" companion and logs it, before any save can
-// write over the original.
-void keepUnreadable(UserDefaults& defaults, const QString& key, const QJsonValue& value, const QString& what);
+// Copies what could not be read to the first free ".corrupt" companion of the key, logs it, and
+// stores the entries that did read, so the set-aside part is neither lost nor set aside again.
+void setAside(UserDefaults& defaults, const QString& key, const QJsonValue& unreadable, const QJsonArray& kept,
+    const QString& what);
 
 template <typename T> Loaded<T> load(UserDefaults& defaults, const QString& key, const QString& what)
 {
     const DefaultsValue<QJsonValue> stored = defaults.json(key);
     if (stored.isAbsent())
         return {};
-    Loaded<T> result;
-    if (stored.value.isArray()) {
-        result.status = Status::loaded;
-        for (const QJsonValue& element : stored.value.toArray()) {
-            const std::optional<T> item = T::fromJson(element);
-            if (!item) {
-                result.status = Status::unreadable;
-                break;
-            }
-            result.items.append(*item);
-        }
-    } else {
-        result.status = Status::unreadable;
+    if (!stored.value.isArray()) {
+        setAside(defaults, key, stored.value, {}, what);
+        return {Status::unreadable, {}};
     }
-    if (result.status == Status::unreadable) {
-        result.items.clear();
-        keepUnreadable(defaults, key, stored.value, what);
+    Loaded<T> result {Status::loaded, {}};
+    QJsonArray kept;
+    QJsonArray unreadable;
+    for (const QJsonValue& element : stored.value.toArray()) {
+        if (const std::optional<T> item = T::fromJson(element)) {
+            result.items.append(*item);
+            kept.append(element);
+        } else {
+            unreadable.append(element);
+        }
+    }
+    if (!unreadable.isEmpty()) {
+        result.status = Status::unreadable;
+        setAside(defaults, key, unreadable, kept, what);
     }
     return result;
 }

@@ -12,10 +12,11 @@ inline const QString customWordsSeedVersion = QStringLiteral("mirvane.customWord
 inline const QString customWordsEnabled = QStringLiteral("mirvane.customWords.enabled");
 inline const QString textShortcuts = QStringLiteral("mirvane.textShortcuts");
 
-// Where an unreadable stored list is kept, so that the next save cannot lose it.
-inline QString corruptCopy(const QString& key)
+// Where what could not be read of a stored list is kept, so that no save can lose it: the
+// first copy under ".corrupt", later ones under ".corrupt-2", ".corrupt-3", …
+inline QString corruptCopy(const QString& key, int copy = 1)
 {
-    return key + QStringLiteral(".corrupt");
+    return key + QStringLiteral(".corrupt") + (copy > 1 ? QLatin1Char('-') + QString::number(copy) : QString());
 }
 
 } // namespace VocabularySettingsKeys

@@ -78,6 +78,30 @@ QByteArray compact(const QJsonDocument& document)
 
 } // namespace JsonCoding
 
+namespace {
+
+// JSON forbids raw control characters inside strings, but Qt's parser takes them; the byte
+// offset of the first one, if any.
+std::optional<qsizetype> rawControlCharacterInString(const QByteArray& bytes)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (!inString) {
+            inString = byte == '"';
+        } else if (byte == '\\') {
+            ++i;
+        } else if (byte == '"') {
+            inString = false;
+        } else if (byte < 0x20) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 namespace JsonFile {
 
 std::optional<QByteArray> readBytes(const QString& path)
@@ -97,6 +121,11 @@ ReadResult read(const QString& path)
     if (!bytes) {
         result.status = ReadStatus::unreadable;
         result.error = QStringLiteral("cannot open the file");
+        return result;
+    }
+    if (const auto offset = rawControlCharacterInString(*bytes)) {
+        result.status = ReadStatus::unreadable;
+        result.error = QStringLiteral("control character in a string at byte %1").arg(*offset);
         return result;
     }
     QJsonParseError parseError;

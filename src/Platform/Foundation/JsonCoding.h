@@ -55,7 +55,8 @@ struct ReadResult
     QString error;
 };
 
-// Reads and parses a JSON file. A file that exists but cannot be read or parsed is unreadable.
+// Reads and parses a JSON file. A file that exists but cannot be read or parsed, or that holds a
+// raw control character inside a string, is unreadable.
 ReadResult read(const QString& path);
 // Reads the raw bytes; absent when the file is missing or cannot be read.
 std::optional<QByteArray> readBytes(const QString& path);

@@ -1,8 +1,16 @@
 #include "Platform/Foundation/Paths.h"
 
+#include "Platform/Foundation/Log.h"
+
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +29,44 @@ QString ensured(const QString& path, QFile::Permissions permissions = {})
     if (permissions)
         QFile::setPermissions(path, permissions);
     return path;
+}
+
+// Makes the folder with mode 0700 when it is missing, then checks without following links that
+// it is a folder of this user's that nobody else may enter. The reason, when it is not.
+QString privateFolderProblem(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    struct stat info
+    { };
+    if (lstat(name.constData(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("not a folder");
+    if (info.st_uid != geteuid())
+        return QStringLiteral("owned by user %1").arg(info.st_uid);
+    if ((info.st_mode & 077) != 0)
+        return QStringLiteral("mode %1").arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+// A folder of the temporary folder that no one else can have prepared, made (and logged) once
+// per run for the fixed path it stands in for.
+QString freshRuntimeFolder(const QString& replaced, const QString& problem)
+{
+    static QMutex mutex;
+    static QString freshFor;
+    static QString fresh;
+    QMutexLocker lock(&mutex);
+    if (freshFor == replaced && !fresh.isEmpty())
+        return fresh;
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/mirvane-%1-XXXXXX").arg(getuid()));
+    folder.setAutoRemove(false);
+    freshFor = replaced;
+    fresh = folder.path();
+    mlog(QStringLiteral("⚠️ runtime folder %1 is not ours alone (%2) — using %3").arg(replaced, problem, fresh));
+    return fresh;
 }
 
 } // namespace
@@ -45,9 +91,19 @@ QString cache()
 QString runtime()
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QStringLiteral("/tmp/mirvane-%1").arg(getuid());
-    return ensured(base + QStringLiteral("/mirvane"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const bool shared = base.isEmpty() || !QDir::isAbsolutePath(base);
+    // In the shared temporary folder anyone may have made the fixed name first.
+    if (shared)
+        base = QDir::tempPath() + QStringLiteral("/mirvane-%1").arg(getuid());
+    const QString folder = base + QStringLiteral("/mirvane");
+    if (!shared)
+        QDir().mkpath(base);
+    QString problem = shared ? privateFolderProblem(base) : QString();
+    if (problem.isEmpty())
+        problem = privateFolderProblem(folder);
+    if (problem.isEmpty())
+        return folder;
+    return freshRuntimeFolder(folder, problem);
 }
 
 QString resources()

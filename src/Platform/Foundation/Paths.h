@@ -11,7 +11,10 @@ QString applicationSupport();
 QString configuration();
 // $XDG_CACHE_HOME/mirvane (default ~/.cache/mirvane): what can be fetched again.
 QString cache();
-// $XDG_RUNTIME_DIR/mirvane, mode 0700: sockets. Falls back to a private folder in /tmp.
+// $XDG_RUNTIME_DIR/mirvane, else mirvane-<uid>/mirvane in the temporary folder: sockets and
+// hand-over files. Used only when it is a folder of this user's with mode 0700; otherwise (a
+// folder someone else made, a link, a looser mode) a fresh private folder stands in for the
+// rest of the run, and the log says so.
 QString runtime();
 // The application's resources (shipped models, images): $MIRVANE_RESOURCES_DIR when set, else
 // the build tree's staged resources/ folder when it exists, else share/mirvane of the install.

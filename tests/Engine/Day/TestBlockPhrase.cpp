@@ -245,6 +245,8 @@ private Q_SLOTS:
         QTest::newRow("a quarter hour") << "a quarter hour" << none << 0;
         QTest::newRow("1.5 hours") << "1.5 hours" << none << 0;
         QTest::newRow("bare 45") << "45" << none << 0;
+        QTest::newRow("huge hours are clamped before counting minutes")
+            << "200000000000000000 hours and 30 minutes" << OptionalMinutes(100000000000LL * 60 + 30) << 5;
     }
     void readDuration()
     {
@@ -305,6 +307,8 @@ private Q_SLOTS:
         QTest::newRow("from to with meridiem")
             << "from 9am to 11am meeting" << 4 << Drafts {draft(540, 120, "meeting")};
         QTest::newRow("title only") << "call mom" << 4 << Drafts {draft(std::nullopt, 30, "call mom")};
+        QTest::newRow("hours beyond any number of minutes: the longest block")
+            << "walk for 200000000000000000 hours" << 4 << Drafts {draft(std::nullopt, 600, "walk")};
         QTest::newRow("lone length") << "for 20 minutes" << 4 << Drafts {};
         QTest::newRow("fillers and after that")
             << "uh so after that call the bank at 3" << 4 << Drafts {draft(900, 30, "call the bank")};

@@ -223,7 +223,8 @@ private Q_SLOTS:
         auto store = makeStore();
         QVERIFY(store->blocks().isEmpty());
         QCOMPARE(store->routines(), Routine::defaults());
-        QCOMPARE(QFile(path()).exists(), true);
+        QCOMPARE(QFile(path()).exists(), false);
+        QCOMPARE(m_folder->movedAside(), QList<QByteArray> {json});
         store->addBlock(block(540, 30));
         settle();
         QCOMPARE(m_folder->movedAside(), QList<QByteArray> {json});

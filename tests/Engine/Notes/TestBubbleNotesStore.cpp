@@ -149,7 +149,8 @@ private Q_SLOTS:
         BubbleNotesStore store(m_clock, m_folder->path());
         QVERIFY(store.notes().isEmpty());
         QCOMPARE(store.isPanelVisible(), false);
-        QCOMPARE(readFile(), file);
+        QCOMPARE(readFile(), QByteArray());
+        QCOMPARE(m_folder->movedAside(), QList<QByteArray> {file});
 
         QVERIFY(store.addNote(QStringLiteral("new"), std::nullopt, std::nullopt));
         QCOMPARE(m_folder->movedAside(), QList<QByteArray> {file});

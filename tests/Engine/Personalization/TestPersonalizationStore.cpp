@@ -158,7 +158,8 @@ private Q_SLOTS:
         PersonalizationStore store(*m_defaults, installed({}));
         QVERIFY(store.profiles().empty());
         QCOMPARE(store.defaultStyle(), FormattingStyle::standard());
-        QCOMPARE(m_defaults->json(Keys::profiles).value, profiles);
+        QCOMPARE(m_defaults->json(Keys::profiles).value, QJsonValue(QJsonArray {}));
+        QCOMPARE(m_defaults->json(Keys::profiles + QStringLiteral(".corrupt")).value, profiles);
     }
 
     void unreadableProfilesSurviveSeedingAndEdits_data()
@@ -182,13 +183,13 @@ private Q_SLOTS:
 
         LogCapture log;
         PersonalizationStore store(*m_defaults, installed({QStringLiteral("slack"), QStringLiteral("code")}));
-        QVERIFY(store.profiles().empty());
-        QCOMPARE(m_defaults->json(Keys::profiles).value, QJsonValue(stored));
+        QCOMPARE(names(store.profiles()), QStringList {QStringLiteral("Mine")});
+        QCOMPARE(m_defaults->json(Keys::profiles + QStringLiteral(".corrupt")).value, QJsonValue(QJsonArray {broken}));
         QVERIFY(log.contains(QStringLiteral("formatting profiles could not be read")));
 
         store.add(profile("New", QStringLiteral("discord"), std::nullopt));
-        QCOMPARE(m_defaults->json(Keys::profiles + QStringLiteral(".corrupt")).value, QJsonValue(stored));
-        QCOMPARE(names(store.profiles()), QStringList {QStringLiteral("New")});
+        QCOMPARE(m_defaults->json(Keys::profiles + QStringLiteral(".corrupt")).value, QJsonValue(QJsonArray {broken}));
+        QCOMPARE(names(PersonalizationStore(*m_defaults, installed({})).profiles()), (QStringList {"Mine", "New"}));
     }
 
     void editsPersist()

@@ -68,7 +68,7 @@ private Q_SLOTS:
             << QStringList {"Kubernetes"} << 1 << false;
         QTest::newRow("entry without aliases")
             << QStringLiteral(R"([{"id":"%1","canonical":"A","aliases":[]},{"id":"%1","canonical":"B"}])").arg(someId)
-            << none << QStringList {} << none << true;
+            << none << QStringList {"A"} << none << true;
         QTest::newRow("id that is no uuid")
             << QStringLiteral(R"([{"id":"x","canonical":"A","aliases":[]}])") << 0 << QStringList {} << 0 << true;
         QTest::newRow("alias that is no text")
@@ -102,15 +102,12 @@ private Q_SLOTS:
         QVERIFY(!defaults.contains(Keys::customWordsEnabled));
         QCOMPARE(defaults.contains(Keys::corruptCopy(Keys::customWords)), unreadable);
         QCOMPARE(log.contains(QStringLiteral("stored custom words could not be read")), unreadable);
-        if (unreadable) {
-            QCOMPARE(defaults.json(Keys::customWords).value, json(stored.toUtf8().constData()));
-        } else {
-            // What is stored is what the store holds, so the seed entry survives a restart.
-            const QJsonArray saved = defaults.json(Keys::customWords).value.toArray();
-            QCOMPARE(saved.size(), words.size());
-            for (qsizetype i = 0; i < saved.size(); ++i)
-                QCOMPARE(CustomWord::fromJson(saved.at(i)), std::optional(store.snapshot().at(i)));
-        }
+        // What is stored is what the store holds, so the seed entry survives a restart and an
+        // entry that could not be read no longer hides the good ones.
+        const QJsonArray saved = defaults.json(Keys::customWords).value.toArray();
+        QCOMPARE(saved.size(), words.size());
+        for (qsizetype i = 0; i < saved.size(); ++i)
+            QCOMPARE(CustomWord::fromJson(saved.at(i)), std::optional(store.snapshot().at(i)));
     }
 
     void unreadableListSurvivesTheNextChange()

@@ -130,50 +130,74 @@ private Q_SLOTS:
         QCOMPARE(saved.value(QStringLiteral("id")).toString(), sig.id.toString(QUuid::WithoutBraces).toUpper());
     }
 
-    void strictLoading_data()
+    void unreadableEntriesAreSetAside_data()
     {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("loaded");
+        QTest::addColumn<QByteArray>("setAside");
         // ID stands for a valid UUID in lower case.
-        const auto row = [](const char* name, const char* json, int loaded) {
-            QTest::newRow(name) << QByteArray(json).replace("ID", "0b9a4c9e-8f52-4b0e-9d5e-3d2a1c6f7e80") << loaded;
+        const auto row = [](const char* name, const char* json, int loaded, const char* setAside) {
+            const QByteArray id = "0b9a4c9e-8f52-4b0e-9d5e-3d2a1c6f7e80";
+            QTest::newRow(name) << QByteArray(json).replace("ID", id) << loaded
+                                << QByteArray(setAside).replace("ID", id);
         };
-        row("lower-case id, extra key", R"([{"id":"ID","spoken":"a","replacement":"b","x":0}])", 1);
-        row("record without replacement", R"([{"id":"ID","spoken":"a","replacement":"b"},{"id":"ID","spoken":"c"}])",
-            -1);
-        row("id that is no uuid", R"([{"id":"A1","spoken":"a","replacement":"b"}])", -1);
-        row("number for a text", R"([{"id":"ID","spoken":1,"replacement":"b"}])", -1);
-        row("text instead of a list", R"(["btw"])", -1);
+        row("lower-case id, extra key", R"([{"id":"ID","spoken":"a","replacement":"b","x":0}])", 1, "");
+        row("record without replacement", R"([{"id":"ID","spoken":"a","replacement":"b"},{"id":"ID","spoken":"c"}])", 1,
+            R"([{"id":"ID","spoken":"c"}])");
+        row("id that is no uuid", R"([{"id":"A1","spoken":"a","replacement":"b"}])", 0,
+            R"([{"id":"A1","spoken":"a","replacement":"b"}])");
+        row("number for a text", R"([{"id":"ID","spoken":1,"replacement":"b"}])", 0,
+            R"([{"id":"ID","spoken":1,"replacement":"b"}])");
+        row("text instead of a record", R"(["btw"])", 0, R"(["btw"])");
+        row("not a list", R"({"spoken":"a"})", 0, R"({"spoken":"a"})");
     }
 
-    void strictLoading()
+    void unreadableEntriesAreSetAside()
     {
         QFETCH(QByteArray, stored);
         QFETCH(int, loaded);
-        const QJsonValue value = QJsonDocument::fromJson(stored).array();
+        QFETCH(QByteArray, setAside);
         {
             UserDefaults defaults(path());
-            defaults.setJson(Keys::textShortcuts, value);
+            defaults.setJson(Keys::textShortcuts, parse(stored));
         }
         LogCapture log;
         UserDefaults defaults(path());
         TextShortcutStore store(defaults);
-        const bool unreadable = loaded < 0;
-        QCOMPARE(store.snapshot().size(), unreadable ? 0 : loaded);
-        QCOMPARE(log.contains(QStringLiteral("stored text shortcuts could not be read")), unreadable);
-        if (!unreadable)
-            return;
-        QCOMPARE(defaults.json(Keys::textShortcuts).value, value);
+        QCOMPARE(store.snapshot().size(), loaded);
+        QCOMPARE(log.contains(QStringLiteral("stored text shortcuts could not be read")), !setAside.isEmpty());
+        QCOMPARE(defaults.contains(Keys::corruptCopy(Keys::textShortcuts)), !setAside.isEmpty());
+        if (!setAside.isEmpty())
+            QCOMPARE(defaults.json(Keys::corruptCopy(Keys::textShortcuts)).value, parse(setAside));
 
-        // The next change writes over the stored list; the unreadable one is kept beside it.
+        // The good entries keep applying after the next change and a restart.
         const TextShortcut added = TextShortcut::make(QStringLiteral("x"), QStringLiteral("y"));
         store.add(added);
         UserDefaults reread(path());
-        QCOMPARE(reread.json(Keys::corruptCopy(Keys::textShortcuts)).value, value);
-        QCOMPARE(TextShortcutStore(reread).snapshot(), QList<TextShortcut> {added});
+        const QList<TextShortcut> restarted = TextShortcutStore(reread).snapshot();
+        QCOMPARE(restarted.size(), loaded + 1);
+        QCOMPARE(restarted.last(), added);
+    }
+
+    void laterUnreadableEntriesKeepTheEarlierCopy()
+    {
+        const QJsonValue first = parse(R"([{"spoken":"first"}])");
+        const QJsonValue second = parse(R"([{"spoken":"second"}])");
+        {
+            UserDefaults defaults(path());
+            defaults.setJson(Keys::textShortcuts, first);
+            TextShortcutStore store(defaults);
+            defaults.setJson(Keys::textShortcuts, second);
+        }
+        UserDefaults defaults(path());
+        TextShortcutStore store(defaults);
+        QCOMPARE(defaults.json(Keys::corruptCopy(Keys::textShortcuts)).value, first);
+        QCOMPARE(defaults.json(Keys::corruptCopy(Keys::textShortcuts, 2)).value, second);
     }
 
 private:
+    static QJsonValue parse(const QByteArray& text) { return QJsonDocument::fromJson("[" + text + "]").array().at(0); }
+
     QString path() const { return m_dir.filePath(QStringLiteral("defaults.json")); }
 
     QTemporaryDir m_dir;

@@ -108,6 +108,35 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("history.json")});
     }
 
+    // Qt's parser takes raw control characters inside strings, which JSON does not allow; a
+    // later rewrite would then drop the key they spoil.
+    void rawControlCharacterInAStringMakesTheFileUnreadable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("NUL in a value") << QByteArray("{\"note\":\"a\0b\"}", 14) << false;
+        QTest::newRow("NUL in a key") << QByteArray("{\"no\0te\":1}", 12) << false;
+        QTest::newRow("raw tab in a value") << QByteArray("[\"a\tb\"]") << false;
+        QTest::newRow("raw newline in a value") << QByteArray("[\"a\nb\"]") << false;
+        QTest::newRow("escaped NUL and quote") << QByteArray("[\"a\\u0000\\\"\\\\\"]") << true;
+        QTest::newRow("newlines and tabs between values") << QByteArray("[\n\t1,\r\n 2]") << true;
+    }
+
+    void rawControlCharacterInAStringMakesTheFileUnreadable()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("goals.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const JsonFile::ReadResult read = JsonFile::read(path);
+        QCOMPARE(read.status, readable ? JsonFile::ReadStatus::ok : JsonFile::ReadStatus::unreadable);
+        QCOMPARE(read.error.isEmpty(), readable);
+    }
+
     void unreadableFileIsMovedAside()
     {
         QTemporaryDir folder;

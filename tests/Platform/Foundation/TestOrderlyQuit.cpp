@@ -89,7 +89,8 @@ public:
     {
     }
 
-    QUrl signInURL(const std::optional<QString>&) const override { return {}; }
+    QUrl signInURL(const std::optional<QString>&, const QString&) const override { return {}; }
+    QStringList callbackStates(const QString&) const override { return {}; }
     std::optional<QString> handoffCode(const QString&) const override { return std::nullopt; }
     std::optional<UserSession> session(const QString&) const override { return std::nullopt; }
     UserSession redeemHandoff(const QString&, const std::optional<QString>&) const override

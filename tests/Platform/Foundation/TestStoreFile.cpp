@@ -49,9 +49,10 @@ private Q_SLOTS:
             return storeAccepts;
         });
         QCOMPARE(handed, handedOn);
-        // Loading alone leaves the file as it was.
-        QCOMPARE(QFile::exists(path), exists);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), exists ? 1 : 0);
+        // Loading moves an unusable file aside at once and says so.
+        QCOMPARE(QFile::exists(path), exists && !keptAside);
+        QCOMPARE(folder.movedAside(), keptAside ? QList<QByteArray> {content} : QList<QByteArray> {});
+        QCOMPARE(store.problem().isEmpty(), !keptAside);
 
         if (removing) {
             store.remove();

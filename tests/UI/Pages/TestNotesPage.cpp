@@ -2,6 +2,7 @@
 
 #include "PagesFixture.h"
 #include "UI/Pages/Notes/NoteCard.h"
+#include "support/NoRoomToWrite.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -15,6 +16,24 @@ class TestNotesPage : public QObject
 private Q_SLOTS:
     void init() { m_f = std::make_unique<PagesFixture>(); }
     void cleanup() { m_f.reset(); }
+
+    // A note the disk did not take is still listed, and the page says it was not saved.
+    void failedSaveIsShownOnThePage()
+    {
+        NotesPage page(m_f->services);
+        auto* notice = page.findChild<QLabel*>(QStringLiteral("storeProblemNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->isHidden());
+        {
+            NoRoomToWrite full;
+            m_f->addNote(QStringLiteral("kept in memory"));
+        }
+        QVERIFY(!notice->isHidden());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Not saved: notes.json could not be written")));
+        m_f->addNote(QStringLiteral("written again"));
+        QVERIFY(notice->isHidden());
+        QCOMPARE(m_f->notes.notes().size(), 2);
+    }
 
     void headerAndEmptyState_data()
     {

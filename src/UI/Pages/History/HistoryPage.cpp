@@ -21,6 +21,7 @@
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
 #include "UI/Pages/PageServices.h"
+#include "UI/Pages/StoreProblemNotice.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -60,6 +61,10 @@ void HistoryPage::buildUi()
     m_header = new PageHeader(
         tr("History"), subtitle(), Theme::ink, Theme::muted, QStringLiteral("home-card-usage"), buildTrailing(), this);
     page->addWidget(m_header);
+    TranscriptHistoryStore& store = m_services.historyStore;
+    auto* notice = new StoreProblemNotice([&store] { return store.fileProblem(); }, this);
+    connect(&store, &TranscriptHistoryStore::fileProblemChanged, notice, &StoreProblemNotice::refresh);
+    page->addWidget(PageColumn::wrap(notice, QMargins(32, 0, 32, 8)));
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -22,6 +22,7 @@
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
 #include "UI/Pages/PageServices.h"
+#include "UI/Pages/StoreProblemNotice.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -125,6 +126,10 @@ void NotesPage::buildUi()
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(PageColumn::wrap(buildHeader(), QMargins(32, 28, 32, 18)));
+    BubbleNotesStore& store = m_services.notesStore;
+    auto* notice = new StoreProblemNotice([&store] { return store.fileProblem(); }, this);
+    connect(&store, &BubbleNotesStore::fileProblemChanged, notice, &StoreProblemNotice::refresh);
+    page->addWidget(PageColumn::wrap(notice, QMargins(32, 0, 32, 8)));
 
     m_emptyState = buildEmptyState();
     page->addWidget(m_emptyState, 1);
