@@ -70,8 +70,10 @@ public:
     const QString& folder() const { return m_folder; }
 
     // The weights, for the session's computations.
-    const WhisperMatrix& conv1() const { return m_conv1; } // [width, melBins·3]
-    const WhisperMatrix& conv2() const { return m_conv2; } // [width, width·3]
+    // [width, melBins·3], as stored: column = bin · 3 + tap.
+    const WhisperMatrix& conv1() const { return m_conv1; }
+    // [width, 3·width], taps before channels: column = tap · width + channel.
+    const WhisperMatrix& conv2() const { return m_conv2; }
     const std::vector<float>& audioPositionTable() const { return m_audioPositionTable; } // [1500, width]
     const std::vector<WhisperEncoderLayer>& encoderLayers() const { return m_encoderLayers; }
     const WhisperLayerNorm& encoderNorm() const { return m_encoderNorm; }
