@@ -14,9 +14,9 @@ enum class WhisperPrecision { float32, int8 };
 
 struct WhisperDimensions
 {
-    int melBins = 80;          // from conv1's input channels
+    int melBins = 80; // from conv1's input channels
     int audioPositions = 1500; // rows of the encoder position table
-    int width = 512;           // d_model
+    int width = 512; // d_model
     int audioHeads = 8, audioLayers = 6;
     int textPositions = 448, textHeads = 8, textLayers = 6;
     int vocabularySize = 51865;
@@ -31,9 +31,9 @@ struct WhisperEncoderLayer
 {
     WhisperLayerNorm attentionNorm;
     WhisperMatrix queryKeyValue; // [3·width, width], Q, K, V stacked
-    WhisperMatrix attentionOut;  // [width, width]
+    WhisperMatrix attentionOut; // [width, width]
     WhisperLayerNorm feedForwardNorm;
-    WhisperMatrix feedForwardIn;  // [4·width, width]
+    WhisperMatrix feedForwardIn; // [4·width, width]
     WhisperMatrix feedForwardOut; // [width, 4·width]
 };
 
@@ -41,10 +41,10 @@ struct WhisperDecoderLayer
 {
     WhisperLayerNorm selfAttentionNorm;
     WhisperMatrix selfQueryKeyValue; // [3·width, width]
-    WhisperMatrix selfAttentionOut;  // [width, width]
+    WhisperMatrix selfAttentionOut; // [width, width]
     WhisperLayerNorm crossAttentionNorm;
-    WhisperMatrix crossQuery;     // [width, width]
-    WhisperMatrix crossKeyValue;  // [2·width, width], runs on the encoder output
+    WhisperMatrix crossQuery; // [width, width]
+    WhisperMatrix crossKeyValue; // [2·width, width], runs on the encoder output
     WhisperMatrix crossAttentionOut; // [width, width]
     WhisperLayerNorm feedForwardNorm;
     WhisperMatrix feedForwardIn;
@@ -70,8 +70,10 @@ public:
     const QString& folder() const { return m_folder; }
 
     // The weights, for the session's computations.
-    const WhisperMatrix& conv1() const { return m_conv1; } // [width, melBins·3]
-    const WhisperMatrix& conv2() const { return m_conv2; } // [width, width·3]
+    // [width, melBins·3], as stored: column = bin · 3 + tap.
+    const WhisperMatrix& conv1() const { return m_conv1; }
+    // [width, 3·width], taps before channels: column = tap · width + channel.
+    const WhisperMatrix& conv2() const { return m_conv2; }
     const std::vector<float>& audioPositionTable() const { return m_audioPositionTable; } // [1500, width]
     const std::vector<WhisperEncoderLayer>& encoderLayers() const { return m_encoderLayers; }
     const WhisperLayerNorm& encoderNorm() const { return m_encoderNorm; }

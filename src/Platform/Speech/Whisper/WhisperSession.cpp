@@ -3,8 +3,7 @@
 #include "Platform/Speech/SpeechEngine.h"
 
 struct WhisperSession::Buffers
-{
-};
+{ };
 
 WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int maxSequences)
     : m_model(std::move(model))
@@ -15,7 +14,9 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
 
 WhisperSession::~WhisperSession() = default;
 
-void WhisperSession::encode(std::span<const float>, int) { }
+void WhisperSession::encode(std::span<const float>, int)
+{
+}
 
 int WhisperSession::encodedPositions() const
 {
@@ -32,14 +33,18 @@ int WhisperSession::maxSequences() const
     return m_maxSequences;
 }
 
-void WhisperSession::reset(int) { }
+void WhisperSession::reset(int)
+{
+}
 
 std::span<const float> WhisperSession::append(std::span<const int>, int, std::span<const int>)
 {
     throw SpeechEngineError(QStringLiteral("the Whisper decoder isn't built yet"));
 }
 
-void WhisperSession::reorder(std::span<const int>) { }
+void WhisperSession::reorder(std::span<const int>)
+{
+}
 
 WhisperAlignmentScores WhisperSession::align(std::span<const int>, std::span<const std::pair<int, int>>)
 {

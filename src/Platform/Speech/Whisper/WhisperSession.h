@@ -23,8 +23,8 @@ public:
     int vocabularySize() const override;
     int maxSequences() const override;
     void reset(int sequences) override;
-    std::span<const float> append(std::span<const int> tokens, int tokensPerSequence,
-                                  std::span<const int> logitRows) override;
+    std::span<const float> append(
+        std::span<const int> tokens, int tokensPerSequence, std::span<const int> logitRows) override;
     void reorder(std::span<const int> parents) override;
     WhisperAlignmentScores align(std::span<const int> tokens, std::span<const std::pair<int, int>> heads) override;
 
