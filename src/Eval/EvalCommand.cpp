@@ -19,7 +19,7 @@
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 #include "Platform/Sound/SoundSafeExit.h"
-#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -171,7 +171,10 @@ int run(const QStringList& arguments)
         return recordWithMicrophone(options.dir, out, defaults);
 
     const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
-    PocketSphinxEngine engine;
+    // The comparison of models shows a missing Whisper model as such; the other subcommands hear
+    // what the program would.
+    SpeechEngineRouter engine(
+        options.mode == Mode::models ? SpeechEngineRouter::Fallback::none : SpeechEngineRouter::Fallback::pocketSphinx);
     TaskScope tasks;
     int status = 1;
     {

@@ -28,5 +28,7 @@ std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
 {
     if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder))
         return m_whisper.loadRecognizer(modelFolder, modelName, units);
+    mlog(QStringLiteral("speech engine: PocketSphinx runs '%1' from %2, which holds no Whisper model")
+             .arg(modelName, modelFolder));
     return m_pocketSphinx.loadRecognizer(modelFolder, modelName, units);
 }
