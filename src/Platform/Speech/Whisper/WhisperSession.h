@@ -31,7 +31,15 @@ public:
 private:
     struct Buffers;
 
+    void runEncoder(std::span<const float> mel, int positions);
+    void checkAppend(std::span<const int> tokens, int tokensPerSequence) const;
+    void runDecoder(std::span<const int> tokens, int count, std::span<const int> logitRows,
+        std::span<const std::pair<int, int>> heads, float* captured);
+
     std::shared_ptr<const WhisperModel> m_model;
     int m_maxSequences = 1;
     std::unique_ptr<Buffers> m_buffers;
+    int m_positions = 0;
+    int m_sequences = 0;
+    int m_length = 0;
 };
