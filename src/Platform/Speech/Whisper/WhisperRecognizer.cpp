@@ -100,9 +100,8 @@ Recognition WhisperRecognizer::decode(std::span<const float> samples, const QStr
     std::vector<TokenTiming> timings;
     timings.reserve(transcript.words.size());
     for (const WhisperWord& word : transcript.words) {
-        // Every word of the list is a new word, and a new word's text starts with a space.
-        const QString text = word.text.startsWith(QLatin1Char(' ')) ? word.text : QLatin1Char(' ') + word.text;
-        timings.push_back(TokenTiming {text, word.tokens.empty() ? -1 : word.tokens.front(), word.start, word.end,
+        // A word without a leading space goes on the word before it ("ill" "-disposed").
+        timings.push_back(TokenTiming {word.text, word.tokens.empty() ? -1 : word.tokens.front(), word.start, word.end,
             std::clamp(word.probability, 0.0f, 1.0f)});
     }
     recognition.tokenTimings = std::move(timings);
