@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperTextDecoder.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
+#include "Platform/Speech/Whisper/WhisperWordAlignment.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Platform/Speech/Whisper/WhisperDecodingOptions.h"
 #include "Platform/Speech/Whisper/WhisperLogitRules.h"
-#include "Platform/Speech/Whisper/WhisperWordAlignment.h"
+#include "Platform/Speech/Whisper/WhisperTranscript.h"
+#include "Platform/Speech/Whisper/WhisperWindowDecode.h"
+
+#include <QString>
 
 #include <functional>
 #include <span>
@@ -10,51 +14,6 @@
 
 class WhisperTextDecoder;
 class WhisperTokenizer;
-
-struct WhisperDecodingOptions
-{
-    // 1 decodes greedily.
-    int beamSize = 5;
-    double patience = 1.0;
-    // Candidates sampled at a temperature above zero.
-    int bestOf = 5;
-    // Tried in turn until a result passes both quality tests.
-    std::vector<double> temperatures {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
-    // Repetitive text compresses too well.
-    double compressionRatioThreshold = 2.4;
-    double logProbThreshold = -1.0;
-    // Above it (with a low average log-probability too) a window is silence.
-    double noSpeechThreshold = 0.6;
-    // Most tokens sampled in one window.
-    int sampleLength = 224;
-    bool wordTimings = true;
-    // Seed of the sampling at temperatures above zero, so that a decode repeats exactly.
-    unsigned seed = 0;
-};
-
-// One decode of one 30 s window.
-struct WhisperWindowDecode
-{
-    // The sampled tokens, text and timestamps, without the closing end of text.
-    std::vector<int> tokens;
-    // Per token: its probability among the text tokens alone, from the unfiltered logits (0 for a
-    // timestamp).
-    std::vector<float> probabilities;
-    double sumLogProb = 0.0;
-    double avgLogProb = 0.0;
-    float noSpeechProbability = 0.0f;
-    double temperature = 0.0;
-    double compressionRatio = 0.0;
-};
-
-// What a whole recording decodes to.
-struct WhisperTranscript
-{
-    // Text tokens of every kept window, in order, with their probabilities.
-    std::vector<int> textTokens;
-    std::vector<float> probabilities;
-    std::vector<WhisperWord> words;
-};
 
 // Greedy, beam and sampled decoding over a text decoder, the temperature fallback, the silence
 // test, the previous-text prompt, and the walk through a long recording window by window.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Speech/SpeechEngine.h"
-#include "Platform/Speech/Whisper/WhisperDecoding.h"
+#include "Platform/Speech/Whisper/WhisperDecodingOptions.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 
 // The speech engine over our own Whisper inference. A model name ("openai_whisper-base") is the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Speech/Whisper/WhisperVocabulary.h"
+#include "Platform/Speech/Whisper/WhisperSpecialTokens.h"
 
 #include <span>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
+#include "Platform/Speech/Whisper/WhisperDecoding.h"
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"

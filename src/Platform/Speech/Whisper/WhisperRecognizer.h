@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Platform/Speech/SpeechEngine.h"
-#include "Platform/Speech/Whisper/WhisperDecoding.h"
+#include "Platform/Speech/Whisper/WhisperDecodingOptions.h"
+#include "Platform/Speech/Whisper/WhisperLogitRules.h"
 
 #include <memory>
 #include <mutex>

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "Platform/Speech/Whisper/WhisperSpecialTokens.h"
+
 #include <QHash>
 #include <QString>
 
 #include <optional>
 #include <vector>
-
-// The ids of the tokens that steer a decode, looked up by their strings in the vocabulary.
-struct WhisperSpecialTokens
-{
-    int endOfText = -1;
-    int startOfTranscript = -1;
-    int english = -1;
-    int transcribe = -1;
-    int startOfPrevious = -1;
-    // <|nospeech|>, or <|nocaptions|> in older English-only vocabularies.
-    int noSpeech = -1;
-    int noTimestamps = -1;
-    // <|0.00|>: every id from here on is a timestamp, 0.02 s apart.
-    int timestampBegin = -1;
-};
 
 // The token strings of a converted model (vocabulary.json, or vocabulary.txt one per line), index = id.
 // The strings are GPT-2's byte-level forms ("Ġthe").

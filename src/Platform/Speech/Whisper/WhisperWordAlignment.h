@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "Platform/Speech/Whisper/WhisperWord.h"
 
 #include <span>
 #include <utility>
@@ -8,18 +8,6 @@
 
 class WhisperTokenizer;
 struct WhisperAlignmentScores;
-
-struct WhisperWord
-{
-    // With its leading space when the word had one.
-    QString text;
-    std::vector<int> tokens;
-    // Seconds from the first sample of the recording.
-    double start = 0.0;
-    double end = 0.0;
-    // The mean of its tokens' probabilities.
-    float probability = 0.0f;
-};
 
 // Word times from the cross-attention of the alignment heads: each head's attention over the audio
 // (softmax, normalized per head across tokens, median-filtered along time), averaged, then the
