@@ -72,7 +72,7 @@ WhisperDecoding::WhisperDecoding(WhisperTextDecoder& decoder, const WhisperToken
     , m_startSequence(std::move(startSequence))
     , m_options(std::move(options))
     , m_filtered(size_t(decoder.vocabularySize()))
-    , m_logProbs(size_t(decoder.vocabularySize()))
+    , m_weights(size_t(decoder.vocabularySize()))
 {
 }
 
@@ -186,14 +186,14 @@ WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, 
                 const float peak = *std::max_element(m_filtered.begin(), m_filtered.end());
                 double total = 0.0;
                 for (size_t t = 0; t < vocabulary; ++t) {
-                    m_logProbs[t] = float(std::exp((double(m_filtered[t]) - double(peak)) / temperature));
-                    total += double(m_logProbs[t]);
+                    m_weights[t] = float(std::exp((double(m_filtered[t]) - double(peak)) / temperature));
+                    total += double(m_weights[t]);
                 }
                 double draw = uniform(random) * total;
                 token = int(std::max_element(m_filtered.begin(), m_filtered.end()) - m_filtered.begin());
                 for (size_t t = 0; t < vocabulary; ++t) {
-                    draw -= double(m_logProbs[t]);
-                    if (draw <= 0.0 && m_logProbs[t] > 0.0f) {
+                    draw -= double(m_weights[t]);
+                    if (draw <= 0.0 && m_weights[t] > 0.0f) {
                         token = int(t);
                         break;
                     }

@@ -59,6 +59,6 @@ private:
     std::vector<int> m_startSequence;
     WhisperDecodingOptions m_options;
     std::vector<float> m_filtered;
-    std::vector<float> m_logProbs;
+    std::vector<float> m_weights;
     std::vector<float> m_lastRows;
 };

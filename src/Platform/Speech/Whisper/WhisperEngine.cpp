@@ -12,7 +12,7 @@ namespace {
 const QString kWhisperModelFile = QStringLiteral("model.bin");
 
 // The name becomes a folder name: it must not lead anywhere else.
-bool isBareFolderName(const QString& name)
+bool isBareWhisperModelName(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
         && !name.contains(QLatin1Char('\\'));
@@ -28,7 +28,7 @@ WhisperEngine::WhisperEngine(WhisperPrecision precision, WhisperDecodingOptions 
 
 bool WhisperEngine::knowsModel(const QString& modelName)
 {
-    return isBareFolderName(modelName)
+    return isBareWhisperModelName(modelName)
         && (modelName.startsWith(QLatin1String("openai_whisper-"))
             || modelName.startsWith(QLatin1String("distil-whisper_")));
 }

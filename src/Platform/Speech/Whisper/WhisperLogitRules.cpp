@@ -6,20 +6,20 @@
 
 namespace {
 
-constexpr float kForbidden = -std::numeric_limits<float>::infinity();
+constexpr float kWhisperForbiddenLogit = -std::numeric_limits<float>::infinity();
 
 void forbidRange(std::span<float> logits, int from, int to)
 {
     from = std::clamp(from, 0, int(logits.size()));
     to = std::clamp(to, from, int(logits.size()));
-    std::fill(logits.begin() + from, logits.begin() + to, kForbidden);
+    std::fill(logits.begin() + from, logits.begin() + to, kWhisperForbiddenLogit);
 }
 
 void forbidTokens(std::span<float> logits, const std::vector<int>& tokens)
 {
     for (const int token : tokens) {
         if (token >= 0 && token < int(logits.size()))
-            logits[size_t(token)] = kForbidden;
+            logits[size_t(token)] = kWhisperForbiddenLogit;
     }
 }
 
@@ -55,7 +55,7 @@ void WhisperLogitRules::apply(std::span<const int> sampled, std::span<float> log
     if (!m_settings.timestamps)
         return;
 
-    logits[size_t(m_specials.noTimestamps)] = kForbidden;
+    logits[size_t(m_specials.noTimestamps)] = kWhisperForbiddenLogit;
 
     const bool lastWasTimestamp = !sampled.empty() && sampled.back() >= timestampBegin;
     // A lone first timestamp opens a segment: text must follow it.

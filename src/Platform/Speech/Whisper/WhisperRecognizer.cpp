@@ -12,21 +12,30 @@ namespace {
 
 constexpr int kWhisperSamplesPerFrame = 160;
 
-WhisperLogitRules::Settings rulesOf(const WhisperModel& model, const WhisperTokenizer& tokenizer)
+WhisperLogitRules::Settings whisperRulesOf(const WhisperModel& model, const WhisperTokenizer& tokenizer)
 {
     WhisperLogitRules::Settings settings;
     settings.suppress = model.suppressIds();
+    // The steering tokens are never text, whatever config.json lists.
+    const WhisperVocabulary& vocabulary = tokenizer.vocabulary();
+    const WhisperSpecialTokens& specials = vocabulary.specials();
+    settings.suppress.insert(settings.suppress.end(),
+        {specials.startOfTranscript, specials.transcribe, specials.startOfPrevious, specials.noSpeech});
+    for (const char* steering : {"<|translate|>", "<|startoflm|>"}) {
+        if (const auto id = vocabulary.id(QString::fromLatin1(steering)))
+            settings.suppress.push_back(*id);
+    }
     settings.suppressAtBegin = model.suppressIdsBegin();
     // A folder without the lists still keeps a decode from opening on a blank or ending at once.
     if (settings.suppressAtBegin.empty()) {
         settings.suppressAtBegin = tokenizer.encode(QStringLiteral(" "));
-        settings.suppressAtBegin.push_back(tokenizer.vocabulary().specials().endOfText);
+        settings.suppressAtBegin.push_back(specials.endOfText);
     }
     return settings;
 }
 
 // Without heads in config.json, every head of the upper half of the decoder layers.
-std::vector<std::pair<int, int>> alignmentHeadsOf(const WhisperModel& model)
+std::vector<std::pair<int, int>> whisperAlignmentHeadsOf(const WhisperModel& model)
 {
     if (!model.alignmentHeads().empty())
         return model.alignmentHeads();
@@ -46,8 +55,8 @@ WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
     : m_model(std::move(model))
     , m_tokenizer(std::move(tokenizer))
     , m_options(std::move(options))
-    , m_rules(m_tokenizer->vocabulary().specials(), rulesOf(*m_model, *m_tokenizer))
-    , m_alignmentHeads(alignmentHeadsOf(*m_model))
+    , m_rules(m_tokenizer->vocabulary().specials(), whisperRulesOf(*m_model, *m_tokenizer))
+    , m_alignmentHeads(whisperAlignmentHeadsOf(*m_model))
 {
     if (m_tokenizer->vocabulary().size() != m_model->dimensions().vocabularySize)
         throw SpeechEngineError(QStringLiteral("the vocabulary of “%1” has %2 tokens, its model %3")

@@ -59,7 +59,7 @@ std::vector<AlignedWordTokens> splitOnSpaces(std::span<const int> tokens, const 
     return words;
 }
 
-bool isOneOf(const QString& text, const QString& marks)
+bool isAlignmentMark(const QString& text, const QString& marks)
 {
     return text.size() == 1 && marks.contains(text.front());
 }
@@ -72,7 +72,8 @@ void mergePunctuation(std::vector<WhisperWord>& words)
     for (int i = int(words.size()) - 2, j = int(words.size()) - 1; i >= 0; --i) {
         WhisperWord& previous = words[size_t(i)];
         WhisperWord& following = words[size_t(j)];
-        if (previous.text.startsWith(QLatin1Char(' ')) && isOneOf(previous.text.trimmed(), kAlignmentPrepended)) {
+        if (previous.text.startsWith(QLatin1Char(' '))
+            && isAlignmentMark(previous.text.trimmed(), kAlignmentPrepended)) {
             following.text = previous.text + following.text;
             following.tokens.insert(following.tokens.begin(), previous.tokens.begin(), previous.tokens.end());
             previous.text.clear();
@@ -84,7 +85,7 @@ void mergePunctuation(std::vector<WhisperWord>& words)
     for (size_t i = 0, j = 1; j < words.size(); ++j) {
         WhisperWord& previous = words[i];
         WhisperWord& following = words[j];
-        if (!previous.text.endsWith(QLatin1Char(' ')) && isOneOf(following.text, kAlignmentAppended)) {
+        if (!previous.text.endsWith(QLatin1Char(' ')) && isAlignmentMark(following.text, kAlignmentAppended)) {
             previous.text += following.text;
             previous.tokens.insert(previous.tokens.end(), following.tokens.begin(), following.tokens.end());
             following.text.clear();
@@ -113,9 +114,9 @@ void capDurations(std::vector<WhisperWord>& words)
     for (size_t i = 1; i < words.size(); ++i) {
         if (words[i].end - words[i].start <= longest)
             continue;
-        if (isOneOf(words[i].text, kAlignmentSentenceEnds))
+        if (isAlignmentMark(words[i].text, kAlignmentSentenceEnds))
             words[i].end = words[i].start + longest;
-        else if (isOneOf(words[i - 1].text, kAlignmentSentenceEnds))
+        else if (isAlignmentMark(words[i - 1].text, kAlignmentSentenceEnds))
             words[i].start = words[i].end - longest;
     }
 }
