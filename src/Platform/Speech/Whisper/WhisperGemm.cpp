@@ -44,6 +44,11 @@ void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float
 
 namespace {
 
+// Activations take 7 bits and are shifted to unsigned: CPUs without VNNI add pairs of u8 × s8
+// products in 16 bits, which saturate above 2 · 127 · 127, so 8-bit activations would overflow there.
+constexpr float whisperActivationLevels = 63.0f;
+constexpr std::uint8_t whisperActivationShift = 64;
+
 // y[rows, n] = x[rows, k] · wᵀ with int8 weights: x is quantized per row, the int32 sums are scaled back.
 void whisperLinearInt8(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch)
 {
@@ -56,15 +61,16 @@ void whisperLinearInt8(const float* x, int rows, const WhisperMatrix& w, float* 
         float largest = 0.0f;
         for (int column = 0; column < k; ++column)
             largest = std::max(largest, std::abs(in[column]));
-        const float scale = largest > 0.0f ? 127.0f / largest : 1.0f;
+        const float scale = largest > 0.0f ? whisperActivationLevels / largest : 1.0f;
         scratch.inputScales[row] = scale;
-        std::int8_t* out = scratch.quantizedInput.data() + std::int64_t(row) * k;
+        std::uint8_t* out = scratch.quantizedInput.data() + std::int64_t(row) * k;
         for (int column = 0; column < k; ++column)
-            out[column] = static_cast<std::int8_t>(std::nearbyint(in[column] * scale));
+            out[column] = static_cast<std::uint8_t>(std::nearbyint(in[column] * scale) + whisperActivationShift);
     }
     const std::int32_t noOffset = 0;
-    if (dnnl_gemm_s8s8s32('N', 'T', 'F', rows, n, k, 1.0f, scratch.quantizedInput.data(), k, 0, w.quantized.data(), k,
-            0, 0.0f, scratch.sums.data(), n, &noOffset)
+    // C = (A − shift) · Bᵀ: the library subtracts the shift's share of each weight row itself.
+    if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, n, k, 1.0f, scratch.quantizedInput.data(), k, whisperActivationShift,
+            w.quantized.data(), k, 0, 0.0f, scratch.sums.data(), n, &noOffset)
         != dnnl_success)
         throw SpeechEngineError(
             QStringLiteral("the matrix library refused an int8 product of %1×%2×%3").arg(rows).arg(n).arg(k));

@@ -8,7 +8,7 @@
 // Room for the int8 path's quantized activations and integer sums, sized once by the session.
 struct WhisperGemmScratch
 {
-    std::vector<std::int8_t> quantizedInput; // [rows, columns]
+    std::vector<std::uint8_t> quantizedInput; // [rows, columns], shifted to unsigned
     std::vector<float> inputScales; // [rows]
     std::vector<std::int32_t> sums; // [rows, outputs]
 
