@@ -35,3 +35,9 @@ find_library(FST_LIBRARY fst REQUIRED)
 find_path(FST_INCLUDE_DIR fst/fst.h REQUIRED)
 find_library(ESPEAK_NG_LIBRARY espeak-ng REQUIRED)
 find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h REQUIRED)
+
+# The Whisper network's matrix products (float32 and int8); oneDNN runs them on OpenMP threads, which
+# the network's own loops share.
+find_library(DNNL_LIBRARY dnnl REQUIRED)
+find_path(DNNL_INCLUDE_DIR oneapi/dnnl/dnnl.h REQUIRED)
+find_package(OpenMP REQUIRED COMPONENTS CXX)

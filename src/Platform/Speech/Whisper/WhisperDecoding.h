@@ -1,0 +1,64 @@
+#pragma once
+
+#include "Platform/Speech/Whisper/WhisperDecodingOptions.h"
+#include "Platform/Speech/Whisper/WhisperLogitRules.h"
+#include "Platform/Speech/Whisper/WhisperTranscript.h"
+#include "Platform/Speech/Whisper/WhisperWindowDecode.h"
+
+#include <QString>
+
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class WhisperTextDecoder;
+class WhisperTokenizer;
+
+// Greedy, beam and sampled decoding over a text decoder, the temperature fallback, the silence
+// test, the previous-text prompt, and the walk through a long recording window by window.
+// The current task's cancellation is looked at between decoder steps (throws CancelledError).
+class WhisperDecoding
+{
+public:
+    // `startSequence` is <|startoftranscript|> with the language and task tokens.
+    WhisperDecoding(WhisperTextDecoder& decoder, const WhisperTokenizer& tokenizer, const WhisperLogitRules& rules,
+        std::vector<int> startSequence, WhisperDecodingOptions options);
+
+    // One decode of the encoded window at one temperature (beam search at 0 with a beam above 1).
+    // `initial` ends with the start sequence.
+    WhisperWindowDecode decodeWindow(std::span<const int> initial, double temperature);
+    // Temperatures in turn until the result is neither repetitive nor improbable, or is silence.
+    WhisperWindowDecode decodeWithFallback(std::span<const int> initial);
+
+    // Decodes `frames` mel frames (100 per second) window by window: `encodeWindow(seek, count)`
+    // must encode the `count` (≤ 3000) frames from frame `seek`. `alignmentHeads` give the word
+    // timings.
+    WhisperTranscript transcribe(int frames, const std::function<void(int seek, int count)>& encodeWindow,
+        std::span<const std::pair<int, int>> alignmentHeads);
+
+    // The tokens a window starts from: the previous text (its last 223 tokens) behind
+    // <|startofprev|>, then the start sequence.
+    std::vector<int> initialTokens(std::span<const int> previous) const;
+    // UTF-8 length over zlib-compressed length.
+    static double compressionRatio(const QString& text);
+
+private:
+    struct Hypothesis;
+
+    WhisperWindowDecode sampleWindow(std::span<const int> initial, double temperature, int sequences);
+    WhisperWindowDecode beamWindow(std::span<const int> initial);
+    std::span<const float> start(std::span<const int> initial, int sequences, float& noSpeechProbability);
+    WhisperWindowDecode finished(const Hypothesis& hypothesis, float noSpeechProbability, double temperature) const;
+    int maxSteps(std::span<const int> initial) const;
+    double textLogNormalizer(std::span<const float> logits) const;
+
+    WhisperTextDecoder& m_decoder;
+    const WhisperTokenizer& m_tokenizer;
+    const WhisperLogitRules& m_rules;
+    std::vector<int> m_startSequence;
+    WhisperDecodingOptions m_options;
+    std::vector<float> m_filtered;
+    std::vector<float> m_weights;
+    std::vector<float> m_lastRows;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+// How a Whisper recognizer decodes.
+struct WhisperDecodingOptions
+{
+    // 1 decodes greedily.
+    int beamSize = 5;
+    double patience = 1.0;
+    // Candidates sampled at a temperature above zero.
+    int bestOf = 5;
+    // Tried in turn until a result passes both quality tests.
+    std::vector<double> temperatures {0.0, 0.2, 0.4, 0.6, 0.8, 1.0};
+    // Repetitive text compresses too well.
+    double compressionRatioThreshold = 2.4;
+    double logProbThreshold = -1.0;
+    // Above it (with a low average log-probability too) a window is silence.
+    double noSpeechThreshold = 0.6;
+    // Most tokens sampled in one window.
+    int sampleLength = 224;
+    bool wordTimings = true;
+    // Seed of the sampling at temperatures above zero, so that a decode repeats exactly.
+    unsigned seed = 0;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Platform/Speech/Whisper/WhisperMatrix.h"
+
+#include <cstdint>
+#include <vector>
+
+// Room for the int8 path's quantized activations and integer sums, sized once by the session.
+struct WhisperGemmScratch
+{
+    std::vector<std::uint8_t> quantizedInput; // [rows, columns], shifted to unsigned
+    std::vector<float> inputScales; // [rows]
+    std::vector<std::int32_t> sums; // [rows, outputs]
+
+    void reserve(std::int64_t inputItems, int rows, std::int64_t outputItems);
+};
+
+// Makes `matrix` an int8 matrix: per row, scale = 127 / max|row| (127 for a zero row), q = rint(w · scale).
+void whisperQuantizeRows(WhisperMatrix& matrix);
+
+// y[rows, w.rows] = x[rows, w.columns] · wᵀ (+ w.bias). float32 or int8 after w; the int8 path quantizes
+// each row of x dynamically. Runs on the calling thread's OpenMP team (the compute pool's).
+void whisperLinear(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch);
+
+// Plain float32 C[m, n] = alpha · A[m, k] · B (B is [k, n], or [n, k] when `transposeB`) + beta · C,
+// with leading dimensions, row-major.
+void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
+    float beta, float* c, int ldc);

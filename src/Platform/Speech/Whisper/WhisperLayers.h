@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/Speech/Whisper/WhisperModel.h"
+
+// The network's layers other than the matrix products, one plain function each. Matrices are
+// row-major; `ld*` are row strides in floats. They run on the compute pool's OpenMP team.
+
+// y[rows, width] = LayerNorm(x[rows, width]) · gamma + beta, epsilon 1e-5.
+void whisperLayerNorm(const float* x, int rows, int width, const WhisperLayerNorm& norm, float* y);
+
+// x[items] = 0.5 · x · (1 + erf(x / √2)), in place.
+void whisperGelu(float* x, long items);
+
+// x[rows, width] += y[rows, width].
+void whisperAddInPlace(float* x, const float* y, long items);
+
+// Softmax of each row of x[rows, columns], in place.
+void whisperSoftmaxRows(float* x, int rows, int columns, int ldx);
+
+// Multi-head attention of many queries against one key/value set, all heads [queries, heads·64]:
+// out[queries, heads·dHead] = softmax(q·kᵀ/√dHead)·v per head, with one scores buffer
+// [queries, keys]. When `headScores` is given, head h's pre-softmax scores are copied to
+// headScores[h] (null entries are skipped) as [queries, keys].
+void whisperFullAttention(const float* q, int ldq, const float* k, int ldk, const float* v, int ldv, int queries,
+    int keys, int heads, int dHead, float* scores, float* out, int ldo, float* const* headScores = nullptr);
+
+// Causal self-attention of one sequence's `queries` new positions, the first at `start`, against its
+// key/value cache k, v [start + queries, heads·dHead]: out[queries, heads·dHead]. `scores` holds
+// heads · queries · (start + queries) floats.
+void whisperCausalAttention(const float* q, int ldq, const float* k, const float* v, int ldkv, int start, int queries,
+    int heads, int dHead, float* scores, float* out, int ldo);

@@ -1,0 +1,238 @@
+#include "Platform/Speech/Whisper/WhisperModel.h"
+
+#include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperGemm.h"
+#include "Platform/Speech/Whisper/WhisperModelFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <string>
+
+// Turns the variables of one model.bin into the model's compute-ready buffers, checking every shape.
+class WhisperModelLoader
+{
+public:
+    WhisperModelLoader(WhisperModelFile& file, WhisperModel& model)
+        : m_file(file)
+        , m_model(model)
+    {
+    }
+
+    void load()
+    {
+        if (m_file.binaryVersion() >= 2 && m_file.specName() != QLatin1String("WhisperSpec"))
+            fail(QStringLiteral("it holds a “%1”, not a Whisper model").arg(m_file.specName()));
+        if (m_file.specRevision() > 3)
+            fail(QStringLiteral("its Whisper revision %1 is newer than this program reads").arg(m_file.specRevision()));
+
+        auto& d = m_model.m_dimensions;
+        const auto& conv1 = m_file.require("encoder/conv1/weight");
+        if (conv1.shape.size() != 3 || conv1.shape[2] != 3)
+            fail(QStringLiteral("encoder/conv1/weight is not [width, mels, 3]"));
+        d.width = static_cast<int>(conv1.shape[0]);
+        d.melBins = static_cast<int>(conv1.shape[1]);
+        d.audioPositions = static_cast<int>(rowsOf("encoder/position_encodings/encodings"));
+        d.textPositions = static_cast<int>(rowsOf("decoder/position_encodings/encodings"));
+        d.vocabularySize = static_cast<int>(rowsOf("decoder/embeddings/weight"));
+        d.audioLayers = countLayers("encoder");
+        d.textLayers = countLayers("decoder");
+        d.audioHeads = headsOf("encoder");
+        d.textHeads = headsOf("decoder");
+        if (d.width <= 0 || d.width % d.audioHeads != 0 || d.width % d.textHeads != 0 || d.audioLayers == 0
+            || d.textLayers == 0 || d.audioPositions <= 0 || d.textPositions <= 0 || d.melBins <= 0)
+            fail(QStringLiteral("its dimensions don't fit together"));
+
+        const int w = d.width;
+        m_model.m_conv1 = matrix("encoder/conv1", w, d.melBins * 3);
+        m_model.m_conv2 = matrix("encoder/conv2", w, w * 3);
+        reorderConvolutionTaps(m_model.m_conv2, w);
+        quantizeIfAsked(m_model.m_conv1);
+        quantizeIfAsked(m_model.m_conv2);
+        m_model.m_audioPositionTable = floats("encoder/position_encodings/encodings", {d.audioPositions, w});
+        for (int layer = 0; layer < d.audioLayers; ++layer) {
+            const std::string prefix = "encoder/layer_" + std::to_string(layer);
+            WhisperEncoderLayer weights;
+            weights.attentionNorm = norm(prefix + "/self_attention/layer_norm", w);
+            weights.queryKeyValue = linear(prefix + "/self_attention/linear_0", 3 * w, w);
+            weights.attentionOut = linear(prefix + "/self_attention/linear_1", w, w);
+            weights.feedForwardNorm = norm(prefix + "/ffn/layer_norm", w);
+            weights.feedForwardIn = linear(prefix + "/ffn/linear_0", 4 * w, w);
+            weights.feedForwardOut = linear(prefix + "/ffn/linear_1", w, 4 * w);
+            m_model.m_encoderLayers.push_back(std::move(weights));
+        }
+        m_model.m_encoderNorm = norm("encoder/layer_norm", w);
+
+        m_model.m_tokenEmbedding = linear("decoder/embeddings", d.vocabularySize, w, false);
+        m_model.m_textPositionTable = floats("decoder/position_encodings/encodings", {d.textPositions, w});
+        for (int layer = 0; layer < d.textLayers; ++layer) {
+            const std::string prefix = "decoder/layer_" + std::to_string(layer);
+            WhisperDecoderLayer weights;
+            weights.selfAttentionNorm = norm(prefix + "/self_attention/layer_norm", w);
+            weights.selfQueryKeyValue = linear(prefix + "/self_attention/linear_0", 3 * w, w);
+            weights.selfAttentionOut = linear(prefix + "/self_attention/linear_1", w, w);
+            weights.crossAttentionNorm = norm(prefix + "/attention/layer_norm", w);
+            weights.crossQuery = linear(prefix + "/attention/linear_0", w, w);
+            weights.crossKeyValue = linear(prefix + "/attention/linear_1", 2 * w, w);
+            weights.crossAttentionOut = linear(prefix + "/attention/linear_2", w, w);
+            weights.feedForwardNorm = norm(prefix + "/ffn/layer_norm", w);
+            weights.feedForwardIn = linear(prefix + "/ffn/linear_0", 4 * w, w);
+            weights.feedForwardOut = linear(prefix + "/ffn/linear_1", w, 4 * w);
+            m_model.m_decoderLayers.push_back(std::move(weights));
+        }
+        m_model.m_decoderNorm = norm("decoder/layer_norm", w);
+    }
+
+private:
+    [[noreturn]] void fail(const QString& what) const
+    {
+        throw SpeechEngineError(
+            QStringLiteral("the Whisper model in “%1” is unusable: %2").arg(m_model.m_folder, what));
+    }
+
+    std::int64_t rowsOf(const std::string& name) const
+    {
+        const auto& tensor = m_file.require(name);
+        if (tensor.shape.size() != 2)
+            fail(QStringLiteral("%1 is not a matrix").arg(QString::fromStdString(name)));
+        return tensor.shape[0];
+    }
+
+    int countLayers(const std::string& side) const
+    {
+        int layers = 0;
+        while (m_file.find(side + "/layer_" + std::to_string(layers) + "/ffn/linear_0/weight"))
+            ++layers;
+        return layers;
+    }
+
+    int headsOf(const std::string& side) const
+    {
+        const auto* scalar = m_file.find(side + "/num_heads");
+        if (!scalar || scalar->elements() != 1)
+            fail(QStringLiteral("%1/num_heads is missing").arg(QString::fromStdString(side)));
+        const int heads = static_cast<int>(scalar->toFloats().front());
+        if (heads <= 0)
+            fail(QStringLiteral("%1/num_heads is %2").arg(QString::fromStdString(side)).arg(heads));
+        return heads;
+    }
+
+    std::vector<float> floats(const std::string& name, std::vector<std::int64_t> shape)
+    {
+        const auto& tensor = m_file.require(name);
+        if (tensor.elements() !=
+                [&] {
+                    std::int64_t count = 1;
+                    for (const auto dimension : shape)
+                        count *= dimension;
+                    return count;
+                }()
+            || tensor.shape.front() != shape.front())
+            fail(QStringLiteral("%1 has the wrong shape").arg(QString::fromStdString(name)));
+        auto values = tensor.toFloats();
+        m_file.release(name);
+        return values;
+    }
+
+    WhisperLayerNorm norm(const std::string& prefix, int width)
+    {
+        return {floats(prefix + "/gamma", {width}), floats(prefix + "/beta", {width})};
+    }
+
+    // A matrix [rows, columns]; an int8 file's rows are widened with their scales, so that both
+    // precisions start from the same float32 rows.
+    WhisperMatrix matrix(const std::string& prefix, int rows, int columns, bool withBias = true)
+    {
+        WhisperMatrix result;
+        result.rows = rows;
+        result.columns = columns;
+        const std::string weightName = prefix + "/weight";
+        const auto& weight = m_file.require(weightName);
+        if (weight.elements() != std::int64_t(rows) * columns || weight.shape.front() != rows)
+            fail(QStringLiteral("%1 has the wrong shape").arg(QString::fromStdString(weightName)));
+        result.values = weight.toFloats();
+        if (weight.type == WhisperDataType::int8) {
+            const auto scales = floats(weightName + "_scale", {rows});
+            for (int row = 0; row < rows; ++row)
+                for (int column = 0; column < columns; ++column)
+                    result.values[std::size_t(row) * columns + column] /= scales[row];
+        }
+        m_file.release(weightName);
+        if (withBias && m_file.find(prefix + "/bias"))
+            result.bias = floats(prefix + "/bias", {rows});
+        return result;
+    }
+
+    WhisperMatrix linear(const std::string& prefix, int rows, int columns, bool withBias = true)
+    {
+        auto result = matrix(prefix, rows, columns, withBias);
+        quantizeIfAsked(result);
+        return result;
+    }
+
+    void quantizeIfAsked(WhisperMatrix& matrix) const
+    {
+        if (m_model.m_precision == WhisperPrecision::int8)
+            whisperQuantizeRows(matrix);
+    }
+
+    // [out, in, 3] → [out, 3, in], so that the convolution's input columns are whole frames.
+    static void reorderConvolutionTaps(WhisperMatrix& matrix, int inputs)
+    {
+        std::vector<float> reordered(matrix.values.size());
+        for (int row = 0; row < matrix.rows; ++row)
+            for (int input = 0; input < inputs; ++input)
+                for (int tap = 0; tap < 3; ++tap)
+                    reordered[(std::size_t(row) * 3 + tap) * inputs + input]
+                        = matrix.values[(std::size_t(row) * inputs + input) * 3 + tap];
+        matrix.values = std::move(reordered);
+    }
+
+    WhisperModelFile& m_file;
+    WhisperModel& m_model;
+};
+
+namespace {
+
+std::vector<int> whisperConfigIds(const QJsonObject& config, const QString& key)
+{
+    std::vector<int> ids;
+    for (const auto& value : config.value(key).toArray())
+        ids.push_back(value.toInt());
+    return ids;
+}
+
+} // namespace
+
+std::shared_ptr<const WhisperModel> WhisperModel::load(const QString& folder, WhisperPrecision precision)
+{
+    std::shared_ptr<WhisperModel> model(new WhisperModel);
+    model->m_folder = folder;
+    model->m_precision = precision;
+    const QDir directory(folder);
+
+    QFile configFile(directory.filePath(QStringLiteral("config.json")));
+    if (configFile.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        const auto document = QJsonDocument::fromJson(configFile.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw SpeechEngineError(QStringLiteral("the Whisper model's config.json in “%1” is not a JSON object: %2")
+                                        .arg(folder, error.errorString()));
+        const auto config = document.object();
+        for (const auto& pair : config.value(QStringLiteral("alignment_heads")).toArray()) {
+            const auto items = pair.toArray();
+            if (items.size() == 2)
+                model->m_alignmentHeads.emplace_back(items.at(0).toInt(), items.at(1).toInt());
+        }
+        model->m_suppressIds = whisperConfigIds(config, QStringLiteral("suppress_ids"));
+        model->m_suppressIdsBegin = whisperConfigIds(config, QStringLiteral("suppress_ids_begin"));
+        model->m_languageIds = whisperConfigIds(config, QStringLiteral("lang_ids"));
+    }
+
+    auto file = WhisperModelFile::read(directory.filePath(QStringLiteral("model.bin")));
+    WhisperModelLoader(file, *model).load();
+    return model;
+}

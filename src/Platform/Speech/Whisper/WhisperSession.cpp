@@ -1,0 +1,351 @@
+#include "Platform/Speech/Whisper/WhisperSession.h"
+
+#include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperComputePool.h"
+#include "Platform/Speech/Whisper/WhisperGemm.h"
+#include "Platform/Speech/Whisper/WhisperLayers.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int whisperMelFrames = 3000;
+
+void whisperGrow(std::vector<float>& buffer, std::size_t items)
+{
+    if (buffer.size() < items)
+        buffer.resize(items);
+}
+
+} // namespace
+
+struct WhisperSession::Buffers
+{
+    // The encoder's working rows, [frames or positions, …].
+    std::vector<float> convColumns, convOut, x, h, wide, scores;
+    // [positions, width]: the encoder output.
+    std::vector<float> encoded;
+    // Per decoder layer, [positions, 2·width]: the cross-attention keys, then values, of each position.
+    std::vector<std::vector<float>> crossKeyValue;
+    // Per decoder layer, [maxSequences, textPositions, width].
+    std::vector<std::vector<float>> selfKeys, selfValues;
+    std::vector<float> reorderScratch;
+    // The decoder's working rows, [sequences · tokens, …].
+    std::vector<float> textX, textH, textWide, textAttention, textScores, crossScores;
+    // [sequences · logit rows, width] and [sequences · logit rows, vocabulary].
+    std::vector<float> finalRows, logits;
+    WhisperGemmScratch gemm;
+};
+
+WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int maxSequences)
+    : m_model(std::move(model))
+    , m_maxSequences(std::max(1, maxSequences))
+    , m_buffers(std::make_unique<Buffers>())
+{
+    const auto& d = m_model->dimensions();
+    const std::size_t w = d.width;
+    const std::size_t positions = d.audioPositions;
+    const std::size_t frames = 2 * positions;
+    auto& b = *m_buffers;
+    b.convColumns.resize(std::max(frames * d.melBins * 3, positions * 3 * w));
+    b.convOut.resize(frames * w);
+    b.x.resize(positions * w);
+    b.h.resize(positions * w);
+    b.wide.resize(positions * 4 * w);
+    b.scores.resize(positions * positions);
+    b.encoded.resize(positions * w);
+    b.crossKeyValue.assign(d.textLayers, std::vector<float>(positions * 2 * w));
+    const std::size_t cache = std::size_t(m_maxSequences) * d.textPositions * w;
+    b.selfKeys.assign(d.textLayers, std::vector<float>(cache));
+    b.selfValues.assign(d.textLayers, std::vector<float>(cache));
+    b.reorderScratch.resize(cache);
+    // One token per sequence is the decode loop's step; longer appends (the prompt) grow these once.
+    const std::size_t rows = m_maxSequences;
+    b.textX.resize(rows * w);
+    b.textH.resize(rows * w);
+    b.textWide.resize(rows * 4 * w);
+    b.textAttention.resize(rows * w);
+    b.textScores.resize(std::size_t(d.textHeads) * d.textPositions);
+    b.crossScores.resize(rows * positions);
+    b.finalRows.resize(rows * w);
+    b.logits.resize(rows * d.vocabularySize);
+    b.gemm.reserve(std::int64_t(std::max(frames * d.melBins * 3, positions * 4 * w)), static_cast<int>(frames),
+        std::int64_t(std::max({frames * w, positions * 4 * w, rows * d.vocabularySize})));
+}
+
+WhisperSession::~WhisperSession() = default;
+
+int WhisperSession::encodedPositions() const
+{
+    return m_positions;
+}
+
+int WhisperSession::vocabularySize() const
+{
+    return m_model->dimensions().vocabularySize;
+}
+
+int WhisperSession::maxSequences() const
+{
+    return m_maxSequences;
+}
+
+void WhisperSession::encode(std::span<const float> mel, int positions)
+{
+    const auto& d = m_model->dimensions();
+    if (mel.size() != std::size_t(d.melBins) * whisperMelFrames)
+        throw SpeechEngineError(
+            QStringLiteral("the Whisper encoder takes %1 × 3000 features, not %2").arg(d.melBins).arg(mel.size()));
+    if (positions < 1 || positions > d.audioPositions)
+        throw SpeechEngineError(QStringLiteral("the Whisper encoder can't encode %1 positions").arg(positions));
+    WhisperComputePool::run([&] { runEncoder(mel, positions); });
+    m_positions = positions;
+    m_sequences = 0;
+    m_length = 0;
+}
+
+// mel [melBins, 3000] → encoded [positions, width], then every layer's cross keys/values [positions, 2·width].
+void WhisperSession::runEncoder(std::span<const float> mel, int positions)
+{
+    const auto& d = m_model->dimensions();
+    auto& b = *m_buffers;
+    const int w = d.width;
+    const int frames = 2 * positions;
+    const int melColumns = d.melBins * 3;
+
+    // conv1 (kernel 3, padding 1) as columns [frames, melBins·3]: column bin·3 + tap is frame t + tap − 1.
+#pragma omp parallel for schedule(static)
+    for (int t = 0; t < frames; ++t) {
+        float* row = b.convColumns.data() + std::size_t(t) * melColumns;
+        for (int bin = 0; bin < d.melBins; ++bin)
+            for (int tap = 0; tap < 3; ++tap) {
+                const int source = t + tap - 1;
+                row[bin * 3 + tap]
+                    = source >= 0 && source < frames ? mel[std::size_t(bin) * whisperMelFrames + source] : 0.0f;
+            }
+    }
+    whisperLinear(b.convColumns.data(), frames, m_model->conv1(), b.convOut.data(), b.gemm);
+    whisperGelu(b.convOut.data(), long(frames) * w);
+
+    // conv2 (kernel 3, stride 2, padding 1) as columns [positions, 3·width]: tap k is frame 2p + k − 1.
+#pragma omp parallel for schedule(static)
+    for (int p = 0; p < positions; ++p) {
+        float* row = b.convColumns.data() + std::size_t(p) * 3 * w;
+        for (int tap = 0; tap < 3; ++tap) {
+            const int source = 2 * p + tap - 1;
+            if (source >= 0 && source < frames)
+                std::copy_n(b.convOut.data() + std::size_t(source) * w, w, row + tap * w);
+            else
+                std::fill_n(row + tap * w, w, 0.0f);
+        }
+    }
+    float* x = b.x.data();
+    whisperLinear(b.convColumns.data(), positions, m_model->conv2(), x, b.gemm);
+    whisperGelu(x, long(positions) * w);
+    whisperAddInPlace(x, m_model->audioPositionTable().data(), long(positions) * w);
+
+    const int dHead = w / d.audioHeads;
+    for (const auto& layer : m_model->encoderLayers()) {
+        whisperLayerNorm(x, positions, w, layer.attentionNorm, b.h.data());
+        whisperLinear(b.h.data(), positions, layer.queryKeyValue, b.wide.data(), b.gemm);
+        const float* qkv = b.wide.data();
+        whisperFullAttention(qkv, 3 * w, qkv + w, 3 * w, qkv + 2 * w, 3 * w, positions, positions, d.audioHeads, dHead,
+            b.scores.data(), b.h.data(), w);
+        whisperLinear(b.h.data(), positions, layer.attentionOut, b.encoded.data(), b.gemm);
+        whisperAddInPlace(x, b.encoded.data(), long(positions) * w);
+
+        whisperLayerNorm(x, positions, w, layer.feedForwardNorm, b.h.data());
+        whisperLinear(b.h.data(), positions, layer.feedForwardIn, b.wide.data(), b.gemm);
+        whisperGelu(b.wide.data(), long(positions) * 4 * w);
+        whisperLinear(b.wide.data(), positions, layer.feedForwardOut, b.h.data(), b.gemm);
+        whisperAddInPlace(x, b.h.data(), long(positions) * w);
+    }
+    whisperLayerNorm(x, positions, w, m_model->encoderNorm(), b.encoded.data());
+
+    const auto& layers = m_model->decoderLayers();
+    for (std::size_t layer = 0; layer < layers.size(); ++layer)
+        whisperLinear(b.encoded.data(), positions, layers[layer].crossKeyValue, b.crossKeyValue[layer].data(), b.gemm);
+}
+
+void WhisperSession::reset(int sequences)
+{
+    if (sequences < 1 || sequences > m_maxSequences)
+        throw SpeechEngineError(
+            QStringLiteral("a Whisper session holds 1 to %1 sequences, not %2").arg(m_maxSequences).arg(sequences));
+    m_sequences = sequences;
+    m_length = 0;
+}
+
+std::span<const float> WhisperSession::append(
+    std::span<const int> tokens, int tokensPerSequence, std::span<const int> logitRows)
+{
+    checkAppend(tokens, tokensPerSequence);
+    for (std::size_t i = 0; i < logitRows.size(); ++i)
+        if (logitRows[i] < 0 || logitRows[i] >= tokensPerSequence || (i > 0 && logitRows[i] <= logitRows[i - 1]))
+            throw SpeechEngineError(QStringLiteral("the logit rows asked of the Whisper decoder are out of order"));
+    WhisperComputePool::run([&] { runDecoder(tokens, tokensPerSequence, logitRows, {}, nullptr); });
+    m_length += tokensPerSequence;
+    const auto& d = m_model->dimensions();
+    return {m_buffers->logits.data(), std::size_t(m_sequences) * logitRows.size() * d.vocabularySize};
+}
+
+void WhisperSession::checkAppend(std::span<const int> tokens, int tokensPerSequence) const
+{
+    const auto& d = m_model->dimensions();
+    if (m_positions == 0)
+        throw SpeechEngineError(QStringLiteral("the Whisper decoder runs only after an encode"));
+    if (m_sequences == 0)
+        throw SpeechEngineError(QStringLiteral("the Whisper decoder has no sequences; reset it first"));
+    if (tokensPerSequence < 1 || tokens.size() != std::size_t(m_sequences) * tokensPerSequence)
+        throw SpeechEngineError(QStringLiteral("the Whisper decoder was given %1 tokens for %2 sequences")
+                                    .arg(tokens.size())
+                                    .arg(m_sequences));
+    if (m_length + tokensPerSequence > d.textPositions)
+        throw SpeechEngineError(QStringLiteral("the Whisper decoder holds %1 positions; %2 were asked")
+                                    .arg(d.textPositions)
+                                    .arg(m_length + tokensPerSequence));
+    for (const int token : tokens)
+        if (token < 0 || token >= d.vocabularySize)
+            throw SpeechEngineError(QStringLiteral("the token %1 is not in the Whisper vocabulary").arg(token));
+}
+
+// tokens [sequences, count] → the logits [sequences, logitRows, vocabulary] of the listed rows; when
+// `captured` is given, the pre-softmax cross-attention scores of the listed (layer, head) pairs,
+// [heads, count, positions], of sequence 0.
+void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::span<const int> logitRows,
+    std::span<const std::pair<int, int>> heads, float* captured)
+{
+    const auto& d = m_model->dimensions();
+    auto& b = *m_buffers;
+    const int w = d.width;
+    const int sequences = m_sequences;
+    const int rows = sequences * count;
+    const int start = m_length;
+    const int positions = m_positions;
+    const int dHead = w / d.textHeads;
+
+    whisperGrow(b.textX, std::size_t(rows) * w);
+    whisperGrow(b.textH, std::size_t(rows) * w);
+    whisperGrow(b.textWide, std::size_t(rows) * 4 * w);
+    whisperGrow(b.textAttention, std::size_t(rows) * w);
+    whisperGrow(b.textScores, std::size_t(d.textHeads) * count * (start + count));
+    whisperGrow(b.crossScores, std::size_t(rows) * positions);
+
+    // x[rows, width] = E[token] + P[position]
+    const auto& embedding = m_model->tokenEmbedding();
+    const auto& positionTable = m_model->textPositionTable();
+    float* x = b.textX.data();
+#pragma omp parallel for schedule(static)
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t token = tokens[row];
+        const float* place = positionTable.data() + std::size_t(start + row % count) * w;
+        float* out = x + std::size_t(row) * w;
+        if (embedding.isQuantized()) {
+            const std::int8_t* q = embedding.quantized.data() + token * w;
+            const float inverse = 1.0f / embedding.scales[token];
+            for (int i = 0; i < w; ++i)
+                out[i] = q[i] * inverse + place[i];
+        } else {
+            const float* e = embedding.values.data() + token * w;
+            for (int i = 0; i < w; ++i)
+                out[i] = e[i] + place[i];
+        }
+    }
+
+    const auto& layers = m_model->decoderLayers();
+    std::vector<float*> headScores(captured ? d.textHeads : 0);
+    for (int index = 0; index < int(layers.size()); ++index) {
+        const auto& layer = layers[index];
+        float* keys = b.selfKeys[index].data();
+        float* values = b.selfValues[index].data();
+        const std::size_t sequenceStride = std::size_t(d.textPositions) * w;
+
+        whisperLayerNorm(x, rows, w, layer.selfAttentionNorm, b.textH.data());
+        whisperLinear(b.textH.data(), rows, layer.selfQueryKeyValue, b.textWide.data(), b.gemm);
+        const float* qkv = b.textWide.data();
+        for (int row = 0; row < rows; ++row) {
+            const std::size_t place = (row / count) * sequenceStride + std::size_t(start + row % count) * w;
+            std::copy_n(qkv + std::size_t(row) * 3 * w + w, w, keys + place);
+            std::copy_n(qkv + std::size_t(row) * 3 * w + 2 * w, w, values + place);
+        }
+        for (int sequence = 0; sequence < sequences; ++sequence)
+            whisperCausalAttention(qkv + std::size_t(sequence) * count * 3 * w, 3 * w, keys + sequence * sequenceStride,
+                values + sequence * sequenceStride, w, start, count, d.textHeads, dHead, b.textScores.data(),
+                b.textAttention.data() + std::size_t(sequence) * count * w, w);
+        whisperLinear(b.textAttention.data(), rows, layer.selfAttentionOut, b.textH.data(), b.gemm);
+        whisperAddInPlace(x, b.textH.data(), long(rows) * w);
+
+        whisperLayerNorm(x, rows, w, layer.crossAttentionNorm, b.textH.data());
+        whisperLinear(b.textH.data(), rows, layer.crossQuery, b.textAttention.data(), b.gemm);
+        if (captured) {
+            std::fill(headScores.begin(), headScores.end(), nullptr);
+            for (std::size_t pair = 0; pair < heads.size(); ++pair)
+                if (heads[pair].first == index)
+                    headScores[heads[pair].second] = captured + pair * std::size_t(count) * positions;
+        }
+        const float* crossKeyValue = b.crossKeyValue[index].data();
+        whisperFullAttention(b.textAttention.data(), w, crossKeyValue, 2 * w, crossKeyValue + w, 2 * w, rows, positions,
+            d.textHeads, dHead, b.crossScores.data(), b.textH.data(), w, captured ? headScores.data() : nullptr);
+        whisperLinear(b.textH.data(), rows, layer.crossAttentionOut, b.textAttention.data(), b.gemm);
+        whisperAddInPlace(x, b.textAttention.data(), long(rows) * w);
+
+        whisperLayerNorm(x, rows, w, layer.feedForwardNorm, b.textH.data());
+        whisperLinear(b.textH.data(), rows, layer.feedForwardIn, b.textWide.data(), b.gemm);
+        whisperGelu(b.textWide.data(), long(rows) * 4 * w);
+        whisperLinear(b.textWide.data(), rows, layer.feedForwardOut, b.textH.data(), b.gemm);
+        whisperAddInPlace(x, b.textH.data(), long(rows) * w);
+    }
+
+    if (logitRows.empty())
+        return;
+    const int kept = sequences * int(logitRows.size());
+    whisperGrow(b.finalRows, std::size_t(kept) * w);
+    whisperGrow(b.logits, std::size_t(kept) * d.vocabularySize);
+    for (int sequence = 0; sequence < sequences; ++sequence)
+        for (std::size_t j = 0; j < logitRows.size(); ++j)
+            std::copy_n(x + (std::size_t(sequence) * count + logitRows[j]) * w, w,
+                b.textH.data() + (sequence * logitRows.size() + j) * w);
+    whisperLayerNorm(b.textH.data(), kept, w, m_model->decoderNorm(), b.finalRows.data());
+    // logits[kept, vocabulary] = rows · Eᵀ (the projection is tied to the embedding)
+    whisperLinear(b.finalRows.data(), kept, embedding, b.logits.data(), b.gemm);
+}
+
+void WhisperSession::reorder(std::span<const int> parents)
+{
+    if (parents.size() != std::size_t(m_sequences))
+        throw SpeechEngineError(
+            QStringLiteral("a Whisper reorder names %1 parents for %2 sequences").arg(parents.size()).arg(m_sequences));
+    for (const int parent : parents)
+        if (parent < 0 || parent >= m_sequences)
+            throw SpeechEngineError(QStringLiteral("a Whisper reorder names the sequence %1").arg(parent));
+    const auto& d = m_model->dimensions();
+    auto& b = *m_buffers;
+    const std::size_t stride = std::size_t(d.textPositions) * d.width;
+    const std::size_t used = std::size_t(m_length) * d.width;
+    for (auto* caches : {&b.selfKeys, &b.selfValues})
+        for (auto& cache : *caches) {
+            for (std::size_t i = 0; i < parents.size(); ++i)
+                std::copy_n(cache.data() + parents[i] * stride, used, b.reorderScratch.data() + i * stride);
+            for (std::size_t i = 0; i < parents.size(); ++i)
+                std::copy_n(b.reorderScratch.data() + i * stride, used, cache.data() + i * stride);
+        }
+}
+
+WhisperAlignmentScores WhisperSession::align(std::span<const int> tokens, std::span<const std::pair<int, int>> heads)
+{
+    const auto& d = m_model->dimensions();
+    for (const auto& [layer, head] : heads)
+        if (layer < 0 || layer >= d.textLayers || head < 0 || head >= d.textHeads)
+            throw SpeechEngineError(QStringLiteral("the Whisper decoder has no head (%1, %2)").arg(layer).arg(head));
+    reset(1);
+    const int count = static_cast<int>(tokens.size());
+    checkAppend(tokens, count);
+    WhisperAlignmentScores result;
+    result.heads = static_cast<int>(heads.size());
+    result.tokens = count;
+    result.positions = m_positions;
+    result.scores.assign(std::size_t(result.heads) * count * m_positions, 0.0f);
+    WhisperComputePool::run([&] { runDecoder(tokens, count, {}, heads, result.scores.data()); });
+    m_length = count;
+    return result;
+}

@@ -1,0 +1,172 @@
+#include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperModel.h"
+#include "Platform/Speech/Whisper/WhisperModelFile.h"
+#include "WhisperModelWriter.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(WhisperDataType)
+
+namespace {
+
+template <typename T> QByteArray rawBytes(std::initializer_list<T> values)
+{
+    const std::vector<T> items(values);
+    return QByteArray(reinterpret_cast<const char*>(items.data()), qsizetype(items.size() * sizeof(T)));
+}
+
+} // namespace
+
+class TestWhisperModelFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsEveryItemType_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<WhisperDataType>("type");
+        QTest::addColumn<QByteArray>("payload");
+
+        const std::uint16_t halfOne = 0x3C00, halfMinusTwo = 0xC000, halfHalf = 0x3800;
+        const std::uint16_t bfOne = 0x3F80, bfMinusTwo = 0xC000, bfHalf = 0x3F00;
+        QTest::newRow("float32") << 6 << WhisperDataType::float32 << rawBytes<float>({1.0f, -2.0f, 0.5f});
+        QTest::newRow("float16") << 6 << WhisperDataType::float16
+                                 << rawBytes<std::uint16_t>({halfOne, halfMinusTwo, halfHalf});
+        QTest::newRow("bfloat16") << 6 << WhisperDataType::bfloat16
+                                  << rawBytes<std::uint16_t>({bfOne, bfMinusTwo, bfHalf});
+        QTest::newRow("int8") << 6 << WhisperDataType::int8 << rawBytes<std::int8_t>({1, -2, 0});
+        QTest::newRow("int16") << 6 << WhisperDataType::int16 << rawBytes<std::int16_t>({1, -2, 0});
+        QTest::newRow("int32") << 6 << WhisperDataType::int32 << rawBytes<std::int32_t>({1, -2, 0});
+        QTest::newRow("version 3, item size 4")
+            << 3 << WhisperDataType::float32 << rawBytes<float>({1.0f, -2.0f, 0.5f});
+        QTest::newRow("version 3, item size 2") << 3 << WhisperDataType::int16 << rawBytes<std::int16_t>({1, -2, 0});
+        QTest::newRow("version 3, item size 1") << 3 << WhisperDataType::int8 << rawBytes<std::int8_t>({1, -2, 0});
+    }
+
+    void readsEveryItemType()
+    {
+        QFETCH(int, version);
+        QFETCH(WhisperDataType, type);
+        QFETCH(QByteArray, payload);
+        WhisperModelWriter writer(version);
+        writer.add("a/weight", {3}, type, payload);
+        writer.addScalar("a/num_heads", 8);
+        const QString path = m_dir.filePath(QStringLiteral("types.bin"));
+        QVERIFY(writer.write(path));
+
+        const auto file = WhisperModelFile::read(path);
+        QCOMPARE(file.binaryVersion(), version);
+        QCOMPARE(file.specName(), QStringLiteral("WhisperSpec"));
+        QCOMPARE(file.variableCount(), std::size_t(2));
+        const auto& tensor = file.require("a/weight");
+        QCOMPARE(tensor.type, type);
+        const auto values = tensor.toFloats();
+        const bool integral
+            = type == WhisperDataType::int8 || type == WhisperDataType::int16 || type == WhisperDataType::int32;
+        QCOMPARE(values, (std::vector<float> {1.0f, -2.0f, integral ? 0.0f : 0.5f}));
+        const auto& scalar = file.require("a/num_heads");
+        QVERIFY(scalar.shape.empty());
+        QCOMPARE(scalar.toFloats(), std::vector<float> {8.0f});
+    }
+
+    void followsAnAliasAndItsScale()
+    {
+        WhisperModelWriter writer;
+        writer.addFloats("decoder/embeddings/weight", {2, 2}, {1, 2, 3, 4});
+        writer.addFloats("decoder/embeddings/weight_scale", {2}, {10, 20});
+        writer.alias("decoder/projection/weight", "decoder/embeddings/weight");
+        const QString path = m_dir.filePath(QStringLiteral("alias.bin"));
+        QVERIFY(writer.write(path));
+
+        const auto file = WhisperModelFile::read(path);
+        QCOMPARE(file.find("decoder/projection/weight"), file.find("decoder/embeddings/weight"));
+        QCOMPARE(file.require("decoder/projection/weight_scale").toFloats(), (std::vector<float> {10, 20}));
+        QVERIFY(!file.find("decoder/projection/bias"));
+    }
+
+    void refusesABrokenFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+
+        WhisperModelWriter good;
+        good.addFloats("a/weight", {4}, {1, 2, 3, 4});
+        QTest::newRow("truncated payload") << good.bytes(4 + 6) << QStringLiteral("truncated");
+        QTest::newRow("truncated header") << good.bytes(int(good.bytes().size()) - 3) << QStringLiteral("truncated");
+
+        WhisperModelWriter mismatch;
+        mismatch.add("a/weight", {4}, WhisperDataType::float32, rawBytes<float>({1, 2, 3, 4}), 12);
+        QTest::newRow("num_bytes mismatch") << mismatch.bytes() << QStringLiteral("announces 12 bytes");
+
+        WhisperModelWriter hugeCount;
+        hugeCount.add("a/weight", {0xFFFFFFFFu, 0xFFFFFFFFu}, WhisperDataType::float32, {}, 0xFFFFFFF0u);
+        QTest::newRow("corrupt shape") << hugeCount.bytes() << QStringLiteral("announces");
+
+        QByteArray zeroLength = rawBytes<std::uint32_t>({6});
+        zeroLength.append(rawBytes<std::uint16_t>({0}));
+        QTest::newRow("zero string length") << zeroLength << QStringLiteral("length zero");
+
+        WhisperModelWriter unknownType;
+        unknownType.add("a/weight", {1}, WhisperDataType(9), QByteArray(4, '\0'), 4);
+        QTest::newRow("unknown type code") << unknownType.bytes() << QStringLiteral("unknown type code 9");
+
+        QTest::newRow("newer version") << WhisperModelWriter(7).bytes() << QStringLiteral("binary version 7");
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("truncated");
+    }
+
+    void refusesABrokenFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString path = m_dir.filePath(QStringLiteral("broken.bin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        try {
+            WhisperModelFile::read(path);
+            QFAIL("a broken file was read");
+        } catch (const SpeechEngineError& error) {
+            QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
+            QVERIFY(error.description().contains(path));
+        }
+    }
+
+    void refusesAFolderThatIsNotAWhisperModel_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("foreign spec") << WhisperModelWriter(6, "TransformerSpec").bytes()
+                                      << QStringLiteral("not a Whisper model");
+        QTest::newRow("newer revision") << WhisperModelWriter(6, "WhisperSpec", 4).bytes()
+                                        << QStringLiteral("revision 4");
+        QTest::newRow("no encoder") << WhisperModelWriter().bytes() << QStringLiteral("encoder/conv1/weight");
+        QTest::newRow("no model.bin") << QByteArray() << QStringLiteral("can't be opened");
+    }
+
+    void refusesAFolderThatIsNotAWhisperModel()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        if (!bytes.isEmpty()) {
+            QFile file(folder.filePath(QStringLiteral("model.bin")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        try {
+            WhisperModel::load(folder.path(), WhisperPrecision::float32);
+            QFAIL("a foreign folder was loaded");
+        } catch (const SpeechEngineError& error) {
+            QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestWhisperModelFile)
+#include "TestWhisperModelFile.moc"
