@@ -198,8 +198,8 @@ int report(const QStringList& arguments)
     }
 
     std::printf("\n%zu recordings, %s\n", references.size(), qPrintable(folder));
-    std::printf("%-13s %8s %8s %7s %9s %9s %9s %8s %8s %11s\n", "row", "WER ours", "WER peer", "Δ pts",
-        "time o/p", "RSS ours", "RSS peer", "load o", "load p", "int8/fp32 o");
+    std::printf("%-13s %8s %8s %7s %9s %9s %9s %8s %8s %11s\n", "row", "WER ours", "WER peer", "Δ pts", "time o/p",
+        "RSS ours", "RSS peer", "load o", "load p", "int8/fp32 o");
     for (const QString& precision : precisions) {
         for (const int beam : beams) {
             const QString row = QStringLiteral("%1-beam%2").arg(precision).arg(beam);
@@ -216,9 +216,10 @@ int report(const QStringList& arguments)
                 const auto fp32 = runs.find(QStringLiteral("ours-float32-beam%1").arg(beam));
                 if (fp32 != runs.end()) {
                     const RunTotals f = totalsOf(fp32->second, references, {});
-                    int8Ratio = QStringLiteral("%1x %2").arg(o.seconds / f.seconds, 0, 'f', 2).arg(
-                        verdict(o.seconds <= kWhisperBenchInt8Goal * f.seconds
-                            && o.rate() <= f.rate() + kWhisperBenchWerSlack));
+                    int8Ratio = QStringLiteral("%1x %2")
+                                    .arg(o.seconds / f.seconds, 0, 'f', 2)
+                                    .arg(verdict(o.seconds <= kWhisperBenchInt8Goal * f.seconds
+                                        && o.rate() <= f.rate() + kWhisperBenchWerSlack));
                 }
             }
             std::printf("%-13s %7.2f%% %7.2f%% %+7.2f %8.2fx %7.0f MB %7.0f MB %7.2fs %7.2fs %11s\n", qPrintable(row),

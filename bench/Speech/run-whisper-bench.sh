@@ -10,7 +10,9 @@
 #   bench/Speech/run-whisper-bench.sh [BUILD_DIR]
 #
 # Environment: OURS_CPUS (default 2,3) and PEER_CPUS (default 4,5) for taskset; BENCH_VOICES to
-# change the voices ("flite:slt espeak-ng:en-us" …); BENCH_EVAL_MODELS=1 also runs
+# change the voices ("flite:slt espeak-ng:en-us" …), each sentence spoken by the next one in turn,
+# or by all of them with BENCH_ALL_VOICES=1; BENCH_KEEP=DIR keeps the recordings, results and logs;
+# BENCH_EVAL_MODELS=1 also runs
 # `mirvane eval models` over the pocketsphinx-testdata cases. The peer is installed with pip into
 # ${XDG_CACHE_HOME:-~/.cache}/mirvane/bench-venv on the first run (never part of the build).
 set -euo pipefail
@@ -77,11 +79,15 @@ raw=(-t raw -r 16000 -e signed-integer -b 16 -c 1)
 add_recording commands-goforward "go forward ten meters" "${raw[@]}" "$testdata/goforward.raw"
 add_recording commands-digits-2934z "two nine three four zero" "${raw[@]}" "$testdata/tidigits/dhd.2934z.raw"
 
+# Each sentence in the next voice in turn (BENCH_ALL_VOICES=1: in every voice).
+read -r -a voice_list <<<"$voices"
 line_number=0
 while IFS= read -r sentence; do
   [[ -n "$sentence" ]] || continue
   line_number=$((line_number + 1))
-  for voice in $voices; do
+  sentence_voices=("${voice_list[$(((line_number - 1) % ${#voice_list[@]}))]}")
+  [[ "${BENCH_ALL_VOICES:-0}" == 1 ]] && sentence_voices=("${voice_list[@]}")
+  for voice in "${sentence_voices[@]}"; do
     engine="${voice%%:*}" name="${voice#*:}"
     spoken="$work/spoken.wav"
     if [[ "$engine" == flite ]]; then
