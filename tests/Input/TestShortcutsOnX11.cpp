@@ -264,37 +264,43 @@ private Q_SLOTS:
         QCOMPARE(cancels, 1);
     }
 
-    void holdAndToggleModes()
+    void everyTapEndsInBothModes_data()
     {
-        QTemporaryDir dir;
-        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-        FakeAccessibilityPermission accessibility;
-        accessibility.trusted = true;
-        FakeMicrophonePermission microphone;
-        FakeDesktopSettings settings;
-        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults);
-        FakeShortcutHost host;
-        HotkeySetup setup(host, permissions, m_taps, *m_queue, Clock::system(), defaults);
-        host.permissions = &permissions;
-        host.accessibility = &accessibility;
-        host.setup = &setup;
-        setup.setupHotkey();
-        QVERIFY(host.hotkeyReady);
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<int>("holdMs");
+        for (int hold : {0, 1, 10, 50, 150}) {
+            QTest::addRow("hold mode, %d ms", hold) << TalkMode::hold << hold;
+            QTest::addRow("toggle mode, %d ms", hold) << TalkMode::toggle << hold;
+        }
+    }
 
-        m_keyboard.key(XK_Alt_R, true);
-        m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+    // The real taps, with Esc armed and disarmed on every start and stop as the application does.
+    void everyTapEndsInBothModes()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(int, holdMs);
+        SetupFixture f(m_taps, *m_queue);
+        f.host.talk = mode;
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+        const auto tapTalkKey = [&] {
+            m_keyboard.key(XK_Alt_R, true);
+            QTest::qSleep(holdMs);
+            m_keyboard.key(XK_Alt_R, false);
+        };
 
-        host.calls.clear();
-        host.talk = TalkMode::toggle;
-        m_keyboard.key(XK_Alt_R, true);
-        m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, QStringList {QStringLiteral("start insert")});
-        QCOMPARE(host.state, DictationState::recording);
-        m_keyboard.key(XK_Alt_R, true);
-        m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
-        QCOMPARE(host.state, DictationState::idle);
+        const QStringList startAndStop {QStringLiteral("start insert"), QStringLiteral("stop insert")};
+        tapTalkKey();
+        if (mode == TalkMode::toggle) {
+            QTRY_COMPARE(f.host.state, DictationState::recording);
+            tapTalkKey();
+        }
+        QTRY_COMPARE(f.host.calls, startAndStop);
+        QCOMPARE(f.host.state, DictationState::idle);
+        // Nothing is left held: the next tap starts again.
+        f.host.calls.clear();
+        tapTalkKey();
+        QTRY_COMPARE(f.host.calls.value(0), QStringLiteral("start insert"));
     }
 
     void refreshWithHealthyTapsNeverGrabsTheKeyboard()
