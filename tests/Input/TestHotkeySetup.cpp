@@ -437,9 +437,9 @@ private Q_SLOTS:
         f.host.refreshPermissions();
         QVERIFY(f.allInstalled());
         QCOMPARE(f.taps.liveCount(), 4);
-        // The Esc tap comes back armed, since a dictation is recording.
+        // The Esc tap comes back armed, since a dictation is recording, and takes Esc with the talk key too.
         QVERIFY(f.taps.liveTap()->enabled);
-        QCOMPARE(f.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0}));
+        QCOMPARE(f.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0, option}));
     }
 };
 

@@ -138,6 +138,15 @@ private:
     QStringList m_lines;
 };
 
+// The window the window manager has made active, as it says on the root window.
+QString activeWindowId()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    xprop.waitForFinished();
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 class TestShortcutsOnX11 : public QObject
@@ -262,6 +271,28 @@ private Q_SLOTS:
         QVERIFY(field.waitForLine(QStringLiteral("key Z")));
         QCOMPARE(field.lines().count(QStringLiteral("key Esc")), 2);
         QCOMPARE(cancels, 1);
+    }
+
+    // The window manager binds Alt+Esc; while the talk key is held that Esc cancels and is taken
+    // from every other client, the window manager included.
+    void escWhileHoldingTheTalkKeyCancelsAndIsSwallowed()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+        const QString fieldWindow = activeWindowId();
+
+        m_keyboard.key(XK_Alt_R, true);
+        QTRY_COMPARE(f.host.state, DictationState::recording);
+        tap(XK_Escape);
+        QTRY_COMPARE(f.host.calls.value(1), QStringLiteral("cancel"));
+        m_keyboard.key(XK_Alt_R, false);
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        QVERIFY2(!field.lines().contains(QStringLiteral("key Esc")), qPrintable(field.lines().join(u',')));
+        QCOMPARE(activeWindowId(), fieldWindow);
     }
 
     void everyTapEndsInBothModes_data()

@@ -13,6 +13,9 @@ struct KeyChord
 {
     qint64 keyCode = 0;
     quint64 flags = 0;
+    // The key is also taken while these modifiers are held on top of `flags`, ahead of any
+    // binding the window manager has on that chord (Alt+Esc while Alt is a held shortcut).
+    quint64 alsoWithFlags = 0;
 
     bool operator==(const KeyChord&) const = default;
 };
