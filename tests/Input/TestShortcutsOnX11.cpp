@@ -295,6 +295,28 @@ private Q_SLOTS:
         QCOMPARE(activeWindowId(), fieldWindow);
     }
 
+    // A lone Alt tap opens menu bars: while the talk key is held, the focused application sees a
+    // neutral Ctrl tap between its press and its release.
+    void heldTalkKeyIsNoLoneAltTapForTheFocusedApplication()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+
+        m_keyboard.key(XK_Alt_R, true);
+        QTRY_COMPARE(f.host.state, DictationState::recording);
+        m_keyboard.key(XK_Alt_R, false);
+        QTRY_COMPARE(f.host.state, DictationState::idle);
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        const QStringList& seen = field.lines();
+        QVERIFY2(seen.indexOf(QStringLiteral("key Alt")) >= 0
+                && seen.indexOf(QStringLiteral("key Alt")) < seen.indexOf(QStringLiteral("key Control")),
+            qPrintable(seen.join(u',')));
+    }
+
     void everyTapEndsInBothModes_data()
     {
         QTest::addColumn<TalkMode>("mode");

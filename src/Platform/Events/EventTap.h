@@ -55,4 +55,8 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // Replaces the swallowed chord (re-grabbed at once when the tap is enabled).
     virtual void setSwallowed(std::optional<KeyChord> chord) = 0;
+    // While a modifier is held alone: sends a neutral key press and release (Ctrl), so that no
+    // application takes the modifier's release for a lone tap (a lone Alt opens menu bars).
+    // Nothing is sent while a Ctrl key is already down.
+    virtual void maskHeldModifier() = 0;
 };

@@ -16,6 +16,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -56,6 +57,7 @@ struct EventTapThread::Private
     // Counts connections; a tap belongs to the one it was installed on.
     quint64 generation = 0;
     int xiOpcode = 0;
+    bool hasXTest = false;
     unsigned altMask = Mod1Mask;
     unsigned superMask = Mod4Mask;
     unsigned numLockMask = Mod2Mask;
@@ -187,6 +189,23 @@ public:
         d->wakeUp();
     }
 
+    void maskHeldModifier() override
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->isCurrent(*m_tap) || !d->hasXTest)
+            return;
+        for (const auto& [code, key] : d->heldModifiers) {
+            if (key.flag == KeyTable::controlFlag)
+                return;
+        }
+        const int code = XKeysymToKeycode(d->display, XK_Control_L);
+        if (code == 0)
+            return;
+        XTestFakeKeyEvent(d->display, code, True, CurrentTime);
+        XTestFakeKeyEvent(d->display, code, False, CurrentTime);
+        XFlush(d->display);
+    }
+
 private:
     std::shared_ptr<EventTapThread::Private> d;
     std::shared_ptr<TapRecord> m_tap;
@@ -212,6 +231,11 @@ bool EventTapThread::Private::ensureConnection()
         XCloseDisplay(dpy);
         return false;
     }
+    int xtestEvent = 0;
+    int xtestError = 0;
+    int xtestMajor = 0;
+    int xtestMinor = 0;
+    hasXTest = XTestQueryExtension(dpy, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor);
     connectionLost = false;
     watchTapDisplay(dpy);
     XSetIOErrorExitHandler(dpy, onConnectionLost, this);
