@@ -53,7 +53,7 @@ struct VocabularyBooster::State
         loadTask = Task<std::shared_ptr<TermAcoustics>>::start(tasks, [self] {
             std::shared_ptr<TermAcoustics> model;
             try {
-                mlog(QStringLiteral("loading custom-words CTC model (first run pulls ~110M)…"));
+                mlog(QStringLiteral("loading custom-words CTC model…"));
                 model = self->loader();
                 mlog(QStringLiteral("custom-words CTC model ready."));
             } catch (const MirvaneError& error) {
