@@ -923,4 +923,5 @@ void AppDelegate::setHotkeyReady(bool ready)
 void AppDelegate::setAccessibilityGranted(bool granted)
 {
     m_permissions->accessibilityGranted = granted;
+    model().setAccessibilityGranted(granted);
 }

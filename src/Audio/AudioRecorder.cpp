@@ -87,6 +87,7 @@ void AudioRecorder::startRecording(Tag tag)
         fresh.reserve(kReservedSamples);
         std::lock_guard lock(m_bufferMutex);
         m_buffer = std::move(fresh);
+        m_accepting = true;
     }
     m_metering = static_cast<bool>(onLevel);
     m_levelSum = 0.0f;
@@ -120,6 +121,10 @@ AudioSamples AudioRecorder::stopRecording(std::optional<Tag> tag, bool kept)
 {
     if (tag && tag != m_current)
         return {};
+    {
+        std::lock_guard lock(m_bufferMutex);
+        m_accepting = false;
+    }
     if (m_current) {
         m_capture.stop();
         m_current.reset();
@@ -135,6 +140,8 @@ void AudioRecorder::captured(const AudioCaptureBlock& block)
     if (block.sampleCount > 0) {
         {
             std::lock_guard lock(m_bufferMutex);
+            if (!m_accepting)
+                return;
             m_buffer.insert(m_buffer.end(), block.samples, block.samples + block.sampleCount);
         }
         if (m_hearing)

@@ -87,6 +87,9 @@ private:
 
     mutable std::mutex m_bufferMutex;
     AudioSamples m_buffer;
+    // Blocks are kept only between a start and its stop: the device may still deliver one after
+    // it was stopped, which would count as the next recording's audio before that one starts.
+    bool m_accepting = false;
 
     std::weak_ptr<RecordingListener> m_listener;
     // Set by a start before the stream runs; then touched only by the capture callback, until

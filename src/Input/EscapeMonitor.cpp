@@ -1,6 +1,7 @@
 #include "Input/EscapeMonitor.h"
 
 #include "Input/Hotkey.h"
+#include "Input/ModifierFlags.h"
 #include "Platform/Events/EventTaps.h"
 #include "Platform/Events/KeyEvent.h"
 #include "Platform/Events/KeyTable.h"
@@ -8,6 +9,27 @@
 #include "Platform/Foundation/MainQueue.h"
 
 #include <mutex>
+
+namespace {
+
+// The side-specific bits of both keys of the modifier whose generic bit is `flag`.
+quint64 escapeMonitorSidesOf(quint64 flag)
+{
+    switch (flag) {
+    case ModifierFlag::option:
+        return *Hotkey::deviceFlag(VirtualKey::leftOption) | *Hotkey::deviceFlag(VirtualKey::rightOption);
+    case ModifierFlag::command:
+        return *Hotkey::deviceFlag(VirtualKey::leftCommand) | *Hotkey::deviceFlag(VirtualKey::rightCommand);
+    case ModifierFlag::control:
+        return *Hotkey::deviceFlag(VirtualKey::leftControl) | *Hotkey::deviceFlag(VirtualKey::rightControl);
+    case ModifierFlag::shift:
+        return *Hotkey::deviceFlag(VirtualKey::leftShift) | *Hotkey::deviceFlag(VirtualKey::rightShift);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
 
 // Shared with the tap's callback, which may outlive the monitor by one event.
 struct EscapeMonitor::State
@@ -28,6 +50,8 @@ struct EscapeMonitor::State
     bool swallowedDown = false;
     // Disarmed while Esc was held: disable the tap once that release is consumed.
     bool disableAfterKeyUp = false;
+    // The talk shortcut when it is a modifier alone.
+    std::optional<Hotkey> talkModifier;
 
     State(EventTaps& taps, MainQueue& mainQueue, std::function<void()> onCancel)
         : taps(taps)
@@ -38,6 +62,21 @@ struct EscapeMonitor::State
 
     // Esc is taken while armed and not paused, and until a consumed press is released.
     bool wantsEsc() const { return (isArmed && !paused) || swallowedDown; }
+
+    KeyChord chord() const { return {VirtualKey::escape, 0, talkModifier ? talkModifier->modifierFlagsRaw : 0}; }
+
+    // The modifiers held with Esc, leaving out the talk shortcut's own key when only that key
+    // of its modifier is down.
+    quint64 otherModifiers(quint64 flags) const
+    {
+        quint64 held = flags & Hotkey::significantMask(VirtualKey::escape);
+        if (!talkModifier)
+            return held;
+        const auto side = Hotkey::deviceFlag(talkModifier->keyCode);
+        if (side && (flags & escapeMonitorSidesOf(talkModifier->modifierFlagsRaw)) == *side)
+            held &= ~talkModifier->modifierFlagsRaw;
+        return held;
+    }
 
     void stopLocked()
     {
@@ -63,8 +102,7 @@ struct EscapeMonitor::State
                 return;
             if (event.type == KeyEventType::keyDown) {
                 // A repeat of a consumed press is swallowed without a second cancel.
-                if (!swallowedDown && (event.flags & Hotkey::significantMask(VirtualKey::escape)) == 0 && isArmed
-                    && !paused) {
+                if (!swallowedDown && otherModifiers(event.flags) == 0 && isArmed && !paused) {
                     swallowedDown = true;
                     cancel = true;
                 }
@@ -109,8 +147,8 @@ bool EscapeMonitor::start()
     s.stopLocked();
     const quint64 generation = s.tapGeneration;
     std::weak_ptr<State> weak = m_state;
-    const EventTapRequest request {eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp),
-        KeyChord {VirtualKey::escape, 0}, s.wantsEsc()};
+    const EventTapRequest request {
+        eventMaskBit(KeyEventType::keyDown) | eventMaskBit(KeyEventType::keyUp), s.chord(), s.wantsEsc()};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())
             self->handle(generation, event, self);
@@ -161,4 +199,13 @@ void EscapeMonitor::setPaused(bool paused)
     // While paused Esc is left to the shortcut recorder.
     if (s.tap && !s.disableAfterKeyUp)
         s.tap->setEnabled(s.wantsEsc());
+}
+
+void EscapeMonitor::setTalkShortcut(const Hotkey& hotkey)
+{
+    State& s = *m_state;
+    std::lock_guard guard(s.lock);
+    s.talkModifier = hotkey.isModifierOnly && Hotkey::deviceFlag(hotkey.keyCode) ? std::optional(hotkey) : std::nullopt;
+    if (s.tap)
+        s.tap->setSwallowed(s.chord());
 }

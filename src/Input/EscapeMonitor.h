@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Input/Hotkey.h"
 #include "Platform/Foundation/LifetimeGuard.h"
 
 #include <functional>
@@ -26,6 +27,9 @@ public:
     // Disarming while Esc is held keeps Esc taken until its release, which is swallowed too.
     void setArmed(bool armed);
     void setPaused(bool paused);
+    // The talk shortcut, held for the whole of a hold-mode dictation: when it is a modifier
+    // alone, that modifier held does not keep Esc from cancelling, and Esc with it is taken too.
+    void setTalkShortcut(const Hotkey& hotkey);
 
     struct State;
 

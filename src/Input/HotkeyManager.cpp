@@ -1,5 +1,6 @@
 #include "Input/HotkeyManager.h"
 
+#include "Input/ModifierFlags.h"
 #include "Platform/Events/EventTaps.h"
 #include "Platform/Events/KeyEvent.h"
 #include "Platform/Foundation/Log.h"
@@ -100,8 +101,12 @@ struct HotkeyManager::State
         if (down && !isHeld) {
             isHeld = true;
             levelShift = event.levelShift;
-            if (!levelShift)
+            if (!levelShift) {
+                // Alt or Super let go alone opens menu bars and launchers in other applications.
+                if (hotkey.modifierFlagsRaw & (ModifierFlag::option | ModifierFlag::command))
+                    tap->maskHeldModifier();
                 return Fire::press;
+            }
             // AltGr types characters: the hold is a dictation only once it has lasted without a
             // key typed, or ends without one.
             pressPending = true;

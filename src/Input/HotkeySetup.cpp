@@ -87,6 +87,7 @@ void HotkeySetup::setupHotkey()
     m_pasteLast = std::make_unique<HotkeyManager>(
         m_taps, m_mainQueue, pasteLast, guarded([this] { m_host.repasteLastTranscript(); }), nullptr);
     m_escape = std::make_unique<EscapeMonitor>(m_taps, m_mainQueue, guarded([this] { m_host.cancelDictation(); }));
+    m_escape->setTalkShortcut(talk);
 
     m_host.publishHotkeys(talk, captureNotes, pasteLast);
     m_permissions.observeAccessibilityChanges([this, alive](PermissionsManager::AccessibilityChangePhase phase) {

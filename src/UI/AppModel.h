@@ -226,6 +226,8 @@ public:
     void setState(DictationState value) { publishState(value); }
     void setSpeechModelState(SpeechModelState value) { publishSpeechModelState(value); }
     void setHotkeyReady(bool value) { publishHotkeyReady(value); }
+    // Accessibility taken as granted because an event tap installed although the trust check said no.
+    void setAccessibilityGranted(bool value) { publishAccessibilityGranted(value); }
     void setTalkHotkey(const Hotkey& value) { publishTalkHotkey(value); }
     void setCaptureNotesHotkey(const Hotkey& value) { publishCaptureNotesHotkey(value); }
     void setPasteLastHotkey(const Hotkey& value) { publishPasteLastHotkey(value); }

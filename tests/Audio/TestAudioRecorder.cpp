@@ -175,6 +175,17 @@ private Q_SLOTS:
         QCOMPARE(m_recorder->capturedSampleCount(), 0);
     }
 
+    void blockArrivingAfterTheStopIsNotCounted()
+    {
+        m_recorder->start();
+        QVERIFY(m_capture->deliver({0.1f}));
+        QCOMPARE(m_recorder->stop(), AudioSamples {0.1f});
+        // A quick tap asks for the count before its own start has reached the device.
+        m_capture->deliverAfterStop(std::vector<float>(8000, 0.2f));
+        QCOMPARE(m_recorder->capturedSampleCount(), 0);
+        QVERIFY(m_recorder->stop().empty());
+    }
+
     void levelFollowsRms_data()
     {
         QTest::addColumn<float>("rms");

@@ -19,6 +19,7 @@ AudioCaptureStart FakeAudioCapture::start(const QString& deviceId, AudioCaptureS
     std::lock_guard lock(m_mutex);
     m_started.append(deviceId);
     m_sink = nextStart.ok() ? &sink : nullptr;
+    m_lastSink = m_sink;
     m_rate = nextStart.deviceRate;
     return nextStart;
 }
@@ -66,4 +67,15 @@ int FakeAudioCapture::stopCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_stops;
+}
+
+void FakeAudioCapture::deliverAfterStop(const std::vector<float>& samples)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_lastSink)
+        return;
+    AudioCaptureBlock block;
+    block.samples = samples.data();
+    block.sampleCount = qsizetype(samples.size());
+    m_lastSink->captured(block);
 }

@@ -25,6 +25,8 @@ public:
     // the last start) of its own.
     bool deliver(const std::vector<float>& samples);
     bool deliverDeviceAudio(const std::vector<float>& deviceChannel0, const std::vector<float>& samples);
+    // A block the device had under way when it was stopped, handed to the last stream's sink.
+    void deliverAfterStop(const std::vector<float>& samples);
 
     bool isOpen() const;
     QStringList startedDevices() const;
@@ -33,6 +35,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     AudioCaptureSink* m_sink = nullptr;
+    AudioCaptureSink* m_lastSink = nullptr;
     double m_rate = 16000.0;
     QStringList m_started;
     int m_stops = 0;

@@ -23,6 +23,7 @@ public:
         // Another client holds the swallowed chord: its grab was refused.
         bool chordTaken = false;
         int enableCalls = 0;
+        int masks = 0;
     };
 
     bool isAvailable() const override { return available; }
@@ -140,6 +141,7 @@ private:
                 m_state->enabled = enabled;
         }
         void setSwallowed(std::optional<KeyChord> chord) override { m_state->request.swallowed = chord; }
+        void maskHeldModifier() override { ++m_state->masks; }
 
     private:
         std::shared_ptr<TapState> m_state;

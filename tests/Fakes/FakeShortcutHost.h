@@ -21,13 +21,13 @@ public:
     {
         calls << QStringLiteral("start %1").arg(name(destination));
         if (state == DictationState::idle)
-            state = DictationState::recording;
+            setState(DictationState::recording);
     }
     void stopDictation(const DictationDestination& owner) override
     {
         calls << QStringLiteral("stop %1").arg(name(owner));
         if (state == DictationState::recording)
-            state = DictationState::idle;
+            setState(DictationState::idle);
     }
     void cancelDictation() override { calls << QStringLiteral("cancel"); }
     void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
@@ -47,6 +47,14 @@ public:
     void setShortcutsInUse(const QList<Hotkey::Slot>& slots) override { inUse = slots; }
     void setHotkeyReady(bool ready) override { hotkeyReady = ready; }
     void setAccessibilityGranted(bool granted) override { modelAccessibilityGranted = granted; }
+
+    // As the delegate does: Esc is armed exactly while recording.
+    void setState(DictationState next)
+    {
+        state = next;
+        if (setup)
+            setup->setRecording(state == DictationState::recording);
+    }
 
     static QString name(const DictationDestination& destination)
     {

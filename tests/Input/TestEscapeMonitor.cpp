@@ -70,6 +70,37 @@ private Q_SLOTS:
         QCOMPARE(f.cancels, 0);
     }
 
+    void talkShortcutsOwnModifierDoesNotCount_data()
+    {
+        QTest::addColumn<quint64>("flags");
+        QTest::addColumn<int>("cancels");
+        const quint64 rightAlt = ModifierFlag::option | 0x40;
+        QTest::newRow("right alt alone cancels") << rightAlt << 1;
+        QTest::newRow("right alt with left alt") << (rightAlt | 0x20) << 0;
+        QTest::newRow("right alt with ctrl") << (rightAlt | ModifierFlag::control | 0x01) << 0;
+        QTest::newRow("left alt alone") << (ModifierFlag::option | 0x20) << 0;
+    }
+
+    // Holding the talk key (Right Alt) is what a hold-mode dictation is; its Esc still cancels,
+    // and Esc is taken with that modifier too, so no Alt+Esc reaches the window manager.
+    void talkShortcutsOwnModifierDoesNotCount()
+    {
+        QFETCH(quint64, flags);
+        QFETCH(int, cancels);
+        Fixture f;
+        f.monitor.setTalkShortcut(Hotkey::modifierOnly(61, ModifierFlag::option));
+        QVERIFY(f.monitor.start());
+        QCOMPARE(f.tap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0, ModifierFlag::option}));
+        f.monitor.setArmed(true);
+        f.key(KeyEventType::keyDown, flags);
+        f.key(KeyEventType::keyUp, flags);
+        QCOMPARE(f.cancels, cancels);
+
+        // A combination as talk shortcut takes nothing more.
+        f.monitor.setTalkShortcut({9, ModifierFlag::control | ModifierFlag::option, QStringLiteral("V"), false});
+        QCOMPARE(f.tap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0}));
+    }
+
     void disarmedWhileHeldKeepsEscUntilItsRelease()
     {
         Fixture f;

@@ -178,6 +178,30 @@ private Q_SLOTS:
         QCOMPARE(f.manager.isLevelShift(), altGr);
     }
 
+    void loneAltAndSuperAreMasked_data()
+    {
+        QTest::addColumn<Hotkey>("hotkey");
+        QTest::addColumn<bool>("levelShift");
+        QTest::addColumn<int>("masks");
+        QTest::newRow("right alt") << rightOption << false << 1;
+        QTest::newRow("right super") << Hotkey::modifierOnly(54, ModifierFlag::command) << false << 1;
+        QTest::newRow("altgr types characters, opens no menu") << rightOption << true << 0;
+        QTest::newRow("right ctrl") << Hotkey::modifierOnly(62, control) << false << 0;
+    }
+
+    void loneAltAndSuperAreMasked()
+    {
+        QFETCH(Hotkey, hotkey);
+        QFETCH(bool, levelShift);
+        QFETCH(int, masks);
+        Fixture f(hotkey);
+        QVERIFY(f.manager.start());
+        const quint64 side = *Hotkey::deviceFlag(hotkey.keyCode);
+        f.taps.flags(hotkey.keyCode, hotkey.modifierFlagsRaw | side, levelShift);
+        f.taps.flags(hotkey.keyCode, 0, levelShift);
+        QCOMPARE(f.taps.liveTap()->masks, masks);
+    }
+
     void tapSwallowsOnlyCombinations()
     {
         Fixture modifier(rightOption);

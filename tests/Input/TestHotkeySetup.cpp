@@ -182,6 +182,62 @@ private Q_SLOTS:
         QCOMPARE(f.host.calls, calls);
     }
 
+    void everyTapEnds_data()
+    {
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<double>("hold");
+        QTest::addColumn<bool>("duringDecode");
+        const auto both = [](const char* name, double hold) {
+            QTest::addRow("hold mode, %s", name) << TalkMode::hold << hold << false;
+            QTest::addRow("toggle mode, %s", name) << TalkMode::toggle << hold << false;
+            QTest::addRow("hold mode during a decode, %s", name) << TalkMode::hold << hold << true;
+            QTest::addRow("toggle mode during a decode, %s", name) << TalkMode::toggle << hold << true;
+        };
+        both("both in one batch of events", -1);
+        both("0 ms", 0);
+        both("1 ms", 0.001);
+        both("10 ms", 0.01);
+        both("50 ms", 0.05);
+        both("150 ms", 0.15);
+    }
+
+    // Press and release of the talk key with the main queue running (or not) between them: a
+    // hold starts and stops; in toggle mode a first tap starts and a second one stops. During a
+    // decode neither leaves anything behind, and the next tap after it still works.
+    void everyTapEnds()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(double, hold);
+        QFETCH(bool, duringDecode);
+        Fixture f;
+        f.host.talk = mode;
+        f.setup.setupHotkey();
+        const auto tapTalkKey = [&] {
+            f.taps.flags(61, option | 0x40);
+            if (hold >= 0)
+                f.advance(hold);
+            f.taps.flags(61, 0);
+            f.queue.runPending();
+        };
+        if (duringDecode) {
+            f.host.state = DictationState::transcribing;
+            tapTalkKey();
+            QCOMPARE(f.host.state, DictationState::transcribing);
+            f.host.setState(DictationState::idle);
+            f.host.calls.clear();
+        }
+        tapTalkKey();
+        if (mode == TalkMode::hold) {
+            QCOMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        } else {
+            QCOMPARE(f.host.state, DictationState::recording);
+            QVERIFY(f.taps.taps().back()->enabled);
+            tapTalkKey();
+            QCOMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        }
+        QCOMPARE(f.host.state, DictationState::idle);
+    }
+
     void otherShortcutsReachTheirActions()
     {
         Fixture f;
@@ -381,9 +437,9 @@ private Q_SLOTS:
         f.host.refreshPermissions();
         QVERIFY(f.allInstalled());
         QCOMPARE(f.taps.liveCount(), 4);
-        // The Esc tap comes back armed, since a dictation is recording.
+        // The Esc tap comes back armed, since a dictation is recording, and takes Esc with the talk key too.
         QVERIFY(f.taps.liveTap()->enabled);
-        QCOMPARE(f.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0}));
+        QCOMPARE(f.taps.liveTap()->request.swallowed, std::optional<KeyChord>(KeyChord {53, 0, option}));
     }
 };
 

@@ -138,6 +138,15 @@ private:
     QStringList m_lines;
 };
 
+// The window the window manager has made active, as it says on the root window.
+QString activeWindowId()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    xprop.waitForFinished();
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 } // namespace
 
 class TestShortcutsOnX11 : public QObject
@@ -264,37 +273,87 @@ private Q_SLOTS:
         QCOMPARE(cancels, 1);
     }
 
-    void holdAndToggleModes()
+    // The window manager binds Alt+Esc; while the talk key is held that Esc cancels and is taken
+    // from every other client, the window manager included.
+    void escWhileHoldingTheTalkKeyCancelsAndIsSwallowed()
     {
-        QTemporaryDir dir;
-        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-        FakeAccessibilityPermission accessibility;
-        accessibility.trusted = true;
-        FakeMicrophonePermission microphone;
-        FakeDesktopSettings settings;
-        PermissionsManager permissions(accessibility, microphone, settings, *m_queue, Clock::system(), defaults);
-        FakeShortcutHost host;
-        HotkeySetup setup(host, permissions, m_taps, *m_queue, Clock::system(), defaults);
-        host.permissions = &permissions;
-        host.accessibility = &accessibility;
-        host.setup = &setup;
-        setup.setupHotkey();
-        QVERIFY(host.hotkeyReady);
+        EchoField field;
+        QVERIFY(field.start());
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+        const QString fieldWindow = activeWindowId();
 
         m_keyboard.key(XK_Alt_R, true);
+        QTRY_COMPARE(f.host.state, DictationState::recording);
+        tap(XK_Escape);
+        QTRY_COMPARE(f.host.calls.value(1), QStringLiteral("cancel"));
         m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        QVERIFY2(!field.lines().contains(QStringLiteral("key Esc")), qPrintable(field.lines().join(u',')));
+        QCOMPARE(activeWindowId(), fieldWindow);
+    }
 
-        host.calls.clear();
-        host.talk = TalkMode::toggle;
+    // A lone Alt tap opens menu bars: while the talk key is held, the focused application sees a
+    // neutral Ctrl tap between its press and its release.
+    void heldTalkKeyIsNoLoneAltTapForTheFocusedApplication()
+    {
+        EchoField field;
+        QVERIFY(field.start());
+        SetupFixture f(m_taps, *m_queue);
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+
         m_keyboard.key(XK_Alt_R, true);
+        QTRY_COMPARE(f.host.state, DictationState::recording);
         m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, QStringList {QStringLiteral("start insert")});
-        QCOMPARE(host.state, DictationState::recording);
-        m_keyboard.key(XK_Alt_R, true);
-        m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
-        QCOMPARE(host.state, DictationState::idle);
+        QTRY_COMPARE(f.host.state, DictationState::idle);
+        tap(XK_x);
+        QVERIFY(field.waitForLine(QStringLiteral("key X")));
+        const QStringList& seen = field.lines();
+        QVERIFY2(seen.indexOf(QStringLiteral("key Alt")) >= 0
+                && seen.indexOf(QStringLiteral("key Alt")) < seen.indexOf(QStringLiteral("key Control")),
+            qPrintable(seen.join(u',')));
+    }
+
+    void everyTapEndsInBothModes_data()
+    {
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<int>("holdMs");
+        for (int hold : {0, 1, 10, 50, 150}) {
+            QTest::addRow("hold mode, %d ms", hold) << TalkMode::hold << hold;
+            QTest::addRow("toggle mode, %d ms", hold) << TalkMode::toggle << hold;
+        }
+    }
+
+    // The real taps, with Esc armed and disarmed on every start and stop as the application does.
+    void everyTapEndsInBothModes()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(int, holdMs);
+        SetupFixture f(m_taps, *m_queue);
+        f.host.talk = mode;
+        f.setup->setupHotkey();
+        QVERIFY(f.host.hotkeyReady);
+        const auto tapTalkKey = [&] {
+            m_keyboard.key(XK_Alt_R, true);
+            QTest::qSleep(holdMs);
+            m_keyboard.key(XK_Alt_R, false);
+        };
+
+        const QStringList startAndStop {QStringLiteral("start insert"), QStringLiteral("stop insert")};
+        tapTalkKey();
+        if (mode == TalkMode::toggle) {
+            QTRY_COMPARE(f.host.state, DictationState::recording);
+            tapTalkKey();
+        }
+        QTRY_COMPARE(f.host.calls, startAndStop);
+        QCOMPARE(f.host.state, DictationState::idle);
+        // Nothing is left held: the next tap starts again.
+        f.host.calls.clear();
+        tapTalkKey();
+        QTRY_COMPARE(f.host.calls.value(0), QStringLiteral("start insert"));
     }
 
     void refreshWithHealthyTapsNeverGrabsTheKeyboard()

@@ -117,8 +117,7 @@ struct ParakeetTranscriber::Shared
 
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
     {
-        mlog(QStringLiteral("downloading/loading Parakeet %1 model (first run may take a while)…")
-                 .arg(toString(version)));
+        mlog(QStringLiteral("loading Parakeet %1 model…").arg(toString(version)));
         const QString folder = engine.downloadModel(modelName(version));
         // The engine decides where the model runs: every compute unit is offered.
         std::shared_ptr<SpeechRecognizer> recognizer

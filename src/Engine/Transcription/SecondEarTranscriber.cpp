@@ -153,7 +153,7 @@ struct SecondEarTranscriber::State
     static void load(const std::shared_ptr<State>& self)
     {
         const QString modelName = self->settings.modelName;
-        mlog(QStringLiteral("loading second-ear model '%1' (first run pulls ~600M)…").arg(modelName));
+        mlog(QStringLiteral("loading second-ear model '%1'…").arg(modelName));
         // The engine places a model as a whole; the audio encoder's choice stands for all three.
         computePlacement(self->melPlacement, ComputeUnits::cpuAndGpu);
         computePlacement(self->decoderPlacement, ComputeUnits::cpuAndNeuralEngine);

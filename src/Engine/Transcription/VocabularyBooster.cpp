@@ -53,7 +53,7 @@ struct VocabularyBooster::State
         loadTask = Task<std::shared_ptr<TermAcoustics>>::start(tasks, [self] {
             std::shared_ptr<TermAcoustics> model;
             try {
-                mlog(QStringLiteral("loading custom-words CTC model (first run pulls ~110M)…"));
+                mlog(QStringLiteral("loading custom-words CTC model…"));
                 model = self->loader();
                 mlog(QStringLiteral("custom-words CTC model ready."));
             } catch (const MirvaneError& error) {
@@ -300,8 +300,12 @@ std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
     if (!prepared)
         return nullptr;
     try {
-        return std::make_unique<Heard>(snapshot.version, prepared->build,
-            prepared->loaded->startSpotting(termTexts(*prepared->build), kMinimumSpotScore));
+        std::unique_ptr<KeyphraseSpotting> spotting
+            = prepared->loaded->startSpotting(termTexts(*prepared->build), kMinimumSpotScore);
+        // The last recording's listening still holds the engine: this one is boosted after it.
+        if (!spotting)
+            return nullptr;
+        return std::make_unique<Heard>(snapshot.version, prepared->build, std::move(spotting));
     } catch (const MirvaneError& error) {
         logListeningFailure(error.description());
     }

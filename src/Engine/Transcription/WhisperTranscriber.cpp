@@ -25,7 +25,7 @@ struct WhisperTranscriber::Shared
 
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, const QString& modelName)
     {
-        mlog(QStringLiteral("downloading/loading Whisper model '%1' (first run pulls ~600M)…").arg(modelName));
+        mlog(QStringLiteral("loading Whisper model '%1'…").arg(modelName));
         const QString folder = engine.downloadModel(modelName, WhisperModelStore::downloadBase());
         std::shared_ptr<SpeechRecognizer> recognizer
             = engine.loadRecognizer(folder, modelName, ComputeUnits::cpuAndGpu);

@@ -13,6 +13,9 @@ struct KeyChord
 {
     qint64 keyCode = 0;
     quint64 flags = 0;
+    // The key is also taken while these modifiers are held on top of `flags`, ahead of any
+    // binding the window manager has on that chord (Alt+Esc while Alt is a held shortcut).
+    quint64 alsoWithFlags = 0;
 
     bool operator==(const KeyChord&) const = default;
 };
@@ -52,4 +55,8 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // Replaces the swallowed chord (re-grabbed at once when the tap is enabled).
     virtual void setSwallowed(std::optional<KeyChord> chord) = 0;
+    // While a modifier is held alone: sends a neutral key press and release (Ctrl), so that no
+    // application takes the modifier's release for a lone tap (a lone Alt opens menu bars).
+    // Nothing is sent while a Ctrl key is already down.
+    virtual void maskHeldModifier() = 0;
 };

@@ -16,6 +16,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -34,6 +35,9 @@ struct TapRecord
     // The grab of the swallowed chord as the server accepted it; keycode 0 when none is held.
     int grabbedKeycode = 0;
     unsigned grabbedModifiers = 0;
+    // The XInput2 grab of the chord with its extra modifiers; keycode 0 when none is held.
+    int extraGrabbedKeycode = 0;
+    unsigned extraGrabbedModifiers = 0;
     // The last grab was refused because another client holds the chord.
     bool chordTaken = false;
 };
@@ -53,6 +57,7 @@ struct EventTapThread::Private
     // Counts connections; a tap belongs to the one it was installed on.
     quint64 generation = 0;
     int xiOpcode = 0;
+    bool hasXTest = false;
     unsigned altMask = Mod1Mask;
     unsigned superMask = Mod4Mask;
     unsigned numLockMask = Mod2Mask;
@@ -74,6 +79,7 @@ struct EventTapThread::Private
     unsigned modifiersFor(quint64 flags) const;
     std::vector<unsigned> lockVariants() const;
     bool grab(TapRecord& tap);
+    void grabWithExtraModifiers(TapRecord& tap, int code, unsigned mods);
     void ungrab(TapRecord& tap);
     bool isCurrent(const TapRecord& tap) const { return connected() && tap.generation == generation; }
     void handle(XEvent& event, std::vector<Dispatch>& out);
@@ -183,6 +189,23 @@ public:
         d->wakeUp();
     }
 
+    void maskHeldModifier() override
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->isCurrent(*m_tap) || !d->hasXTest)
+            return;
+        for (const auto& [code, key] : d->heldModifiers) {
+            if (key.flag == KeyTable::controlFlag)
+                return;
+        }
+        const int code = XKeysymToKeycode(d->display, XK_Control_L);
+        if (code == 0)
+            return;
+        XTestFakeKeyEvent(d->display, code, True, CurrentTime);
+        XTestFakeKeyEvent(d->display, code, False, CurrentTime);
+        XFlush(d->display);
+    }
+
 private:
     std::shared_ptr<EventTapThread::Private> d;
     std::shared_ptr<TapRecord> m_tap;
@@ -208,6 +231,11 @@ bool EventTapThread::Private::ensureConnection()
         XCloseDisplay(dpy);
         return false;
     }
+    int xtestEvent = 0;
+    int xtestError = 0;
+    int xtestMajor = 0;
+    int xtestMinor = 0;
+    hasXTest = XTestQueryExtension(dpy, &xtestEvent, &xtestError, &xtestMajor, &xtestMinor);
     connectionLost = false;
     watchTapDisplay(dpy);
     XSetIOErrorExitHandler(dpy, onConnectionLost, this);
@@ -363,7 +391,34 @@ bool EventTapThread::Private::grab(TapRecord& tap)
     }
     tap.grabbedKeycode = code;
     tap.grabbedModifiers = mods;
+    if (const quint64 extra = tap.request.swallowed->alsoWithFlags; extra != 0)
+        grabWithExtraModifiers(tap, code, mods | modifiersFor(extra));
     return true;
+}
+
+void EventTapThread::Private::grabWithExtraModifiers(TapRecord& tap, int code, unsigned mods)
+{
+    // A window manager binds chords such as Alt+Esc with core grabs on the root window, which
+    // refuse a second core grab; an XInput2 grab of the same chord is allowed and comes first.
+    std::vector<XIGrabModifiers> variants;
+    for (unsigned variant : lockVariants())
+        variants.push_back({static_cast<int>(mods | variant), 0});
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    XIEventMask mask {XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+    X11ErrorTrap trap(display);
+    const int failed = XIGrabKeycode(display, XIAllMasterDevices, code, DefaultRootWindow(display), XIGrabModeAsync,
+        XIGrabModeAsync, False, &mask, static_cast<int>(variants.size()), variants.data());
+    if (trap.finish() != 0 || failed != 0) {
+        X11ErrorTrap cleanup(display);
+        XIUngrabKeycode(display, XIAllMasterDevices, code, DefaultRootWindow(display),
+            static_cast<int>(variants.size()), variants.data());
+        cleanup.finish();
+        return;
+    }
+    tap.extraGrabbedKeycode = code;
+    tap.extraGrabbedModifiers = mods;
 }
 
 void EventTapThread::Private::ungrab(TapRecord& tap)
@@ -374,14 +429,37 @@ void EventTapThread::Private::ungrab(TapRecord& tap)
     X11ErrorTrap trap(display);
     for (unsigned variant : lockVariants())
         XUngrabKey(display, tap.grabbedKeycode, tap.grabbedModifiers | variant, root);
+    if (tap.extraGrabbedKeycode != 0) {
+        std::vector<XIGrabModifiers> variants;
+        for (unsigned variant : lockVariants())
+            variants.push_back({static_cast<int>(tap.extraGrabbedModifiers | variant), 0});
+        XIUngrabKeycode(display, XIAllMasterDevices, tap.extraGrabbedKeycode, root, static_cast<int>(variants.size()),
+            variants.data());
+    }
     trap.finish();
     tap.grabbedKeycode = 0;
     tap.grabbedModifiers = 0;
+    tap.extraGrabbedKeycode = 0;
+    tap.extraGrabbedModifiers = 0;
 }
 
 void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
 {
     if (event.type == GenericEvent && event.xcookie.extension == xiOpcode && XGetEventData(display, &event.xcookie)) {
+        if (event.xcookie.evtype == XI_KeyPress || event.xcookie.evtype == XI_KeyRelease) {
+            // A chord taken with its extra modifiers, through the XInput2 grab.
+            const auto* key = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+            const KeyEventType type = event.xcookie.evtype == XI_KeyPress ? KeyEventType::keyDown : KeyEventType::keyUp;
+            for (const auto& [id, tap] : taps) {
+                if (isCurrent(*tap) && tap->enabled && tap->extraGrabbedKeycode == key->detail
+                    && (tap->request.eventMask & eventMaskBit(type)))
+                    out.emplace_back(tap->callback,
+                        KeyEvent {type, tap->request.swallowed->keyCode,
+                            flagsFor(static_cast<unsigned>(key->mods.effective))});
+            }
+            XFreeEventData(display, &event.xcookie);
+            return;
+        }
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
         const bool down = event.xcookie.evtype == XI_RawKeyPress;
         if (down || event.xcookie.evtype == XI_RawKeyRelease) {

@@ -266,7 +266,7 @@ PocketSphinxTermAcoustics::Decoder& PocketSphinxTermAcoustics::aligner()
 class PocketSphinxTermAcoustics::Spotting final : public KeyphraseSpotting
 {
 public:
-    Spotting(Decoder& decoder, const QStringList& terms, float minimumScore)
+    Spotting(Decoder& decoder, PocketSphinxDecoder::Claim claim, const QStringList& terms, float minimumScore)
         : m_terms(terms)
     {
         if (terms.isEmpty())
@@ -282,8 +282,8 @@ public:
             keyphrases.write(m_phrases.back() + " /1e" + QByteArray::number(int(std::lround(minimumScore))) + "/\n");
         }
         keyphrases.flush();
-        m_utterance.emplace(decoder.decoder, kSpottingChunkSamples, QStringLiteral("the keyphrase search"),
-            [&keyphrases](ps_decoder_t* ps) {
+        m_utterance.emplace(decoder.decoder, std::move(claim), kSpottingChunkSamples,
+            QStringLiteral("the keyphrase search"), [&keyphrases](ps_decoder_t* ps) {
                 if (ps_set_kws(ps, "spot", QFile::encodeName(keyphrases.fileName()).constData()) < 0
                     || ps_set_search(ps, "spot") < 0)
                     throw SpeechEngineError(QStringLiteral("the speech engine refused the keyphrase list"));
@@ -346,13 +346,16 @@ std::unique_ptr<KeyphraseSpotting> PocketSphinxTermAcoustics::startSpotting(
     // Alignments made while the spotting runs need the second decoder: loading it now, as the
     // recording begins, keeps the load out of the alignments the dictation waits for.
     aligner();
-    return std::make_unique<Spotting>(*m_decoder, terms, minimumScore);
+    std::optional<PocketSphinxDecoder::Claim> claim = m_decoder->decoder.tryClaim();
+    if (!claim)
+        return nullptr;
+    return std::make_unique<Spotting>(*m_decoder, std::move(*claim), terms, minimumScore);
 }
 
 std::vector<KeyphraseSpot> PocketSphinxTermAcoustics::spot(
     std::span<const float> samples, const QStringList& terms, float minimumScore)
 {
-    Spotting spotting(*m_decoder, terms, minimumScore);
+    Spotting spotting(*m_decoder, m_decoder->decoder.claim(), terms, minimumScore);
     spotting.feed(samples);
     return spotting.finish();
 }

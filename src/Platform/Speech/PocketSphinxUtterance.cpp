@@ -6,8 +6,14 @@
 
 PocketSphinxUtterance::PocketSphinxUtterance(PocketSphinxDecoder& decoder, size_t chunkSamples, QString name,
     const std::function<void(ps_decoder_t*)>& prepare, size_t leadSamples)
+    : PocketSphinxUtterance(decoder, decoder.claim(), chunkSamples, std::move(name), prepare, leadSamples)
+{
+}
+
+PocketSphinxUtterance::PocketSphinxUtterance(PocketSphinxDecoder& decoder, PocketSphinxDecoder::Claim claim,
+    size_t chunkSamples, QString name, const std::function<void(ps_decoder_t*)>& prepare, size_t leadSamples)
     : m_decoder(decoder)
-    , m_claim(decoder.claim())
+    , m_claim(std::move(claim))
     , m_chunkSamples(chunkSamples)
     , m_name(std::move(name))
     , m_leadSamples(leadSamples)

@@ -29,6 +29,9 @@ public:
     // `leadSamples` of the audio before it. Throws SpeechEngineError; so may `prepare`.
     PocketSphinxUtterance(PocketSphinxDecoder& decoder, size_t chunkSamples, QString name,
         const std::function<void(ps_decoder_t*)>& prepare = {}, size_t leadSamples = 0);
+    // The same with the decoder's claim already taken.
+    PocketSphinxUtterance(PocketSphinxDecoder& decoder, PocketSphinxDecoder::Claim claim, size_t chunkSamples,
+        QString name, const std::function<void(ps_decoder_t*)>& prepare = {}, size_t leadSamples = 0);
     // Drops an open utterance and frees the decoder.
     ~PocketSphinxUtterance();
     PocketSphinxUtterance(const PocketSphinxUtterance&) = delete;

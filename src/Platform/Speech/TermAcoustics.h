@@ -81,8 +81,9 @@ public:
         std::span<const float> samples, const QStringList& terms, float minimumScore)
         = 0;
     // `spot` over audio that arrives in pieces. An open spotting holds the engine: its other calls
-    // wait until it is finished or destroyed. By default the samples are kept and spotted at the
-    // finish.
+    // wait until it is finished or destroyed, but a second spotting does not: null while one is
+    // open, since whoever would wait may be the one to let the first go. By default the samples
+    // are kept and spotted at the finish.
     virtual std::unique_ptr<KeyphraseSpotting> startSpotting(const QStringList& terms, float minimumScore);
     // How well `words` fit the audio from `start` to `end` seconds (an open spotting does not hold
     // it up): the best path's score in

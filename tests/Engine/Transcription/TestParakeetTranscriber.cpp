@@ -327,8 +327,7 @@ private Q_SLOTS:
         QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));
         QCOMPARE(m_engine->downloadBases, QStringList({QString()}));
         QCOMPARE(log.lines(),
-            QStringList({QStringLiteral("mirvane: downloading/loading Parakeet %1 model (first run may take a while)…")
-                             .arg(version),
+            QStringList({QStringLiteral("mirvane: loading Parakeet %1 model…").arg(version),
                 QStringLiteral("mirvane: Parakeet model ready.")}));
     }
 

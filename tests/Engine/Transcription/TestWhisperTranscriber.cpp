@@ -37,9 +37,8 @@ private Q_SLOTS:
         QCOMPARE(engine.downloadBases, QStringList({WhisperModelStore::downloadBase()}));
         QCOMPARE(engine.loads, QStringList({QStringLiteral("/models/%1|%1|cpuAndGPU").arg(name)}));
         QCOMPARE(log.lines(),
-            QStringList(
-                {QStringLiteral("mirvane: downloading/loading Whisper model '%1' (first run pulls ~600M)…").arg(name),
-                    QStringLiteral("mirvane: Whisper model ready.")}));
+            QStringList({QStringLiteral("mirvane: loading Whisper model '%1'…").arg(name),
+                QStringLiteral("mirvane: Whisper model ready.")}));
         // The warm-up decoded one second of silence; the pass got the samples as they were.
         QCOMPARE(engine.recognizer->languages.size(), 2);
         QCOMPARE(engine.recognizer->decodedSamples, std::vector<float>(800, 0.1f));

@@ -96,6 +96,8 @@ private Q_SLOTS:
             // Dropped half-way: the engine is free again, and the next spotting starts afresh.
             std::unique_ptr<KeyphraseSpotting> dropped = m_acoustics->startSpotting(terms, -20);
             dropped->feed(std::span(samples).first(samples.size() / 2));
+            // A second spotting meanwhile is refused at once, not kept waiting for the engine.
+            QVERIFY(!m_acoustics->startSpotting(terms, -20));
         }
         std::unique_ptr<KeyphraseSpotting> spotting = m_acoustics->startSpotting(terms, -20);
         for (size_t offset = 0; offset < samples.size(); offset += size_t(blockSamples))
