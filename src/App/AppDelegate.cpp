@@ -1,7 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "App/BrandStatusIcon.h"
-#include "App/ControlWindow.h"
+#include "App/ControlView.h"
 #include "App/DesktopApplicationsX11.h"
 #include "App/FocusedWidgetText.h"
 #include "App/LaunchAtLogin.h"
@@ -325,6 +325,8 @@ AppModel& AppDelegate::model()
                     });
             },
     });
+    if (!m_languageModelRuntime->isAvailable())
+        m_model->setMergeUnavailableReason(LanguageModelRuntimeUnavailable::reason());
     return *m_model;
 }
 
@@ -708,7 +710,7 @@ void AppDelegate::setupControlWindow()
         .tasks = m_tasks,
         .showNoteImage = [this](const BubbleNote& note) { model().showBubbleNoteImage(note); },
     });
-    m_controlWindow = std::make_unique<ControlWindow>(ControlPageServices {
+    m_controlWindow = std::make_unique<ControlView>(ControlPageServices {
         .model = model(),
         .permissions = *m_permissions,
         .defaults = *m_defaults,

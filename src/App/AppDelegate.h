@@ -30,7 +30,7 @@ class ClipboardPasteInserter;
 class CloudFormatter;
 class ColorSchemePortal;
 class ReduceMotionPortal;
-class ControlWindow;
+class ControlView;
 class LaunchAtLoginItem;
 class StartAtLoginActions;
 struct SettingsPageServices;
@@ -133,7 +133,7 @@ public:
     // For tests and renders: the status menu, the control window and the notes shelf once
     // they exist.
     QMenu* statusMenu() const { return m_statusMenu.get(); }
-    ControlWindow* controlWindow() const { return m_controlWindow.get(); }
+    ControlView* controlWindow() const { return m_controlWindow.get(); }
     BubbleController* notesShelf() const { return m_bubbleController.get(); }
 
 private:
@@ -269,7 +269,7 @@ private:
     std::unique_ptr<LaunchAtLoginItem> m_loginItem;
     std::unique_ptr<StartAtLoginActions> m_startAtLogin;
     std::unique_ptr<SettingsPageServices> m_settingsPage;
-    std::unique_ptr<ControlWindow> m_controlWindow;
+    std::unique_ptr<ControlView> m_controlWindow;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 
     std::optional<QString> m_lastTranscript;

@@ -28,6 +28,11 @@ QList<DesktopApplications::Running> DesktopApplicationsX11::runningApplications(
     return running;
 }
 
+QList<std::pair<QString, QString>> DesktopApplicationsX11::installedApplications()
+{
+    return m_workspace.installedApplications();
+}
+
 std::optional<QString> DesktopApplicationsX11::ownDesktopId() const
 {
     return QStringLiteral("mirvane");

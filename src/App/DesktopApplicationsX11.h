@@ -15,6 +15,7 @@ public:
     bool isInstalled(const QString& desktopId) override;
     QIcon icon(const QString& desktopId) override;
     QList<Running> runningApplications() override;
+    QList<std::pair<QString, QString>> installedApplications() override;
     std::optional<QString> ownDesktopId() const override;
 
 private:

@@ -207,7 +207,7 @@ int run(QTextStream& out, const Environment& environment)
     const MergeRefiner probe(environment.merge);
     if (!probe.isEnabled()) {
         out << QStringLiteral("MergeRefiner is disabled — it is OFF by default now. Re-run with MIRVANE_MERGE=1, or "
-                              "turn on \"Fix self-corrections\" in Settings (mirvane.merge.enabled).")
+                              "turn on \"AI formatting\" in Settings (mirvane.merge.enabled).")
             << '\n';
         out.flush();
         return 1;

@@ -37,6 +37,8 @@ struct HotkeyManager::State
     // event-tap thread, never while waiting for the other.
     mutable std::mutex lock;
     Hotkey hotkey;
+    // The log's instruction once the tap works, with %1 for the shortcut.
+    QString usage;
     std::unique_ptr<EventTap> tap;
     // Tells events of the current tap from those of a removed one.
     quint64 tapGeneration = 0;
@@ -195,9 +197,10 @@ struct HotkeyManager::State
 };
 
 HotkeyManager::HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-    std::function<void()> onRelease)
+    std::function<void()> onRelease, QString usage)
     : m_state(std::make_shared<State>(taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease)))
 {
+    m_state->usage = std::move(usage);
     m_state->owner = m_lifetime.watch();
 }
 
@@ -258,7 +261,7 @@ bool HotkeyManager::start()
         return false;
     }
 
-    mlog(QStringLiteral("hotkey installed — hold %1 to dictate.").arg(s.hotkey.displayString()));
+    mlog(QStringLiteral("hotkey installed — ") + s.usage.arg(s.hotkey.displayString()));
     return s.tap->isValid() && s.tap->isEnabled();
 }
 

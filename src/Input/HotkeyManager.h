@@ -20,8 +20,9 @@ class HotkeyManager
 public:
     static constexpr double levelShiftHoldDelay = 0.35;
 
+    // `usage` is the log's instruction once the tap works, with %1 for the shortcut.
     HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-        std::function<void()> onRelease);
+        std::function<void()> onRelease, QString usage = QStringLiteral("hold %1 to dictate."));
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;

@@ -83,9 +83,11 @@ void HotkeySetup::setupHotkey()
         guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }));
     m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes,
         guarded([this] { handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble()); }),
-        guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }));
-    m_pasteLast = std::make_unique<HotkeyManager>(
-        m_taps, m_mainQueue, pasteLast, guarded([this] { m_host.repasteLastTranscript(); }), nullptr);
+        guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }),
+        QStringLiteral("hold %1 to capture a note."));
+    m_pasteLast = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, pasteLast,
+        guarded([this] { m_host.repasteLastTranscript(); }), nullptr,
+        QStringLiteral("press %1 to paste the last transcript again."));
     m_escape = std::make_unique<EscapeMonitor>(m_taps, m_mainQueue, guarded([this] { m_host.cancelDictation(); }));
     m_escape->setTalkShortcut(talk);
 

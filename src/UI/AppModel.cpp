@@ -308,6 +308,12 @@ void AppModel::setTalkMode(TalkMode mode, Hotkey::Slot slot)
     }
 }
 
+void AppModel::setMergeUnavailableReason(const std::optional<QString>& reason)
+{
+    m_mergeUnavailableReason = reason;
+    Q_EMIT mergeEnabledChanged();
+}
+
 void AppModel::setMergeEnabled(bool enabled)
 {
     publishMergeEnabled(enabled);
@@ -697,6 +703,21 @@ QList<AppModel::RunningApp> AppModel::runningAppChoices() const
             continue;
         taken.insert(*app.desktopId);
         choices.append({*app.desktopId, app.name.value_or(*app.desktopId)});
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(choices.begin(), choices.end(),
+        [&](const RunningApp& a, const RunningApp& b) { return collator.compare(a.name, b.name) < 0; });
+    return choices;
+}
+
+QList<AppModel::RunningApp> AppModel::installedAppChoices() const
+{
+    const std::optional<QString> own = m_services.applications.ownDesktopId();
+    QList<RunningApp> choices;
+    for (const auto& [id, name] : m_services.applications.installedApplications()) {
+        if (id != own)
+            choices.append({id, name});
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

@@ -191,6 +191,8 @@ public:
     DictationMode mode() const { return m_mode; }
     bool rewriteMode() const { return m_rewriteMode; }
     bool mergeEnabled() const { return m_mergeEnabled; }
+    // Why self-correction repair cannot run on this computer; none when it can.
+    std::optional<QString> mergeUnavailableReason() const { return m_mergeUnavailableReason; }
     AppearanceSetting appearance() const { return m_appearance; }
     HUDStyle hudStyle() const { return m_hudStyle; }
     bool startAtLogin() const { return m_startAtLogin; }
@@ -265,6 +267,8 @@ public:
     TalkMode talkModeFor(Hotkey::Slot slot) const;
     void setTalkMode(TalkMode mode, Hotkey::Slot slot);
     void setMergeEnabled(bool enabled);
+    // Set once at launch from the language-model runtime.
+    void setMergeUnavailableReason(const std::optional<QString>& reason);
     void addWord(const QString& canonical, const QStringList& aliases);
     void addShortcut(const QString& spoken, const QString& replacement);
     // The dictionary page's edits: each changes its store, then publishes the store's list.
@@ -301,6 +305,8 @@ public:
     void addStarterPresets();
     std::vector<AppCatalog::Entry> catalogSuggestions();
     QList<RunningApp> runningAppChoices() const;
+    // Every installed application the menus list, but this program, by name.
+    QList<RunningApp> installedAppChoices() const;
     // A null icon when the application is not installed; each id is looked up once.
     QIcon appIcon(const QString& bundleID);
 
@@ -450,6 +456,7 @@ private:
     DictationMode m_mode = DictationMode::onDevice;
     bool m_rewriteMode = false;
     bool m_mergeEnabled = false;
+    std::optional<QString> m_mergeUnavailableReason;
     AppearanceSetting m_appearance = AppearanceSetting::light;
     HUDStyle m_hudStyle = HUDStyle::minimal;
     bool m_startAtLogin = false;

@@ -26,6 +26,8 @@ public:
     virtual QIcon icon(const QString& desktopId) = 0;
     // In the window manager's order.
     virtual QList<Running> runningApplications() = 0;
+    // The applications the desktop's menus list, as desktop id and name.
+    virtual QList<std::pair<QString, QString>> installedApplications() = 0;
     // This program's own desktop id.
     virtual std::optional<QString> ownDesktopId() const = 0;
 };

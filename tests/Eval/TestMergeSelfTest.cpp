@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(f.run(), 1);
         QCOMPARE(f.output,
             QStringLiteral("MergeRefiner is disabled — it is OFF by default now. Re-run with MIRVANE_MERGE=1, or turn "
-                           "on \"Fix self-corrections\" in Settings (mirvane.merge.enabled).\n"));
+                           "on \"AI formatting\" in Settings (mirvane.merge.enabled).\n"));
     }
 
     void gateOffSkipsTheGateCheck()

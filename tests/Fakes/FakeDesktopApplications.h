@@ -21,9 +21,18 @@ public:
                                              : QIcon();
     }
     QList<Running> runningApplications() override { return running; }
+    QList<std::pair<QString, QString>> installedApplications() override
+    {
+        QList<std::pair<QString, QString>> listed;
+        for (const QString& id : std::as_const(installed))
+            listed.append({id, names.value(id, id)});
+        return listed;
+    }
     std::optional<QString> ownDesktopId() const override { return ownId; }
 
     QSet<QString> installed;
+    // Menu names of installed applications; the id where none is set.
+    QHash<QString, QString> names;
     QList<Running> running;
     std::optional<QString> ownId;
     QHash<QString, int> installedLookups;

@@ -63,6 +63,14 @@ public:
         std::lock_guard lock(m_mutex);
         return m_installed.contains(desktopId);
     }
+    QList<std::pair<QString, QString>> installedApplications() override
+    {
+        std::lock_guard lock(m_mutex);
+        QList<std::pair<QString, QString>> listed;
+        for (const QString& id : std::as_const(m_installed))
+            listed.append({id, id});
+        return listed;
+    }
 
     int frontmostReads() const { return m_frontmostReads; }
     bool readOffMainThread() const { return m_readOffMainThread; }

@@ -136,7 +136,7 @@ const std::vector<Entry>& apps()
         app("Bear", "net.shinyfrog.bear", C::personal, R::write, true),
         app("Reminders", "org.gnome.Todo", C::personal, R::chat, true),
         app("Things", "com.culturedcode.ThingsMac", C::personal, R::chat, true),
-        app("TextEdit", "org.gnome.TextEditor", C::personal, R::write, false),
+        app("Text Editor", "org.gnome.TextEditor", C::personal, R::write, false),
     };
     return rows;
 }

@@ -130,5 +130,6 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
     const QString tryExec = keys.value(QStringLiteral("TryExec"));
     entry.executable = resolveProgram(tryExec.isEmpty() ? programOf(keys.value(QStringLiteral("Exec"))) : tryExec);
     entry.hidden = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");
+    entry.noDisplay = keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
     return entry;
 }

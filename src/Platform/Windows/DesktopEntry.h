@@ -17,6 +17,8 @@ struct DesktopEntry
     QString executable;
     // Hidden=true: the entry is deleted and counts as not installed.
     bool hidden = false;
+    // NoDisplay=true: installed, but kept out of the desktop's menus.
+    bool noDisplay = false;
 
     // Reads the [Desktop Entry] group of a file. Absent when the file is unreadable or is not
     // an application entry.

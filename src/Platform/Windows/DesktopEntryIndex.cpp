@@ -32,6 +32,23 @@ std::optional<DesktopEntry> DesktopEntryIndex::find(const QString& id)
     return std::nullopt;
 }
 
+std::vector<DesktopEntry> DesktopEntryIndex::listed()
+{
+    std::lock_guard lock(m_mutex);
+    refreshIfChanged();
+    std::vector<DesktopEntry> shown;
+    QSet<QString> seen;
+    for (const DesktopEntry& entry : m_entries) {
+        // The first entry of an id wins, a hidden one too.
+        if (seen.contains(entry.id))
+            continue;
+        seen.insert(entry.id);
+        if (!entry.hidden && !entry.noDisplay)
+            shown.push_back(entry);
+    }
+    return shown;
+}
+
 std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowFacts& window)
 {
     std::lock_guard lock(m_mutex);

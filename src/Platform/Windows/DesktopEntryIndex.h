@@ -24,6 +24,8 @@ public:
     static QStringList standardApplicationDirs();
 
     std::optional<DesktopEntry> find(const QString& id);
+    // The entries the desktop's menus show (neither hidden nor NoDisplay), one per id.
+    std::vector<DesktopEntry> listed();
     // The entry a window belongs to: by its GTK application id, then its WM_CLASS (the
     // entry's StartupWMClass, else an id equal to the class or instance ignoring case), then
     // the executable of its process.

@@ -22,4 +22,6 @@ public:
     virtual QList<ApplicationInfo> runningApplications() = 0;
     // Whether a desktop entry with this id is installed (and not hidden).
     virtual bool isApplicationInstalled(const QString& desktopId) = 0;
+    // The applications the desktop's menus list, as desktop id and name.
+    virtual QList<std::pair<QString, QString>> installedApplications() = 0;
 };

@@ -193,3 +193,11 @@ bool WorkspaceX11::isApplicationInstalled(const QString& desktopId)
 {
     return m_entries.find(desktopId).has_value();
 }
+
+QList<std::pair<QString, QString>> WorkspaceX11::installedApplications()
+{
+    QList<std::pair<QString, QString>> installed;
+    for (const DesktopEntry& entry : m_entries.listed())
+        installed.append({entry.id, entry.name.isEmpty() ? entry.id : entry.name});
+    return installed;
+}

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "UI/Bubble/BubbleBallView.h"
 #include "UI/Bubble/BubbleWindowFlags.h"
+#include "UI/Kit/OverlayShape.h"
 
 #include <QTimer>
 
@@ -21,6 +22,7 @@ BubbleBallPanel::BubbleBallPanel(BubbleNotesStore& store, DailyGoalsStore& goals
     setObjectName(QStringLiteral("bubbleBallPanel"));
     BubbleWindowFlags::prepare(*this);
     setFixedSize(side, side);
+    OverlayShape::attach(*this, side / 2.0);
     m_ball = new BubbleBallView(this);
     m_ball->setGeometry(0, 0, side, side);
     m_ball->setCount(int(store.notes().size()));

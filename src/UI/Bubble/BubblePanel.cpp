@@ -5,6 +5,7 @@
 #include "UI/Bubble/BubblePanelContentView.h"
 #include "UI/Bubble/BubblePlacement.h"
 #include "UI/Bubble/BubbleWindowFlags.h"
+#include "UI/Kit/OverlayShape.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -19,6 +20,7 @@ BubblePanel::BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspac
 {
     setObjectName(QStringLiteral("bubblePanel"));
     BubbleWindowFlags::prepare(*this);
+    OverlayShape::attach(*this, 16);
     m_notesView = new BubblePanelContentView(store, mainQueue, this, dayViewFactory);
     m_notesView->onEmpty = [this] {
         if (onEmpty)

@@ -9,6 +9,7 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Bubble/MasonryLayout.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -104,6 +105,7 @@ BubblePanelContentView::BubblePanelContentView(
     m_scrollView->setWidgetResizable(false);
     m_scrollView->viewport()->setAutoFillBackground(false);
     m_scrollView->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_scrollView->verticalScrollBar()->setStyleSheet(ThemeStyleSheets::scrollBars(BubbleTheme::faintText()));
     m_rowsView = new QWidget;
     m_rowsView->setObjectName(QStringLiteral("bubbleRows"));
     m_rowsView->setAutoFillBackground(false);
@@ -542,6 +544,7 @@ QMenu* BubblePanelContentView::makeViewMenu()
 {
     auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("bubbleViewMenu"));
+    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::shelfMenuColors()));
     QAction* title = menu->addAction(QStringLiteral("View"));
     title->setEnabled(false);
     QPointer<BubblePanelContentView> self(this);

@@ -22,8 +22,8 @@ QWidget* placeholder(SidebarSection section, QWidget* parent)
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new PageHeader(SidebarSections::title(section), QString(), Theme::ink, Theme::muted,
-        QStringLiteral("home-card-usage"), nullptr, page));
+    column->addWidget(new PageHeader(
+        SidebarSections::title(section), QString(), Theme::ink, QStringLiteral("home-card-usage"), nullptr, page));
     column->addStretch(1);
     return page;
 }

@@ -47,7 +47,7 @@ void centreBlock(QLayout* layout, int width)
 } // namespace
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, const ThemeColor& titleColor,
-    const ThemeColor& subtitleColor, const QString& photoResource, QWidget* trailing, QWidget* parent)
+    const QString& photoResource, QWidget* trailing, QWidget* parent)
     : QWidget(parent)
     , m_trailing(trailing)
 {
@@ -74,7 +74,7 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, const Them
     m_title->setSelectable(true);
     QFont subtitleFont = ThemeFonts::serif(13);
     subtitleFont.setItalic(true);
-    m_subtitle = new ThemeLabel(subtitle, subtitleFont, subtitleColor, m_card);
+    m_subtitle = new ThemeLabel(subtitle, subtitleFont, titleColor, m_card);
     m_subtitle->setObjectName(QStringLiteral("pageHeaderSubtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setSelectable(true);

@@ -15,8 +15,9 @@ class PageHeader final : public QWidget
 
 public:
     // `trailing` may be null; the header takes ownership of it.
+    // The subtitle is drawn in the title's colour: over the photo a quieter colour cannot be read.
     PageHeader(const QString& title, const QString& subtitle, const ThemeColor& titleColor,
-        const ThemeColor& subtitleColor, const QString& photoResource, QWidget* trailing, QWidget* parent = nullptr);
+        const QString& photoResource, QWidget* trailing, QWidget* parent = nullptr);
 
     static constexpr double maximumBlockWidth = 1040;
     static constexpr double horizontalMargin = 32;

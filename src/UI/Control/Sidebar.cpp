@@ -74,7 +74,7 @@ QWidget* Sidebar::buildPageList()
         block->setSpacing(2);
         if (group != SidebarSectionGroup::workspace) {
             auto* header = new ThemeLabel(
-                SidebarSections::rawValue(group), ThemeFonts::sans(11, QFont::Medium), Theme::muted.at(0.85), list);
+                SidebarSections::rawValue(group), ThemeFonts::sans(11, QFont::Medium), Theme::muted, list);
             header->setObjectName(QStringLiteral("sidebarGroupHeader"));
             header->setContentsMargins(12, 2, 12, 4);
             block->addWidget(header);

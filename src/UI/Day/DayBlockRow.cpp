@@ -7,6 +7,7 @@
 #include "UI/Day/DayText.h"
 #include "UI/Kit/DayCard.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QContextMenuEvent>
 #include <QGraphicsOpacityEffect>
@@ -160,6 +161,7 @@ std::unique_ptr<QMenu> DayBlockRow::contextMenu(Qt::KeyboardModifiers modifiers)
     if (!m_block)
         return nullptr;
     auto menu = std::make_unique<QMenu>();
+    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::shelfMenuColors()));
     const QUuid id = m_block->id;
     DayActionBox::addItem(*menu, QStringLiteral("Mark done"), DayAction::markBlock(id, TimeBlock::Mark::done));
     DayActionBox::addItem(*menu, QStringLiteral("Skip"), DayAction::markBlock(id, TimeBlock::Mark::skipped));

@@ -4,6 +4,7 @@
 #include "UI/Day/DayHabitCellsView.h"
 #include "UI/Day/DayText.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -63,6 +64,7 @@ void DayHabitRowView::mouseMoveEvent(QMouseEvent* event)
 std::unique_ptr<QMenu> DayHabitRowView::contextMenu()
 {
     auto menu = std::make_unique<QMenu>();
+    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::shelfMenuColors()));
     menu->addAction(QStringLiteral("Open settings…"), this, [this] {
         if (onAction)
             onAction(DayAction::plain(DayAction::Kind::openHabitSettings));

@@ -7,6 +7,7 @@
 #include "UI/Day/DayText.h"
 #include "UI/Kit/DayTextField.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -149,6 +150,7 @@ std::unique_ptr<QMenu> DayJournalRow::contextMenu() const
     if (!m_entryID)
         return nullptr;
     auto menu = std::make_unique<QMenu>();
+    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::shelfMenuColors()));
     for (JournalEntry::Kind kind : DayJournalKinds::all()) {
         QAction* item
             = DayActionBox::addItem(*menu, DayJournalKinds::title(kind), DayAction::setJournalKind(*m_entryID, kind));

@@ -1,11 +1,19 @@
 #include "UI/HUD/HUDView.h"
 
 #include "Platform/Foundation/Clock.h"
+#include "UI/HUD/ConfettiBurst.h"
 #include "UI/HUD/HUDAnimationClock.h"
-#include "UI/HUD/HUDAnimationPainter.h"
+#include "UI/HUD/HUDInk.h"
 #include "UI/HUD/HUDModel.h"
-#include "UI/HUD/PetPainter.h"
+#include "UI/HUD/HUDSideBubble.h"
+#include "UI/HUD/LiveDot.h"
 #include "UI/HUD/PetSignals.h"
+#include "UI/HUD/PetView.h"
+#include "UI/HUD/SlotGlowView.h"
+#include "UI/HUD/SweepView.h"
+#include "UI/HUD/TooltipBubble.h"
+#include "UI/HUD/WaveformView.h"
+#include "UI/HUD/WorkingDotsView.h"
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/Pictograms.h"
 #include "UI/Theme/Theme.h"
@@ -27,28 +35,10 @@ constexpr double visibilitySeconds = 0.36;
 const QColor failureTint = QColor::fromRgbF(1, 0.43f, 0.36f);
 const QColor emptyTint = QColor::fromRgbF(0.72f, 0.76f, 0.84f);
 
-QColor white(double opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
-
-QColor black(double opacity)
-{
-    return QColor::fromRgbF(0, 0, 0, float(opacity));
-}
-
 QColor withAlpha(QColor colour, double opacity)
 {
     colour.setAlphaF(float(opacity));
     return colour;
-}
-
-QPainterPath capsule(const QRectF& rect)
-{
-    QPainterPath path;
-    const double radius = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
 }
 
 QFont labelFont()
@@ -56,11 +46,6 @@ QFont labelFont()
     QFont font = ThemeFonts::sans(11.5, QFont::Medium);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.2);
     return font;
-}
-
-QFont bubbleFont()
-{
-    return ThemeFonts::sans(11, QFont::Medium);
 }
 
 double easeOut(double p)
@@ -202,8 +187,7 @@ void HUDView::updateClock()
 {
     const bool morphing = transitionProgress(m_morphStarted, morphSeconds) < 1;
     const bool fading = transitionProgress(m_visibilityStarted, visibilitySeconds) < 1;
-    const bool bursting
-        = m_burst && !m_reduceMotion && m_clock.uptime() - m_burstStarted < HUDAnimationPainter::confettiSeconds;
+    const bool bursting = m_burst && !m_reduceMotion && m_clock.uptime() - m_burstStarted < ConfettiBurst::seconds;
     const bool moving = isActive(m_model.phase()) && m_model.visible();
     m_frames->setRunning(morphing || fading || bursting || moving);
 }
@@ -212,6 +196,15 @@ void HUDView::tick()
 {
     updateClock();
     update();
+    if (m_burst && m_clock.uptime() - m_burstStarted < ConfettiBurst::seconds + 0.1)
+        Q_EMIT drawnRegionChanged();
+}
+
+QRectF HUDView::confettiCanvas() const
+{
+    QRectF canvas(QPointF(), ConfettiBurst::canvasSize);
+    canvas.moveCenter(QRectF(rect()).center());
+    return canvas;
 }
 
 QRectF HUDView::shownPill() const
@@ -241,32 +234,32 @@ QRectF HUDView::bubbleRect() const
     if (!text)
         return {};
     const QPointF centre = m_layout.pill.center();
-    const QFontMetricsF metrics(bubbleFont());
     if (isVertical(m_model.dockEdge())) {
-        const QRectF textBox
-            = metrics.boundingRect(QRectF(0, 0, 106, 1000), Qt::AlignHCenter | Qt::TextWordWrap, *text);
-        const double height = std::min(textBox.height(), metrics.lineSpacing() * 2) + 10;
+        const QSizeF size = HUDSideBubble {*text}.size();
         const double dx = m_model.dockEdge() == HUDDockEdge::left ? 90 : -90;
-        return QRectF(centre.x() + dx - 62, centre.y() - height / 2, 124, height);
+        return QRectF(QPointF(centre.x() + dx - size.width() / 2, centre.y() - size.height() / 2), size);
     }
-    const double width = std::ceil(metrics.horizontalAdvance(*text)) + 18;
-    const double height = std::ceil(metrics.height()) + 8;
+    const QSizeF size = TooltipBubble {*text}.size();
     const double dy = m_model.dockEdge() == HUDDockEdge::top ? 38 : -38;
-    return QRectF(centre.x() - width / 2, centre.y() + dy - height / 2, width, height);
+    return QRectF(QPointF(centre.x() - size.width() / 2, centre.y() + dy - size.height() / 2), size);
 }
 
 QRegion HUDView::drawnRegion() const
 {
     QRegion region;
     if (m_model.phase() != HUDPhase::hidden)
-        region += QRegion(capsule(m_layout.pill.adjusted(-1, -1, 1, 1)).toFillPolygon().toPolygon());
-    if (const QRectF bubble = bubbleRect(); !bubble.isEmpty())
-        region += QRegion(bubble.adjusted(-1, -1, 1, 1).toAlignedRect());
-    if (m_burst) {
-        QRectF canvas(QPointF(), HUDAnimationPainter::confettiCanvas);
-        canvas.moveCenter(rect().center());
-        region += QRegion(canvas.toAlignedRect());
+        region += QRegion(HUDInk::capsule(m_layout.pill.adjusted(-1, -1, 1, 1)).toFillPolygon().toPolygon());
+    if (const QRectF bubble = bubbleRect(); !bubble.isEmpty()) {
+        QPainterPath form;
+        if (isVertical(m_model.dockEdge()))
+            form.addRoundedRect(bubble, 10, 10);
+        else
+            form = HUDInk::capsule(bubble);
+        region += QRegion(form.toFillPolygon().toPolygon());
     }
+    // Only the pieces themselves: a canvas-sized box would stand opaque over the target.
+    if (m_burst)
+        region += ConfettiBurst {m_reduceMotion}.region(confettiCanvas(), m_clock.uptime() - m_burstStarted);
     return region;
 }
 
@@ -355,7 +348,7 @@ void HUDView::paintEvent(QPaintEvent*)
             paintSlot(painter);
             if (m_layout.label && !m_layout.labelRect.isEmpty()) {
                 painter.setFont(labelFont());
-                painter.setPen(white(0.78));
+                painter.setPen(HUDInk::white(0.78));
                 painter.drawText(m_layout.labelRect, Qt::AlignLeft | Qt::AlignVCenter, *m_layout.label);
             }
         }
@@ -363,45 +356,42 @@ void HUDView::paintEvent(QPaintEvent*)
         paintBubble(painter);
     }
 
-    if (m_burst) {
-        QRectF canvas(QPointF(), HUDAnimationPainter::confettiCanvas);
-        canvas.moveCenter(QRectF(rect()).center());
-        HUDAnimationPainter::confetti(painter, canvas, m_clock.uptime() - m_burstStarted, m_reduceMotion);
-    }
+    if (m_burst)
+        ConfettiBurst {m_reduceMotion}.paint(painter, confettiCanvas(), m_clock.uptime() - m_burstStarted);
 }
 
 void HUDView::paintResting(QPainter& painter, const QRectF& pill) const
 {
-    const QPainterPath path = capsule(pill);
+    const QPainterPath path = HUDInk::capsule(pill);
     painter.fillPath(path, QColor::fromRgbF(0.16f, 0.16f, 0.16f));
-    painter.strokePath(capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)), QPen(white(0.9), 1));
+    painter.strokePath(HUDInk::capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)), QPen(HUDInk::white(0.9), 1));
 }
 
 void HUDView::paintGlass(QPainter& painter, const QRectF& pill) const
 {
     const HUDPhase phase = m_model.phase();
-    const QPainterPath path = capsule(pill);
+    const QPainterPath path = HUDInk::capsule(pill);
     // The frosted material: a dark, slightly cool glass.
     painter.fillPath(path, QColor::fromRgbF(0.11f, 0.115f, 0.13f, 0.86f));
     QLinearGradient sheen(pill.topLeft(), pill.bottomLeft());
-    sheen.setColorAt(0, white(0.09));
-    sheen.setColorAt(0.35, white(0.02));
-    sheen.setColorAt(1, black(0.16));
+    sheen.setColorAt(0, HUDInk::white(0.09));
+    sheen.setColorAt(0.35, HUDInk::white(0.02));
+    sheen.setColorAt(1, HUDInk::black(0.16));
     painter.fillPath(path, sheen);
     if (!m_reduceMotion && (phase == HUDPhase::warmingUp || phase == HUDPhase::working)) {
         painter.save();
         painter.setClipPath(path);
-        HUDAnimationPainter::sweep(painter, pill, wallTime());
+        SweepView {}.paint(painter, pill, wallTime());
         painter.restore();
     }
 
-    const QPainterPath rim = capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QPainterPath rim = HUDInk::capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5));
     if (phase != HUDPhase::empty) {
         const bool notes = m_model.mode() == HUDMode::captureNotes && phase != HUDPhase::failure;
         const QColor amber = Theme::amber.resolved(ThemeAppearance::dark);
         QLinearGradient gradient(pill.topLeft(), pill.bottomLeft());
-        gradient.setColorAt(0, notes ? withAlpha(amber, 0.38) : white(0.3));
-        gradient.setColorAt(1, notes ? withAlpha(amber, 0.08) : white(0.05));
+        gradient.setColorAt(0, notes ? withAlpha(amber, 0.38) : HUDInk::white(0.3));
+        gradient.setColorAt(1, notes ? withAlpha(amber, 0.08) : HUDInk::white(0.05));
         painter.strokePath(rim, QPen(QBrush(gradient), 1));
     }
     if (phase == HUDPhase::empty)
@@ -418,7 +408,7 @@ void HUDView::paintSlot(QPainter& painter) const
     const double level = m_signals.level();
     const double t = wallTime();
     const bool vertical = isVertical(m_model.dockEdge());
-    HUDAnimationPainter::slotGlow(painter, slot.center(), m_model.phase(), m_model.mode(), level);
+    SlotGlowView {m_model.phase(), m_model.mode(), level}.paint(painter, slot.center());
 
     using S = HUDLabels::Slot;
     switch (HUDLabels::statusSlot(m_model)) {
@@ -440,7 +430,7 @@ void HUDView::paintSlot(QPainter& painter) const
         const QRectF canvas(slot.center() - QPointF(12, 10.5), QSizeF(24, 21));
         painter.save();
         painter.translate(canvas.topLeft());
-        PetPainter {HUDLabels::petMood(m_model.phase()), t, level}.draw(painter, canvas.size());
+        PetView {HUDLabels::petMood(m_model.phase()), t, level}.draw(painter, canvas.size());
         painter.restore();
         break;
     }
@@ -449,21 +439,20 @@ void HUDView::paintSlot(QPainter& painter) const
         if (vertical) {
             // The dot above a 24 × 22 column of bars.
             const double top = slot.center().y() - (5 + 3 + 22) / 2.0;
-            HUDAnimationPainter::liveDot(painter, QPointF(slot.center().x(), top + 2.5), tint, t, m_reduceMotion);
-            HUDAnimationPainter::waveform(
-                painter, QRectF(slot.center().x() - 12, top + 8, 24, 22), t, level, m_reduceMotion, true);
+            LiveDot {tint, m_reduceMotion}.paint(painter, QPointF(slot.center().x(), top + 2.5), t);
+            WaveformView {level, m_reduceMotion, true}.paint(
+                painter, QRectF(slot.center().x() - 12, top + 8, 24, 22), t);
         } else {
             const QRectF bars(slot.left(), slot.center().y() - 7.5, 28, 15);
-            HUDAnimationPainter::waveform(painter, bars, t, level, m_reduceMotion, false);
-            HUDAnimationPainter::liveDot(
-                painter, QPointF(bars.left() - 10 + 2.5, bars.center().y()), tint, t, m_reduceMotion);
+            WaveformView {level, m_reduceMotion, false}.paint(painter, bars, t);
+            LiveDot {tint, m_reduceMotion}.paint(painter, QPointF(bars.left() - 10 + 2.5, bars.center().y()), t);
         }
         break;
     }
     case S::workingDots: {
         const QSizeF size = vertical ? QSizeF(15, 24) : QSizeF(24, 15);
         const QRectF box(slot.center() - QPointF(size.width() / 2, size.height() / 2), size);
-        HUDAnimationPainter::workingDots(painter, box, t, m_reduceMotion, vertical);
+        WorkingDotsView {m_reduceMotion, vertical}.paint(painter, box, t);
         break;
     }
     case S::none:
@@ -476,22 +465,8 @@ void HUDView::paintBubble(QPainter& painter) const
     const std::optional<QString> text = bubbleText();
     if (!text)
         return;
-    const QRectF box = bubbleRect();
-    const bool side = isVertical(m_model.dockEdge());
-    QPainterPath path;
-    if (side)
-        path.addRoundedRect(box, 10, 10);
+    if (isVertical(m_model.dockEdge()))
+        HUDSideBubble {*text}.paint(painter, bubbleRect());
     else
-        path = capsule(box);
-    painter.save();
-    painter.fillPath(path.translated(0, 2), black(0.16));
-    painter.fillPath(path, black(0.82));
-    painter.strokePath(path, QPen(white(0.14), 1));
-    painter.setFont(bubbleFont());
-    painter.setPen(white(side ? 0.9 : 0.92));
-    if (side)
-        painter.drawText(box.adjusted(9, 5, -9, -5), Qt::AlignCenter | Qt::TextWordWrap, *text);
-    else
-        painter.drawText(box, Qt::AlignCenter, *text);
-    painter.restore();
+        TooltipBubble {*text}.paint(painter, bubbleRect());
 }

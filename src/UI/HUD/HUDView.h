@@ -65,6 +65,7 @@ private:
     double wallTime() const;
     double transitionProgress(double started, double seconds) const;
     QRectF shownPill() const;
+    QRectF confettiCanvas() const;
     void paintResting(QPainter& painter, const QRectF& pill) const;
     void paintGlass(QPainter& painter, const QRectF& pill) const;
     void paintSlot(QPainter& painter) const;

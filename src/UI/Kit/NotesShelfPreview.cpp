@@ -192,6 +192,13 @@ NotesShelfPreview::NotesShelfPreview(const Kind& kind, QWidget* parent)
     setAccessibleName(accessibilityDescription(kind));
 }
 
+void NotesShelfPreview::setKind(const Kind& kind)
+{
+    m_kind = kind;
+    setAccessibleName(accessibilityDescription(kind));
+    update();
+}
+
 QSize NotesShelfPreview::sizeHint() const
 {
     return QSize(cardWidth, cardHeight);

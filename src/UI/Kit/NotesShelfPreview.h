@@ -36,6 +36,7 @@ public:
     explicit NotesShelfPreview(const Kind& kind, QWidget* parent = nullptr);
 
     const Kind& kind() const { return m_kind; }
+    void setKind(const Kind& kind);
     static QString accessibilityDescription(const Kind& kind);
     QSize sizeHint() const override;
 

@@ -48,3 +48,19 @@ void RoundedPanel::paintEvent(QPaintEvent*)
     painter.setPen(QPen(Theme::color(m_border, this), m_borderWidth));
     painter.drawPath(edge);
 }
+
+QPainterPath RoundedPanel::shapeIn(const QWidget& descendant) const
+{
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(descendant.mapFrom(this, QPoint(0, 0))), QSizeF(size())), m_radius, m_radius);
+    return shape;
+}
+
+const RoundedPanel* RoundedPanel::around(const QWidget& widget)
+{
+    for (const QWidget* w = widget.parentWidget(); w; w = w->parentWidget()) {
+        if (const auto* panel = qobject_cast<const RoundedPanel*>(w))
+            return panel;
+    }
+    return nullptr;
+}

@@ -2,6 +2,7 @@
 
 #include "UI/Theme/ThemeColor.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 // A rounded rectangle filled with a palette colour and stroked inside its edge: the frame of
@@ -20,6 +21,10 @@ public:
     // A second colour laid over the fill (a tint), clear by default.
     void setTint(const ThemeColor& tint);
     void setBorder(const ThemeColor& border, double width = 1);
+    // The panel's rounded form in the coordinates of `descendant`, to clip a child's fill to it.
+    QPainterPath shapeIn(const QWidget& descendant) const;
+    // The nearest panel around `widget`; none when it stands in none.
+    static const RoundedPanel* around(const QWidget& widget);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

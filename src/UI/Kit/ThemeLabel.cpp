@@ -8,6 +8,8 @@ ThemeLabel::ThemeLabel(const QString& text, const QFont& font, const ThemeColor&
 {
     setFont(font);
     setTextFormat(Qt::PlainText);
+    // Inside a button the inherited role would be the button text of the plain palette.
+    setForegroundRole(QPalette::WindowText);
 }
 
 void ThemeLabel::setColor(const ThemeColor& colour)

@@ -35,9 +35,22 @@ QScrollArea* scrollArea(QWidget* content, bool showsIndicators)
     scroll->setVerticalScrollBarPolicy(showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // After setWidget, which turns the fill on: the page's own panel shows through, not Qt's grey.
+    content->setAutoFillBackground(false);
     return scroll;
+}
+
+void addCentredText(QBoxLayout& column, QWidget* text, int maximumWidth)
+{
+    text->setMaximumWidth(maximumWidth);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(text, 100);
+    row->addStretch(1);
+    column.addLayout(row);
 }
 
 } // namespace PageColumn

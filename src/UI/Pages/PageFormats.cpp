@@ -52,4 +52,9 @@ QString historyDayTitle(const QDate& day, const QDate& today)
     return formatDay(day, QStringLiteral("EEEEMMMMd"));
 }
 
+QString unavailableFormattingNote(const QString& reason)
+{
+    return QStringLiteral("Not available on this computer: %1, so your words are typed as you said them.").arg(reason);
+}
+
 } // namespace PageFormats

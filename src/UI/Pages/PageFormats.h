@@ -21,5 +21,7 @@ QString counted(int count, const QString& noun);
 QString notesDayTitle(const QDate& day, const QDate& today);
 // "Today", "Yesterday", else the weekday, month and day.
 QString historyDayTitle(const QDate& day, const QDate& today);
+// What the AI formatting switch says when the repair cannot run here, with the reason.
+QString unavailableFormattingNote(const QString& reason);
 
 } // namespace PageFormats

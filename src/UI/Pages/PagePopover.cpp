@@ -1,5 +1,6 @@
 #include "UI/Pages/PagePopover.h"
 
+#include "UI/Kit/OverlayShape.h"
 #include "UI/Theme/Theme.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@ PagePopover::PagePopover(QWidget* content, QWidget* owner)
 {
     setObjectName(QStringLiteral("pagePopover"));
     setAttribute(Qt::WA_TranslucentBackground);
+    OverlayShape::attach(*this, 10);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(content);
@@ -23,12 +25,14 @@ void PagePopover::showBelow(const QWidget& anchor)
 {
     adjustSize();
     QPoint at = anchor.mapToGlobal(QPoint(anchor.width() / 2 - width() / 2, anchor.height() + 6));
-    if (const QScreen* screen = anchor.screen()) {
-        const QRect available = screen->availableGeometry();
-        if (at.y() + height() > available.bottom())
-            at.setY(anchor.mapToGlobal(QPoint(0, 0)).y() - height() - 6);
-        at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() - width())));
-    }
+    // Within the window it belongs to (and the screen): it never runs past the window's edge.
+    const QWidget* window = anchor.window();
+    QRect bounds(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = anchor.screen())
+        bounds = bounds.intersected(screen->availableGeometry());
+    if (at.y() + height() > bounds.bottom())
+        at.setY(anchor.mapToGlobal(QPoint(0, 0)).y() - height() - 6);
+    at.setX(std::clamp(at.x(), bounds.left() + 8, std::max(bounds.left() + 8, bounds.right() - 8 - width())));
     move(at);
     show();
 }

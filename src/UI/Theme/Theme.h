@@ -16,12 +16,14 @@ inline constexpr ThemeColor cream {{1, 0.992, 0.976}, {0.105, 0.118, 0.11}};
 inline constexpr ThemeColor paperLight {{1, 1, 1}, {0.082, 0.094, 0.086}};
 inline constexpr ThemeColor ink {{0.098, 0.09, 0.078}, {0.945, 0.941, 0.925}};
 inline constexpr ThemeColor inkSoft {{0.271, 0.255, 0.231}, {0.792, 0.808, 0.796}};
-inline constexpr ThemeColor muted {{0.439, 0.416, 0.376}, {0.608, 0.635, 0.616}};
+// Dark enough for 4.5:1 on paper: the quiet text is still body text.
+inline constexpr ThemeColor muted {{0.4, 0.378, 0.341}, {0.608, 0.635, 0.616}};
 inline constexpr ThemeColor forest {{0.118, 0.29, 0.22}, {0.506, 0.733, 0.635}};
 inline constexpr ThemeColor forestFill {{0.118, 0.29, 0.22}, {0.145, 0.337, 0.263}};
 inline constexpr ThemeColor forestBright {{0.157, 0.369, 0.282}, {0.506, 0.733, 0.635}};
 inline constexpr ThemeColor signal {{0.761, 0.267, 0.208}, {0.937, 0.475, 0.416}};
-inline constexpr ThemeColor amber {{0.678, 0.478, 0.161}, {0.882, 0.694, 0.376}};
+// Dark enough to read as text on cream (4.5:1).
+inline constexpr ThemeColor amber {{0.56, 0.39, 0.12}, {0.882, 0.694, 0.376}};
 inline constexpr ThemeColor orange {{0.631, 0.357, 0.231}, {0.871, 0.569, 0.416}};
 inline constexpr ThemeColor orangeWash {{0.969, 0.929, 0.906}, {0.196, 0.129, 0.102}};
 inline constexpr ThemeColor lilacWash {{0.933, 0.929, 0.953}, {0.133, 0.122, 0.157}};
@@ -38,7 +40,7 @@ inline constexpr ThemeColor surface {{1, 0.992, 0.976}, {0.105, 0.118, 0.11}};
 inline constexpr ThemeColor surfaceRaised {{0.949, 0.965, 0.953}, {0.141, 0.169, 0.153}};
 inline constexpr ThemeColor graphite {{0.098, 0.09, 0.078}, {0.945, 0.941, 0.925}};
 inline constexpr ThemeColor graphiteSoft {{0.271, 0.255, 0.231}, {0.792, 0.808, 0.796}};
-inline constexpr ThemeColor graphiteMuted {{0.439, 0.416, 0.376}, {0.608, 0.635, 0.616}};
+inline constexpr ThemeColor graphiteMuted {{0.4, 0.378, 0.341}, {0.608, 0.635, 0.616}};
 
 inline constexpr ThemeColor line = ink.at(0.12);
 inline constexpr ThemeColor hairline = ink.at(0.07);

@@ -7,6 +7,13 @@ namespace {
 
 QFont make(const QString& family, QFont::StyleHint hint, double points, QFont::Weight weight)
 {
+    // Emoji in notes and transcripts draw in colour instead of as empty boxes.
+    static const bool emojiFallbacks = [] {
+        for (const QString& face : {ThemeFonts::sansFamily, ThemeFonts::monoFamily, ThemeFonts::serifFamily})
+            QFont::insertSubstitution(face, ThemeFonts::emojiFamily);
+        return true;
+    }();
+    Q_UNUSED(emojiFallbacks);
     QFont font(family);
     font.setStyleHint(hint);
     font.setWeight(weight);

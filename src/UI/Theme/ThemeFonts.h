@@ -11,8 +11,11 @@ namespace ThemeFonts {
 inline const QString sansFamily = QStringLiteral("Inter");
 // Debian: fonts-jetbrains-mono; also the face of equal-width digits.
 inline const QString monoFamily = QStringLiteral("JetBrains Mono");
-// Debian: fonts-ebgaramond.
-inline const QString serifFamily = QStringLiteral("EB Garamond 12");
+// Debian: fonts-linuxlibertine. Its default figures are lining ("50", not "5o"): Qt 6.4 cannot
+// switch OpenType features, so a face with old-style default figures reads wrong.
+inline const QString serifFamily = QStringLiteral("Linux Libertine O");
+// Debian: fonts-noto-color-emoji; the fallback of every face above for emoji.
+inline const QString emojiFamily = QStringLiteral("Noto Color Emoji");
 
 QFont sans(double points, QFont::Weight weight = QFont::Normal);
 QFont mono(double points, QFont::Weight weight = QFont::Normal);

@@ -2,16 +2,14 @@
 
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Pasteboard/Pasteboard.h"
-#include "Platform/Windows/OverlayWindow.h"
 #include "UI/HUD/HUDPlacement.h"
+#include "UI/Kit/OverlayShape.h"
 #include "UI/Toast/CopyToastView.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -48,6 +46,7 @@ void CopyToast::show(const QString& transcript, const std::optional<HUDRecoveryA
         m_panel->setObjectName(QStringLiteral("copyToastPanel"));
         m_panel->setAttribute(Qt::WA_TranslucentBackground);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+        OverlayShape::attach(*m_panel, 22);
     }
     // A new view: its copied state starts over.
     delete m_view;
@@ -66,19 +65,8 @@ void CopyToast::show(const QString& transcript, const std::optional<HUDRecoveryA
     m_panel->setFixedSize(size);
     m_view->show();
     position(anchor);
-    if (!m_panel->isVisible()) {
-        m_panel->winId();
-        if (QWindow* window = m_panel->windowHandle())
-            OverlayWindow::showOnAllDesktops(*window);
-    }
     m_panel->show();
     m_panel->raise();
-    // Without a compositor the transparent corners would be black: draw only the card.
-    if (QWindow* window = m_panel->windowHandle(); window && !OverlayWindow::compositorRunning()) {
-        QPainterPath card;
-        card.addRoundedRect(QRectF(QPointF(), QSizeF(size)), 22, 22);
-        OverlayWindow::setBoundingRegion(*window, QRegion(card.toFillPolygon().toPolygon()));
-    }
 
     QWidget* panel = m_panel.get();
     m_countdown.start(

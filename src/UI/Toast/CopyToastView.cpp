@@ -2,6 +2,7 @@
 
 #include "UI/Kit/Pictograms.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 #include "UI/Toast/CopyToastGlassButton.h"
 #include "UI/Toast/ToastCountdown.h"
 
@@ -173,7 +174,14 @@ void CopyToastView::buildUi()
     m_preview->setPlainText(m_transcript);
     m_preview->setFont(previewFont());
     m_preview->viewport()->setAutoFillBackground(false);
-    m_preview->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: rgba(0, 0, 0, 224); }"));
+    // Its menu and scroller are dressed as the light glass card they open on.
+    m_preview->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: rgba(0, 0, 0, 224); }")
+        + ThemeStyleSheets::menu({.fill = QColor(250, 249, 247),
+            .text = QColor(20, 20, 20),
+            .disabledText = QColor(20, 20, 20, 110),
+            .highlight = QColor(0, 0, 0, 22),
+            .border = QColor(0, 0, 0, 40)})
+        + ThemeStyleSheets::scrollBars(QColor(0, 0, 0, 60)));
     m_preview->document()->setDocumentMargin(0);
     m_preview->setVerticalScrollBarPolicy(
         previewScrolls(m_transcript) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -69,6 +69,26 @@ private Q_SLOTS:
         QVERIFY(index.find(QStringLiteral("late")));
     }
 
+    // The menus' list: one entry per id (the first folder's), none hidden or kept out of menus.
+    void listsWhatTheMenusShow()
+    {
+        write(m_home + "/org.example.Editor.desktop", entry("Home Editor"));
+        write(m_system + "/org.example.Editor.desktop", entry("System Editor"));
+        write(m_home + "/gone.desktop", entry("Gone", "Hidden=true\n"));
+        write(m_system + "/gone.desktop", entry("Gone"));
+        write(m_system + "/helper.desktop", entry("Helper", "NoDisplay=true\n"));
+        write(m_system + "/kde/konsole.desktop", entry("Konsole"));
+        DesktopEntryIndex index({m_home, m_system});
+        QStringList names;
+        for (const DesktopEntry& listed : index.listed())
+            names << listed.id + QLatin1Char('=') + listed.name;
+        names.sort();
+        QCOMPARE(names,
+            (QStringList {QStringLiteral("kde-konsole=Konsole"), QStringLiteral("org.example.Editor=Home Editor")}));
+        // Installed all the same.
+        QVERIFY(index.find(QStringLiteral("helper")));
+    }
+
     void matchesWindows_data()
     {
         QTest::addColumn<QString>("gtkId");

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDir>
+#include "support/Screenshots.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -9,15 +10,13 @@
 // to look at; nothing when the variable is unset.
 inline void keepShot(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
-    if (dir.isEmpty())
+    if (!Screenshots::wanted())
         return;
-    QDir().mkpath(dir);
     const QImage image = widget.grab().toImage();
     QImage shot(image.size() + QSize(40, 40), QImage::Format_ARGB32);
     QPainter painter(&shot);
     painter.fillRect(shot.rect(), QColor(58, 66, 80));
     painter.drawImage(QPoint(20, 20), image);
     painter.end();
-    shot.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    Screenshots::save(shot, name);
 }

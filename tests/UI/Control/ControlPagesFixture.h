@@ -1,12 +1,17 @@
 #pragma once
 
 #include "Engine/Notes/BubbleNotesStore.h"
+#include "Fakes/FakeLoginItem.h"
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/FakeReduceMotion.h"
 #include "Platform/Http/CurlHttpClient.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Control/ControlPageServices.h"
+#include "UI/Pages/PageServices.h"
+#include "UI/Pages/Settings/SettingsPageServices.h"
+#include "UI/Pages/Settings/StartAtLoginActions.h"
 #include "UI/Pages/Styles/FaviconLoader.h"
+#include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +21,12 @@
 // store and clipboard.
 struct ControlPagesFixture
 {
+    ~ControlPagesFixture()
+    {
+        app.base.tasks.shutdown();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     AppModel& model() { return madeModel; }
 
     ControlPageServices services()
@@ -33,17 +44,16 @@ struct ControlPagesFixture
         };
     }
 
-    // Saves `widget` as <name>.png in $MIRVANE_RENDER_DIR when that is set.
-    static void render(QWidget& widget, const QString& name)
+    // With the real notes, history, plugins and settings pages instead of their placeholders.
+    ControlPageServices everyPage()
     {
-        const QString renders = qEnvironmentVariable("MIRVANE_RENDER_DIR");
-        if (renders.isEmpty())
-            return;
-        QDir().mkpath(renders);
-        // Lets queued layout passes and child shows land before the grab.
-        QCoreApplication::processEvents();
-        widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
+        ControlPageServices made = services();
+        made.pages = &pages;
+        made.settings = &settings;
+        return made;
     }
+
+    static void render(QWidget& widget, const QString& name) { Screenshots::save(widget, name); }
 
     AppModelFixture app;
     AppModel& madeModel = app.makeModel();
@@ -54,4 +64,32 @@ struct ControlPagesFixture
     // Nothing to fetch: the pages' sites keep their globes.
     FaviconLoader favicons {{http, app.base.tasks, app.base.main, app.dir.filePath(QStringLiteral("icons")),
         [](const QString&) { return QList<QUrl> {}; }}};
+    PageServices pages {
+        .model = madeModel,
+        .coordinator = app.base.coordinator,
+        .notesStore = notes,
+        .bubbleController = *app.bubble,
+        .historyStore = app.history,
+        .defaults = app.base.defaults,
+        .pasteboard = pasteboard,
+        .mainQueue = app.base.main,
+        .clock = app.base.clock,
+        .tasks = app.base.tasks,
+        .showNoteImage = {},
+    };
+    FakeLoginItem loginItem;
+    StartAtLoginActions startAtLogin {madeModel, loginItem, app.base.defaults, app.base.tasks, app.base.main};
+    SettingsPageServices settings {
+        .model = madeModel,
+        .permissions = app.permissions,
+        .account = *app.account,
+        .sounds = app.sounds,
+        .startAtLogin = startAtLogin,
+        .defaults = app.base.defaults,
+        .reduceMotion = reduceMotion,
+        .tasks = app.base.tasks,
+        .mainQueue = app.base.main,
+        .installLocation = {},
+        .quit = [] {},
+    };
 };

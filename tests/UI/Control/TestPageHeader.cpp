@@ -2,6 +2,7 @@
 #include "UI/Control/PageHeader.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QLabel>
@@ -31,16 +32,12 @@ struct HeaderPage
 PageHeader* makeHeader(
     const QString& subtitle, QWidget* trailing = nullptr, const QString& photo = QStringLiteral("home-card-usage"))
 {
-    return new PageHeader(QStringLiteral("History"), subtitle, Theme::ink, Theme::muted, photo, trailing);
+    return new PageHeader(QStringLiteral("History"), subtitle, Theme::ink, photo, trailing);
 }
 
 void saveRender(QWidget& widget, const QString& name)
 {
-    const QString renders = qEnvironmentVariable("MIRVANE_RENDER_DIR");
-    if (renders.isEmpty())
-        return;
-    QDir().mkpath(renders);
-    widget.grab().save(renders + QLatin1Char('/') + name + QStringLiteral(".png"));
+    Screenshots::save(widget.grab().toImage(), name);
 }
 
 } // namespace

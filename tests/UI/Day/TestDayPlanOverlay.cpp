@@ -11,6 +11,7 @@
 #include "UI/Day/DayText.h"
 #include "UI/Kit/DayButton.h"
 #include "UI/Kit/DayTextField.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -33,16 +34,6 @@ bool near(const QColor& seen, const QColor& expected, int slack = 24)
 {
     return std::abs(seen.red() - expected.red()) <= slack && std::abs(seen.green() - expected.green()) <= slack
         && std::abs(seen.blue() - expected.blue()) <= slack;
-}
-
-QString savePicture(const QImage& image, const QString& name)
-{
-    const QString folder
-        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/day-renders");
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + QStringLiteral(".png");
-    image.save(path);
-    return path;
 }
 
 } // namespace
@@ -320,7 +311,7 @@ private Q_SLOTS:
         const auto* fade = static_cast<QGraphicsOpacityEffect*>(overlay.graphicsEffect());
         QVERIFY(QTest::qWaitFor([&] { return fade->opacity() >= 1.0; }));
         const QImage image = overlay.grab().toImage();
-        QVERIFY(!savePicture(image, QStringLiteral("plan-overlay")).isEmpty());
+        Screenshots::save(image, QStringLiteral("day-plan-overlay"));
         QCOMPARE(overlay.rowViews()[0]->noteLabel()->text(), QStringLiteral("overlaps"));
         QCOMPARE(overlay.rowViews()[2]->noteLabel()->text(), QStringLiteral("ends 13:45"));
         QVERIFY(!overlay.rowViews()[3]->speechFlag()->isHidden());

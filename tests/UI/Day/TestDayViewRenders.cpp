@@ -10,6 +10,7 @@
 #include "UI/Day/DayJournalView.h"
 #include "UI/Day/DayWeekChip.h"
 #include "UI/Day/DayWeekStrip.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
@@ -88,10 +89,7 @@ private Q_SLOTS:
         if (name == "review")
             view->journalView()->setMode(DayJournalView::Mode::review);
         const QImage image = panel.grab().toImage();
-        const QString folder
-            = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/day-renders");
-        QDir().mkpath(folder);
-        QVERIFY(image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png")));
+        Screenshots::save(image, QStringLiteral("day-") + name);
 
         // The selected chip is filled with the accent.
         const DayWeekChip* chip = view->weekStrip()->chips()[2];

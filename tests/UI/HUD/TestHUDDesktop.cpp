@@ -9,6 +9,7 @@
 
 #include "Fakes/FakeHUDSoundPlayer.h"
 #include "Fakes/FakePasteboard.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,11 +70,8 @@ unsigned long inputFocus()
 // A screenshot of the whole screen for a person to look at; it asserts nothing.
 void shoot(const QString& name)
 {
-    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QStringLiteral("/desktop-") + name + ".png");
+    if (Screenshots::wanted())
+        Screenshots::save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), QStringLiteral("desktop-") + name);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "UI/HUD/HUDLabels.h"
 #include "UI/HUD/HUDModel.h"
 #include "UI/HUD/HUDPillLayout.h"
-#include "UI/HUD/PetPainter.h"
 #include "UI/HUD/PetSignals.h"
+#include "UI/HUD/PetView.h"
 
 #include <QFontMetricsF>
 #include <QTest>
@@ -204,16 +204,16 @@ void TestHUDLabels::levelRisesFastAndFallsSlowly()
 void TestHUDLabels::petFrames()
 {
     using M = HUDLabels::PetMood;
-    QVERIFY((PetPainter {M::listening, 3.4 * 7 + 0.05, 0}.blinks()));
-    QVERIFY(!(PetPainter {M::listening, 3.4 * 7 + 0.05, 0.35}.blinks()));
-    QVERIFY(!(PetPainter {M::listening, 3.4 * 7 + 0.2, 0}.blinks()));
-    QVERIFY(!(PetPainter {M::listening, 0, 0.06}.showsHearingTicks()));
-    QVERIFY((PetPainter {M::listening, 0, 0.061}.showsHearingTicks()));
-    QVERIFY(!(PetPainter {M::working, 0, 1}.showsHearingTicks()));
-    QCOMPARE(PetPainter::strokeWidth(24), 1.2);
+    QVERIFY((PetView {M::listening, 3.4 * 7 + 0.05, 0}.blinks()));
+    QVERIFY(!(PetView {M::listening, 3.4 * 7 + 0.05, 0.35}.blinks()));
+    QVERIFY(!(PetView {M::listening, 3.4 * 7 + 0.2, 0}.blinks()));
+    QVERIFY(!(PetView {M::listening, 0, 0.06}.showsHearingTicks()));
+    QVERIFY((PetView {M::listening, 0, 0.061}.showsHearingTicks()));
+    QVERIFY(!(PetView {M::working, 0, 1}.showsHearingTicks()));
+    QCOMPARE(PetView::strokeWidth(24), 1.2);
     QCOMPARE(HUDLabels::petMood(P::warmingUp), M::working);
     QCOMPARE(HUDLabels::petMood(P::listening), M::listening);
-    const double loud = PetPainter {M::listening, 1.0 / 12, 1}.hearingTickOpacity();
+    const double loud = PetView {M::listening, 1.0 / 12, 1}.hearingTickOpacity();
     QVERIFY(loud >= 0.5 - 1e-9 && loud <= 1 + 1e-9);
 }
 

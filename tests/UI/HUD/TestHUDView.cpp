@@ -4,6 +4,7 @@
 #include "UI/HUD/PetSignals.h"
 
 #include "Fakes/ManualClock.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,10 +43,8 @@ struct Rig
 // Saves the render over a desktop-like backdrop, for a person to look at.
 void keep(const QImage& image, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
-    if (dir.isEmpty())
+    if (!Screenshots::wanted())
         return;
-    QDir().mkpath(dir);
     QImage shot(image.size() * 2, QImage::Format_ARGB32);
     QPainter painter(&shot);
     QLinearGradient backdrop(0, 0, shot.width(), shot.height());
@@ -54,7 +53,7 @@ void keep(const QImage& image, const QString& name)
     painter.fillRect(shot.rect(), backdrop);
     painter.drawImage(QRect(QPoint(), shot.size()), image);
     painter.end();
-    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    Screenshots::save(shot, name);
 }
 
 bool isClear(const QImage& image, QPoint at)
@@ -77,6 +76,7 @@ private Q_SLOTS:
     void hoverShowsTheHelpBubble();
     void sideDockShowsTheStatusInABubble();
     void frameClockRunsOnlyWhileSomethingMoves();
+    void withoutACompositorOnlyPaintedPixelsAreShown();
 };
 
 void TestHUDView::rendersEachPhase_data()
@@ -147,6 +147,42 @@ void TestHUDView::hiddenDrawsNothingButTheConfetti()
     rig.clock.advance(1.0);
     image = rig.render();
     QVERIFY(isClear(image, QPoint(160, 54)));
+}
+
+// A window that cannot be translucent shows every pixel of its shape: a pixel inside the shape
+// that the view leaves clear is a black spot over the application below.
+void TestHUDView::withoutACompositorOnlyPaintedPixelsAreShown()
+{
+    Rig rig;
+    rig.panel.show();
+    rig.model.setPhase(P::listening);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(rig.panel.findChild<QWidget*>(QStringLiteral("hudStop")), &enter);
+    const QRegion withoutBurst = rig.panel.view().drawnRegion();
+    rig.model.setCelebration(QUuid::createUuid());
+    // The share of the shape's pixels the view leaves (nearly) clear; a rim of antialiasing only.
+    const auto clearShare = [&rig] {
+        const QImage image = rig.render();
+        int clear = 0;
+        int all = 0;
+        for (const QRect& band : rig.panel.view().drawnRegion()) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    ++all;
+                    clear += image.rect().contains(x, y) && qAlpha(image.pixel(x, y)) < 40 ? 1 : 0;
+                }
+            }
+        }
+        return double(clear) / std::max(all, 1);
+    };
+    for (double elapsed : {0.1, 0.24, 0.2}) {
+        rig.clock.advance(elapsed);
+        const double share = clearShare();
+        QVERIFY2(share < 0.05, qPrintable(QString::number(share)));
+    }
+    // After the burst nothing of it is left in the shape.
+    rig.clock.advance(1.2);
+    QCOMPARE(rig.panel.view().drawnRegion(), withoutBurst);
 }
 
 void TestHUDView::borderTintsFollowThePhase()

@@ -3,6 +3,7 @@
 #include "UI/Kit/Eyebrow.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QFontInfo>
@@ -172,9 +173,9 @@ private Q_SLOTS:
 
     void shots()
     {
-        const QString folder = qEnvironmentVariable("MIRVANE_SHOTS_DIR");
+        const QString folder = Screenshots::folder();
         if (folder.isEmpty())
-            QSKIP("MIRVANE_SHOTS_DIR is not set");
+            QSKIP("MIRVANE_SHOTS is not set");
         for (ThemeAppearance appearance : {ThemeAppearance::light, ThemeAppearance::dark}) {
             Theme::setApplicationAppearance(appearance);
             QWidget sheet;

@@ -1,5 +1,6 @@
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Theme/Theme.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -272,10 +273,9 @@ private Q_SLOTS:
     // Screenshots of every variant in every state, for a person to look at.
     void shots()
     {
-        const QString folder = qEnvironmentVariable("MIRVANE_SHOTS_DIR");
+        const QString folder = Screenshots::folder();
         if (folder.isEmpty())
-            QSKIP("MIRVANE_SHOTS_DIR is not set");
-        QDir().mkpath(folder);
+            QSKIP("MIRVANE_SHOTS is not set");
         const QList<Shown> states {Shown::resting, Shown::hovered, Shown::pressed, Shown::focused, Shown::disabled};
         for (ThemeAppearance appearance : {ThemeAppearance::light, ThemeAppearance::dark}) {
             Theme::setApplicationAppearance(appearance);

@@ -1,4 +1,5 @@
 #include "UI/Kit/NotesShelfPreview.h"
+#include "support/Screenshots.h"
 
 #include <QDir>
 #include <QPainter>
@@ -77,11 +78,7 @@ private Q_SLOTS:
             x += 186;
         }
         painter.end();
-        const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            sheet.save(QDir(dir).filePath(QStringLiteral("notes-shelf-previews.png")));
-        }
+        Screenshots::save(sheet, QStringLiteral("notes-shelf-previews"));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "UI/Bubble/BubbleController.h"
 #include "UI/Bubble/BubblePanel.h"
 #include "UI/Pages/PageServices.h"
+#include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +43,7 @@ struct PagesFixture
         return note ? note->id : QUuid();
     }
 
-    // Renders `widget` at `size` to page-shots/<name>.png in the test's folder.
+    // Renders `widget` at `size` into the screenshot folder.
     static void shoot(QWidget& widget, QSize size, const QString& name)
     {
         widget.resize(size);
@@ -50,9 +51,7 @@ struct PagesFixture
         // Layout requests travel up one parent per round.
         for (int round = 0; round < 8; ++round)
             QCoreApplication::processEvents();
-        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("page-shots"));
-        QDir().mkpath(folder);
-        widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        Screenshots::save(widget.grab().toImage(), name);
     }
 
     AppModelFixture app;

@@ -2,7 +2,7 @@
 
 #include "Engine/EngineSettingsKeys.h"
 #include "PagesFixture.h"
-#include "UI/Pages/History/TranscriptRow.h"
+#include "UI/Pages/History/HistoryRow.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -74,7 +74,7 @@ private Q_SLOTS:
         HistoryPage page(m_f->services);
         page.setQuery(query);
         QStringList shown;
-        for (TranscriptRow* row : page.rows())
+        for (HistoryRow* row : page.rows())
             shown << row->entry().text;
         QCOMPARE(shown, texts);
         QVERIFY(!button(page, "clearHistorySearch")->isHidden());
@@ -200,7 +200,7 @@ private:
     static int expandedRows(HistoryPage& page)
     {
         int open = 0;
-        for (TranscriptRow* row : page.rows())
+        for (HistoryRow* row : page.rows())
             open += row->isExpanded() ? 1 : 0;
         return open;
     }

@@ -1,7 +1,7 @@
 #include "UI/Pages/Notes/NotesPage.h"
 
 #include "PagesFixture.h"
-#include "UI/Pages/Notes/NoteCard.h"
+#include "UI/Pages/Notes/BubbleStickyNote.h"
 #include "support/NoRoomToWrite.h"
 
 #include <QAbstractButton>
@@ -107,7 +107,7 @@ private Q_SLOTS:
         page.setQuery(query);
 
         QStringList shown;
-        for (NoteCard* card : page.cards())
+        for (BubbleStickyNote* card : page.cards())
             shown << card->note().text;
         QCOMPARE(shown, texts);
         QCOMPARE(page.resultCount(), count);
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         m_f->addNote(QStringLiteral("word ").repeated(60));
         NotesPage page(m_f->services);
-        NoteCard* card = page.cards().first();
+        BubbleStickyNote* card = page.cards().first();
         card->toggleExpanded();
         m_f->addNote(QStringLiteral("newer"));
         QCOMPARE(page.cards().size(), 2);

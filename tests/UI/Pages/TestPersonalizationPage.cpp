@@ -421,7 +421,9 @@ void TestPersonalizationPage::theOverflowListOpensTheActionsOfTheOneChosen()
 
 void TestPersonalizationPage::pickerSuggestions()
 {
-    Rig rig({QStringLiteral("slack")});
+    Rig rig({QStringLiteral("slack"), QStringLiteral("org.gnome.Calculator"), QStringLiteral("org.example.Tool")});
+    rig.fixture.applications.names = {{QStringLiteral("org.gnome.Calculator"), QStringLiteral("Calculator")},
+        {QStringLiteral("org.example.Tool"), QStringLiteral("Tool")}};
     rig.fixture.applications.running = {{QStringLiteral("slack"), QStringLiteral("Slack"), true},
         {QStringLiteral("org.example.Tool"), QStringLiteral("Tool"), true},
         {QStringLiteral("org.example.Mine"), QStringLiteral("Mine"), true}};
@@ -440,7 +442,9 @@ void TestPersonalizationPage::pickerSuggestions()
     // An empty query offers everything left; a catalog application never shows as running.
     QStringList all = groups();
     QVERIFY(all.contains(QStringLiteral("Apps: Slack")));
-    QVERIFY(all.last().startsWith(QStringLiteral("Running now: Mine, Tool")));
+    QVERIFY(all.contains(QStringLiteral("Running now: Mine, Tool")));
+    // What is installed here but neither catalogued nor running nor styled.
+    QCOMPARE(all.last(), QStringLiteral("Installed: Calculator"));
 
     picker.searchField().setText(QStringLiteral("https://www.Docs.Google.com/document/1"));
     QCOMPARE(groups(), QStringList {QStringLiteral("Website: docs.google.com")});

@@ -4,6 +4,7 @@
 
 #include "Fakes/FakePasteboard.h"
 #include "Fakes/ManualMainQueue.h"
+#include "support/Screenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,10 +34,8 @@ struct Rig
 // Saves the toast over a desktop-like backdrop, for a person to look at.
 void keep(QWidget& widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("MIRVANE_SHOTS");
-    if (dir.isEmpty())
+    if (!Screenshots::wanted())
         return;
-    QDir().mkpath(dir);
     const QImage image = widget.grab().toImage();
     QImage shot(image.size() + QSize(80, 80), QImage::Format_ARGB32);
     QPainter painter(&shot);
@@ -46,7 +45,7 @@ void keep(QWidget& widget, const QString& name)
     painter.fillRect(shot.rect(), backdrop);
     painter.drawImage(QPoint(40, 40), image);
     painter.end();
-    shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    Screenshots::save(shot, name);
 }
 
 } // namespace

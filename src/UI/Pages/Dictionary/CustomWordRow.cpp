@@ -52,8 +52,7 @@ CustomWordRow::CustomWordRow(const CustomWord& word, QWidget* parent)
     }
     title->addStretch(1);
     text->addLayout(title);
-    m_aliases = new ThemeLabel(
-        aliasLine(), ThemeFonts::sans(11.5), word.aliases.isEmpty() ? Theme::muted.at(0.85) : Theme::muted);
+    m_aliases = new ThemeLabel(aliasLine(), ThemeFonts::sans(11.5), Theme::muted);
     m_aliases->setObjectName(QStringLiteral("wordAliases"));
     m_aliases->setWordWrap(true);
     m_aliases->setMaximumHeight(QFontMetrics(m_aliases->font()).lineSpacing() * 2 + 2);
@@ -137,5 +136,10 @@ void CustomWordRow::paintEvent(QPaintEvent*)
     if (!m_hovered)
         return;
     QPainter painter(this);
+    // The first and last rows keep the list's rounded corners.
+    if (const RoundedPanel* list = RoundedPanel::around(*this)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(list->shapeIn(*this));
+    }
     painter.fillRect(rect(), Theme::color(Theme::paperLight.at(0.7), this));
 }

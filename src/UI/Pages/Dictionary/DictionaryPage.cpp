@@ -152,7 +152,7 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
 
     page->addWidget(
         new PageHeader(QStringLiteral("Dictionary"), QStringLiteral("Teach Mirvane the names and terms you use"),
-            Theme::ink, Theme::muted, QStringLiteral("home-card-usage"), nullptr));
+            Theme::ink, QStringLiteral("home-card-usage"), nullptr));
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dictionaryScroll"));
@@ -161,7 +161,6 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(canvas);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* columnHolder = new QWidget;
@@ -180,6 +179,8 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
     column->addWidget(buildSnippetsSection());
     column->addStretch(1);
     scroll->setWidget(canvas);
+    // setWidget turns the fill on; the page shows through instead of Qt's grey.
+    canvas->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
 
     connectSignals();

@@ -2,6 +2,7 @@
 
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/PictogramView.h"
+#include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -111,5 +112,10 @@ void SnippetRow::paintEvent(QPaintEvent*)
     if (!m_hovered)
         return;
     QPainter painter(this);
+    // The first and last rows keep the list's rounded corners.
+    if (const RoundedPanel* list = RoundedPanel::around(*this)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(list->shapeIn(*this));
+    }
     painter.fillRect(rect(), Theme::color(Theme::paperLight.at(0.7), this));
 }

@@ -12,7 +12,7 @@
 #include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/ClearConfirmation.h"
 #include "UI/Pages/History/ExpandedEntry.h"
-#include "UI/Pages/History/TranscriptRow.h"
+#include "UI/Pages/History/HistoryRow.h"
 #include "UI/Pages/ItemWidgets.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PageColumn.h"
@@ -59,7 +59,7 @@ void HistoryPage::buildUi()
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     m_header = new PageHeader(
-        tr("History"), subtitle(), Theme::ink, Theme::muted, QStringLiteral("home-card-usage"), buildTrailing(), this);
+        tr("History"), subtitle(), Theme::ink, QStringLiteral("home-card-usage"), buildTrailing(), this);
     page->addWidget(m_header);
     TranscriptHistoryStore& store = m_services.historyStore;
     auto* notice = new StoreProblemNotice([&store] { return store.fileProblem(); }, this);
@@ -140,7 +140,7 @@ QWidget* HistoryPage::buildTrailing()
     saveRow->setContentsMargins(10, 6, 10, 6);
     saveRow->setSpacing(8);
     saveRow->addWidget(
-        new PageLabel(tr("Save transcripts"), ThemeFonts::sans(12.5, QFont::Medium), Theme::inkSoft, false, save));
+        new PageLabel(tr("Save transcripts"), ThemeFonts::sans(12.5, QFont::Medium), Theme::ink, false, save));
     m_saveSwitch = new ToggleSwitch(ToggleSwitchSize::small, tr("Save transcripts"), save);
     m_saveSwitch->setObjectName(QStringLiteral("saveTranscripts"));
     saveRow->addWidget(m_saveSwitch);
@@ -178,8 +178,7 @@ QWidget* HistoryPage::buildEmptyState()
     m_emptyBody = new PageLabel({}, ThemeFonts::sans(12.5), Theme::muted, true, empty);
     m_emptyBody->setObjectName(QStringLiteral("historyEmptyBody"));
     m_emptyBody->setAlignment(Qt::AlignHCenter);
-    m_emptyBody->setMaximumWidth(420);
-    column->addWidget(m_emptyBody, 0, Qt::AlignHCenter);
+    PageColumn::addCentredText(*column, m_emptyBody, 420);
     m_turnOn
         = new MirvaneButton(tr("Turn on history"), MirvaneButtonVariant::primary, MirvaneButtonSize::regular, empty);
     m_turnOn->setObjectName(QStringLiteral("turnOnHistory"));
@@ -225,11 +224,11 @@ QString HistoryPage::subtitle() const
                                              : QStringLiteral("Off — dictations are not saved");
 }
 
-QList<TranscriptRow*> HistoryPage::rows() const
+QList<HistoryRow*> HistoryPage::rows() const
 {
-    QList<TranscriptRow*> shown;
+    QList<HistoryRow*> shown;
     for (const QUuid& id : filteredIds()) {
-        if (TranscriptRow* row = m_rows.value(id))
+        if (HistoryRow* row = m_rows.value(id))
             shown.append(row);
     }
     return shown;
@@ -280,12 +279,12 @@ void HistoryPage::refreshSections()
     ItemWidgets::reconcile(
         m_rows, m_services.model.history(), m_sections,
         [this](const TranscriptEntry& entry) {
-            auto* row = new TranscriptRow(m_services, entry, m_sections);
+            auto* row = new HistoryRow(m_services, entry, m_sections);
             const QUuid id = entry.id;
             row->onToggle = [this, id] { toggleExpanded(id); };
             return row;
         },
-        [this](TranscriptRow& row, const TranscriptEntry& entry) {
+        [this](HistoryRow& row, const TranscriptEntry& entry) {
             row.setEntry(entry);
             row.setExpanded(m_expanded == entry.id);
         });
@@ -321,7 +320,7 @@ QWidget* HistoryPage::daySection(const DayGroup<TranscriptEntry>& group)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (int i = 0; i < group.items.size(); ++i) {
-        TranscriptRow* row = m_rows.value(group.items.at(i).id);
+        HistoryRow* row = m_rows.value(group.items.at(i).id);
         row->setParent(card);
         row->show();
         rows->addWidget(row);

@@ -20,7 +20,7 @@ class QLineEdit;
 class QMessageBox;
 class QScrollArea;
 class QVBoxLayout;
-class TranscriptRow;
+class HistoryRow;
 struct PageServices;
 
 // The control window's page of saved dictations: the save switch, clear-all behind a
@@ -41,7 +41,7 @@ public:
     const std::optional<QUuid>& expandedEntryID() const { return m_expanded; }
     QString subtitle() const;
     // The rows on show, in page order.
-    QList<TranscriptRow*> rows() const;
+    QList<HistoryRow*> rows() const;
     QMessageBox* clearConfirmation() const;
 
     void setSaving(bool enabled);
@@ -60,7 +60,7 @@ private:
     PageServices& m_services;
     std::optional<QUuid> m_expanded;
     QList<QUuid> m_shownIds;
-    QHash<QUuid, TranscriptRow*> m_rows;
+    QHash<QUuid, HistoryRow*> m_rows;
 
     PageHeader* m_header = nullptr;
     ToggleSwitch* m_saveSwitch = nullptr;

@@ -5,6 +5,7 @@
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/Home/HomePageLayout.h"
+#include "UI/Pages/PageFormats.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -28,10 +29,9 @@ HomeAIFormattingCard::HomeAIFormattingCard(const ControlPageServices& services, 
         QStringLiteral("Cleans up what you say before it's typed — “Meet Friday, no wait, Thursday” comes out as "
                        "“Meet Thursday.”"),
         ThemeFonts::sans(12), Theme::graphiteMuted, this);
-    auto* note = new ThemeLabel(QStringLiteral("Uses a 100% private AI on this computer. Your words never leave it. "
-                                               "Adds about half a second."),
-        ThemeFonts::sans(11), Theme::graphiteSoft.at(0.9), this);
-    for (ThemeLabel* label : {title, description, note}) {
+    m_note = new ThemeLabel(QString(), ThemeFonts::sans(11), Theme::graphiteSoft.at(0.9), this);
+    m_note->setObjectName(QStringLiteral("aiFormattingNote"));
+    for (ThemeLabel* label : {title, description, m_note}) {
         label->setWordWrap(true);
         label->setSelectable(true);
         texts->addWidget(label);
@@ -49,7 +49,12 @@ HomeAIFormattingCard::HomeAIFormattingCard(const ControlPageServices& services, 
 
 void HomeAIFormattingCard::refresh()
 {
-    const bool on = m_services.model.mergeEnabled();
-    m_switch->setChecked(on);
+    // Without a language-model runtime the switch would claim a repair that never happens.
+    const std::optional<QString> unavailable = m_services.model.mergeUnavailableReason();
+    m_switch->setEnabled(!unavailable);
+    m_switch->setChecked(!unavailable && m_services.model.mergeEnabled());
+    m_note->setText(unavailable ? PageFormats::unavailableFormattingNote(*unavailable)
+                                : QStringLiteral("Uses a 100% private AI on this computer. Your words never leave it. "
+                                                 "Adds about half a second."));
     update();
 }

@@ -4,6 +4,7 @@
 #include "UI/Kit/RoundedPanel.h"
 
 class QAbstractButton;
+class ThemeLabel;
 
 // Explains the on-device clean-up of spoken self-corrections and switches it.
 class HomeAIFormattingCard final : public RoundedPanel
@@ -20,4 +21,5 @@ private:
 
     ControlPageServices m_services;
     QAbstractButton* m_switch = nullptr;
+    ThemeLabel* m_note = nullptr;
 };

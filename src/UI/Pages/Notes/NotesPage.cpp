@@ -14,7 +14,7 @@
 #include "UI/Pages/ClearConfirmation.h"
 #include "UI/Pages/ItemWidgets.h"
 #include "UI/Pages/LayoutClearing.h"
-#include "UI/Pages/Notes/NoteCard.h"
+#include "UI/Pages/Notes/BubbleStickyNote.h"
 #include "UI/Pages/Notes/NotesGrid.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageFormats.h"
@@ -171,7 +171,8 @@ QWidget* NotesPage::buildHeader()
     titles->setSpacing(6);
     titles->addStretch(1);
     titles->addWidget(new PageLabel(tr("Notes"), ThemeFonts::serif(28, QFont::Medium), Theme::ink, false, card));
-    m_subtitle = new PageLabel({}, ThemeFonts::sans(12.5), Theme::muted, true, card);
+    // Ink: over the photo a quieter colour cannot be read.
+    m_subtitle = new PageLabel({}, ThemeFonts::sans(12.5), Theme::ink, true, card);
     m_subtitle->setObjectName(QStringLiteral("notesSubtitle"));
     titles->addWidget(m_subtitle);
     titles->addStretch(1);
@@ -209,8 +210,7 @@ QWidget* NotesPage::buildEmptyState()
     auto* body = new PageLabel(tr("Capture while dictating, or save something from recent history."),
         ThemeFonts::sans(13), Theme::muted, true, empty);
     body->setAlignment(Qt::AlignHCenter);
-    body->setMaximumWidth(420);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+    PageColumn::addCentredText(*column, body, 420);
     m_emptyCapture = captureButton(
         MirvaneButtonSize::regular, tr("Start recording a transcript for the floating notes shelf"), empty);
     m_emptyCapture->setObjectName(QStringLiteral("emptyCapture"));
@@ -373,12 +373,12 @@ QString NotesPage::resultCount() const
     return PageFormats::counted(int(filtered().size()), QStringLiteral("result"));
 }
 
-QList<NoteCard*> NotesPage::cards() const
+QList<BubbleStickyNote*> NotesPage::cards() const
 {
-    QList<NoteCard*> shown;
+    QList<BubbleStickyNote*> shown;
     for (const DayGroup<BubbleNote>& group : dayGroups()) {
         for (const BubbleNote& note : group.items) {
-            if (NoteCard* card = m_cards.value(note.id))
+            if (BubbleStickyNote* card = m_cards.value(note.id))
                 shown.append(card);
         }
     }
@@ -419,8 +419,8 @@ void NotesPage::refreshSections()
 {
     ItemWidgets::reconcile(
         m_cards, m_services.notesStore.notes(), m_sections,
-        [this](const BubbleNote& note) { return new NoteCard(m_services, note, m_sections); },
-        [](NoteCard& card, const BubbleNote& note) { card.setNote(note); });
+        [this](const BubbleNote& note) { return new BubbleStickyNote(m_services, note, m_sections); },
+        [](BubbleStickyNote& card, const BubbleNote& note) { card.setNote(note); });
     clearLayout(*m_sectionsLayout);
     for (const DayGroup<BubbleNote>& group : dayGroups())
         m_sectionsLayout->addWidget(daySection(group));

@@ -12,7 +12,7 @@
 
 class MirvaneButton;
 class QAbstractButton;
-class NoteCard;
+class BubbleStickyNote;
 class PageLabel;
 class QLineEdit;
 class QMessageBox;
@@ -43,7 +43,7 @@ public:
     QString resultCount() const;
 
     // The cards on show, in page order.
-    QList<NoteCard*> cards() const;
+    QList<BubbleStickyNote*> cards() const;
     // The "Clear all notes?" confirmation while it is open.
     QMessageBox* clearConfirmation() const;
 
@@ -66,7 +66,7 @@ private:
     bool canCapture() const;
 
     PageServices& m_services;
-    QHash<QUuid, NoteCard*> m_cards;
+    QHash<QUuid, BubbleStickyNote*> m_cards;
 
     PageLabel* m_subtitle = nullptr;
     MirvaneButton* m_clearAll = nullptr;

@@ -1,10 +1,10 @@
 #include "UI/Pages/Plugins/PluginCard.h"
 
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/NotesShelfPreview.h"
 #include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
-#include "UI/Pages/Plugins/PluginPreview.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -23,7 +23,8 @@ PluginCard::PluginCard(const QString& title, const QString& summary, QWidget* ac
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 16, 16, 16);
     top->setSpacing(18);
-    m_preview = new PluginPreview(0, this);
+    m_preview = new NotesShelfPreview(NotesShelfPreview::Kind::rows(), this);
+    m_preview->setFixedSize(NotesShelfPreview::cardWidth, NotesShelfPreview::cardHeight);
     top->addWidget(m_preview, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
@@ -100,7 +101,7 @@ QString PluginCard::behaviour() const
 
 void PluginCard::setPreviewColumns(int columns)
 {
-    m_preview->setColumns(columns);
+    m_preview->setKind(columns == 0 ? NotesShelfPreview::Kind::rows() : NotesShelfPreview::Kind::cards(columns));
 }
 
 void PluginCard::setShowing(bool showing)

@@ -5,7 +5,7 @@
 #include <functional>
 
 class MirvaneButton;
-class PluginPreview;
+class NotesShelfPreview;
 class PageLabel;
 class QVBoxLayout;
 
@@ -41,7 +41,7 @@ private:
 
     bool m_showing = false;
     std::function<void()> m_use;
-    PluginPreview* m_preview = nullptr;
+    NotesShelfPreview* m_preview = nullptr;
     PageLabel* m_behaviour = nullptr;
     QWidget* m_pill = nullptr;
     MirvaneButton* m_useButton = nullptr;

@@ -38,7 +38,7 @@ PluginsPage::PluginsPage(PageServices& services, QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new PageHeader(tr("Plugins"), tr("Extra ways to see your notes"), Theme::ink, Theme::muted,
+    page->addWidget(new PageHeader(tr("Plugins"), tr("Extra ways to see your notes"), Theme::ink,
         QStringLiteral("home-card-usage"), m_showWindow, this));
 
     auto* content = new QWidget;

@@ -35,7 +35,7 @@ SettingsPage::SettingsPage(
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(new PageHeader(tr("Settings"), tr("Privacy, appearance & advanced controls"), Theme::ink,
-        Theme::muted, QStringLiteral("home-card-usage"), nullptr, this));
+        QStringLiteral("home-card-usage"), nullptr, this));
 
     auto* columns = new QWidget;
     columns->setObjectName(QStringLiteral("settingsColumns"));

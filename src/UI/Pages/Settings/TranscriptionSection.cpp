@@ -3,6 +3,7 @@
 #include "UI/AppModel.h"
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/ToggleSwitch.h"
+#include "UI/Pages/PageFormats.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
@@ -54,6 +55,7 @@ TranscriptionSection::TranscriptionSection(AppModel& model, QWidget* parent)
         Theme::blue, QStringLiteral("Keeps only what you settled on when you correct yourself mid-sentence"));
     m_formatting = formatting.toggle;
     m_formatting->setObjectName(QStringLiteral("aiFormatting"));
+    m_formattingNote = static_cast<PageLabel*>(formatting.note);
     connect(m_formatting, &QAbstractButton::clicked, this, [this](bool on) { m_model.setMergeEnabled(on); });
     SettingsBlocks::addRow(*column, formatting.row, 24);
 
@@ -88,5 +90,11 @@ QWidget* TranscriptionSection::onDeviceRow()
 
 void TranscriptionSection::refresh()
 {
-    m_formatting->setChecked(m_model.mergeEnabled());
+    // Without a language-model runtime the switch would claim a repair that never happens.
+    const std::optional<QString> unavailable = m_model.mergeUnavailableReason();
+    m_formatting->setEnabled(!unavailable);
+    m_formatting->setChecked(!unavailable && m_model.mergeEnabled());
+    m_formattingNote->setText(unavailable ? PageFormats::unavailableFormattingNote(*unavailable)
+                                          : QStringLiteral("Uses a 100% private AI on this computer. Adds about half a "
+                                                           "second, only when you correct yourself."));
 }

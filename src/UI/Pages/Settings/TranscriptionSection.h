@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class AppModel;
+class PageLabel;
 class ToggleSwitch;
 
 // The transcription section: the card saying that speech stays on this computer, and the
@@ -20,4 +21,5 @@ private:
 
     AppModel& m_model;
     ToggleSwitch* m_formatting = nullptr;
+    PageLabel* m_formattingNote = nullptr;
 };

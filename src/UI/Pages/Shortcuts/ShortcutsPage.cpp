@@ -44,7 +44,7 @@ ShortcutsPage::ShortcutsPage(AppModel& model, QWidget* parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     page->addWidget(new PageHeader(tr("Shortcuts"), tr("Choose your preferred shortcuts for using Mirvane"), Theme::ink,
-        Theme::muted, QStringLiteral("home-card-usage"), nullptr, this));
+        QStringLiteral("home-card-usage"), nullptr, this));
 
     auto* cards = new QWidget;
     auto* column = new QVBoxLayout(cards);

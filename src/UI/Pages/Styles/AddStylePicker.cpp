@@ -79,11 +79,12 @@ AddStylePicker::AddStylePicker(AppModel& model, FaviconLoader& favicons, QWidget
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
-    list->setAutoFillBackground(false);
     m_rows = new QVBoxLayout(list);
     m_rows->setContentsMargins(6, 6, 6, 6);
     m_rows->setSpacing(1);
     scroll->setWidget(list);
+    // setWidget turns the fill on; the page shows through instead of Qt's grey.
+    list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, &AddStylePicker::refresh);
@@ -119,11 +120,19 @@ void AddStylePicker::refresh()
         addRow(entry.name, *entry.match.host, new WebsiteIcon(m_favicons, *entry.match.host, 22),
             [entry] { return AddStyleSuggestions::forEntry(entry); });
     const QList<AppModel::RunningApp> running
-        = AddStyleSuggestions::otherRunning(m_model.runningAppChoices(), profiles, query);
+        = AddStyleSuggestions::uncatalogued(m_model.runningAppChoices(), profiles, query);
     if (!running.isEmpty())
         addGroup(QStringLiteral("Running now"));
     for (const AppModel::RunningApp& app : running)
         addRow(app.name, QStringLiteral("Open right now"), appIcon(app.id),
+            [app] { return AddStyleSuggestions::forRunning(app); });
+    QList<AppModel::RunningApp> installed
+        = AddStyleSuggestions::uncatalogued(m_model.installedAppChoices(), profiles, query);
+    installed.removeIf([&running](const AppModel::RunningApp& app) { return running.contains(app); });
+    if (!installed.isEmpty())
+        addGroup(QStringLiteral("Installed"));
+    for (const AppModel::RunningApp& app : installed)
+        addRow(app.name, QStringLiteral("On this computer"), appIcon(app.id),
             [app] { return AddStyleSuggestions::forRunning(app); });
 
     m_nothingLeft = m_groups.isEmpty();

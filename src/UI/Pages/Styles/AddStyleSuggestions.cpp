@@ -64,8 +64,8 @@ std::vector<AppCatalog::Entry> websites(const std::vector<AppCatalog::Entry>& ma
     return kept;
 }
 
-QList<AppModel::RunningApp> otherRunning(
-    const QList<AppModel::RunningApp>& running, const std::vector<FormattingProfile>& profiles, const QString& query)
+QList<AppModel::RunningApp> uncatalogued(
+    const QList<AppModel::RunningApp>& apps, const std::vector<FormattingProfile>& profiles, const QString& query)
 {
     QSet<QString> catalogued;
     for (const AppCatalog::Entry& entry : AppCatalog::apps()) {
@@ -74,7 +74,7 @@ QList<AppModel::RunningApp> otherRunning(
     }
     const QString needle = Text::trimmedWhitespaceAndNewlines(query);
     QList<AppModel::RunningApp> kept;
-    for (const AppModel::RunningApp& app : running) {
+    for (const AppModel::RunningApp& app : apps) {
         if (catalogued.contains(app.id))
             continue;
         const bool profiled = std::any_of(profiles.begin(), profiles.end(),

@@ -19,9 +19,9 @@ std::optional<QString> typedHost(const QString& query, const std::vector<Formatt
 std::vector<AppCatalog::Entry> matches(const std::vector<AppCatalog::Entry>& suggestions, const QString& query);
 std::vector<AppCatalog::Entry> applications(const std::vector<AppCatalog::Entry>& matches);
 std::vector<AppCatalog::Entry> websites(const std::vector<AppCatalog::Entry>& matches);
-// Running applications outside the catalog that have no profile and match the query.
-QList<AppModel::RunningApp> otherRunning(
-    const QList<AppModel::RunningApp>& running, const std::vector<FormattingProfile>& profiles, const QString& query);
+// Applications outside the catalog that have no profile and match the query.
+QList<AppModel::RunningApp> uncatalogued(
+    const QList<AppModel::RunningApp>& apps, const std::vector<FormattingProfile>& profiles, const QString& query);
 
 FormattingProfile forHost(const QString& host);
 FormattingProfile forEntry(const AppCatalog::Entry& entry);

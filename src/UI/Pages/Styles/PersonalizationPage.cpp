@@ -208,7 +208,6 @@ PersonalizationPage::PersonalizationPage(AppModel& model, FaviconLoader& favicon
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* canvas = new QWidget;
-    canvas->setAutoFillBackground(false);
     auto* canvasLayout = new QVBoxLayout(canvas);
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget;
@@ -218,6 +217,8 @@ PersonalizationPage::PersonalizationPage(AppModel& model, FaviconLoader& favicon
     canvasLayout->addWidget(centred(m_content));
     canvasLayout->addStretch(1);
     scroll->setWidget(canvas);
+    // setWidget turns the fill on; the page shows through instead of Qt's grey.
+    canvas->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
 
     connect(&m_model, &AppModel::profilesChanged, this, [this] {

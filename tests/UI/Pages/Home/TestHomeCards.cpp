@@ -12,6 +12,7 @@
 #include "UI/Pages/Home/ShortcutKeycap.h"
 #include "UI/Theme/Theme.h"
 
+#include <QLabel>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<double>)
@@ -416,6 +417,22 @@ private Q_SLOTS:
         QCOMPARE(fixture.app.base.defaults.boolean(QStringLiteral("mirvane.merge.enabled")).valueOr(false), true);
         fixture.model().setMergeEnabled(false);
         QVERIFY(!card.toggle()->isChecked());
+    }
+
+    // Without a language-model runtime the card says so and offers no switch that does nothing.
+    void withoutARuntimeTheCardSaysWhyItCannotRepair()
+    {
+        HomePageFixture fixture;
+        fixture.model().setMergeEnabled(true);
+        fixture.model().setMergeUnavailableReason(QStringLiteral("no runtime here"));
+        HomeAIFormattingCard card(fixture.services());
+        card.show();
+        QVERIFY(!card.toggle()->isEnabled());
+        QVERIFY(!card.toggle()->isChecked());
+        const auto* note = card.findChild<QLabel*>(QStringLiteral("aiFormattingNote"));
+        QVERIFY(note);
+        QVERIFY2(note->text().startsWith(QStringLiteral("Not available on this computer: no runtime here")),
+            qPrintable(note->text()));
     }
 };
 

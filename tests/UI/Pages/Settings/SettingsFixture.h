@@ -6,6 +6,7 @@
 #include "UI/Pages/Settings/SettingsPage.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"
 #include "UI/Theme/Theme.h"
+#include "support/Screenshots.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -74,16 +75,16 @@ struct SettingsFixture
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     }
 
-    // Renders the page to page-shots/<name>.png in the test's folder.
+    // Renders the page into the screenshot folder.
     void shoot(const QString& name)
     {
-        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("page-shots"));
-        QDir().mkpath(folder);
+        if (!Screenshots::wanted())
+            return;
         // On the control window's paper, as the page is shown there.
         QPixmap shot(page->size());
         shot.fill(Theme::color(Theme::paper, page.get()));
         page->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-        shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        Screenshots::save(shot.toImage(), name);
     }
 
     AppModelFixture app;

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void choosingAnEffectPlaysItAndTheIndicatorUsesIt();
     void previewPlaysTheCurrentEffect();
     void formattingSwitchTurnsTheMergeOnAndOff();
+    void formattingSwitchSaysWhyItCannotRunWithoutARuntime();
     void startAtLoginWritesAndRemovesTheAutostartEntry();
     void refusedLoginItemMovesTheSwitchBack();
     void startAtLoginFollowsTheInstallLocation_data();
@@ -297,6 +298,21 @@ void TestSettingsPreferences::formattingSwitchTurnsTheMergeOnAndOff()
     // A change made elsewhere shows here.
     rig.model().setMergeEnabled(true);
     QVERIFY(formatting->isChecked());
+}
+
+void TestSettingsPreferences::formattingSwitchSaysWhyItCannotRunWithoutARuntime()
+{
+    SettingsFixture rig;
+    rig.model().setMergeEnabled(true);
+    rig.model().setMergeUnavailableReason(QStringLiteral("no runtime here"));
+    rig.makePage();
+    rig.show();
+    auto* formatting = rig.find(QStringLiteral("aiFormatting"));
+    QVERIFY(!formatting->isEnabled());
+    QVERIFY(!formatting->isChecked());
+    const auto* note = formatting->parentWidget()->findChild<QLabel*>(QStringLiteral("note"));
+    QVERIFY(note);
+    QVERIFY2(note->text().contains(QStringLiteral("no runtime here")), qPrintable(note->text()));
 }
 
 void TestSettingsPreferences::startAtLoginWritesAndRemovesTheAutostartEntry()

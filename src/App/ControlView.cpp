@@ -1,4 +1,4 @@
-#include "App/ControlWindow.h"
+#include "App/ControlView.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Platform/Foundation/Environment.h"
@@ -133,12 +133,12 @@ protected:
 
 } // namespace
 
-ControlWindow::ControlWindow(const ControlPageServices& services, QWidget* parent)
+ControlView::ControlView(const ControlPageServices& services, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_services(services)
     , m_section(SidebarSections::startSection(Environment::text(startSectionVariable)))
 {
-    setObjectName(QStringLiteral("controlWindow"));
+    setObjectName(QStringLiteral("controlView"));
     setWindowTitle(QStringLiteral("mirvane"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildUi();
@@ -149,14 +149,14 @@ ControlWindow::ControlWindow(const ControlPageServices& services, QWidget* paren
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QSize ControlWindow::initialSize(const std::optional<QRect>& visibleArea)
+QSize ControlView::initialSize(const std::optional<QRect>& visibleArea)
 {
     const QSize visible = visibleArea ? visibleArea->size() : kFallbackVisible;
     return {std::clamp(visible.width() - 80, minimumContent.width(), kMaximumInitial.width()),
         std::clamp(visible.height() - 60, minimumContent.height(), kMaximumInitial.height())};
 }
 
-QRect ControlWindow::onScreenFrame(const QRect& frame, const QList<QRect>& areas, const QRect& target)
+QRect ControlView::onScreenFrame(const QRect& frame, const QList<QRect>& areas, const QRect& target)
 {
     for (const QRect& area : areas) {
         if (area.intersects(frame))
@@ -169,7 +169,7 @@ QRect ControlWindow::onScreenFrame(const QRect& frame, const QList<QRect>& areas
     return {x, y, width, height};
 }
 
-void ControlWindow::bringToFront()
+void ControlView::bringToFront()
 {
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -178,7 +178,7 @@ void ControlWindow::bringToFront()
     activateWindow();
 }
 
-void ControlWindow::ensureOnScreen()
+void ControlView::ensureOnScreen()
 {
     if (!isVisible() || isFullScreen())
         return;
@@ -194,7 +194,7 @@ void ControlWindow::ensureOnScreen()
     }
 }
 
-void ControlWindow::buildUi()
+void ControlView::buildUi()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -205,9 +205,9 @@ void ControlWindow::buildUi()
     layout->setSpacing(0);
 
     m_sidebar = new Sidebar(m_services.model, m_section, background);
-    connect(m_sidebar, &Sidebar::sectionChosen, this, &ControlWindow::setSection);
+    connect(m_sidebar, &Sidebar::sectionChosen, this, &ControlView::setSection);
     if (m_services.notes)
-        connect(m_services.notes, &BubbleNotesStore::notesChanged, this, &ControlWindow::refreshNoteCount);
+        connect(m_services.notes, &BubbleNotesStore::notesChanged, this, &ControlView::refreshNoteCount);
     refreshNoteCount();
     ReduceMotion& reduceMotion = m_services.reduceMotion;
     m_sidebar->setReduceMotion(reduceMotion.isOn());
@@ -223,14 +223,14 @@ void ControlWindow::buildUi()
     showPage();
 }
 
-void ControlWindow::setSection(SidebarSection section)
+void ControlView::setSection(SidebarSection section)
 {
     m_section = section;
     m_sidebar->setSelected(section);
     showPage();
 }
 
-void ControlWindow::showPage()
+void ControlView::showPage()
 {
     QWidget* old = m_page;
     m_page = ControlPages::make(
@@ -242,7 +242,7 @@ void ControlWindow::showPage()
     }
 }
 
-void ControlWindow::refreshNoteCount()
+void ControlView::refreshNoteCount()
 {
     m_sidebar->setNoteCount(m_services.notes ? int(m_services.notes->notes().size()) : 0);
 }

@@ -1,4 +1,4 @@
-#include "UI/Pages/Notes/NoteCard.h"
+#include "UI/Pages/Notes/BubbleStickyNote.h"
 
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Text.h"
@@ -42,19 +42,19 @@ MirvaneButton* actionButton(const QString& symbol, MirvaneButtonVariant variant,
 
 } // namespace
 
-NoteCard::NoteCard(PageServices& services, const BubbleNote& note, QWidget* parent)
+BubbleStickyNote::BubbleStickyNote(PageServices& services, const BubbleNote& note, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_note(note)
 {
-    setObjectName(QStringLiteral("noteCard"));
+    setObjectName(QStringLiteral("bubbleStickyNote"));
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(minimumHeight);
     buildUi();
     refresh();
 }
 
-void NoteCard::buildUi()
+void BubbleStickyNote::buildUi()
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 16, 18, 15);
@@ -128,16 +128,16 @@ void NoteCard::buildUi()
     footer->addWidget(m_showMore);
     column->addLayout(footer);
 
-    connect(m_copyButton, &QAbstractButton::clicked, this, &NoteCard::copy);
-    connect(m_deleteButton, &QAbstractButton::clicked, this, &NoteCard::remove);
-    connect(m_showMore, &QToolButton::clicked, this, &NoteCard::toggleExpanded);
+    connect(m_copyButton, &QAbstractButton::clicked, this, &BubbleStickyNote::copy);
+    connect(m_deleteButton, &QAbstractButton::clicked, this, &BubbleStickyNote::remove);
+    connect(m_showMore, &QToolButton::clicked, this, &BubbleStickyNote::toggleExpanded);
     connect(m_thumbnail, &QToolButton::clicked, this, [this] {
         if (m_services.showNoteImage)
             m_services.showNoteImage(m_note);
     });
 }
 
-void NoteCard::setNote(const BubbleNote& note)
+void BubbleStickyNote::setNote(const BubbleNote& note)
 {
     if (note == m_note)
         return;
@@ -145,7 +145,7 @@ void NoteCard::setNote(const BubbleNote& note)
     refresh();
 }
 
-QString NoteCard::footerLabel(const BubbleNote& note)
+QString BubbleStickyNote::footerLabel(const BubbleNote& note)
 {
     const int words = PageFormats::wordCount(note.text);
     if (note.imageFileName && words == 0)
@@ -153,32 +153,32 @@ QString NoteCard::footerLabel(const BubbleNote& note)
     return PageFormats::wordCountLabel(words);
 }
 
-QString NoteCard::footerLabel() const
+QString BubbleStickyNote::footerLabel() const
 {
     return footerLabel(m_note);
 }
 
-QString NoteCard::timeLabel() const
+QString BubbleStickyNote::timeLabel() const
 {
     return PageFormats::shortTime(m_note.date);
 }
 
-bool NoteCard::hasThumbnail() const
+bool BubbleStickyNote::hasThumbnail() const
 {
     return !m_thumbnail->isHidden();
 }
 
-bool NoteCard::offersShowMore() const
+bool BubbleStickyNote::offersShowMore() const
 {
     return Text::graphemeCount(m_note.text) >= expandableLength;
 }
 
-bool NoteCard::actionsShown() const
+bool BubbleStickyNote::actionsShown() const
 {
     return m_hovering || m_copied || m_copyButton->hasFocus() || m_deleteButton->hasFocus();
 }
 
-void NoteCard::refresh()
+void BubbleStickyNote::refresh()
 {
     const QIcon icon = m_note.appBundleID ? m_services.model.appIcon(*m_note.appBundleID) : QIcon();
     m_appIcon->setVisible(!icon.isNull());
@@ -215,7 +215,7 @@ void NoteCard::refresh()
     updateGeometry();
 }
 
-void NoteCard::refreshActions()
+void BubbleStickyNote::refreshActions()
 {
     m_copyButton->setIcon(Pictograms::icon(
         PictogramFamily::pages, m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 12));
@@ -228,35 +228,35 @@ void NoteCard::refreshActions()
     update();
 }
 
-void NoteCard::copy()
+void BubbleStickyNote::copy()
 {
     m_services.model.copyBubbleNote(m_note);
     setCopied(true);
     // Not cancelled by a later click: the copied state ends 1.2 s after the first one.
-    m_services.mainQueue.after(1.2, [card = QPointer<NoteCard>(this)] {
+    m_services.mainQueue.after(1.2, [card = QPointer<BubbleStickyNote>(this)] {
         if (card)
             card->setCopied(false);
     });
 }
 
-void NoteCard::remove()
+void BubbleStickyNote::remove()
 {
     m_services.bubbleController.removeNote(m_note.id);
 }
 
-void NoteCard::toggleExpanded()
+void BubbleStickyNote::toggleExpanded()
 {
     m_expanded = !m_expanded;
     refresh();
 }
 
-void NoteCard::setCopied(bool copied)
+void BubbleStickyNote::setCopied(bool copied)
 {
     m_copied = copied;
     refreshActions();
 }
 
-void NoteCard::setHovering(bool hovering)
+void BubbleStickyNote::setHovering(bool hovering)
 {
     if (hovering == m_hovering)
         return;
@@ -264,36 +264,36 @@ void NoteCard::setHovering(bool hovering)
     refreshActions();
 }
 
-void NoteCard::enterEvent(QEnterEvent* event)
+void BubbleStickyNote::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
     setHovering(true);
 }
 
-void NoteCard::leaveEvent(QEvent* event)
+void BubbleStickyNote::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     setHovering(false);
 }
 
-bool NoteCard::eventFilter(QObject* watched, QEvent* event)
+bool BubbleStickyNote::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
         refreshActions();
     return QWidget::eventFilter(watched, event);
 }
 
-int NoteCard::heightForWidth(int width) const
+int BubbleStickyNote::heightForWidth(int width) const
 {
     return std::max(minimumHeight, layout()->totalHeightForWidth(width));
 }
 
-QSize NoteCard::sizeHint() const
+QSize BubbleStickyNote::sizeHint() const
 {
     return QSize(260, heightForWidth(260));
 }
 
-void NoteCard::paintEvent(QPaintEvent*)
+void BubbleStickyNote::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

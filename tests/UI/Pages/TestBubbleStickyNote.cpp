@@ -1,4 +1,4 @@
-#include "UI/Pages/Notes/NoteCard.h"
+#include "UI/Pages/Notes/BubbleStickyNote.h"
 
 #include "PagesFixture.h"
 #include "UI/Pages/Notes/ClampedText.h"
@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-class TestNoteCard : public QObject
+class TestBubbleStickyNote : public QObject
 {
     Q_OBJECT
 
@@ -62,7 +62,7 @@ private Q_SLOTS:
         BubbleNote note {QUuid::createUuid(), text, m_f->app.base.clock.now()};
         if (image)
             note.imageFileName = QStringLiteral("missing.png");
-        QCOMPARE(NoteCard::footerLabel(note), label);
+        QCOMPARE(BubbleStickyNote::footerLabel(note), label);
     }
 
     void showMoreFrom221Characters_data()
@@ -80,14 +80,14 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, offered);
-        NoteCard card(m_f->services, BubbleNote {QUuid::createUuid(), text, m_f->app.base.clock.now()});
+        BubbleStickyNote card(m_f->services, BubbleNote {QUuid::createUuid(), text, m_f->app.base.clock.now()});
         QCOMPARE(card.offersShowMore(), offered);
     }
 
     void clampsToSevenLinesUntilExpanded()
     {
         const QString lines = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine");
-        NoteCard shortCard(m_f->services, BubbleNote {QUuid::createUuid(), lines, m_f->app.base.clock.now()});
+        BubbleStickyNote shortCard(m_f->services, BubbleNote {QUuid::createUuid(), lines, m_f->app.base.clock.now()});
         shortCard.show();
         shortCard.resize(260, shortCard.heightForWidth(260));
         auto* text = shortCard.findChild<ClampedText*>(QStringLiteral("noteText"));
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QVERIFY(!shortCard.offersShowMore());
 
         const QString long_ = QStringLiteral("word ").repeated(300);
-        NoteCard longCard(m_f->services, BubbleNote {QUuid::createUuid(), long_, m_f->app.base.clock.now()});
+        BubbleStickyNote longCard(m_f->services, BubbleNote {QUuid::createUuid(), long_, m_f->app.base.clock.now()});
         longCard.show();
         longCard.resize(260, longCard.heightForWidth(260));
         auto* longText = longCard.findChild<ClampedText*>(QStringLiteral("noteText"));
@@ -112,7 +112,7 @@ private Q_SLOTS:
     void copyPutsTextOrPicture()
     {
         m_f->addNote(QStringLiteral("pick up milk"));
-        NoteCard textCard(m_f->services, m_f->notes.notes().first());
+        BubbleStickyNote textCard(m_f->services, m_f->notes.notes().first());
         textCard.copy();
         QCOMPARE(m_f->pasteboard.string(), QStringLiteral("pick up milk"));
 
@@ -125,7 +125,7 @@ private Q_SLOTS:
         const std::optional<BubbleNote> imageNote
             = m_f->notes.addImageNote(png, QStringLiteral("caption"), std::nullopt, std::nullopt);
         QVERIFY(imageNote);
-        NoteCard imageCard(m_f->services, *imageNote);
+        BubbleStickyNote imageCard(m_f->services, *imageNote);
         QVERIFY(imageCard.hasThumbnail());
         imageCard.copy();
         const QMap<QString, QByteArray> copied = m_f->pasteboard.contents();
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
         // Without its file the note still counts as an image note, but copies its text.
         QFile::remove(*m_f->notes.imageURL(*imageNote));
-        NoteCard orphan(m_f->services, *imageNote);
+        BubbleStickyNote orphan(m_f->services, *imageNote);
         QVERIFY(!orphan.hasThumbnail());
         orphan.copy();
         QCOMPARE(m_f->pasteboard.string(), QStringLiteral("caption"));
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void copiedEndsOneSecondAndAHalfAfterTheFirstClick()
     {
         m_f->addNote(QStringLiteral("note"));
-        NoteCard card(m_f->services, m_f->notes.notes().first());
+        BubbleStickyNote card(m_f->services, m_f->notes.notes().first());
         QVERIFY(!card.actionsShown());
         card.copy();
         QVERIFY(card.isCopied());
@@ -159,7 +159,7 @@ private Q_SLOTS:
     {
         m_f->addNote(QStringLiteral("keep"));
         const QUuid gone = m_f->addNote(QStringLiteral("gone"));
-        NoteCard card(m_f->services, m_f->notes.notes().first());
+        BubbleStickyNote card(m_f->services, m_f->notes.notes().first());
         QCOMPARE(card.note().id, gone);
         card.remove();
         QCOMPARE(m_f->notes.notes().size(), 1);
@@ -169,11 +169,11 @@ private Q_SLOTS:
     void headerNamesTheSource()
     {
         m_f->addNote(QStringLiteral("from an app"), 0, QStringLiteral("Text Editor"));
-        NoteCard named(m_f->services, m_f->notes.notes().first());
+        BubbleStickyNote named(m_f->services, m_f->notes.notes().first());
         QCOMPARE(named.accessibleDescription(), QStringLiteral("From Text Editor"));
         QVERIFY(!named.findChild<QWidget*>(QStringLiteral("noteAppName"))->isHidden());
         m_f->addNote(QStringLiteral("no app"));
-        NoteCard unnamed(m_f->services, m_f->notes.notes().first());
+        BubbleStickyNote unnamed(m_f->services, m_f->notes.notes().first());
         QCOMPARE(unnamed.accessibleDescription(), QString());
         QVERIFY(unnamed.findChild<QWidget*>(QStringLiteral("noteAppName"))->isHidden());
     }
@@ -204,5 +204,5 @@ private:
     std::unique_ptr<PagesFixture> m_f;
 };
 
-QTEST_MAIN(TestNoteCard)
-#include "TestNoteCard.moc"
+QTEST_MAIN(TestBubbleStickyNote)
+#include "TestBubbleStickyNote.moc"

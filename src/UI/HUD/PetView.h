@@ -8,7 +8,7 @@
 class QPainter;
 
 // One frame of the mascot: a pure function of its mood, the time and the level.
-struct PetPainter
+struct PetView
 {
     HUDLabels::PetMood mood = HUDLabels::PetMood::listening;
     // Seconds since 2001-01-01.

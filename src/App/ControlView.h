@@ -16,7 +16,7 @@ class Sidebar;
 // The application's one regular window, with the desktop's own decorations: the sidebar of
 // pages and, beside it on a raised rounded panel, the selected page. Only the selected page
 // exists; choosing another discards it. Closing the window only hides it.
-class ControlWindow final : public QWidget
+class ControlView final : public QWidget
 {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ public:
     // The variable naming the page to open on (a section's raw value).
     static constexpr const char* startSectionVariable = "MIRVANE_START_SECTION";
 
-    explicit ControlWindow(const ControlPageServices& services, QWidget* parent = nullptr);
+    explicit ControlView(const ControlPageServices& services, QWidget* parent = nullptr);
 
     // The first size: the visible area less a margin, kept between the minimum and 1180 × 760.
     static QSize initialSize(const std::optional<QRect>& visibleArea);

@@ -1,4 +1,4 @@
-#include "App/ControlWindow.h"
+#include "App/ControlView.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "UI/Control/ControlPagesFixture.h"
@@ -8,20 +8,24 @@
 #include "UI/Control/SidebarItem.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
+#include "support/Legibility.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(SidebarSection)
+Q_DECLARE_METATYPE(ThemeAppearance)
 
 namespace {
 
 // The window over a model, with the notes of the shelf.
 struct WindowFixture : ControlPagesFixture
 {
-    ControlWindow window {services()};
+    ControlView window {services()};
 };
 
 } // namespace
 
-class TestControlWindow : public QObject
+class TestControlView : public QObject
 {
     Q_OBJECT
 
@@ -39,7 +43,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QRect>, visible);
         QFETCH(QSize, size);
-        QCOMPARE(ControlWindow::initialSize(visible), size);
+        QCOMPARE(ControlView::initialSize(visible), size);
     }
 
     void aWindowOffEveryScreenIsMovedBack_data()
@@ -56,14 +60,14 @@ private Q_SLOTS:
         QFETCH(QRect, frame);
         QFETCH(QRect, placed);
         const QRect screen(0, 0, 1280, 800);
-        QCOMPARE(ControlWindow::onScreenFrame(frame, {screen}, screen), placed);
+        QCOMPARE(ControlView::onScreenFrame(frame, {screen}, screen), placed);
     }
 
     void closingOnlyHidesTheWindow()
     {
         WindowFixture fixture;
-        ControlWindow& window = fixture.window;
-        QCOMPARE(window.minimumSize(), ControlWindow::minimumContent);
+        ControlView& window = fixture.window;
+        QCOMPARE(window.minimumSize(), ControlView::minimumContent);
         QCOMPARE(window.windowTitle(), QStringLiteral("mirvane"));
         window.bringToFront();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -87,13 +91,57 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, value);
         QFETCH(SidebarSection, section);
-        qputenv(ControlWindow::startSectionVariable, value);
+        qputenv(ControlView::startSectionVariable, value);
         WindowFixture fixture;
-        qunsetenv(ControlWindow::startSectionVariable);
+        qunsetenv(ControlView::startSectionVariable);
         QCOMPARE(fixture.window.section(), section);
         QCOMPARE(
             fixture.window.currentPage()->objectName(), QStringLiteral("page-") + SidebarSections::rawValue(section));
         QVERIFY(fixture.window.sidebar()->item(section)->isSelected());
+    }
+
+    void everyPageReadsInBothAppearances_data()
+    {
+        QTest::addColumn<SidebarSection>("section");
+        QTest::addColumn<ThemeAppearance>("appearance");
+        QTest::addColumn<QSize>("size");
+        for (SidebarSection section : SidebarSections::all()) {
+            for (ThemeAppearance appearance : {ThemeAppearance::light, ThemeAppearance::dark}) {
+                for (QSize size : {ControlView::minimumContent, QSize(1180, 760)}) {
+                    const QString name = QStringLiteral("%1 %2 %3x%4")
+                                             .arg(SidebarSections::title(section),
+                                                 appearance == ThemeAppearance::dark ? QStringLiteral("dark")
+                                                                                     : QStringLiteral("light"))
+                                             .arg(size.width())
+                                             .arg(size.height());
+                    QTest::newRow(qPrintable(name)) << section << appearance << size;
+                }
+            }
+        }
+    }
+
+    // Every text stands out from what is drawn behind it and shows whole, on a new user's pages.
+    void everyPageReadsInBothAppearances()
+    {
+        QFETCH(SidebarSection, section);
+        QFETCH(ThemeAppearance, appearance);
+        QFETCH(QSize, size);
+        Theme::setApplicationAppearance(appearance);
+        ControlPagesFixture fixture;
+        ControlView window {fixture.everyPage()};
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setSection(section);
+        // Layout requests travel up one parent per round.
+        for (int round = 0; round < 8; ++round)
+            QCoreApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        Screenshots::save(
+            image, QStringLiteral("control-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QStringList faults = Legibility::faults(window, image);
+        Theme::setApplicationAppearance(ThemeAppearance::light);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void theSidebarListsTheGroupsWithTheirHeaders()
@@ -151,7 +199,7 @@ private Q_SLOTS:
     void clickingARowBuildsAFreshPage()
     {
         WindowFixture fixture;
-        ControlWindow& window = fixture.window;
+        ControlView& window = fixture.window;
         window.resize(1100, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -174,7 +222,7 @@ private Q_SLOTS:
     {
         WindowFixture fixture;
         fixture.reduceMotion.setOn(true);
-        ControlWindow& window = fixture.window;
+        ControlView& window = fixture.window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         SidebarItem* notes = window.sidebar()->item(SidebarSection::notes);
@@ -191,12 +239,12 @@ private Q_SLOTS:
     void aNarrowWindowKeepsTheSidebarWidth()
     {
         WindowFixture fixture;
-        ControlWindow& window = fixture.window;
-        window.resize(ControlWindow::minimumContent);
+        ControlView& window = fixture.window;
+        window.resize(ControlView::minimumContent);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.sidebar()->width(), 248);
-        QCOMPARE(window.pageArea()->width(), ControlWindow::minimumContent.width() - 248);
+        QCOMPARE(window.pageArea()->width(), ControlView::minimumContent.width() - 248);
         window.resize(1180, 760);
         QTRY_COMPARE(window.sidebar()->width(), 248);
         ControlPagesFixture::render(window, QStringLiteral("control-window-wide"));
@@ -229,5 +277,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestControlWindow)
-#include "TestControlWindow.moc"
+QTEST_MAIN(TestControlView)
+#include "TestControlView.moc"

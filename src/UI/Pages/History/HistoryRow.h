@@ -17,7 +17,7 @@ struct PageServices;
 // One saved dictation on the history page: the source application's icon, a short title, the
 // application, time and word count, copy / save as note / delete, and the chevron; open, it
 // shows the whole text. Narrow rows put the actions on a second line.
-class TranscriptRow : public QWidget
+class HistoryRow : public QWidget
 {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ public:
     // Below this width the header takes two lines.
     static int wideHeaderWidth();
 
-    TranscriptRow(PageServices& services, const TranscriptEntry& entry, QWidget* parent = nullptr);
+    HistoryRow(PageServices& services, const TranscriptEntry& entry, QWidget* parent = nullptr);
 
     std::function<void()> onToggle;
 

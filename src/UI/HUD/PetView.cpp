@@ -1,4 +1,4 @@
-#include "UI/HUD/PetPainter.h"
+#include "UI/HUD/PetView.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -29,23 +29,23 @@ void drawEllipse(QPainter& painter, QPointF centre, double w, double h, double a
 
 } // namespace
 
-double PetPainter::strokeWidth(double width)
+double PetView::strokeWidth(double width)
 {
     return std::max(0.045 * width, 1.2);
 }
 
-bool PetPainter::blinks() const
+bool PetView::blinks() const
 {
     return mood == HUDLabels::PetMood::listening && level < 0.35 && std::fmod(t, 3.4) < 0.12;
 }
 
-double PetPainter::hearingTickOpacity() const
+double PetView::hearingTickOpacity() const
 {
     const double f = 2 * pi * t;
     return std::min(1.8 * level, 1.0) * (0.75 + 0.25 * std::sin(3 * f));
 }
 
-void PetPainter::draw(QPainter& painter, QSizeF size) const
+void PetView::draw(QPainter& painter, QSizeF size) const
 {
     const double w = size.width();
     const double h = size.height();
@@ -79,7 +79,7 @@ void PetPainter::draw(QPainter& painter, QSizeF size) const
     painter.restore();
 }
 
-void PetPainter::drawEars(QPainter& painter, double w, double h) const
+void PetView::drawEars(QPainter& painter, double w, double h) const
 {
     double wiggle = 0;
     double y = 0.27 * h;
@@ -93,7 +93,7 @@ void PetPainter::drawEars(QPainter& painter, double w, double h) const
     drawEllipse(painter, QPointF(0.7 * w, y), 0.15 * w, 0.32 * h, wiggle + tilt, bodyFill);
 }
 
-void PetPainter::drawFace(QPainter& painter, double w, double h) const
+void PetView::drawFace(QPainter& painter, double w, double h) const
 {
     const double r = 0.045 * w;
     const double eyeY = 0.56 * h;
@@ -130,7 +130,7 @@ void PetPainter::drawFace(QPainter& painter, double w, double h) const
     }
 }
 
-void PetPainter::drawHearingTicks(QPainter& painter, double w, double h) const
+void PetView::drawHearingTicks(QPainter& painter, double w, double h) const
 {
     if (!showsHearingTicks())
         return;
@@ -151,7 +151,7 @@ void PetPainter::drawHearingTicks(QPainter& painter, double w, double h) const
     painter.restore();
 }
 
-void PetPainter::drawSweatDrop(QPainter& painter, double w, double h) const
+void PetView::drawSweatDrop(QPainter& painter, double w, double h) const
 {
     const double p = std::fmod(t, 1.4) / 1.4;
     painter.save();

@@ -1,4 +1,4 @@
-#include "UI/Pages/History/TranscriptRow.h"
+#include "UI/Pages/History/HistoryRow.h"
 
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Engine/TranscriptHistoryStore.h"
@@ -44,19 +44,19 @@ MirvaneButton* chipButton(const QString& text, const QString& symbol, QWidget* p
 
 } // namespace
 
-TranscriptRow::TranscriptRow(PageServices& services, const TranscriptEntry& entry, QWidget* parent)
+HistoryRow::HistoryRow(PageServices& services, const TranscriptEntry& entry, QWidget* parent)
     : QWidget(parent)
     , m_services(services)
     , m_entry(entry)
 {
-    setObjectName(QStringLiteral("transcriptRow"));
+    setObjectName(QStringLiteral("historyRow"));
     setAttribute(Qt::WA_Hover);
     buildUi();
-    connect(&m_services.notesStore, &BubbleNotesStore::notesChanged, this, &TranscriptRow::refresh);
+    connect(&m_services.notesStore, &BubbleNotesStore::notesChanged, this, &HistoryRow::refresh);
     refresh();
 }
 
-void TranscriptRow::buildUi()
+void HistoryRow::buildUi()
 {
     m_column = new QVBoxLayout(this);
     m_column->setSpacing(0);
@@ -133,13 +133,13 @@ void TranscriptRow::buildUi()
     };
     connect(m_summary, &QToolButton::clicked, this, toggle);
     connect(m_chevron, &QAbstractButton::clicked, this, toggle);
-    connect(m_copyButton, &QAbstractButton::clicked, this, &TranscriptRow::copy);
-    connect(m_saveButton, &QAbstractButton::clicked, this, &TranscriptRow::saveAsNote);
-    connect(m_deleteButton, &QAbstractButton::clicked, this, &TranscriptRow::remove);
+    connect(m_copyButton, &QAbstractButton::clicked, this, &HistoryRow::copy);
+    connect(m_saveButton, &QAbstractButton::clicked, this, &HistoryRow::saveAsNote);
+    connect(m_deleteButton, &QAbstractButton::clicked, this, &HistoryRow::remove);
     placeHeader();
 }
 
-int TranscriptRow::wideHeaderWidth()
+int HistoryRow::wideHeaderWidth()
 {
     // The row's insets, the icon, the summary at its minimum, the actions and the chevron.
     const int copy
@@ -152,7 +152,7 @@ int TranscriptRow::wideHeaderWidth()
         + 3 * headerSpacing;
 }
 
-void TranscriptRow::placeHeader()
+void HistoryRow::placeHeader()
 {
     delete m_header->layout();
     if (!m_compact) {
@@ -186,7 +186,7 @@ void TranscriptRow::placeHeader()
     lines->addLayout(bottom);
 }
 
-void TranscriptRow::setEntry(const TranscriptEntry& entry)
+void HistoryRow::setEntry(const TranscriptEntry& entry)
 {
     if (entry == m_entry)
         return;
@@ -194,7 +194,7 @@ void TranscriptRow::setEntry(const TranscriptEntry& entry)
     refresh();
 }
 
-void TranscriptRow::setExpanded(bool expanded)
+void HistoryRow::setExpanded(bool expanded)
 {
     if (expanded == m_expanded)
         return;
@@ -202,7 +202,7 @@ void TranscriptRow::setExpanded(bool expanded)
     refresh();
 }
 
-bool TranscriptRow::isSaved() const
+bool HistoryRow::isSaved() const
 {
     for (const BubbleNote& note : m_services.notesStore.notes()) {
         if (Text::equalNfc(note.text, m_entry.text))
@@ -211,12 +211,12 @@ bool TranscriptRow::isSaved() const
     return false;
 }
 
-QString TranscriptRow::title() const
+QString HistoryRow::title() const
 {
     return TranscriptTitle::of(m_entry.text);
 }
 
-QString TranscriptRow::metadata(const TranscriptEntry& entry)
+QString HistoryRow::metadata(const TranscriptEntry& entry)
 {
     const QString separator = QStringLiteral(" · ");
     QString line = PageFormats::shortTime(entry.date) + separator
@@ -226,12 +226,12 @@ QString TranscriptRow::metadata(const TranscriptEntry& entry)
     return line;
 }
 
-QString TranscriptRow::metadata() const
+QString HistoryRow::metadata() const
 {
     return metadata(m_entry);
 }
 
-void TranscriptRow::refresh()
+void HistoryRow::refresh()
 {
     const QIcon icon = m_entry.appBundleID ? m_services.model.appIcon(*m_entry.appBundleID) : QIcon();
     m_appIcon->setVisible(!icon.isNull());
@@ -281,23 +281,23 @@ void TranscriptRow::refresh()
     update();
 }
 
-void TranscriptRow::copy()
+void HistoryRow::copy()
 {
     m_services.pasteboard.clearContents();
     m_services.pasteboard.setString(m_entry.text, false);
     setCopied(true);
-    m_services.mainQueue.after(1.2, [row = QPointer<TranscriptRow>(this)] {
+    m_services.mainQueue.after(1.2, [row = QPointer<HistoryRow>(this)] {
         if (row && row->m_copied)
             row->setCopied(false);
     });
 }
 
-void TranscriptRow::saveAsNote()
+void HistoryRow::saveAsNote()
 {
     m_services.bubbleController.present(m_entry.text, m_entry.appBundleID, m_entry.appName);
 }
 
-void TranscriptRow::remove()
+void HistoryRow::remove()
 {
     // The row may be gone once the history is published.
     TranscriptHistoryStore& store = m_services.historyStore;
@@ -306,18 +306,18 @@ void TranscriptRow::remove()
     model.setHistory(store.entries());
 }
 
-void TranscriptRow::setCopied(bool copied)
+void HistoryRow::setCopied(bool copied)
 {
     m_copied = copied;
     refresh();
 }
 
-QSize TranscriptRow::sizeHint() const
+QSize HistoryRow::sizeHint() const
 {
     return QSize(wideHeaderWidth(), QWidget::sizeHint().height());
 }
 
-void TranscriptRow::resizeEvent(QResizeEvent* event)
+void HistoryRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const bool compact = width() < wideHeaderWidth();
@@ -329,7 +329,7 @@ void TranscriptRow::resizeEvent(QResizeEvent* event)
     refreshTitle();
 }
 
-bool TranscriptRow::eventFilter(QObject* watched, QEvent* event)
+bool HistoryRow::eventFilter(QObject* watched, QEvent* event)
 {
     // The title is cut at the tail to the width it ends up with.
     if (watched == m_title && event->type() == QEvent::Resize)
@@ -337,28 +337,28 @@ bool TranscriptRow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TranscriptRow::refreshTitle()
+void HistoryRow::refreshTitle()
 {
     const QString full = title();
     const int width = m_title->width();
     m_title->setText(width > 0 ? QFontMetrics(m_title->font()).elidedText(full, Qt::ElideRight, width) : full);
 }
 
-void TranscriptRow::enterEvent(QEnterEvent* event)
+void HistoryRow::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
     m_hovering = true;
     update();
 }
 
-void TranscriptRow::leaveEvent(QEvent* event)
+void HistoryRow::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     m_hovering = false;
     update();
 }
 
-void TranscriptRow::paintEvent(QPaintEvent*)
+void HistoryRow::paintEvent(QPaintEvent*)
 {
     if (!m_expanded && !m_hovering)
         return;

@@ -17,7 +17,7 @@ struct PageServices;
 // One note of the notes page as a paper card: where and when it came from, copy and delete
 // while the pointer is over it, the attached picture, the text (seven lines until "Show more")
 // and its word count.
-class NoteCard : public QWidget
+class BubbleStickyNote : public QWidget
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ public:
     static constexpr int expandableLength = 221;
     static constexpr int minimumHeight = 188;
 
-    NoteCard(PageServices& services, const BubbleNote& note, QWidget* parent = nullptr);
+    BubbleStickyNote(PageServices& services, const BubbleNote& note, QWidget* parent = nullptr);
 
     const BubbleNote& note() const { return m_note; }
     void setNote(const BubbleNote& note);

@@ -1,4 +1,4 @@
-#include "UI/Pages/History/TranscriptRow.h"
+#include "UI/Pages/History/HistoryRow.h"
 
 #include "Engine/EngineSettingsKeys.h"
 #include "PagesFixture.h"
@@ -8,7 +8,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
-class TestTranscriptRow : public QObject
+class TestHistoryRow : public QObject
 {
     Q_OBJECT
 
@@ -69,24 +69,24 @@ private Q_SLOTS:
         const TranscriptEntry entry {QUuid::createUuid(), text, m_f->app.base.clock.now(), std::nullopt, appName};
         const QString time = PageFormats::shortTime(entry.date);
         QVERIFY(time.startsWith(QStringLiteral("12:00")) || time.startsWith(QStringLiteral("12.00")));
-        QCOMPARE(TranscriptRow::metadata(entry), QString(line).replace(QStringLiteral("TIME"), time));
+        QCOMPARE(HistoryRow::metadata(entry), QString(line).replace(QStringLiteral("TIME"), time));
     }
 
     void wideOrCompactByWidth()
     {
-        TranscriptRow row(m_f->services, entry(QStringLiteral("a short one")));
+        HistoryRow row(m_f->services, entry(QStringLiteral("a short one")));
         row.setExpanded(true);
         row.show();
-        row.resize(TranscriptRow::wideHeaderWidth() - 1, 200);
+        row.resize(HistoryRow::wideHeaderWidth() - 1, 200);
         QVERIFY(row.isCompact());
-        row.resize(TranscriptRow::wideHeaderWidth() + 100, 200);
+        row.resize(HistoryRow::wideHeaderWidth() + 100, 200);
         QVERIFY(!row.isCompact());
         QVERIFY(row.isExpanded());
     }
 
     void copyAndItsEnd()
     {
-        TranscriptRow row(m_f->services, entry(QStringLiteral("copy me")));
+        HistoryRow row(m_f->services, entry(QStringLiteral("copy me")));
         row.copy();
         QCOMPARE(m_f->pasteboard.string(), QStringLiteral("copy me"));
         QVERIFY(row.isCopied());
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void saveAsNoteTurnsToSaved()
     {
         m_f->addNote(QStringLiteral(" keep this "));
-        TranscriptRow row(m_f->services, entry(QStringLiteral("Keep this")));
+        HistoryRow row(m_f->services, entry(QStringLiteral("Keep this")));
         // Another case or surrounding blanks are another text.
         QVERIFY(!row.isSaved());
         row.saveAsNote();
@@ -116,7 +116,7 @@ private Q_SLOTS:
         m_f->app.history.add(QStringLiteral("stays"));
         m_f->app.history.add(QStringLiteral("goes"));
         m_f->model().setHistory(m_f->app.history.entries());
-        TranscriptRow row(m_f->services, m_f->app.history.entries().first());
+        HistoryRow row(m_f->services, m_f->app.history.entries().first());
         row.remove();
         QCOMPARE(m_f->model().history().size(), 1);
         QCOMPARE(m_f->model().history().first().text, QStringLiteral("stays"));
@@ -139,5 +139,5 @@ private:
     std::unique_ptr<PagesFixture> m_f;
 };
 
-QTEST_MAIN(TestTranscriptRow)
-#include "TestTranscriptRow.moc"
+QTEST_MAIN(TestHistoryRow)
+#include "TestHistoryRow.moc"

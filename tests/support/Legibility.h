@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextDocument>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+// What a person cannot read in a rendered window: text that hardly stands out from the pixels
+// behind it, and wrapped text cut short by its box.
+namespace Legibility {
+
+inline double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+inline double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+inline QColor over(const QColor& top, const QColor& below)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+        float(top.greenF() * a + below.greenF() * (1 - a)), float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+// The colour most of the box's pixels have: what the text stands on.
+inline QColor background(const QImage& image, const QRect& box)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = box.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    }
+    QRgb best = 0;
+    int bestCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return QColor::fromRgb(best);
+}
+
+// Large text (24 px, or 18.7 px bold) needs 3:1, the rest 4.5:1.
+inline double requiredContrast(const QFont& font)
+{
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    const bool bold = font.weight() >= QFont::DemiBold;
+    return pixels >= 24 || (bold && pixels >= 18.66) ? 3.0 : 4.5;
+}
+
+inline bool shownWhole(const QWidget& widget, const QWidget& root)
+{
+    if (!widget.isVisibleTo(&root) || widget.width() <= 0 || widget.height() <= 0)
+        return false;
+    // Scrolled partly out of sight is not cut short.
+    for (const QWidget* w = widget.parentWidget(); w && w != &root; w = w->parentWidget()) {
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(w)) {
+            const QRect shown(widget.mapTo(area->viewport(), QPoint()), widget.size());
+            if (!area->viewport()->rect().contains(shown))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The colours a label draws its text in: those its rich text names, else its palette's.
+inline QList<QColor> textColors(const QLabel& label)
+{
+    QList<QColor> colours;
+    if (label.textFormat() == Qt::RichText
+        || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()))) {
+        static const QRegularExpression named(QStringLiteral("color:\\s*(#[0-9a-fA-F]{6,8})"));
+        for (auto it = named.globalMatch(label.text()); it.hasNext();)
+            colours << QColor::fromString(it.next().captured(1));
+    }
+    if (colours.isEmpty())
+        colours << label.palette().color(label.foregroundRole());
+    return colours;
+}
+
+// Every fault of the labels under `root`, drawn as `image` (a grab of `root`, device pixel ratio 1).
+inline QStringList faults(const QWidget& root, const QImage& image)
+{
+    QStringList found;
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->text().trimmed().isEmpty() || !label->isEnabled() || !shownWhole(*label, root))
+            continue;
+        const QString name
+            = QStringLiteral("“%1” (%2)")
+                  .arg(label->text().left(40),
+                      label->objectName().isEmpty() ? QString::fromLatin1(label->metaObject()->className())
+                                                    : label->objectName());
+        if (label->wordWrap() && label->height() + 1 < label->heightForWidth(label->width()))
+            found << QStringLiteral("%1 is cut short: %2 px of %3")
+                         .arg(name)
+                         .arg(label->height())
+                         .arg(label->heightForWidth(label->width()));
+        const QRect box(label->mapTo(&root, QPoint()), label->size());
+        const QColor behind = background(pixels, box);
+        for (const QColor& drawn : textColors(*label)) {
+            const QColor text = over(drawn, behind);
+            const double ratio = contrast(text, behind);
+            if (ratio < requiredContrast(label->font()))
+                found << QStringLiteral("%1 has contrast %2:1 (%3 on %4)")
+                             .arg(name)
+                             .arg(ratio, 0, 'f', 2)
+                             .arg(text.name(), behind.name());
+        }
+    }
+    return found;
+}
+
+} // namespace Legibility
