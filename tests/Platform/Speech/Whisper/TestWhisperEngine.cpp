@@ -7,6 +7,8 @@
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 #include "support/SpeechRecordings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +144,29 @@ private Q_SLOTS:
         SpeechEngineRouter strict(SpeechEngineRouter::Fallback::none);
         QVERIFY_THROWS_EXCEPTION(
             SpeechModelNotInstalledError, strict.downloadModel(QStringLiteral("openai_whisper-tiny"), base.path()));
+    }
+
+    void theInstalledModelsAreTheDecodableFoldersLargestFirst()
+    {
+        QTemporaryDir base;
+        QVERIFY(QFile::link(baseFolder(), base.filePath(kBase)));
+        const auto writeFile = [&](const QString& path, qint64 bytes) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(bytes));
+        };
+        writeFile(base.filePath(QStringLiteral("openai_whisper-tiny/model.bin")), 1000);
+        writeFile(base.filePath(QStringLiteral("openai_whisper-tiny/vocabulary.txt")), 10);
+        // A truncated download without its vocabulary cannot be decoded, however large.
+        writeFile(base.filePath(QStringLiteral("openai_whisper-small/model.bin")), 200'000'000);
+        // Not named like a Whisper model.
+        writeFile(base.filePath(QStringLiteral("other/model.bin")), 300'000'000);
+        writeFile(base.filePath(QStringLiteral("other/vocabulary.json")), 10);
+
+        const QStringList expected {kBase, QStringLiteral("openai_whisper-tiny")};
+        QCOMPARE(WhisperEngine().installedModels(base.path()), expected);
+        QCOMPARE(SpeechEngineRouter().installedModels(base.path()), expected);
     }
 
     void pocketSphinxStandsInForAMissingWhisperModel()
