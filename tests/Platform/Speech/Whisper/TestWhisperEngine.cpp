@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 const QString kBase = QStringLiteral("openai_whisper-base");
@@ -30,6 +32,8 @@ struct Scored
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<float>)
 
 class TestWhisperEngine : public QObject
 {
@@ -121,6 +125,33 @@ private Q_SLOTS:
         QVERIFY(recognition.text.isEmpty());
         QVERIFY(recognition.tokenTimings && recognition.tokenTimings->empty());
         QCOMPARE(recognition.confidence, 0.0f);
+    }
+
+    // Whisper hears "you" in silence; a dictation of nothing must paste nothing.
+    void silenceAndQuietNoiseDecodeToNothing_data()
+    {
+        QTest::addColumn<std::vector<float>>("samples");
+        QTest::addColumn<bool>("speech");
+        QTest::newRow("digital silence") << std::vector<float>(16000, 0.0f) << false;
+        std::vector<float> noise(32000);
+        std::mt19937 random(3);
+        std::normal_distribution<float> normal(0.0f, 0.003f);
+        for (float& sample : noise)
+            sample = normal(random);
+        QTest::newRow("noise at -50 dB") << noise << false;
+        std::vector<float> quiet = SpeechRecordings::readSamples(SpeechRecordings::librivox().front().path);
+        for (float& sample : quiet)
+            sample *= 0.0316f;
+        QTest::newRow("speech 30 dB quieter") << quiet << true;
+    }
+
+    void silenceAndQuietNoiseDecodeToNothing()
+    {
+        QFETCH(std::vector<float>, samples);
+        QFETCH(bool, speech);
+        const Recognition recognition = m_recognizer->decode(samples, QStringLiteral("en"));
+        QCOMPARE(!recognition.text.isEmpty(), speech);
+        QCOMPARE(!recognition.tokenTimings->empty(), speech);
     }
 
     void anUnknownLanguageIsRefused()
