@@ -118,6 +118,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("decimal millions")
             << "the budget is one point five million dollars" << false << "The budget is $1.5 million";
+        // The neural engine's text already holds digits and signs: nothing folds a second time.
+        QTest::newRow("engine dollars") << "It costs $5." << false << "It costs $5.";
+        QTest::newRow("engine grouped dollars")
+            << "I paid $55,000 for 2 tickets." << false << "I paid $55,000 for 2 tickets.";
+        QTest::newRow("engine rupees") << "That is 5000 rupees, Mr. Rao." << false << "That is 5000 rupees, Mr. Rao.";
+        QTest::newRow("engine time and percent") << "At 9:30 we were 50% done." << false << "At 9:30 we were 50% done.";
         QTest::newRow("decimal thousands") << "two point five thousand dollars" << false << "$2.5 thousand";
         QTest::newRow("dollars and cents")
             << "five thousand five hundred and fifty five dollars and twenty cents" << false << "$5555.20";
