@@ -76,8 +76,11 @@ int recordWithMicrophone(const QString& dir, QTextStream& out, UserDefaults& def
 
 const QStringList& defaultModels()
 {
-    static const QStringList kModels {QStringLiteral("openai_whisper-medium"),
-        QStringLiteral("openai_whisper-large-v3-v20240930"), QStringLiteral("openai_whisper-large-v3_947MB")};
+    // The installed neural models first, so that the comparison holds something real; the larger
+    // candidates show as not installed until their weights are.
+    static const QStringList kModels {QStringLiteral("openai_whisper-base"), QStringLiteral("openai_whisper-small"),
+        QStringLiteral("openai_whisper-medium"), QStringLiteral("openai_whisper-large-v3-v20240930"),
+        QStringLiteral("openai_whisper-large-v3_947MB")};
     return kModels;
 }
 

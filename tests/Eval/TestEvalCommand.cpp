@@ -170,8 +170,8 @@ private Q_SLOTS:
         QCOMPARE(lines[5], QString(42, QLatin1Char(' ')) + QStringLiteral("Bake-off: Parakeet vs Whisper candidates"));
         QCOMPARE(lines[6],
             QString(42, QLatin1Char(' '))
-                + QStringLiteral("(default models: openai_whisper-medium, openai_whisper-large-v3-v20240930, "
-                                 "openai_whisper-large-v3_947MB)"));
+                + QStringLiteral("(default models: openai_whisper-base, openai_whisper-small, openai_whisper-medium, "
+                                 "openai_whisper-large-v3-v20240930, openai_whisper-large-v3_947MB)"));
         QCOMPARE(lines[7], QStringLiteral("Default --dir is ./eval. Cases are <name>.wav + <name>.txt pairs."));
         QCOMPARE(lines[8], QString());
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kParakeetModel = QStringLiteral("parakeet-tdt-0.6b-v2");
+const QString kParakeetModel = QStringLiteral("openai_whisper-base");
 
 } // namespace
 

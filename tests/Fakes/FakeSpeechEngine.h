@@ -133,7 +133,7 @@ private:
 
 // An engine whose downloads and loads the test scripts: they can be held at a gate or fail (all
 // of them, or those of the models in `missingModels`; those in `notInstalledModels` are not
-// installed), and every call is recorded. Every load
+// installed; `installed` is what it lists as installed), and every call is recorded. Every load
 // hands out the one `recognizer`, unless the engine was made with an answer told which model is
 // decoding: then each load gets a recognizer of its own that answers through it.
 class FakeSpeechEngine final : public SpeechEngine
@@ -178,6 +178,8 @@ public:
         return recognizer;
     }
 
+    QStringList installedModels(const QString&) const override { return installed; }
+
     std::mutex mutex;
     std::shared_ptr<FakeRecognizer> recognizer = std::make_shared<FakeRecognizer>();
     QString downloadError;
@@ -188,6 +190,8 @@ public:
     QStringList missingModels;
     QStringList notInstalledModels;
     QStringList loads;
+    // What the engine says is installed, the largest first.
+    QStringList installed;
 
 private:
     const Answer m_answer;

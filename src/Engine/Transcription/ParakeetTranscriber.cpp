@@ -6,6 +6,7 @@
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/TranscriptRechecker.h"
 #include "Engine/Transcription/VocabularyBooster.h"
+#include "Engine/Transcription/WhisperModelStore.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
@@ -118,10 +119,12 @@ struct ParakeetTranscriber::Shared
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
     {
         mlog(QStringLiteral("loading Parakeet %1 model…").arg(toString(version)));
-        const QString folder = engine.downloadModel(modelName(version));
+        const QString model = WhisperModelStore::installedModelFor(engine, modelName(version), {});
+        mlog(QStringLiteral("Parakeet %1 runs on Whisper '%2': no Parakeet weights are available")
+                 .arg(toString(version), model));
+        const QString folder = engine.downloadModel(model);
         // The engine decides where the model runs: every compute unit is offered.
-        std::shared_ptr<SpeechRecognizer> recognizer
-            = engine.loadRecognizer(folder, modelName(version), ComputeUnits::all);
+        std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, model, ComputeUnits::all);
         mlog(QStringLiteral("Parakeet model ready."));
         return recognizer;
     }
@@ -166,7 +169,7 @@ QString ParakeetTranscriber::toString(Version version)
 
 QString ParakeetTranscriber::modelName(Version version)
 {
-    return QStringLiteral("parakeet-tdt-0.6b-") + toString(version);
+    return version == Version::v3 ? QStringLiteral("openai_whisper-small") : QStringLiteral("openai_whisper-base");
 }
 
 std::vector<ConfidenceWord> ParakeetTranscriber::confidenceWords(

@@ -74,7 +74,9 @@ public:
     // nothing, version 2.
     static Version modelVersion(const std::optional<QString>& text);
     static QString toString(Version version);
-    // The engine's name of the model of that version.
+    // The Whisper model that stands in for that version: no Parakeet weights are reachable, so
+    // version 2 runs on Whisper base and version 3 on Whisper small, the largest that keeps a
+    // dictation's wait short on two cores (or the largest installed when it is not).
     static QString modelName(Version version);
 
     // Words from token timings: a token whose text starts with a space begins a word, any other

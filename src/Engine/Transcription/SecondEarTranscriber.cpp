@@ -39,7 +39,7 @@ std::optional<double> number(const std::optional<QString>& text)
 Settings settingsFrom(const RuntimeSettings& runtime)
 {
     return Settings {
-        runtime.secondEarModel.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo")),
+        runtime.secondEarModel.value_or(QStringLiteral("openai_whisper-small")),
         float(number(runtime.secondEarTrigger).value_or(0.6)),
         float(number(runtime.secondEarMinProbability).value_or(0.55)),
         number(runtime.secondEarTimeout).value_or(10.0),
@@ -152,8 +152,9 @@ struct SecondEarTranscriber::State
     // Off the caller's thread; stores the outcome under the lock.
     static void load(const std::shared_ptr<State>& self)
     {
-        const QString modelName = self->settings.modelName;
-        mlog(QStringLiteral("loading second-ear model '%1'…").arg(modelName));
+        mlog(QStringLiteral("loading second-ear model '%1'…").arg(self->settings.modelName));
+        const QString modelName = WhisperModelStore::installedModelFor(
+            self->engine, self->settings.modelName, WhisperModelStore::downloadBase());
         // The engine places a model as a whole; the audio encoder's choice stands for all three.
         computePlacement(self->melPlacement, ComputeUnits::cpuAndGpu);
         computePlacement(self->decoderPlacement, ComputeUnits::cpuAndNeuralEngine);

@@ -1,6 +1,8 @@
 #include "Engine/Transcription/WhisperModelStore.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Speech/SpeechEngine.h"
 
 #include <QDir>
 
@@ -14,6 +16,16 @@ QString downloadBase()
         return path;
     }();
     return folder;
+}
+
+QString installedModelFor(const SpeechEngine& engine, const QString& requested, const QString& base)
+{
+    const QStringList installed = engine.installedModels(base);
+    if (installed.isEmpty() || installed.contains(requested))
+        return requested;
+    mlog(QStringLiteral("Whisper model '%1' is not installed; loading '%2', the largest installed, instead")
+             .arg(requested, installed.front()));
+    return installed.front();
 }
 
 } // namespace WhisperModelStore

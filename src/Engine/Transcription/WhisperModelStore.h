@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class SpeechEngine;
+
 // The one download folder of the Whisper engine, shared by the Whisper transcriber and the
 // second ear so that a model fetched by one is found by the other.
 namespace WhisperModelStore {
@@ -9,5 +11,9 @@ namespace WhisperModelStore {
 // Application Support/mirvane/whisper-models, created with its parents on first use (a
 // failure is left for the engine to report when it writes there). Fixed for the process.
 QString downloadBase();
+
+// `requested` when its weights are installed, or when none are (the engine then reports it or
+// stands in for it); otherwise the largest installed model, which the log names.
+QString installedModelFor(const SpeechEngine& engine, const QString& requested, const QString& base);
 
 } // namespace WhisperModelStore

@@ -26,9 +26,10 @@ struct WhisperTranscriber::Shared
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, const QString& modelName)
     {
         mlog(QStringLiteral("loading Whisper model '%1'…").arg(modelName));
-        const QString folder = engine.downloadModel(modelName, WhisperModelStore::downloadBase());
-        std::shared_ptr<SpeechRecognizer> recognizer
-            = engine.loadRecognizer(folder, modelName, ComputeUnits::cpuAndGpu);
+        const QString base = WhisperModelStore::downloadBase();
+        const QString model = WhisperModelStore::installedModelFor(engine, modelName, base);
+        const QString folder = engine.downloadModel(model, base);
+        std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, model, ComputeUnits::cpuAndGpu);
         try {
             recognizer->decode(AudioSamples(kSpeechSampleRate, 0.0f), kLanguage);
         } catch (...) {

@@ -10,7 +10,8 @@ class TaskScope;
 
 // The alternative recognizer, chosen with MIRVANE_MAIN_MODEL=whisper: the plain transcript of
 // the Whisper model named by MIRVANE_WHISPER_MODEL, without hints or confidence. The model
-// loads once, into the Whisper model folder.
+// loads once, into the Whisper model folder; a model whose weights are not installed is replaced
+// by the largest installed one.
 class WhisperTranscriber final : public Transcriber
 {
 public:

@@ -61,3 +61,8 @@ QString SpeechEngine::cacheRoot()
 {
     return Paths::applicationSupport() + QStringLiteral("/speech-engine/Models");
 }
+
+QStringList SpeechEngine::installedModels(const QString&) const
+{
+    return {};
+}

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -115,4 +116,8 @@ public:
     virtual std::shared_ptr<SpeechRecognizer> loadRecognizer(
         const QString& modelFolder, const QString& modelName, ComputeUnits units)
         = 0;
+
+    // The names of the neural models whose weights are in `downloadBase` or the engine's cache,
+    // the largest first. None by default.
+    virtual QStringList installedModels(const QString& downloadBase = {}) const;
 };

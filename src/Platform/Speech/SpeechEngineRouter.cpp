@@ -32,3 +32,8 @@ std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
              .arg(modelName, modelFolder));
     return m_pocketSphinx.loadRecognizer(modelFolder, modelName, units);
 }
+
+QStringList SpeechEngineRouter::installedModels(const QString& downloadBase) const
+{
+    return m_whisper.installedModels(downloadBase);
+}

@@ -19,6 +19,7 @@ public:
     // Whisper loads the folders that hold a Whisper model, PocketSphinx the others.
     std::shared_ptr<SpeechRecognizer> loadRecognizer(
         const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
+    QStringList installedModels(const QString& downloadBase = {}) const override;
 
 private:
     Fallback m_fallback;

@@ -118,9 +118,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("decimal millions")
             << "the budget is one point five million dollars" << false << "The budget is $1.5 million";
+        // The neural engine's text already holds digits and signs: nothing folds a second time.
+        QTest::newRow("engine dollars") << "It costs $5." << false << "It costs $5.";
+        QTest::newRow("engine grouped dollars")
+            << "I paid $55,000 for 2 tickets." << false << "I paid $55,000 for 2 tickets.";
+        QTest::newRow("engine rupees") << "That is 5000 rupees, Mr. Rao." << false << "That is 5000 rupees, Mr. Rao.";
+        QTest::newRow("engine time and percent") << "At 9:30 we were 50% done." << false << "At 9:30 we were 50% done.";
         QTest::newRow("decimal thousands") << "two point five thousand dollars" << false << "$2.5 thousand";
         QTest::newRow("dollars and cents")
-            << "five thousand five hundred and fifty five dollars and twenty cents" << false << "$5,555.20";
+            << "five thousand five hundred and fifty five dollars and twenty cents" << false << "$5555.20";
         QTest::newRow("filler inside a number") << "it costs twenty um five dollars" << false << "It costs $25";
         QTest::newRow("year") << "it is twenty twenty four" << false << "It is 2024";
         QTest::newRow("date") << "her birthday is march third nineteen ninety" << false
@@ -141,7 +147,7 @@ private Q_SLOTS:
         QTest::newRow("fahrenheit") << "seventy two degrees fahrenheit" << false << "72 °F";
         QTest::newRow("pounds") << "five pounds" << false << "£5";
         QTest::newRow("yen") << "ten yen" << false << "¥10";
-        QTest::newRow("rupees") << "fifty rupees" << false << "₹50";
+        QTest::newRow("rupees") << "fifty rupees" << false << "50 rupees";
         QTest::newRow("one as a pronoun") << "one of them left" << false << "One of them left";
         QTest::newRow("second place") << "she came second place" << false << "She came second place";
         QTest::newRow("may I") << "may I come in" << false << "May I come in";

@@ -14,20 +14,25 @@ private Q_SLOTS:
         QTest::newRow("dollars") << "twenty five thousand dollars"
                                  << "$25,000";
         QTest::newRow("dollars keep their stop") << "five thousand dollars."
-                                                 << "$5,000.";
+                                                 << "$5000.";
         QTest::newRow("amount after point is the decimal's") << "two point five thousand dollars"
                                                              << "two point five thousand dollars";
         QTest::newRow("dollars and cents together")
             << "five thousand five hundred and fifty five dollars and twenty cents."
-            << "$5,555.20.";
+            << "$5555.20.";
         QTest::newRow("cents without and") << "two thousand dollars five cents"
-                                           << "$2,000.05";
+                                           << "$2000.05";
         QTest::newRow("a hundred cents is no subunit") << "two thousand dollars and one hundred cents"
-                                                       << "$2,000 and one hundred cents";
-        QTest::newRow("rupees") << "two lakh rupees"
-                                << "₹200,000";
+                                                       << "$2000 and one hundred cents";
+        QTest::newRow("rupees keep their word") << "two lakh rupees"
+                                                << "200,000 rupees";
+        QTest::newRow("rupees and paise") << "five thousand rupees and ten paise"
+                                          << "5000.10 rupees";
+        // Money is grouped from 10,000, as every figure is.
+        QTest::newRow("money under ten thousand") << "two thousand five hundred dollars"
+                                                  << "$2500";
         QTest::newRow("pounds and pence") << "three thousand pounds and ten pence"
-                                          << "£3,000.10";
+                                          << "£3000.10";
         QTest::newRow("lakh") << "two lakh fifty thousand"
                               << "250,000";
         QTest::newRow("crore") << "one crore"

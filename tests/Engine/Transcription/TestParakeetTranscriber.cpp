@@ -117,8 +117,7 @@ private Q_SLOTS:
         const TranscriptionResult result = m_transcriber->transcribeHinted(samples, 16000);
         QCOMPARE(result, (TranscriptionResult {QStringLiteral("hello Wörld"), {QStringLiteral("hello")}, 0.7f}));
         QCOMPARE(m_engine->downloads.size(), 1);
-        QCOMPARE(
-            m_engine->loads, QStringList({QStringLiteral("/models/parakeet-tdt-0.6b-v2|parakeet-tdt-0.6b-v2|all")}));
+        QCOMPARE(m_engine->loads, QStringList({QStringLiteral("/models/openai_whisper-base|openai_whisper-base|all")}));
         QVERIFY(m_transcriber->isWarm());
     }
 
@@ -303,32 +302,59 @@ private Q_SLOTS:
         QCOMPARE(stages.words.back().lowThreshold, 0.85f);
     }
 
-    void theVersionComesFromTheSettings_data()
+    void theVersionChoosesAWhisperModel_data()
     {
         QTest::addColumn<std::optional<QString>>("variable");
+        QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("version");
-        QTest::newRow("absent") << std::optional<QString>() << QStringLiteral("v2");
-        QTest::newRow("v3") << std::optional<QString>("v3") << QStringLiteral("v3");
-        QTest::newRow("upper case") << std::optional<QString>("V3") << QStringLiteral("v3");
-        QTest::newRow("v4") << std::optional<QString>("v4") << QStringLiteral("v2");
-        QTest::newRow("padded") << std::optional<QString>(" v3") << QStringLiteral("v2");
+        QTest::addColumn<QString>("model");
+        const QStringList base {QStringLiteral("openai_whisper-base")};
+        const QStringList both {QStringLiteral("openai_whisper-small"), QStringLiteral("openai_whisper-base")};
+        QTest::newRow("absent") << std::optional<QString>() << both << QStringLiteral("v2")
+                                << QStringLiteral("openai_whisper-base");
+        QTest::newRow("v3") << std::optional<QString>("v3") << both << QStringLiteral("v3")
+                            << QStringLiteral("openai_whisper-small");
+        QTest::newRow("upper case") << std::optional<QString>("V3") << both << QStringLiteral("v3")
+                                    << QStringLiteral("openai_whisper-small");
+        QTest::newRow("v4") << std::optional<QString>("v4") << both << QStringLiteral("v2")
+                            << QStringLiteral("openai_whisper-base");
+        QTest::newRow("padded") << std::optional<QString>(" v3") << both << QStringLiteral("v2")
+                                << QStringLiteral("openai_whisper-base");
+        // Small is not installed: the largest installed model stands in.
+        QTest::newRow("v3 without small")
+            << std::optional<QString>("v3") << base << QStringLiteral("v3") << QStringLiteral("openai_whisper-base");
+        QTest::newRow("v2 with only small")
+            << std::optional<QString>() << QStringList {QStringLiteral("openai_whisper-small")} << QStringLiteral("v2")
+            << QStringLiteral("openai_whisper-small");
+        // Nothing installed: the engine is asked for the model itself (and stands in or fails).
+        QTest::newRow("none installed") << std::optional<QString>() << QStringList() << QStringLiteral("v2")
+                                        << QStringLiteral("openai_whisper-base");
     }
 
-    void theVersionComesFromTheSettings()
+    void theVersionChoosesAWhisperModel()
     {
         QFETCH(std::optional<QString>, variable);
+        QFETCH(QStringList, installed);
         QFETCH(QString, version);
+        QFETCH(QString, model);
         RuntimeSettings settings;
         settings.parakeetVersion = variable;
+        m_engine->installed = installed;
         m_transcriber
             = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
         LogCapture log;
         m_transcriber->warmUpPrimary();
-        QCOMPARE(m_engine->downloads, QStringList({QStringLiteral("parakeet-tdt-0.6b-") + version}));
+        QCOMPARE(m_engine->downloads, QStringList({model}));
         QCOMPARE(m_engine->downloadBases, QStringList({QString()}));
-        QCOMPARE(log.lines(),
-            QStringList({QStringLiteral("mirvane: loading Parakeet %1 model…").arg(version),
-                QStringLiteral("mirvane: Parakeet model ready.")}));
+        QCOMPARE(m_engine->loads, QStringList({QStringLiteral("/models/%1|%1|all").arg(model)}));
+        QCOMPARE(log.lines().first(), QStringLiteral("mirvane: loading Parakeet %1 model…").arg(version));
+        QVERIFY(
+            log.contains(QStringLiteral("mirvane: Parakeet %1 runs on Whisper '%2': no Parakeet weights are available")
+                             .arg(version, model)));
+        const bool substituted = !installed.isEmpty()
+            && model != ParakeetTranscriber::modelName(ParakeetTranscriber::modelVersion(variable));
+        QCOMPARE(log.lines().filter(QStringLiteral("the largest installed, instead")).size(), substituted ? 1 : 0);
+        QCOMPARE(log.lines().last(), QStringLiteral("mirvane: Parakeet model ready."));
     }
 
 private:

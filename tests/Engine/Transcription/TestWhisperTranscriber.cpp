@@ -87,6 +87,36 @@ private Q_SLOTS:
         whisper.warmUpPrimary();
         QCOMPARE(engine.downloads, QStringList({name}));
     }
+
+    void aModelWhoseWeightsAreMissingGivesWayToTheLargestInstalled_data()
+    {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("loaded");
+        const QString turbo = QStringLiteral("distil-whisper_distil-large-v3_turbo");
+        QTest::newRow("installed") << QStringList {QStringLiteral("openai_whisper-base"), turbo} << turbo;
+        QTest::newRow("missing") << QStringList {QStringLiteral("openai_whisper-small"),
+            QStringLiteral("openai_whisper-base")}
+                                 << QStringLiteral("openai_whisper-small");
+        QTest::newRow("nothing installed") << QStringList() << turbo;
+    }
+
+    void aModelWhoseWeightsAreMissingGivesWayToTheLargestInstalled()
+    {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, loaded);
+        FakeSpeechEngine engine;
+        engine.installed = installed;
+        TaskScope tasks;
+        WhisperTranscriber whisper(engine, tasks);
+        LogCapture log;
+        whisper.warmUpPrimary();
+        QCOMPARE(engine.loads, QStringList({QStringLiteral("/models/%1|%1|cpuAndGPU").arg(loaded)}));
+        const QString requested = WhisperTranscriber::modelName(std::nullopt);
+        QCOMPARE(log.contains(QStringLiteral("mirvane: Whisper model '%1' is not installed; loading '%2', the "
+                                             "largest installed, instead")
+                                  .arg(requested, loaded)),
+            loaded != requested);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWhisperTranscriber)

@@ -187,9 +187,11 @@ private Q_SLOTS:
         QTest::newRow("yen") << "ten yen"
                              << "¥10";
         QTest::newRow("rupees") << "fifty rupees"
-                                << "₹50";
+                                << "50 rupees";
+        QTest::newRow("one rupee") << "one rupee"
+                                   << "1 rupee";
         QTest::newRow("rupees in lakh") << "two lakh rupees"
-                                        << "₹2 lakh";
+                                        << "2 lakh rupees";
         // measure
         QTest::newRow("kilometers") << "five kilometers"
                                     << "5 km";

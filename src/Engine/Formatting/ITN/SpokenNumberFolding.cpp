@@ -135,11 +135,11 @@ std::optional<int64_t> parseAmount(const QStringList& words)
     return amount;
 }
 
-// Figures under 10,000 stay ungrouped (ports and years live there), except amounts of money.
-QString grouped(int64_t value, bool money)
+// Figures under 10,000 stay ungrouped (ports and years live there), amounts of money too.
+QString grouped(int64_t value)
 {
     const QString digits = QString::number(value);
-    if (value < (money ? 1000 : 10000))
+    if (value < 10000)
         return digits;
     QString result;
     const int length = int(digits.size());
@@ -162,9 +162,15 @@ bool canStartAmount(const Token& token)
 // The written symbol of a currency word that follows an amount.
 QString currencySymbol(const QString& word)
 {
-    static const QHash<QString, QString> table {{"dollar", "$"}, {"dollars", "$"}, {"rupee", "₹"}, {"rupees", "₹"},
-        {"pound", "£"}, {"pounds", "£"}, {"euro", "€"}, {"euros", "€"}, {"yen", "¥"}};
+    static const QHash<QString, QString> table {{"dollar", "$"}, {"dollars", "$"}, {"pound", "£"}, {"pounds", "£"},
+        {"euro", "€"}, {"euros", "€"}, {"yen", "¥"}};
     return table.value(word);
+}
+
+// Rupees keep their word after the figure: "55,000 rupees".
+bool isWrittenOutCurrency(const QString& word)
+{
+    return word == QLatin1String("rupee") || word == QLatin1String("rupees");
 }
 
 bool isSubunit(const QString& word)
@@ -268,19 +274,17 @@ QString foldMagnitudes(const QString& line)
             if (!value)
                 continue;
             size_t consumed = end;
-            QString figure;
-            const QString symbol = end + 1 < all.size() && adjacent(all[end], all[end + 1])
-                ? currencySymbol(all[end + 1].core)
-                : QString();
-            if (symbol.isEmpty()) {
-                figure = grouped(*value, false);
-            } else {
+            QString figure = grouped(*value);
+            const bool currencyFollows = end + 1 < all.size() && adjacent(all[end], all[end + 1]);
+            const QString symbol = currencyFollows ? currencySymbol(all[end + 1].core) : QString();
+            if (!symbol.isEmpty() || (currencyFollows && isWrittenOutCurrency(all[end + 1].core))) {
                 consumed = end + 1;
-                figure = symbol + grouped(*value, true);
+                const QString currencyWord = all[consumed].core;
                 if (const auto subunit = subunitAfter(consumed, all)) {
                     figure += QLatin1Char('.') + subunit->first;
                     consumed = subunit->second;
                 }
+                figure = symbol.isEmpty() ? figure + QLatin1Char(' ') + currencyWord : symbol + figure;
             }
             output << all[i].piece.leading + figure + all[consumed].piece.trailing;
             i = consumed + 1;

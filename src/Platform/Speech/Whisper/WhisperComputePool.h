@@ -8,6 +8,8 @@
 class WhisperComputePool
 {
 public:
+    // The most threads the pool ever computes with: what per-thread scratch is sized for.
+    static constexpr int maxThreads() { return 2; }
     // Threads the pool computes with (1 or 2; 2 by default).
     static int threads();
     // Used by the bench before the first load; later calls take effect at the next job.

@@ -322,13 +322,18 @@ WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
     return finished(*best, noSpeechProbability, 0.0);
 }
 
+bool WhisperDecoding::isSilence(const WhisperWindowDecode& decode) const
+{
+    return decode.noSpeechProbability > m_options.noSpeechAloneThreshold
+        || (decode.noSpeechProbability > m_options.noSpeechThreshold && decode.avgLogProb < m_options.logProbThreshold);
+}
+
 WhisperWindowDecode WhisperDecoding::decodeWithFallback(std::span<const int> initial)
 {
     WhisperWindowDecode decode;
     for (const double temperature : m_options.temperatures) {
         decode = decodeWindow(initial, temperature);
-        const bool silence = decode.noSpeechProbability > m_options.noSpeechThreshold
-            && decode.avgLogProb < m_options.logProbThreshold;
+        const bool silence = isSilence(decode);
         const bool poor = decode.compressionRatio > m_options.compressionRatioThreshold
             || decode.avgLogProb < m_options.logProbThreshold;
         if (silence || !poor)
@@ -350,8 +355,8 @@ WhisperTranscript WhisperDecoding::transcribe(int frames, const std::function<vo
         const int count = std::min(kWhisperWindowFrames, frames - seek);
         encodeWindow(seek, count);
         const WhisperWindowDecode decode = decodeWithFallback(initialTokens(previous));
-        const bool silence = decode.noSpeechProbability > m_options.noSpeechThreshold
-            && decode.avgLogProb < m_options.logProbThreshold;
+        const bool silence = isSilence(decode);
+        transcript.windows.push_back(WhisperWindowVerdict {decode.noSpeechProbability, decode.avgLogProb, silence});
         if (silence) {
             seek += count;
             continue;

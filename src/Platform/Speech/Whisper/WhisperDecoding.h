@@ -30,6 +30,9 @@ public:
     WhisperWindowDecode decodeWindow(std::span<const int> initial, double temperature);
     // Temperatures in turn until the result is neither repetitive nor improbable, or is silence.
     WhisperWindowDecode decodeWithFallback(std::span<const int> initial);
+    // Whether the window holds no speech: sure enough of it alone, or fairly sure and the text
+    // improbable.
+    bool isSilence(const WhisperWindowDecode& decode) const;
 
     // Decodes `frames` mel frames (100 per second) window by window: `encodeWindow(seek, count)`
     // must encode the `count` (≤ 3000) frames from frame `seek`. `alignmentHeads` give the word

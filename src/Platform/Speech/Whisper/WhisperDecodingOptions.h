@@ -17,6 +17,13 @@ struct WhisperDecodingOptions
     double logProbThreshold = -1.0;
     // Above it (with a low average log-probability too) a window is silence.
     double noSpeechThreshold = 0.6;
+    // Above it a window is silence whatever its log-probability: a dictation must not paste the
+    // "you" that silence and quiet noise decode to (no-speech 0.84–0.93 on them, at most 0.53 on
+    // speech, also 30 dB quieter: bench_whisper_thresholds). Above 1 it never applies.
+    double noSpeechAloneThreshold = 0.7;
+    // A recording whose loudest 20 ms stays below this level (dBFS) is not decoded at all: a muted
+    // or digitally silent input. Quiet speech reaches −52 dBFS, so the gate stays far below it.
+    double silenceLevelDb = -70.0;
     // Most tokens sampled in one window.
     int sampleLength = 224;
     bool wordTimings = true;

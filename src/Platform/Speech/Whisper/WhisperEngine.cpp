@@ -5,7 +5,11 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -16,6 +20,12 @@ bool isBareWhisperModelName(const QString& name)
 {
     return !name.isEmpty() && !name.startsWith(QLatin1Char('.')) && !name.contains(QLatin1Char('/'))
         && !name.contains(QLatin1Char('\\'));
+}
+
+bool holdsWhisperVocabulary(const QString& folder)
+{
+    return QFileInfo(folder + QStringLiteral("/vocabulary.json")).isFile()
+        || QFileInfo(folder + QStringLiteral("/vocabulary.txt")).isFile();
 }
 
 } // namespace
@@ -66,4 +76,25 @@ std::shared_ptr<SpeechRecognizer> WhisperEngine::loadRecognizer(
                  m_precision == WhisperPrecision::int8 ? QStringLiteral("int8") : QStringLiteral("float32"),
                  toString(units)));
     return std::make_shared<WhisperRecognizer>(std::move(model), std::move(tokenizer), m_options);
+}
+
+QStringList WhisperEngine::installedModels(const QString& downloadBase) const
+{
+    std::map<QString, qint64> sizes;
+    for (const QString& base : {downloadBase, cacheRoot()}) {
+        if (base.isEmpty())
+            continue;
+        for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString folder = base + QLatin1Char('/') + name;
+            if (!knowsModel(name) || sizes.contains(name) || !holdsModel(folder) || !holdsWhisperVocabulary(folder))
+                continue;
+            sizes[name] = QFileInfo(folder + QLatin1Char('/') + kWhisperModelFile).size();
+        }
+    }
+    QStringList names;
+    for (const auto& entry : sizes)
+        names.append(entry.first);
+    std::stable_sort(
+        names.begin(), names.end(), [&](const QString& a, const QString& b) { return sizes[a] > sizes[b]; });
+    return names;
 }

@@ -23,6 +23,9 @@ public:
     QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;
     std::shared_ptr<SpeechRecognizer> loadRecognizer(
         const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
+    // The folders named like a Whisper model that hold a model file and a vocabulary (a bare
+    // model file cannot be decoded), the largest model file first; each name once.
+    QStringList installedModels(const QString& downloadBase = {}) const override;
 
 private:
     WhisperPrecision m_precision;

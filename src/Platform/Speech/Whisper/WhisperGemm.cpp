@@ -1,6 +1,7 @@
 #include "Platform/Speech/Whisper/WhisperGemm.h"
 
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperVectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
     const auto columns = static_cast<std::size_t>(matrix.columns);
     matrix.quantized.resize(matrix.values.size());
     matrix.scales.resize(static_cast<std::size_t>(matrix.rows));
+    matrix.inverseScales.resize(static_cast<std::size_t>(matrix.rows));
     for (int row = 0; row < matrix.rows; ++row) {
         const float* values = matrix.values.data() + row * columns;
         float largest = 0.0f;
@@ -26,6 +28,7 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
             largest = std::max(largest, std::abs(values[column]));
         const float scale = largest > 0.0f ? 127.0f / largest : 127.0f;
         matrix.scales[row] = scale;
+        matrix.inverseScales[row] = 1.0f / scale;
         std::int8_t* quantized = matrix.quantized.data() + row * columns;
         for (std::size_t column = 0; column < columns; ++column)
             quantized[column]
@@ -50,23 +53,16 @@ constexpr float whisperActivationLevels = 63.0f;
 constexpr std::uint8_t whisperActivationShift = 64;
 
 // y[rows, n] = x[rows, k] · wᵀ with int8 weights: x is quantized per row, the int32 sums are scaled back.
-void whisperLinearInt8(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch)
+void whisperLinearInt8(
+    const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
 {
     const int k = w.columns;
     const int n = w.rows;
     scratch.reserve(std::int64_t(rows) * k, rows, std::int64_t(rows) * n);
 #pragma omp parallel for schedule(static)
-    for (int row = 0; row < rows; ++row) {
-        const float* in = x + std::int64_t(row) * k;
-        float largest = 0.0f;
-        for (int column = 0; column < k; ++column)
-            largest = std::max(largest, std::abs(in[column]));
-        const float scale = largest > 0.0f ? whisperActivationLevels / largest : 1.0f;
-        scratch.inputScales[row] = scale;
-        std::uint8_t* out = scratch.quantizedInput.data() + std::int64_t(row) * k;
-        for (int column = 0; column < k; ++column)
-            out[column] = static_cast<std::uint8_t>(std::nearbyint(in[column] * scale) + whisperActivationShift);
-    }
+    for (int row = 0; row < rows; ++row)
+        scratch.inputScales[row] = whisperQuantizeRow(x + std::int64_t(row) * k, k, whisperActivationLevels,
+            whisperActivationShift, scratch.quantizedInput.data() + std::int64_t(row) * k);
     const std::int32_t noOffset = 0;
     // C = (A − shift) · Bᵀ: the library subtracts the shift's share of each weight row itself.
     if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, n, k, 1.0f, scratch.quantizedInput.data(), k, whisperActivationShift,
@@ -77,33 +73,38 @@ void whisperLinearInt8(const float* x, int rows, const WhisperMatrix& w, float* 
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
 #pragma omp parallel for schedule(static)
     for (int row = 0; row < rows; ++row) {
-        const std::int32_t* sums = scratch.sums.data() + std::int64_t(row) * n;
         float* out = y + std::int64_t(row) * n;
-        const float inverseInput = 1.0f / scratch.inputScales[row];
-        for (int column = 0; column < n; ++column)
-            out[column]
-                = static_cast<float>(sums[column]) * (inverseInput / w.scales[column]) + (bias ? bias[column] : 0.0f);
+        whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n, n, 1.0f / scratch.inputScales[row],
+            w.inverseScales.data(), bias, output == WhisperLinearOutput::accumulate, out);
+        if (output == WhisperLinearOutput::gelu)
+            whisperGeluRow(out, nullptr, n);
     }
 }
 
 } // namespace
 
-void whisperLinear(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch)
+void whisperLinear(
+    const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
 {
     if (rows <= 0)
         return;
     if (w.isQuantized()) {
-        whisperLinearInt8(x, rows, w, y, scratch);
+        whisperLinearInt8(x, rows, w, y, scratch, output);
         return;
     }
     const int n = w.rows;
-    whisperSgemm(true, rows, n, w.columns, 1.0f, x, w.columns, w.values.data(), w.columns, 0.0f, y, n);
-    if (w.bias.empty())
+    const bool accumulate = output == WhisperLinearOutput::accumulate;
+    whisperSgemm(
+        true, rows, n, w.columns, 1.0f, x, w.columns, w.values.data(), w.columns, accumulate ? 1.0f : 0.0f, y, n);
+    const float* bias = w.bias.empty() ? nullptr : w.bias.data();
+    if (!bias && output != WhisperLinearOutput::gelu)
         return;
 #pragma omp parallel for schedule(static)
     for (int row = 0; row < rows; ++row) {
         float* out = y + std::int64_t(row) * n;
-        for (int column = 0; column < n; ++column)
-            out[column] += w.bias[column];
+        if (output == WhisperLinearOutput::gelu)
+            whisperGeluRow(out, bias, n);
+        else
+            whisperAddRow(out, bias, n);
     }
 }

@@ -18,9 +18,14 @@ struct WhisperGemmScratch
 // Makes `matrix` an int8 matrix: per row, scale = 127 / max|row| (127 for a zero row), q = rint(w · scale).
 void whisperQuantizeRows(WhisperMatrix& matrix);
 
-// y[rows, w.rows] = x[rows, w.columns] · wᵀ (+ w.bias). float32 or int8 after w; the int8 path quantizes
-// each row of x dynamically. Runs on the calling thread's OpenMP team (the compute pool's).
-void whisperLinear(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch);
+// What a product does with its result r = x · wᵀ + w.bias: stores it, stores GELU(r), or adds it to y.
+enum class WhisperLinearOutput { store, gelu, accumulate };
+
+// y[rows, w.rows] = x[rows, w.columns] · wᵀ (+ w.bias), as `output` says. float32 or int8 after w; the
+// int8 path quantizes each row of x dynamically. Runs on the calling thread's OpenMP team (the compute
+// pool's).
+void whisperLinear(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch,
+    WhisperLinearOutput output = WhisperLinearOutput::store);
 
 // Plain float32 C[m, n] = alpha · A[m, k] · B (B is [k, n], or [n, k] when `transposeB`) + beta · C,
 // with leading dimensions, row-major.

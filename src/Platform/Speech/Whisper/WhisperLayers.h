@@ -8,19 +8,17 @@
 // y[rows, width] = LayerNorm(x[rows, width]) · gamma + beta, epsilon 1e-5.
 void whisperLayerNorm(const float* x, int rows, int width, const WhisperLayerNorm& norm, float* y);
 
-// x[items] = 0.5 · x · (1 + erf(x / √2)), in place.
-void whisperGelu(float* x, long items);
-
 // x[rows, width] += y[rows, width].
 void whisperAddInPlace(float* x, const float* y, long items);
 
-// Softmax of each row of x[rows, columns], in place.
-void whisperSoftmaxRows(float* x, int rows, int columns, int ldx);
+// The floats whisperFullAttention needs in `scores` for `queries` queries against `keys` keys.
+long whisperFullAttentionScratch(int queries, int keys);
 
 // Multi-head attention of many queries against one key/value set, all heads [queries, heads·64]:
-// out[queries, heads·dHead] = softmax(q·kᵀ/√dHead)·v per head, with one scores buffer
-// [queries, keys]. When `headScores` is given, head h's pre-softmax scores are copied to
-// headScores[h] (null entries are skipped) as [queries, keys].
+// out[queries, heads·dHead] = softmax(q·kᵀ/√dHead)·v per head. Heads and blocks of queries are spread
+// over the team, each with its own part of `scores` (whisperFullAttentionScratch floats). When
+// `headScores` is given, head h's pre-softmax scores are copied to headScores[h] (null entries are
+// skipped) as [queries, keys].
 void whisperFullAttention(const float* q, int ldq, const float* k, int ldk, const float* v, int ldv, int queries,
     int keys, int heads, int dHead, float* scores, float* out, int ldo, float* const* headScores = nullptr);
 

@@ -12,6 +12,7 @@ struct WhisperMatrix
     std::vector<float> values;
     std::vector<std::int8_t> quantized;
     std::vector<float> scales;
+    std::vector<float> inverseScales; // 1 / scales, for the products' epilogues
     std::vector<float> bias;
 
     bool isQuantized() const { return !quantized.empty(); }

@@ -2,6 +2,7 @@
 
 #include "Platform/Speech/Whisper/WhisperDecoding.h"
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
+#include "Platform/Speech/Whisper/WhisperLoudness.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
@@ -82,16 +83,18 @@ std::vector<int> WhisperRecognizer::startSequence(const QString& language) const
     return {specials.startOfTranscript, *languageToken, specials.transcribe};
 }
 
-Recognition WhisperRecognizer::decode(std::span<const float> samples, const QString& language)
+WhisperTranscript WhisperRecognizer::transcribe(std::span<const float> samples, const QString& language)
 {
     const std::vector<int> start = startSequence(language);
+    if (whisperLoudestLevelDb(samples) < m_options.silenceLevelDb)
+        return {};
     std::lock_guard lock(m_mutex);
     if (!m_session)
         m_session = std::make_unique<WhisperSession>(m_model, std::max({1, m_options.beamSize, m_options.bestOf}));
     WhisperDecoding decoding(*m_session, *m_tokenizer, m_rules, start, m_options);
     const int frames = int(samples.size() / kWhisperSamplesPerFrame);
     const int melBins = m_model->dimensions().melBins;
-    const WhisperTranscript transcript = decoding.transcribe(
+    return decoding.transcribe(
         frames,
         [&](int seek, int count) {
             const auto window
@@ -99,7 +102,11 @@ Recognition WhisperRecognizer::decode(std::span<const float> samples, const QStr
             m_session->encode(whisperLogMel(window, melBins));
         },
         m_alignmentHeads);
+}
 
+Recognition WhisperRecognizer::decode(std::span<const float> samples, const QString& language)
+{
+    const WhisperTranscript transcript = transcribe(samples, language);
     Recognition recognition;
     recognition.text = m_tokenizer->text(transcript.textTokens).trimmed();
     double sum = 0.0;

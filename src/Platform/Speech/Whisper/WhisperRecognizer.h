@@ -3,6 +3,7 @@
 #include "Platform/Speech/SpeechEngine.h"
 #include "Platform/Speech/Whisper/WhisperDecodingOptions.h"
 #include "Platform/Speech/Whisper/WhisperLogitRules.h"
+#include "Platform/Speech/Whisper/WhisperTranscript.h"
 
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ public:
     // Throws SpeechEngineError for a language the model lacks (an English-only model knows only
     // "en"), CancelledError when the current task is cancelled.
     Recognition decode(std::span<const float> samples, const QString& language) override;
+    // The decode behind `decode`, with what each window's decode made of it. A recording quieter
+    // than the options' silence level gives an empty transcript without a decode.
+    WhisperTranscript transcribe(std::span<const float> samples, const QString& language);
 
     // <|startoftranscript|>, then for a multilingual model the language and <|transcribe|>.
     std::vector<int> startSequence(const QString& language) const;

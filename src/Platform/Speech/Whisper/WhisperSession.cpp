@@ -52,7 +52,7 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
     b.x.resize(positions * w);
     b.h.resize(positions * w);
     b.wide.resize(positions * 4 * w);
-    b.scores.resize(positions * positions);
+    b.scores.resize(whisperFullAttentionScratch(int(positions), int(positions)));
     b.encoded.resize(positions * w);
     b.crossKeyValue.assign(d.textLayers, std::vector<float>(positions * 2 * w));
     const std::size_t cache = std::size_t(m_maxSequences) * d.textPositions * w;
@@ -66,7 +66,7 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
     b.textWide.resize(rows * 4 * w);
     b.textAttention.resize(rows * w);
     b.textScores.resize(std::size_t(d.textHeads) * d.textPositions);
-    b.crossScores.resize(rows * positions);
+    b.crossScores.resize(whisperFullAttentionScratch(int(rows), int(positions)));
     b.finalRows.resize(rows * w);
     b.logits.resize(rows * d.vocabularySize);
     b.gemm.reserve(std::int64_t(std::max(frames * d.melBins * 3, positions * 4 * w)), static_cast<int>(frames),
@@ -124,8 +124,7 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
                     = source >= 0 && source < frames ? mel[std::size_t(bin) * whisperMelFrames + source] : 0.0f;
             }
     }
-    whisperLinear(b.convColumns.data(), frames, m_model->conv1(), b.convOut.data(), b.gemm);
-    whisperGelu(b.convOut.data(), long(frames) * w);
+    whisperLinear(b.convColumns.data(), frames, m_model->conv1(), b.convOut.data(), b.gemm, WhisperLinearOutput::gelu);
 
     // conv2 (kernel 3, stride 2, padding 1) as columns [positions, 3·width]: tap k is frame 2p + k − 1.
 #pragma omp parallel for schedule(static)
@@ -140,8 +139,7 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
         }
     }
     float* x = b.x.data();
-    whisperLinear(b.convColumns.data(), positions, m_model->conv2(), x, b.gemm);
-    whisperGelu(x, long(positions) * w);
+    whisperLinear(b.convColumns.data(), positions, m_model->conv2(), x, b.gemm, WhisperLinearOutput::gelu);
     whisperAddInPlace(x, m_model->audioPositionTable().data(), long(positions) * w);
 
     const int dHead = w / d.audioHeads;
@@ -151,14 +149,11 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
         const float* qkv = b.wide.data();
         whisperFullAttention(qkv, 3 * w, qkv + w, 3 * w, qkv + 2 * w, 3 * w, positions, positions, d.audioHeads, dHead,
             b.scores.data(), b.h.data(), w);
-        whisperLinear(b.h.data(), positions, layer.attentionOut, b.encoded.data(), b.gemm);
-        whisperAddInPlace(x, b.encoded.data(), long(positions) * w);
+        whisperLinear(b.h.data(), positions, layer.attentionOut, x, b.gemm, WhisperLinearOutput::accumulate);
 
         whisperLayerNorm(x, positions, w, layer.feedForwardNorm, b.h.data());
-        whisperLinear(b.h.data(), positions, layer.feedForwardIn, b.wide.data(), b.gemm);
-        whisperGelu(b.wide.data(), long(positions) * 4 * w);
-        whisperLinear(b.wide.data(), positions, layer.feedForwardOut, b.h.data(), b.gemm);
-        whisperAddInPlace(x, b.h.data(), long(positions) * w);
+        whisperLinear(b.h.data(), positions, layer.feedForwardIn, b.wide.data(), b.gemm, WhisperLinearOutput::gelu);
+        whisperLinear(b.wide.data(), positions, layer.feedForwardOut, x, b.gemm, WhisperLinearOutput::accumulate);
     }
     whisperLayerNorm(x, positions, w, m_model->encoderNorm(), b.encoded.data());
 
@@ -229,7 +224,7 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
     whisperGrow(b.textWide, std::size_t(rows) * 4 * w);
     whisperGrow(b.textAttention, std::size_t(rows) * w);
     whisperGrow(b.textScores, std::size_t(d.textHeads) * count * (start + count));
-    whisperGrow(b.crossScores, std::size_t(rows) * positions);
+    whisperGrow(b.crossScores, whisperFullAttentionScratch(rows, positions));
 
     // x[rows, width] = E[token] + P[position]
     const auto& embedding = m_model->tokenEmbedding();
@@ -272,8 +267,7 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
             whisperCausalAttention(qkv + std::size_t(sequence) * count * 3 * w, 3 * w, keys + sequence * sequenceStride,
                 values + sequence * sequenceStride, w, start, count, d.textHeads, dHead, b.textScores.data(),
                 b.textAttention.data() + std::size_t(sequence) * count * w, w);
-        whisperLinear(b.textAttention.data(), rows, layer.selfAttentionOut, b.textH.data(), b.gemm);
-        whisperAddInPlace(x, b.textH.data(), long(rows) * w);
+        whisperLinear(b.textAttention.data(), rows, layer.selfAttentionOut, x, b.gemm, WhisperLinearOutput::accumulate);
 
         whisperLayerNorm(x, rows, w, layer.crossAttentionNorm, b.textH.data());
         whisperLinear(b.textH.data(), rows, layer.crossQuery, b.textAttention.data(), b.gemm);
@@ -286,14 +280,11 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
         const float* crossKeyValue = b.crossKeyValue[index].data();
         whisperFullAttention(b.textAttention.data(), w, crossKeyValue, 2 * w, crossKeyValue + w, 2 * w, rows, positions,
             d.textHeads, dHead, b.crossScores.data(), b.textH.data(), w, captured ? headScores.data() : nullptr);
-        whisperLinear(b.textH.data(), rows, layer.crossAttentionOut, b.textAttention.data(), b.gemm);
-        whisperAddInPlace(x, b.textAttention.data(), long(rows) * w);
+        whisperLinear(b.textH.data(), rows, layer.crossAttentionOut, x, b.gemm, WhisperLinearOutput::accumulate);
 
         whisperLayerNorm(x, rows, w, layer.feedForwardNorm, b.textH.data());
-        whisperLinear(b.textH.data(), rows, layer.feedForwardIn, b.textWide.data(), b.gemm);
-        whisperGelu(b.textWide.data(), long(rows) * 4 * w);
-        whisperLinear(b.textWide.data(), rows, layer.feedForwardOut, b.textH.data(), b.gemm);
-        whisperAddInPlace(x, b.textH.data(), long(rows) * w);
+        whisperLinear(b.textH.data(), rows, layer.feedForwardIn, b.textWide.data(), b.gemm, WhisperLinearOutput::gelu);
+        whisperLinear(b.textWide.data(), rows, layer.feedForwardOut, x, b.gemm, WhisperLinearOutput::accumulate);
     }
 
     if (logitRows.empty())

@@ -4,6 +4,15 @@
 
 #include <vector>
 
+// How sure the decode of one 30 s window was that it heard speech.
+struct WhisperWindowVerdict
+{
+    float noSpeechProbability = 0.0f;
+    double avgLogProb = 0.0;
+    // Taken for silence: none of its text is kept.
+    bool silence = false;
+};
+
 // What a whole recording decodes to.
 struct WhisperTranscript
 {
@@ -11,4 +20,6 @@ struct WhisperTranscript
     std::vector<int> textTokens;
     std::vector<float> probabilities;
     std::vector<WhisperWord> words;
+    // One per window decoded, in order.
+    std::vector<WhisperWindowVerdict> windows;
 };

@@ -202,7 +202,9 @@ public:
             concat({unite({d1, d2}), unite({b.cross("pence", "p"), b.cross("p", "p", kVariant)})}),
             withSubunit(currency("€", "euros", "euro"), cents),
             currency("¥", "yen", "yen"),
-            withSubunit(currency("₹", "rupees", "rupee"), paise),
+            // Rupees keep their word after the figure: "55,000 rupees".
+            concat({any, optional(concat({optional(andWord()), b.insert("."), paise})),
+                unite({b.cross("rupees", " rupees"), b.cross("rupee", " rupee", kVariant)})}),
         });
     }
 

@@ -7,9 +7,13 @@
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 #include "support/SpeechRecordings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <random>
 
 namespace {
 
@@ -28,6 +32,8 @@ struct Scored
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<float>)
 
 class TestWhisperEngine : public QObject
 {
@@ -121,6 +127,33 @@ private Q_SLOTS:
         QCOMPARE(recognition.confidence, 0.0f);
     }
 
+    // Whisper hears "you" in silence; a dictation of nothing must paste nothing.
+    void silenceAndQuietNoiseDecodeToNothing_data()
+    {
+        QTest::addColumn<std::vector<float>>("samples");
+        QTest::addColumn<bool>("speech");
+        QTest::newRow("digital silence") << std::vector<float>(16000, 0.0f) << false;
+        std::vector<float> noise(32000);
+        std::mt19937 random(3);
+        std::normal_distribution<float> normal(0.0f, 0.003f);
+        for (float& sample : noise)
+            sample = normal(random);
+        QTest::newRow("noise at -50 dB") << noise << false;
+        std::vector<float> quiet = SpeechRecordings::readSamples(SpeechRecordings::librivox().front().path);
+        for (float& sample : quiet)
+            sample *= 0.0316f;
+        QTest::newRow("speech 30 dB quieter") << quiet << true;
+    }
+
+    void silenceAndQuietNoiseDecodeToNothing()
+    {
+        QFETCH(std::vector<float>, samples);
+        QFETCH(bool, speech);
+        const Recognition recognition = m_recognizer->decode(samples, QStringLiteral("en"));
+        QCOMPARE(!recognition.text.isEmpty(), speech);
+        QCOMPARE(!recognition.tokenTimings->empty(), speech);
+    }
+
     void anUnknownLanguageIsRefused()
     {
         QVERIFY_THROWS_EXCEPTION(
@@ -142,6 +175,29 @@ private Q_SLOTS:
         SpeechEngineRouter strict(SpeechEngineRouter::Fallback::none);
         QVERIFY_THROWS_EXCEPTION(
             SpeechModelNotInstalledError, strict.downloadModel(QStringLiteral("openai_whisper-tiny"), base.path()));
+    }
+
+    void theInstalledModelsAreTheDecodableFoldersLargestFirst()
+    {
+        QTemporaryDir base;
+        QVERIFY(QFile::link(baseFolder(), base.filePath(kBase)));
+        const auto writeFile = [&](const QString& path, qint64 bytes) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(bytes));
+        };
+        writeFile(base.filePath(QStringLiteral("openai_whisper-tiny/model.bin")), 1000);
+        writeFile(base.filePath(QStringLiteral("openai_whisper-tiny/vocabulary.txt")), 10);
+        // A truncated download without its vocabulary cannot be decoded, however large.
+        writeFile(base.filePath(QStringLiteral("openai_whisper-small/model.bin")), 200'000'000);
+        // Not named like a Whisper model.
+        writeFile(base.filePath(QStringLiteral("other/model.bin")), 300'000'000);
+        writeFile(base.filePath(QStringLiteral("other/vocabulary.json")), 10);
+
+        const QStringList expected {kBase, QStringLiteral("openai_whisper-tiny")};
+        QCOMPARE(WhisperEngine().installedModels(base.path()), expected);
+        QCOMPARE(SpeechEngineRouter().installedModels(base.path()), expected);
     }
 
     void pocketSphinxStandsInForAMissingWhisperModel()

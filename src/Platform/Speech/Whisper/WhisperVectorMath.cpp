@@ -1,0 +1,157 @@
+#include "Platform/Speech/Whisper/WhisperVectorMath.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// e^x for x ≤ 88, within 2 ulp, in plain arithmetic that vectorises: x = n · ln 2 + r with |r| ≤ ln 2 / 2,
+// e^r from its degree-7 series (Cephes' expf coefficients), 2^n built in the exponent bits.
+inline float whisperVectorExp(float x)
+{
+    const float clamped = x < -87.0f ? -87.0f : (x > 88.0f ? 88.0f : x);
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+    const float shifted = clamped * 1.44269504088896341f + roundingShift;
+    const float n = shifted - roundingShift;
+    const float r = clamped - n * 0.693359375f - n * -2.12194440e-4f;
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    const float series = p * r * r + r + 1.0f;
+    const std::int32_t exponent = std::bit_cast<std::int32_t>(shifted) - std::bit_cast<std::int32_t>(roundingShift);
+    const float power = std::bit_cast<float>((exponent + 127) << 23);
+    return x < -87.0f ? 0.0f : series * power;
+}
+
+// GELU through erfc(z), z = |x| / √2, from the Chebyshev fit in Numerical Recipes (relative error
+// below 1.2e-7): x ≥ 0 gives x · (1 − erfc / 2), x < 0 gives x · erfc / 2, both accurate to float noise.
+inline float whisperVectorGelu(float x)
+{
+    const float z = std::abs(x) * 0.70710678118654752f;
+    const float t = 1.0f / (1.0f + 0.5f * z);
+    float p = 0.17087277f;
+    p = p * t - 0.82215223f;
+    p = p * t + 1.48851587f;
+    p = p * t - 1.13520398f;
+    p = p * t + 0.27886807f;
+    p = p * t - 0.18628806f;
+    p = p * t + 0.09678418f;
+    p = p * t + 0.37409196f;
+    p = p * t + 1.00002368f;
+    p = p * t - 1.26551223f;
+    const float halfErfc = 0.5f * t * whisperVectorExp(p - z * z);
+    return x * (x >= 0.0f ? 1.0f - halfErfc : halfErfc);
+}
+
+} // namespace
+
+WHISPER_VECTOR_CLONES void whisperSoftmaxRow(float* row, int columns)
+{
+    float largest = -std::numeric_limits<float>::infinity();
+#pragma omp simd reduction(max : largest)
+    for (int i = 0; i < columns; ++i)
+        largest = row[i] > largest ? row[i] : largest;
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (int i = 0; i < columns; ++i) {
+        row[i] = whisperVectorExp(row[i] - largest);
+        sum += row[i];
+    }
+    const float inverse = 1.0f / sum;
+#pragma omp simd
+    for (int i = 0; i < columns; ++i)
+        row[i] *= inverse;
+}
+
+WHISPER_VECTOR_CLONES void whisperGeluRow(float* row, const float* bias, int columns)
+{
+    if (bias) {
+#pragma omp simd
+        for (int i = 0; i < columns; ++i)
+            row[i] = whisperVectorGelu(row[i] + bias[i]);
+    } else {
+#pragma omp simd
+        for (int i = 0; i < columns; ++i)
+            row[i] = whisperVectorGelu(row[i]);
+    }
+}
+
+WHISPER_VECTOR_CLONES void whisperAddRow(float* row, const float* bias, int columns)
+{
+#pragma omp simd
+    for (int i = 0; i < columns; ++i)
+        row[i] += bias[i];
+}
+
+WHISPER_VECTOR_CLONES void whisperLayerNormRow(
+    const float* in, int width, const float* gamma, const float* beta, float* out)
+{
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (int i = 0; i < width; ++i)
+        sum += in[i];
+    const float mean = sum / float(width);
+    float squares = 0.0f;
+#pragma omp simd reduction(+ : squares)
+    for (int i = 0; i < width; ++i)
+        squares += (in[i] - mean) * (in[i] - mean);
+    const float inverse = 1.0f / std::sqrt(squares / float(width) + 1e-5f);
+#pragma omp simd
+    for (int i = 0; i < width; ++i)
+        out[i] = (in[i] - mean) * inverse * gamma[i] + beta[i];
+}
+
+WHISPER_VECTOR_CLONES float whisperDotRow(const float* a, const float* b, int n)
+{
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (int i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+WHISPER_VECTOR_CLONES void whisperAddScaledRow(float* out, float weight, const float* in, int n)
+{
+#pragma omp simd
+    for (int i = 0; i < n; ++i)
+        out[i] += weight * in[i];
+}
+
+WHISPER_VECTOR_CLONES float whisperQuantizeRow(
+    const float* in, int columns, float levels, std::uint8_t shift, std::uint8_t* out)
+{
+    float largest = 0.0f;
+#pragma omp simd reduction(max : largest)
+    for (int column = 0; column < columns; ++column) {
+        const float magnitude = std::abs(in[column]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    const float scale = largest > 0.0f ? levels / largest : 1.0f;
+    const float offset = float(shift);
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+#pragma omp simd
+    for (int column = 0; column < columns; ++column)
+        out[column] = static_cast<std::uint8_t>(
+            static_cast<int>((in[column] * scale + roundingShift) - roundingShift + offset));
+    return scale;
+}
+
+WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse,
+    const float* inverseWeightScales, const float* bias, bool accumulate, float* out)
+{
+    if (accumulate) {
+#pragma omp simd
+        for (int column = 0; column < n; ++column)
+            out[column] += static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
+                + (bias ? bias[column] : 0.0f);
+        return;
+    }
+#pragma omp simd
+    for (int column = 0; column < n; ++column)
+        out[column] = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
+            + (bias ? bias[column] : 0.0f);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+// The network's kernels over one row at a time. Each is built twice on x86-64, for AVX2 + FMA and for
+// the baseline, and the loader picks the one the CPU runs; callers parallelise over rows. The file is
+// compiled without trapping float math, so that its compares and clamps vectorise.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define WHISPER_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define WHISPER_VECTOR_CLONES
+#endif
+
+// row[columns] = softmax(row), in place.
+void whisperSoftmaxRow(float* row, int columns);
+
+// row[columns] = GELU(row + bias) with the exact erf form, 0.5 · x · (1 + erf(x / √2)); `bias` may be null.
+void whisperGeluRow(float* row, const float* bias, int columns);
+
+// row[columns] += bias.
+void whisperAddRow(float* row, const float* bias, int columns);
+
+// out[width] = LayerNorm(in[width]) · gamma + beta, epsilon 1e-5.
+void whisperLayerNormRow(const float* in, int width, const float* gamma, const float* beta, float* out);
+
+// Σ a[i] · b[i] over n.
+float whisperDotRow(const float* a, const float* b, int n);
+
+// out[n] += weight · in[n].
+void whisperAddScaledRow(float* out, float weight, const float* in, int n);
+
+// out[columns] = rint(in · scale) + shift with scale = levels / max|in| (1 for a zero row); returns the scale.
+float whisperQuantizeRow(const float* in, int columns, float levels, std::uint8_t shift, std::uint8_t* out);
+
+// out[n] = sums · (inputInverse · inverseWeightScales) + bias (bias may be null), or += when `accumulate`.
+void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse, const float* inverseWeightScales,
+    const float* bias, bool accumulate, float* out);
