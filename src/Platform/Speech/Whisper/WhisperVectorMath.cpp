@@ -155,3 +155,36 @@ WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n,
         out[column] = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
             + (bias ? bias[column] : 0.0f);
 }
+
+WHISPER_VECTOR_CLONES void whisperFewRowsProduct(
+    const float* x, int rows, int k, const float* w, int first, int last, float* y, int ldy, bool accumulate)
+{
+    for (int column = first; column < last; ++column) {
+        const float* weights = w + long(column) * k;
+        for (int m = 0; m < rows; ++m) {
+            const float* in = x + long(m) * k;
+            float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+            for (int i = 0; i < k; ++i)
+                sum += in[i] * weights[i];
+            float& out = y[long(m) * ldy + column];
+            out = accumulate ? out + sum : sum;
+        }
+    }
+}
+
+WHISPER_VECTOR_CLONES void whisperFewRowsProductInt8(
+    const std::int8_t* x, int rows, int k, const std::int8_t* w, int first, int last, std::int32_t* sums, int ldSums)
+{
+    for (int column = first; column < last; ++column) {
+        const std::int8_t* weights = w + long(column) * k;
+        for (int m = 0; m < rows; ++m) {
+            const std::int8_t* in = x + long(m) * k;
+            std::int32_t sum = 0;
+#pragma omp simd reduction(+ : sum)
+            for (int i = 0; i < k; ++i)
+                sum += std::int16_t(in[i]) * std::int16_t(weights[i]);
+            sums[long(m) * ldSums + column] = sum;
+        }
+    }
+}
