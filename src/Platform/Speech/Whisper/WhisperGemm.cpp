@@ -23,17 +23,9 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
     matrix.scales.resize(static_cast<std::size_t>(matrix.rows));
     matrix.inverseScales.resize(static_cast<std::size_t>(matrix.rows));
     for (int row = 0; row < matrix.rows; ++row) {
-        const float* values = matrix.values.data() + row * columns;
-        float largest = 0.0f;
-        for (std::size_t column = 0; column < columns; ++column)
-            largest = std::max(largest, std::abs(values[column]));
-        const float scale = largest > 0.0f ? 127.0f / largest : 127.0f;
-        matrix.scales[row] = scale;
-        matrix.inverseScales[row] = 1.0f / scale;
-        std::int8_t* quantized = matrix.quantized.data() + row * columns;
-        for (std::size_t column = 0; column < columns; ++column)
-            quantized[column]
-                = static_cast<std::int8_t>(std::clamp(std::nearbyint(values[column] * scale), -127.0f, 127.0f));
+        matrix.scales[row] = whisperQuantizeWeightRow(
+            matrix.values.data() + row * columns, matrix.columns, matrix.quantized.data() + row * columns);
+        matrix.inverseScales[row] = 1.0f / matrix.scales[row];
     }
     std::vector<float>().swap(matrix.values);
 }

@@ -140,6 +140,24 @@ WHISPER_VECTOR_CLONES float whisperQuantizeRow(
     return scale;
 }
 
+WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out)
+{
+    float largest = 0.0f;
+#pragma omp simd reduction(max : largest)
+    for (int column = 0; column < columns; ++column) {
+        const float magnitude = std::abs(in[column]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    const float scale = largest > 0.0f ? 127.0f / largest : 127.0f;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+#pragma omp simd
+    for (int column = 0; column < columns; ++column) {
+        const float rounded = (in[column] * scale + roundingShift) - roundingShift;
+        out[column] = static_cast<std::int8_t>(rounded > 127.0f ? 127.0f : (rounded < -127.0f ? -127.0f : rounded));
+    }
+    return scale;
+}
+
 WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse,
     const float* inverseWeightScales, const float* bias, bool accumulate, float* out)
 {

@@ -36,6 +36,9 @@ void whisperAddScaledRow(float* out, float weight, const float* in, int n);
 // With shift 0 the bytes are the signed values.
 float whisperQuantizeRow(const float* in, int columns, float levels, std::uint8_t shift, std::uint8_t* out);
 
+// out[columns] = rint(in · scale) within ±127, scale = 127 / max|in| (127 for a zero row); returns the scale.
+float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out);
+
 // out[n] = sums · (inputInverse · inverseWeightScales) + bias (bias may be null), or += when `accumulate`.
 void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse, const float* inverseWeightScales,
     const float* bias, bool accumulate, float* out);
