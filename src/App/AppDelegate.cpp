@@ -76,7 +76,7 @@
 #include "Platform/Session/ColorSchemePortal.h"
 #include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
-#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
 #include "Platform/Windows/WindowActivationX11.h"
 #include "Platform/Windows/WindowStackingX11.h"
 #include "Platform/Windows/WorkspaceX11.h"
@@ -151,7 +151,7 @@ AppDelegate::AppDelegate()
     m_windowStacking = std::make_unique<WindowStackingX11>();
     m_audioCapture = std::make_unique<QtAudioCapture>();
     m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
-    m_speechEngine = std::make_unique<PocketSphinxEngine>();
+    m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
     m_modelHub = std::make_unique<ModelHubClient>(*m_http);
     m_modelDownloader = std::make_unique<HubBridge>(*m_modelHub);

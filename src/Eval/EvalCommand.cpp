@@ -5,6 +5,7 @@
 #include "Engine/Formatting/HubBridge.h"
 #include "Engine/Formatting/MLXFormatter.h"
 #include "Engine/Formatting/TransformersLoader.h"
+#include "Engine/Transcription/BundledModels.h"
 #include "Eval/EvalModels.h"
 #include "Eval/EvalRecord.h"
 #include "Eval/EvalRun.h"
@@ -19,7 +20,7 @@
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 #include "Platform/Sound/SoundSafeExit.h"
-#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -171,7 +172,13 @@ int run(const QStringList& arguments)
         return recordWithMicrophone(options.dir, out, defaults);
 
     const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
-    PocketSphinxEngine engine;
+    // As at the program's launch: the shipped models go into the engine's cache first, so that a
+    // first run works offline.
+    BundledModels::seedCacheIfNeeded();
+    // The comparison of models shows a missing Whisper model as such; the other subcommands hear
+    // what the program would.
+    SpeechEngineRouter engine(
+        options.mode == Mode::models ? SpeechEngineRouter::Fallback::none : SpeechEngineRouter::Fallback::pocketSphinx);
     TaskScope tasks;
     int status = 1;
     {

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/SpeechModelNotInstalledError.h"
 
 #include <QTextStream>
 
@@ -22,6 +23,7 @@ const QString kParakeet = QStringLiteral("parakeet");
 const QString kParakeetPlus = QStringLiteral("parakeet+");
 const QString kNoValue = QStringLiteral("—");
 const QString kUnreadable = QStringLiteral("unreadable audio");
+const QString kNotInstalled = QStringLiteral("not installed");
 // The engine's model knows one language; with none asked for it hears that one.
 const QString kDetectedLanguage = QStringLiteral("en");
 
@@ -63,6 +65,11 @@ void whisperPass(const QString& modelId, const QString& label, const std::vector
     try {
         const QString folder = services.engine.downloadModel(modelId, WhisperModelStore::downloadBase());
         whisper = services.engine.loadRecognizer(folder, modelId, ComputeUnits::cpuAndGpu);
+    } catch (const SpeechModelNotInstalledError& error) {
+        printLine(out, QStringLiteral("eval models: ✗ %1 is not installed: %2").arg(modelId, error.description()));
+        for (const EvalCase& test : cases)
+            results[label][test.name] = failed(kNotInstalled);
+        return;
     } catch (const std::exception& error) {
         printLine(out, QStringLiteral("eval models: ✗ %1 failed to load: %2").arg(modelId, describeError(error)));
         for (const EvalCase& test : cases)
@@ -110,6 +117,12 @@ bool printReport(const std::vector<EvalCase>& cases, const QStringList& labels, 
     int columnWidth = 10;
     for (const QString& label : labels)
         columnWidth = std::max(columnWidth, EvalTable::width(label) + 2);
+    for (const auto& [label, outcomes] : results) {
+        for (const auto& [caseName, outcome] : outcomes) {
+            if (outcome.error == kNotInstalled)
+                columnWidth = std::max(columnWidth, EvalTable::width(kNotInstalled) + 2);
+        }
+    }
 
     QString header = EvalTable::padded(QStringLiteral("case"), nameWidth) + QStringLiteral("  ");
     for (const QString& label : labels)
@@ -126,7 +139,8 @@ bool printReport(const std::vector<EvalCase>& cases, const QStringList& labels, 
         for (const QString& label : labels) {
             const Outcome* outcome = outcomeOf(results, label, test.name);
             if (!outcome || !outcome->text) {
-                row += EvalTable::padded(QStringLiteral("✗"), columnWidth);
+                const bool notInstalled = outcome && outcome->error == kNotInstalled;
+                row += EvalTable::padded(notInstalled ? kNotInstalled : QStringLiteral("✗"), columnWidth);
                 continue;
             }
             const EvalWER::Score score = EvalWER::score(test.ref, *outcome->text);

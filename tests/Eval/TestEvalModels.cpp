@@ -33,7 +33,7 @@ private:
     std::vector<double> m_decodeSeconds;
 
     int run(const QStringList& models, const QStringList& missing = {}, const std::optional<QString>& language = {},
-        const std::optional<QString>& prompt = {})
+        const std::optional<QString>& prompt = {}, const QStringList& notInstalled = {})
     {
         m_output.clear();
         QTextStream out(&m_output);
@@ -51,6 +51,7 @@ private:
             return m_cases->answer(samples);
         });
         engine.missingModels = missing;
+        engine.notInstalledModels = notInstalled;
         TaskScope tasks;
         const int status = EvalModels::run(m_cases->path(), models, language, prompt,
             EvalModels::Services {out, *m_defaults, engine, tasks, m_clock, {}});
@@ -183,6 +184,23 @@ private Q_SLOTS:
         const QStringList lines = m_output.split(QLatin1Char('\n'));
         QVERIFY2(lines.contains(QStringLiteral("broken   ✗          ✗          ✗          ")), qPrintable(m_output));
         QVERIFY2(lines.contains(QStringLiteral("TOTAL    —          —          —          ")), qPrintable(m_output));
+    }
+
+    void aModelNotInstalledIsShownAsSuch()
+    {
+        m_cases->add(QStringLiteral("alpha"), QStringLiteral("one two"), QStringLiteral("one two"));
+        const QString small = QStringLiteral("openai_whisper-small");
+        QCOMPARE(run({QStringLiteral("openai_whisper-base"), small}, {}, {}, {}, {small}), 0);
+        const QStringList lines = m_output.split(QLatin1Char('\n'));
+        QVERIFY2(lines.contains(QStringLiteral("eval models: ✗ openai_whisper-small is not installed: "
+                                               "“openai_whisper-small” is not installed")),
+            qPrintable(m_output));
+        QVERIFY2(
+            lines.contains(QStringLiteral("alpha    0.0%           0.0%           0.0%           not installed  ")),
+            qPrintable(m_output));
+        QVERIFY2(
+            lines.contains(QStringLiteral("TOTAL    0.0%           0.0%           0.0%           —              ")),
+            qPrintable(m_output));
     }
 
     void noCases()

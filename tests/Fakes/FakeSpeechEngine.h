@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/SpeechModelNotInstalledError.h"
 #include "support/Gate.h"
 
 #include <QStringList>
@@ -131,7 +132,8 @@ private:
 };
 
 // An engine whose downloads and loads the test scripts: they can be held at a gate or fail (all
-// of them, or those of the models in `missingModels`), and every call is recorded. Every load
+// of them, or those of the models in `missingModels`; those in `notInstalledModels` are not
+// installed), and every call is recorded. Every load
 // hands out the one `recognizer`, unless the engine was made with an answer told which model is
 // decoding: then each load gets a recognizer of its own that answers through it.
 class FakeSpeechEngine final : public SpeechEngine
@@ -160,6 +162,8 @@ public:
             throw SpeechEngineError(downloadError);
         if (missingModels.contains(modelName))
             throw SpeechEngineError(QStringLiteral("no model named “%1”").arg(modelName));
+        if (notInstalledModels.contains(modelName))
+            throw SpeechModelNotInstalledError(QStringLiteral("“%1” is not installed").arg(modelName));
         return QStringLiteral("/models/") + modelName;
     }
 
@@ -182,6 +186,7 @@ public:
     QStringList downloads;
     QStringList downloadBases;
     QStringList missingModels;
+    QStringList notInstalledModels;
     QStringList loads;
 
 private:

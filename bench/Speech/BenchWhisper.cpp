@@ -1,0 +1,284 @@
+// Our Whisper engine beside faster-whisper (run-whisper-bench.sh runs both and calls this program
+// twice):
+//   bench_whisper decode MODEL_FOLDER float32|int8 BEAM THREADS OUT WAV...
+//     loads the model on the engine's compute pool of THREADS threads, decodes each 16 kHz mono WAV
+//     file (English, timestamps decoded, word timings, the temperature fallback) and writes the
+//     result file whisper-peer.py writes too: load time, per file the decode time and text, and
+//     this process's peak resident memory (VmHWM).
+//   bench_whisper report REFERENCES RESULTS_FOLDER
+//     scores both sides' texts against REFERENCES (lines "path<TAB>text") with the eval command's
+//     word error rate, and prints per precision × beam: word errors of each, decode time
+//     ours/peer, peak memory and load time of each, and our int8 time over our fp32, beside the
+//     goals. RESULTS_FOLDER holds ours-<precision>-beam<N>.tsv and peer-<precision>-beam<N>.tsv.
+
+#include "Eval/EvalWER.h"
+#include "Platform/Speech/Whisper/WhisperComputePool.h"
+#include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "support/SpeechRecordings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr double kWhisperBenchWerSlack = 0.005;
+constexpr double kWhisperBenchInt8Goal = 0.6;
+
+double elapsedSeconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QString oneLine(const QString& text)
+{
+    return text.simplified();
+}
+
+int decodeFiles(const QStringList& arguments)
+{
+    if (arguments.size() < 6) {
+        std::fprintf(stderr, "usage: bench_whisper decode MODEL_FOLDER float32|int8 BEAM THREADS OUT WAV...\n");
+        return 2;
+    }
+    const QString folder = arguments[0];
+    const WhisperPrecision precision
+        = arguments[1] == QLatin1String("int8") ? WhisperPrecision::int8 : WhisperPrecision::float32;
+    WhisperDecodingOptions options;
+    options.beamSize = arguments[2].toInt();
+    WhisperComputePool::setThreads(arguments[3].toInt());
+    const QString out = arguments[4];
+    const QStringList wavs = arguments.mid(5);
+
+    std::vector<std::vector<float>> recordings;
+    for (const QString& wav : wavs) {
+        recordings.push_back(SpeechRecordings::readSamples(wav));
+        if (recordings.back().empty()) {
+            std::fprintf(stderr, "%s: not a 16 kHz mono recording\n", qPrintable(wav));
+            return 1;
+        }
+    }
+
+    WhisperEngine engine(precision, options);
+    QElapsedTimer timer;
+    timer.start();
+    const auto recognizer = engine.loadRecognizer(folder, QFileInfo(folder).fileName(), ComputeUnits::cpuOnly);
+    const double loadSeconds = elapsedSeconds(timer);
+
+    // The first decode warms the caches up, as the peer's does.
+    const std::vector<float>& first = recordings.front();
+    recognizer->decode(std::span(first).first(std::min<size_t>(first.size(), 16000)), QStringLiteral("en"));
+
+    QFile result(out);
+    if (!result.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return 1;
+    }
+    QTextStream stream(&result);
+    stream << "load\t" << QString::number(loadSeconds, 'f', 4) << '\n';
+    for (qsizetype i = 0; i < wavs.size(); ++i) {
+        timer.restart();
+        const Recognition recognition = recognizer->decode(recordings[size_t(i)], QStringLiteral("en"));
+        const double seconds = elapsedSeconds(timer);
+        const QString text = oneLine(recognition.text);
+        stream << "file\t" << wavs[i] << '\t' << QString::number(seconds, 'f', 4) << '\t' << text << '\n';
+        stream.flush();
+        std::printf("%7.3f s  %s: %s\n", seconds, qPrintable(QFileInfo(wavs[i]).fileName()), qPrintable(text));
+        std::fflush(stdout);
+    }
+    stream << "peak\t" << QString::number(peakMegabytes(), 'f', 1) << '\n';
+    return 0;
+}
+
+struct DecodeRun
+{
+    double loadSeconds = 0;
+    double peakMegabytes = 0;
+    std::map<QString, std::pair<double, QString>> files; // path → (seconds, text)
+};
+
+std::optional<DecodeRun> readRun(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    DecodeRun run;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields[0] == QLatin1String("load") && fields.size() > 1)
+            run.loadSeconds = fields[1].toDouble();
+        else if (fields[0] == QLatin1String("peak") && fields.size() > 1)
+            run.peakMegabytes = fields[1].toDouble();
+        else if (fields[0] == QLatin1String("file") && fields.size() > 2)
+            run.files[fields[1]] = {fields[2].toDouble(), fields.value(3)};
+    }
+    return run;
+}
+
+struct RunTotals
+{
+    qint64 errors = 0;
+    qint64 words = 0;
+    double seconds = 0;
+    double rate() const { return words > 0 ? double(errors) / double(words) : 0; }
+};
+
+RunTotals totalsOf(const DecodeRun& run, const std::map<QString, QString>& references, const QString& group)
+{
+    RunTotals totals;
+    for (const auto& [path, reference] : references) {
+        if (!group.isEmpty() && !path.contains(group))
+            continue;
+        const auto found = run.files.find(path);
+        const QString text = found == run.files.end() ? QString() : found->second.second;
+        const EvalWER::Score score = EvalWER::score(reference, text);
+        totals.errors += score.errors();
+        totals.words += score.refWords;
+        if (found != run.files.end())
+            totals.seconds += found->second.first;
+    }
+    return totals;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+int report(const QStringList& arguments)
+{
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: bench_whisper report REFERENCES RESULTS_FOLDER\n");
+        return 2;
+    }
+    QFile referenceFile(arguments[0]);
+    if (!referenceFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(arguments[0]));
+        return 1;
+    }
+    std::map<QString, QString> references;
+    for (const QString& line :
+        QString::fromUtf8(referenceFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            references[line.left(tab)] = line.mid(tab + 1);
+    }
+    const QString folder = arguments[1];
+    const QStringList precisions {QStringLiteral("float32"), QStringLiteral("int8")};
+    const QList<int> beams {1, 5};
+
+    std::map<QString, DecodeRun> runs;
+    for (const QString& precision : precisions) {
+        for (const int beam : beams) {
+            for (const QString& side : {QStringLiteral("ours"), QStringLiteral("peer")}) {
+                const QString name = QStringLiteral("%1-%2-beam%3").arg(side, precision).arg(beam);
+                if (auto run = readRun(folder + QLatin1Char('/') + name + QStringLiteral(".tsv")))
+                    runs[name] = *run;
+            }
+        }
+    }
+
+    std::printf("\n%zu recordings, %s\n", references.size(), qPrintable(folder));
+    std::printf("%-13s %8s %8s %7s %9s %9s %9s %8s %8s %11s\n", "row", "WER ours", "WER peer", "Δ pts", "time o/p",
+        "RSS ours", "RSS peer", "load o", "load p", "int8/fp32 o");
+    for (const QString& precision : precisions) {
+        for (const int beam : beams) {
+            const QString row = QStringLiteral("%1-beam%2").arg(precision).arg(beam);
+            const auto ours = runs.find(QStringLiteral("ours-") + row);
+            const auto peer = runs.find(QStringLiteral("peer-") + row);
+            if (ours == runs.end() || peer == runs.end()) {
+                std::printf("%-13s (no result of %s)\n", qPrintable(row), ours == runs.end() ? "ours" : "the peer");
+                continue;
+            }
+            const RunTotals o = totalsOf(ours->second, references, {});
+            const RunTotals p = totalsOf(peer->second, references, {});
+            QString int8Ratio = QStringLiteral("—");
+            if (precision == QLatin1String("int8")) {
+                const auto fp32 = runs.find(QStringLiteral("ours-float32-beam%1").arg(beam));
+                if (fp32 != runs.end()) {
+                    const RunTotals f = totalsOf(fp32->second, references, {});
+                    int8Ratio = QStringLiteral("%1x %2")
+                                    .arg(o.seconds / f.seconds, 0, 'f', 2)
+                                    .arg(verdict(o.seconds <= kWhisperBenchInt8Goal * f.seconds
+                                        && o.rate() <= f.rate() + kWhisperBenchWerSlack));
+                }
+            }
+            std::printf("%-13s %7.2f%% %7.2f%% %+7.2f %8.2fx %7.0f MB %7.0f MB %7.2fs %7.2fs %11s\n", qPrintable(row),
+                100 * o.rate(), 100 * p.rate(), 100 * (o.rate() - p.rate()), o.seconds / p.seconds,
+                ours->second.peakMegabytes, peer->second.peakMegabytes, ours->second.loadSeconds,
+                peer->second.loadSeconds, qPrintable(int8Ratio));
+            std::printf("%-13s WER within 0.5 pts of the peer: %s; time ≤ 1.0x: %s; memory ≤ 1.0x: %s\n", "",
+                qPrintable(verdict(o.rate() <= p.rate() + kWhisperBenchWerSlack)),
+                qPrintable(verdict(o.seconds <= p.seconds)),
+                qPrintable(verdict(ours->second.peakMegabytes <= peer->second.peakMegabytes)));
+            for (const QString& group : {QStringLiteral("/librivox-"), QStringLiteral("/cards-"),
+                     QStringLiteral("/commands-"), QStringLiteral("/dictation-")}) {
+                const RunTotals og = totalsOf(ours->second, references, group);
+                const RunTotals pg = totalsOf(peer->second, references, group);
+                if (og.words > 0) {
+                    std::printf("%-13s   %-11s %6.2f%% %7.2f%%  (%lld words; %.1f s ours, %.1f s peer)\n", "",
+                        qPrintable(group.mid(1).chopped(1)), 100 * og.rate(), 100 * pg.rate(),
+                        static_cast<long long>(og.words), og.seconds, pg.seconds);
+                }
+            }
+        }
+    }
+
+    // Where the two sides hear a recording differently, at the first row (fp32, greedy).
+    const auto ours = runs.find(QStringLiteral("ours-float32-beam1"));
+    const auto peer = runs.find(QStringLiteral("peer-float32-beam1"));
+    if (ours != runs.end() && peer != runs.end()) {
+        std::printf("\nfloat32-beam1, the recordings the two sides hear differently:\n");
+        for (const auto& [path, reference] : references) {
+            const QString o = ours->second.files[path].second;
+            const QString p = peer->second.files[path].second;
+            if (EvalWER::normalize(o) == EvalWER::normalize(p))
+                continue;
+            std::printf("  %s\n    ref : %s\n    ours: %s\n    peer: %s\n", qPrintable(QFileInfo(path).fileName()),
+                qPrintable(reference), qPrintable(o), qPrintable(p));
+        }
+    }
+    std::printf("\n(Goals: time ≤ 1.0x the peer in the same precision; our int8 ≤ 0.6x our fp32 with word "
+                "errors within 0.5 points; memory ≤ 1.0x the peer; word errors within 0.5 points of the "
+                "peer's.)\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString command = app.arguments().value(1);
+    const QStringList arguments = app.arguments().mid(2);
+    try {
+        if (command == QLatin1String("decode"))
+            return decodeFiles(arguments);
+        if (command == QLatin1String("report"))
+            return report(arguments);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_whisper: %s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: bench_whisper decode … | bench_whisper report …\n");
+    return 2;
+}

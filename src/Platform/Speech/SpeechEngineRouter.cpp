@@ -1,0 +1,34 @@
+#include "Platform/Speech/SpeechEngineRouter.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Speech/SpeechModelNotInstalledError.h"
+
+SpeechEngineRouter::SpeechEngineRouter(Fallback fallback, WhisperPrecision precision)
+    : m_fallback(fallback)
+    , m_whisper(precision)
+{
+}
+
+QString SpeechEngineRouter::downloadModel(const QString& modelName, const QString& downloadBase)
+{
+    if (!WhisperEngine::knowsModel(modelName))
+        return m_pocketSphinx.downloadModel(modelName, downloadBase);
+    try {
+        return m_whisper.downloadModel(modelName, downloadBase);
+    } catch (const SpeechModelNotInstalledError& error) {
+        if (m_fallback == Fallback::none)
+            throw;
+        mlog(QStringLiteral("speech engine: PocketSphinx runs '%1', because %2").arg(modelName, error.description()));
+        return m_pocketSphinx.downloadModel(modelName, downloadBase);
+    }
+}
+
+std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
+    const QString& modelFolder, const QString& modelName, ComputeUnits units)
+{
+    if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder))
+        return m_whisper.loadRecognizer(modelFolder, modelName, units);
+    mlog(QStringLiteral("speech engine: PocketSphinx runs '%1' from %2, which holds no Whisper model")
+             .arg(modelName, modelFolder));
+    return m_pocketSphinx.loadRecognizer(modelFolder, modelName, units);
+}

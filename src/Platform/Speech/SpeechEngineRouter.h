@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Platform/Speech/PocketSphinxEngine.h"
+#include "Platform/Speech/Whisper/WhisperEngine.h"
+
+// The program's speech engine: Whisper model names go to our Whisper inference, every other name
+// to PocketSphinx, which also stands in for a Whisper model that is not installed (when allowed),
+// so that dictation works before any neural model is there.
+class SpeechEngineRouter final : public SpeechEngine
+{
+public:
+    enum class Fallback { pocketSphinx, none };
+
+    explicit SpeechEngineRouter(
+        Fallback fallback = Fallback::pocketSphinx, WhisperPrecision precision = WhisperPrecision::float32);
+
+    // With Fallback::none a missing Whisper model throws SpeechModelNotInstalledError.
+    QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;
+    // Whisper loads the folders that hold a Whisper model, PocketSphinx the others.
+    std::shared_ptr<SpeechRecognizer> loadRecognizer(
+        const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
+
+private:
+    Fallback m_fallback;
+    WhisperEngine m_whisper;
+    PocketSphinxEngine m_pocketSphinx;
+};

@@ -1,0 +1,401 @@
+#include "Platform/Speech/Whisper/WhisperDecoding.h"
+
+#include "Platform/Foundation/Task.h"
+#include "Platform/Speech/Whisper/WhisperTextDecoder.h"
+#include "Platform/Speech/Whisper/WhisperTokenizer.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+
+namespace {
+
+constexpr int kWhisperWindowFrames = 3000;
+// Mel frames per timestamp step (0.02 s) and per second.
+constexpr int kWhisperFramesPerTimestamp = 2;
+constexpr double kWhisperFramesPerSecond = 100.0;
+constexpr int kWhisperMaxPromptTokens = 223;
+constexpr int kWhisperTextPositions = 448;
+// Above this temperature a window's text no longer primes the next one.
+constexpr double kWhisperPromptResetTemperature = 0.5;
+
+// log Σ exp over all of `logits`.
+double whisperLogSumExp(std::span<const float> logits)
+{
+    const float peak = *std::max_element(logits.begin(), logits.end());
+    if (!std::isfinite(peak))
+        return double(peak);
+    double sum = 0.0;
+    for (const float logit : logits)
+        sum += std::exp(double(logit) - double(peak));
+    return double(peak) + std::log(sum);
+}
+
+// The text tokens of a window, its segments' timestamps dropped.
+std::vector<int> whisperTextOnly(std::span<const int> tokens, const WhisperVocabulary& vocabulary,
+    std::span<const float> probabilities, std::vector<float>* keptProbabilities)
+{
+    std::vector<int> text;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!vocabulary.isText(tokens[i]))
+            continue;
+        text.push_back(tokens[i]);
+        if (keptProbabilities)
+            keptProbabilities->push_back(probabilities[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+struct WhisperDecoding::Hypothesis
+{
+    std::vector<int> tokens;
+    std::vector<float> probabilities;
+    double sumLogProb = 0.0;
+    bool ended = false;
+
+    // Openai's and faster-whisper's ranking without a length penalty: log-probability per token.
+    double rankScore() const { return sumLogProb / double(std::max<size_t>(tokens.size(), 1)); }
+};
+
+WhisperDecoding::WhisperDecoding(WhisperTextDecoder& decoder, const WhisperTokenizer& tokenizer,
+    const WhisperLogitRules& rules, std::vector<int> startSequence, WhisperDecodingOptions options)
+    : m_decoder(decoder)
+    , m_tokenizer(tokenizer)
+    , m_rules(rules)
+    , m_startSequence(std::move(startSequence))
+    , m_options(std::move(options))
+    , m_filtered(size_t(decoder.vocabularySize()))
+    , m_logProbs(size_t(decoder.vocabularySize()))
+{
+}
+
+std::vector<int> WhisperDecoding::initialTokens(std::span<const int> previous) const
+{
+    std::vector<int> initial;
+    if (!previous.empty()) {
+        initial.push_back(m_tokenizer.vocabulary().specials().startOfPrevious);
+        const size_t kept = std::min<size_t>(previous.size(), kWhisperMaxPromptTokens);
+        initial.insert(initial.end(), previous.end() - long(kept), previous.end());
+    }
+    initial.insert(initial.end(), m_startSequence.begin(), m_startSequence.end());
+    return initial;
+}
+
+double WhisperDecoding::compressionRatio(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    // qCompress is zlib's compress at its default level behind a 4-byte length.
+    const qsizetype compressed = qCompress(utf8).size() - 4;
+    return compressed > 0 ? double(utf8.size()) / double(compressed) : 0.0;
+}
+
+int WhisperDecoding::maxSteps(std::span<const int> initial) const
+{
+    return std::max(0, std::min(m_options.sampleLength, kWhisperTextPositions - int(initial.size())));
+}
+
+double WhisperDecoding::textLogNormalizer(std::span<const float> logits) const
+{
+    return whisperLogSumExp(logits.first(size_t(m_tokenizer.vocabulary().specials().endOfText)));
+}
+
+// Starts `sequences` copies of `initial` and returns the logits after its last token; the
+// no-speech probability is read at the <|startoftranscript|> position.
+std::span<const float> WhisperDecoding::start(std::span<const int> initial, int sequences, float& noSpeechProbability)
+{
+    const WhisperSpecialTokens& specials = m_tokenizer.vocabulary().specials();
+    const int length = int(initial.size());
+    const int startIndex = int(initial.size() - m_startSequence.size());
+    std::vector<int> rows {startIndex};
+    if (startIndex != length - 1)
+        rows.push_back(length - 1);
+    std::vector<int> tokens;
+    tokens.reserve(size_t(length * sequences));
+    for (int i = 0; i < sequences; ++i)
+        tokens.insert(tokens.end(), initial.begin(), initial.end());
+    m_decoder.reset(sequences);
+    const std::span<const float> logits = m_decoder.append(tokens, length, rows);
+    const size_t vocabulary = size_t(m_decoder.vocabularySize());
+    const std::span<const float> atStart = logits.first(vocabulary);
+    noSpeechProbability = float(std::exp(double(atStart[size_t(specials.noSpeech)]) - whisperLogSumExp(atStart)));
+    // Only the last row of each sequence is sampled from: [sequences, rows, vocabulary].
+    m_lastRows.resize(vocabulary * size_t(sequences));
+    for (int i = 0; i < sequences; ++i) {
+        const auto row = logits.subspan((size_t(i) * rows.size() + rows.size() - 1) * vocabulary, vocabulary);
+        std::copy(row.begin(), row.end(), m_lastRows.begin() + long(size_t(i) * vocabulary));
+    }
+    return m_lastRows;
+}
+
+WhisperWindowDecode WhisperDecoding::finished(
+    const Hypothesis& hypothesis, float noSpeechProbability, double temperature) const
+{
+    WhisperWindowDecode decode;
+    decode.tokens = hypothesis.tokens;
+    decode.probabilities = hypothesis.probabilities;
+    decode.sumLogProb = hypothesis.sumLogProb;
+    decode.avgLogProb = hypothesis.sumLogProb / double(hypothesis.tokens.size() + 1);
+    decode.noSpeechProbability = noSpeechProbability;
+    decode.temperature = temperature;
+    const std::vector<int> text = whisperTextOnly(decode.tokens, m_tokenizer.vocabulary(), {}, nullptr);
+    decode.compressionRatio = compressionRatio(m_tokenizer.text(text));
+    return decode;
+}
+
+WhisperWindowDecode WhisperDecoding::decodeWindow(std::span<const int> initial, double temperature)
+{
+    if (temperature > 0.0)
+        return sampleWindow(initial, temperature, std::clamp(m_options.bestOf, 1, m_decoder.maxSequences()));
+    if (m_options.beamSize > 1)
+        return beamWindow(initial);
+    return sampleWindow(initial, 0.0, 1);
+}
+
+// Greedy at temperature 0, otherwise `sequences` independent samples of which the best ranked wins.
+WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, double temperature, int sequences)
+{
+    const int endOfText = m_tokenizer.vocabulary().specials().endOfText;
+    const size_t vocabulary = size_t(m_decoder.vocabularySize());
+    std::mt19937 random(m_options.seed + unsigned(std::lround(temperature * 1000.0)));
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<Hypothesis> hypotheses(static_cast<size_t>(sequences));
+    std::vector<int> next(static_cast<size_t>(sequences));
+    float noSpeechProbability = 0.0f;
+    std::span<const float> logits = start(initial, sequences, noSpeechProbability);
+    const int steps = maxSteps(initial);
+    for (int step = 0; step < steps; ++step) {
+        for (size_t i = 0; i < hypotheses.size(); ++i) {
+            Hypothesis& hypothesis = hypotheses[i];
+            if (hypothesis.ended) {
+                next[i] = endOfText;
+                continue;
+            }
+            const std::span<const float> raw = logits.subspan(i * vocabulary, vocabulary);
+            std::copy(raw.begin(), raw.end(), m_filtered.begin());
+            m_rules.apply(hypothesis.tokens, m_filtered);
+            const double normalizer = whisperLogSumExp(m_filtered);
+            int token = 0;
+            if (temperature > 0.0) {
+                const float peak = *std::max_element(m_filtered.begin(), m_filtered.end());
+                double total = 0.0;
+                for (size_t t = 0; t < vocabulary; ++t) {
+                    m_logProbs[t] = float(std::exp((double(m_filtered[t]) - double(peak)) / temperature));
+                    total += double(m_logProbs[t]);
+                }
+                double draw = uniform(random) * total;
+                token = int(std::max_element(m_filtered.begin(), m_filtered.end()) - m_filtered.begin());
+                for (size_t t = 0; t < vocabulary; ++t) {
+                    draw -= double(m_logProbs[t]);
+                    if (draw <= 0.0 && m_logProbs[t] > 0.0f) {
+                        token = int(t);
+                        break;
+                    }
+                }
+            } else {
+                token = int(std::max_element(m_filtered.begin(), m_filtered.end()) - m_filtered.begin());
+            }
+            hypothesis.sumLogProb += double(m_filtered[size_t(token)]) - normalizer;
+            next[i] = token;
+            if (token == endOfText) {
+                hypothesis.ended = true;
+                continue;
+            }
+            hypothesis.tokens.push_back(token);
+            hypothesis.probabilities.push_back(
+                token < endOfText ? float(std::exp(double(raw[size_t(token)]) - textLogNormalizer(raw))) : 0.0f);
+        }
+        const bool allEnded
+            = std::all_of(hypotheses.begin(), hypotheses.end(), [](const Hypothesis& h) { return h.ended; });
+        if (allEnded || step + 1 == steps)
+            break;
+        CurrentTask::checkCancellation();
+        logits = m_decoder.append(next, 1, std::array {0});
+    }
+    const auto best = std::max_element(hypotheses.begin(), hypotheses.end(),
+        [](const Hypothesis& a, const Hypothesis& b) { return a.rankScore() < b.rankScore(); });
+    return finished(*best, noSpeechProbability, temperature);
+}
+
+WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
+{
+    struct Candidate
+    {
+        int parent = 0;
+        int token = 0;
+        double score = 0.0;
+        float probability = 0.0f;
+    };
+    const int endOfText = m_tokenizer.vocabulary().specials().endOfText;
+    const size_t vocabulary = size_t(m_decoder.vocabularySize());
+    const int beamSize = std::min(m_options.beamSize, m_decoder.maxSequences());
+    const size_t maxCandidates = size_t(std::max(1L, std::lround(double(beamSize) * m_options.patience)));
+    float noSpeechProbability = 0.0f;
+    std::span<const float> logits = start(initial, beamSize, noSpeechProbability);
+    std::vector<Hypothesis> beams(static_cast<size_t>(beamSize));
+    std::vector<Hypothesis> done;
+    std::vector<Candidate> candidates;
+    std::vector<int> order(vocabulary);
+    std::vector<int> parents;
+    std::vector<int> next;
+    const int steps = maxSteps(initial);
+    for (int step = 0; step < steps; ++step) {
+        candidates.clear();
+        for (size_t b = 0; b < beams.size(); ++b) {
+            const std::span<const float> raw = logits.subspan(b * vocabulary, vocabulary);
+            std::copy(raw.begin(), raw.end(), m_filtered.begin());
+            m_rules.apply(beams[b].tokens, m_filtered);
+            const double normalizer = whisperLogSumExp(m_filtered);
+            const double textNormalizer = textLogNormalizer(raw);
+            std::iota(order.begin(), order.end(), 0);
+            const size_t top = std::min(vocabulary, size_t(beamSize) + 1);
+            std::partial_sort(order.begin(), order.begin() + long(top), order.end(), [&](int a, int c) {
+                return m_filtered[size_t(a)] > m_filtered[size_t(c)]
+                    || (m_filtered[size_t(a)] == m_filtered[size_t(c)] && a < c);
+            });
+            for (size_t k = 0; k < top; ++k) {
+                const int token = order[k];
+                // Sequences that are the same (every beam is the same at the first step) count once.
+                const bool seen = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+                    return c.token == token && beams[size_t(c.parent)].tokens == beams[b].tokens;
+                });
+                if (seen)
+                    continue;
+                candidates.push_back(
+                    Candidate {int(b), token, beams[b].sumLogProb + double(m_filtered[size_t(token)]) - normalizer,
+                        token < endOfText ? float(std::exp(double(raw[size_t(token)]) - textNormalizer)) : 0.0f});
+            }
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+        std::vector<Hypothesis> kept;
+        std::vector<Hypothesis> endedNow;
+        parents.clear();
+        next.clear();
+        for (const Candidate& candidate : candidates) {
+            Hypothesis hypothesis = beams[size_t(candidate.parent)];
+            hypothesis.sumLogProb = candidate.score;
+            if (candidate.token == endOfText) {
+                endedNow.push_back(std::move(hypothesis));
+                continue;
+            }
+            hypothesis.tokens.push_back(candidate.token);
+            hypothesis.probabilities.push_back(candidate.probability);
+            kept.push_back(std::move(hypothesis));
+            parents.push_back(candidate.parent);
+            next.push_back(candidate.token);
+            if (int(kept.size()) == beamSize)
+                break;
+        }
+        for (Hypothesis& hypothesis : endedNow) {
+            if (done.size() >= maxCandidates)
+                break;
+            done.push_back(std::move(hypothesis));
+        }
+        if (done.size() >= maxCandidates || step + 1 == steps || kept.empty())
+            break;
+        beams = std::move(kept);
+        CurrentTask::checkCancellation();
+        m_decoder.reorder(parents);
+        logits = m_decoder.append(next, 1, std::array {0});
+    }
+    // A window cut off at its length limit still offers its best unfinished beams.
+    if (done.size() < size_t(beamSize)) {
+        std::vector<Hypothesis> open = beams;
+        std::stable_sort(open.begin(), open.end(),
+            [](const Hypothesis& a, const Hypothesis& b) { return a.sumLogProb > b.sumLogProb; });
+        for (Hypothesis& hypothesis : open) {
+            if (done.size() >= size_t(beamSize))
+                break;
+            done.push_back(std::move(hypothesis));
+        }
+    }
+    const auto best = std::max_element(done.begin(), done.end(),
+        [](const Hypothesis& a, const Hypothesis& b) { return a.rankScore() < b.rankScore(); });
+    return finished(*best, noSpeechProbability, 0.0);
+}
+
+WhisperWindowDecode WhisperDecoding::decodeWithFallback(std::span<const int> initial)
+{
+    WhisperWindowDecode decode;
+    for (const double temperature : m_options.temperatures) {
+        decode = decodeWindow(initial, temperature);
+        const bool silence = decode.noSpeechProbability > m_options.noSpeechThreshold
+            && decode.avgLogProb < m_options.logProbThreshold;
+        const bool poor = decode.compressionRatio > m_options.compressionRatioThreshold
+            || decode.avgLogProb < m_options.logProbThreshold;
+        if (silence || !poor)
+            break;
+    }
+    return decode;
+}
+
+WhisperTranscript WhisperDecoding::transcribe(int frames, const std::function<void(int seek, int count)>& encodeWindow,
+    std::span<const std::pair<int, int>> alignmentHeads)
+{
+    const WhisperVocabulary& vocabulary = m_tokenizer.vocabulary();
+    const int timestampBegin = vocabulary.specials().timestampBegin;
+    WhisperTranscript transcript;
+    std::vector<int> previous;
+    int seek = 0;
+    while (seek < frames) {
+        CurrentTask::checkCancellation();
+        const int count = std::min(kWhisperWindowFrames, frames - seek);
+        encodeWindow(seek, count);
+        const WhisperWindowDecode decode = decodeWithFallback(initialTokens(previous));
+        const bool silence = decode.noSpeechProbability > m_options.noSpeechThreshold
+            && decode.avgLogProb < m_options.logProbThreshold;
+        if (silence) {
+            seek += count;
+            continue;
+        }
+        const std::vector<int>& tokens = decode.tokens;
+        // Where the window's last closed segment ends: the next window starts there, unless the
+        // window ends on a lone timestamp (its speech ran to its end) or holds no segment pair.
+        int advance = count;
+        const bool endsOnLoneTimestamp
+            = tokens.size() >= 2 && tokens.back() >= timestampBegin && tokens[tokens.size() - 2] < timestampBegin;
+        int lastPairEnd = -1;
+        for (size_t i = 1; i < tokens.size(); ++i) {
+            if (tokens[i] >= timestampBegin && tokens[i - 1] >= timestampBegin)
+                lastPairEnd = int(i);
+        }
+        if (lastPairEnd > 0 && !endsOnLoneTimestamp)
+            advance = (tokens[size_t(lastPairEnd) - 1] - timestampBegin) * kWhisperFramesPerTimestamp;
+        advance = std::clamp(advance, 1, count);
+        // Text after the last closed segment is heard again in the next window.
+        const size_t keptTokens = lastPairEnd > 0 && !endsOnLoneTimestamp ? size_t(lastPairEnd) : tokens.size();
+        const std::span<const int> kept(tokens.data(), keptTokens);
+        std::vector<float> probabilities;
+        const std::vector<int> text = whisperTextOnly(kept, vocabulary, decode.probabilities, &probabilities);
+        if (m_options.wordTimings && !text.empty() && !alignmentHeads.empty()) {
+            std::vector<int> forced(m_startSequence);
+            forced.push_back(vocabulary.specials().noTimestamps);
+            forced.insert(forced.end(), text.begin(), text.end());
+            forced.push_back(vocabulary.specials().endOfText);
+            CurrentTask::checkCancellation();
+            const WhisperAlignmentScores scores = m_decoder.align(forced, alignmentHeads);
+            const double offset = double(seek) / kWhisperFramesPerSecond;
+            std::vector<WhisperWord> words = WhisperWordAlignment::words(
+                scores, int(m_startSequence.size()), text, probabilities, count, offset, m_tokenizer);
+            const double windowEnd = offset + double(std::min(count, advance)) / kWhisperFramesPerSecond;
+            for (WhisperWord& word : words) {
+                word.end = std::min(word.end, std::max(windowEnd, word.start));
+                transcript.words.push_back(std::move(word));
+            }
+        }
+        transcript.textTokens.insert(transcript.textTokens.end(), text.begin(), text.end());
+        transcript.probabilities.insert(transcript.probabilities.end(), probabilities.begin(), probabilities.end());
+        if (decode.temperature > kWhisperPromptResetTemperature)
+            previous.clear();
+        else
+            previous.insert(previous.end(), kept.begin(), kept.end());
+        seek += advance;
+    }
+    return transcript;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperDecoding.h"
+#include "Platform/Speech/Whisper/WhisperModel.h"
+
+// The speech engine over our own Whisper inference. A model name ("openai_whisper-base") is the
+// name of its folder (model.bin, config.json, the vocabulary and tokenizer.json) in the download
+// base or in the engine's cache, where the shipped models are seeded; no source to fetch a
+// missing one from is known, so a missing model is reported as not installed.
+class WhisperEngine final : public SpeechEngine
+{
+public:
+    explicit WhisperEngine(WhisperPrecision precision = WhisperPrecision::float32, WhisperDecodingOptions options = {});
+
+    // Whether the name is one of a Whisper model ("openai_whisper-…", "distil-whisper_…").
+    static bool knowsModel(const QString& modelName);
+    // Whether the folder holds a model file of this engine.
+    static bool holdsModel(const QString& folder);
+
+    // Throws SpeechModelNotInstalledError when neither place holds the model, SpeechEngineError
+    // for a name that is not a Whisper model's.
+    QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;
+    std::shared_ptr<SpeechRecognizer> loadRecognizer(
+        const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
+
+private:
+    WhisperPrecision m_precision;
+    WhisperDecodingOptions m_options;
+};

@@ -1,0 +1,109 @@
+#include "Platform/Speech/Whisper/WhisperRecognizer.h"
+
+#include "Platform/Speech/Whisper/WhisperFrontEnd.h"
+#include "Platform/Speech/Whisper/WhisperModel.h"
+#include "Platform/Speech/Whisper/WhisperSession.h"
+#include "Platform/Speech/Whisper/WhisperTokenizer.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWhisperSamplesPerFrame = 160;
+
+WhisperLogitRules::Settings rulesOf(const WhisperModel& model, const WhisperTokenizer& tokenizer)
+{
+    WhisperLogitRules::Settings settings;
+    settings.suppress = model.suppressIds();
+    settings.suppressAtBegin = model.suppressIdsBegin();
+    // A folder without the lists still keeps a decode from opening on a blank or ending at once.
+    if (settings.suppressAtBegin.empty()) {
+        settings.suppressAtBegin = tokenizer.encode(QStringLiteral(" "));
+        settings.suppressAtBegin.push_back(tokenizer.vocabulary().specials().endOfText);
+    }
+    return settings;
+}
+
+// Without heads in config.json, every head of the upper half of the decoder layers.
+std::vector<std::pair<int, int>> alignmentHeadsOf(const WhisperModel& model)
+{
+    if (!model.alignmentHeads().empty())
+        return model.alignmentHeads();
+    std::vector<std::pair<int, int>> heads;
+    const WhisperDimensions& dimensions = model.dimensions();
+    for (int layer = dimensions.textLayers / 2; layer < dimensions.textLayers; ++layer) {
+        for (int head = 0; head < dimensions.textHeads; ++head)
+            heads.emplace_back(layer, head);
+    }
+    return heads;
+}
+
+} // namespace
+
+WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
+    std::shared_ptr<const WhisperTokenizer> tokenizer, WhisperDecodingOptions options)
+    : m_model(std::move(model))
+    , m_tokenizer(std::move(tokenizer))
+    , m_options(std::move(options))
+    , m_rules(m_tokenizer->vocabulary().specials(), rulesOf(*m_model, *m_tokenizer))
+    , m_alignmentHeads(alignmentHeadsOf(*m_model))
+{
+    if (m_tokenizer->vocabulary().size() != m_model->dimensions().vocabularySize)
+        throw SpeechEngineError(QStringLiteral("the vocabulary of “%1” has %2 tokens, its model %3")
+                                    .arg(m_model->folder(), QString::number(m_tokenizer->vocabulary().size()),
+                                        QString::number(m_model->dimensions().vocabularySize)));
+}
+
+WhisperRecognizer::~WhisperRecognizer() = default;
+
+std::vector<int> WhisperRecognizer::startSequence(const QString& language) const
+{
+    const WhisperVocabulary& vocabulary = m_tokenizer->vocabulary();
+    const WhisperSpecialTokens& specials = vocabulary.specials();
+    if (!vocabulary.isMultilingual()) {
+        if (language != QLatin1String("en"))
+            throw SpeechEngineError(
+                QStringLiteral("the English-only speech model does not know the language “%1”").arg(language));
+        return {specials.startOfTranscript};
+    }
+    const auto languageToken = language.size() == 2 ? vocabulary.languageToken(language) : std::nullopt;
+    if (!languageToken)
+        throw SpeechEngineError(QStringLiteral("the speech model does not know the language “%1”").arg(language));
+    return {specials.startOfTranscript, *languageToken, specials.transcribe};
+}
+
+Recognition WhisperRecognizer::decode(std::span<const float> samples, const QString& language)
+{
+    const std::vector<int> start = startSequence(language);
+    std::lock_guard lock(m_mutex);
+    if (!m_session)
+        m_session = std::make_unique<WhisperSession>(m_model, std::max({1, m_options.beamSize, m_options.bestOf}));
+    WhisperDecoding decoding(*m_session, *m_tokenizer, m_rules, start, m_options);
+    const int frames = int(samples.size() / kWhisperSamplesPerFrame);
+    const int melBins = m_model->dimensions().melBins;
+    const WhisperTranscript transcript = decoding.transcribe(
+        frames,
+        [&](int seek, int count) {
+            const auto window
+                = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
+            m_session->encode(whisperLogMel(window, melBins));
+        },
+        m_alignmentHeads);
+
+    Recognition recognition;
+    recognition.text = m_tokenizer->text(transcript.textTokens).trimmed();
+    double sum = 0.0;
+    for (const float probability : transcript.probabilities)
+        sum += double(probability);
+    recognition.confidence
+        = transcript.probabilities.empty() ? 0.0f : float(sum / double(transcript.probabilities.size()));
+    std::vector<TokenTiming> timings;
+    timings.reserve(transcript.words.size());
+    for (const WhisperWord& word : transcript.words) {
+        // A word without a leading space goes on the word before it ("ill" "-disposed").
+        timings.push_back(TokenTiming {word.text, word.tokens.empty() ? -1 : word.tokens.front(), word.start, word.end,
+            std::clamp(word.probability, 0.0f, 1.0f)});
+    }
+    recognition.tokenTimings = std::move(timings);
+    return recognition;
+}

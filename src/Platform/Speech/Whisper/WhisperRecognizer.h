@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperDecoding.h"
+
+#include <memory>
+#include <mutex>
+
+class WhisperModel;
+class WhisperSession;
+class WhisperTokenizer;
+
+// A loaded Whisper model behind the recognizer interface: one decode at a time over one session,
+// a recording of any length in 30 s windows, word timings from the alignment heads and token
+// probabilities as confidences.
+class WhisperRecognizer final : public SpeechRecognizer
+{
+public:
+    WhisperRecognizer(std::shared_ptr<const WhisperModel> model, std::shared_ptr<const WhisperTokenizer> tokenizer,
+        WhisperDecodingOptions options);
+    ~WhisperRecognizer() override;
+
+    // Throws SpeechEngineError for a language the model lacks (an English-only model knows only
+    // "en"), CancelledError when the current task is cancelled.
+    Recognition decode(std::span<const float> samples, const QString& language) override;
+
+    // <|startoftranscript|>, then for a multilingual model the language and <|transcribe|>.
+    std::vector<int> startSequence(const QString& language) const;
+
+private:
+    std::shared_ptr<const WhisperModel> m_model;
+    std::shared_ptr<const WhisperTokenizer> m_tokenizer;
+    WhisperDecodingOptions m_options;
+    WhisperLogitRules m_rules;
+    std::vector<std::pair<int, int>> m_alignmentHeads;
+    std::mutex m_mutex;
+    std::unique_ptr<WhisperSession> m_session;
+};

@@ -1,0 +1,266 @@
+#include "Fakes/FakeWhisperTextDecoder.h"
+#include "Platform/Foundation/Task.h"
+#include "Platform/Speech/Whisper/WhisperDecoding.h"
+#include "support/WhisperTinyVocabulary.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <map>
+#include <numeric>
+
+namespace {
+
+using WhisperTinyVocabulary::timestamp;
+
+constexpr int kA = 'a';
+constexpr int kB = 'b';
+constexpr int kC = 'c';
+constexpr int kD = 'd';
+constexpr float kFloor = -30.0f;
+
+const auto kTokenizer = WhisperTinyVocabulary::tokenizer();
+const WhisperSpecialTokens& kSpecials = kTokenizer->vocabulary().specials();
+
+// Logits that give each listed token its probability and every other one next to none.
+std::vector<float> peaked(const std::map<int, double>& probabilities)
+{
+    std::vector<float> logits(size_t(kTokenizer->vocabulary().size()), kFloor);
+    for (const auto& [token, probability] : probabilities)
+        logits[size_t(token)] = float(std::log(probability));
+    return logits;
+}
+
+// The tokens sampled after the start sequence of `tokens`; absent at the <|startoftranscript|>
+// position itself.
+std::optional<std::vector<int>> sampledPart(const std::vector<int>& tokens)
+{
+    if (tokens.back() == kSpecials.startOfTranscript)
+        return std::nullopt;
+    const auto start = std::find(tokens.rbegin(), tokens.rend(), kSpecials.transcribe);
+    return std::vector<int>(start.base(), tokens.end());
+}
+
+// A script that says `tokens` confidently, one after another, then ends.
+FakeWhisperTextDecoder::Script saying(std::function<std::vector<int>()> tokens)
+{
+    return [tokens](const std::vector<int>& context) {
+        const auto sampled = sampledPart(context);
+        if (!sampled)
+            return peaked({});
+        const std::vector<int> said = tokens();
+        const size_t at = sampled->size();
+        return peaked({{at < said.size() ? said[at] : kSpecials.endOfText, 0.9}});
+    };
+}
+
+WhisperLogitRules rules(bool timestamps)
+{
+    // The steering tokens are suppressed, as the model's configuration lists them.
+    return WhisperLogitRules(kSpecials,
+        WhisperLogitRules::Settings {
+            {kSpecials.startOfTranscript, kSpecials.transcribe, kSpecials.startOfPrevious, kSpecials.noSpeech},
+            {kSpecials.endOfText}, timestamps});
+}
+
+std::vector<int> startSequence()
+{
+    return {kSpecials.startOfTranscript, kSpecials.english, kSpecials.transcribe};
+}
+
+QList<int> listOf(const std::vector<int>& tokens)
+{
+    return QList<int>(tokens.begin(), tokens.end());
+}
+
+} // namespace
+
+class TestWhisperDecoding : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void beamSearchRanksByLogProbabilityPerToken_data()
+    {
+        QTest::addColumn<int>("beamSize");
+        QTest::addColumn<QList<int>>("tokens");
+        // Greedy takes the likelier first token and is stuck with an unsure second one.
+        QTest::newRow("greedy") << 1 << QList<int> {kA, kC};
+        QTest::newRow("beam of five") << 5 << QList<int> {kB};
+    }
+
+    void beamSearchRanksByLogProbabilityPerToken()
+    {
+        QFETCH(int, beamSize);
+        QFETCH(QList<int>, tokens);
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            if (!sampled)
+                return peaked({});
+            if (sampled->empty())
+                return peaked({{kA, 0.55}, {kB, 0.45}});
+            if (*sampled == std::vector<int> {kA})
+                return peaked({{kC, 0.3}, {kD, 0.3}, {'e', 0.2}, {'f', 0.2}});
+            if (*sampled == std::vector<int> {kB})
+                return peaked({{kSpecials.endOfText, 0.99}, {'g', 0.01}});
+            return peaked({{kSpecials.endOfText, 1.0}});
+        });
+        WhisperDecodingOptions options;
+        options.beamSize = beamSize;
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        const WhisperWindowDecode decode = decoding.decodeWindow(decoding.initialTokens({}), 0.0);
+        QCOMPARE(listOf(decode.tokens), tokens);
+        QCOMPARE(decode.temperature, 0.0);
+        if (beamSize == 1) {
+            // Probabilities among the text tokens: the end of text does not count.
+            QCOMPARE(decode.probabilities.size(), size_t(2));
+            QVERIFY(std::abs(decode.probabilities[0] - 0.55f) < 1e-3f);
+            QVERIFY(std::abs(decode.probabilities[1] - 0.3f) < 1e-3f);
+            QVERIFY(std::abs(decode.avgLogProb - (std::log(0.55) + std::log(0.3)) / 3.0) < 1e-3);
+        }
+    }
+
+    void poorResultsFallBackToHigherTemperatures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("decodes");
+        QTest::addColumn<double>("temperature");
+        QTest::newRow("confident") << QStringLiteral("confident") << 1 << 0.0;
+        QTest::newRow("improbable at every temperature") << QStringLiteral("improbable") << 6 << 1.0;
+        QTest::newRow("repetitive at every temperature") << QStringLiteral("repetitive") << 6 << 1.0;
+        // Silence is not retried.
+        QTest::newRow("silence") << QStringLiteral("silence") << 1 << 0.0;
+    }
+
+    void poorResultsFallBackToHigherTemperatures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, decodes);
+        QFETCH(double, temperature);
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [kind](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            if (!sampled)
+                return kind == QLatin1String("silence") ? peaked({{kSpecials.noSpeech, 0.9}}) : peaked({});
+            if (kind == QLatin1String("confident"))
+                return peaked({{sampled->empty() ? kA : kSpecials.endOfText, 0.99}});
+            if (kind == QLatin1String("repetitive"))
+                return peaked({{kA, 0.999}, {kSpecials.endOfText, 0.001}});
+            return peaked({{kA, 0.25}, {kB, 0.25}, {kC, 0.25}, {kSpecials.endOfText, 0.25}});
+        });
+        WhisperDecodingOptions options;
+        options.sampleLength = 60;
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        const WhisperWindowDecode decode = decoding.decodeWithFallback(decoding.initialTokens({}));
+        QCOMPARE(decoder.resets, decodes);
+        QCOMPARE(decode.temperature, temperature);
+        if (kind == QLatin1String("repetitive"))
+            QVERIFY(decode.compressionRatio > 2.4);
+        if (kind == QLatin1String("silence"))
+            QVERIFY(decode.noSpeechProbability > 0.6f);
+    }
+
+    void aSilentWindowIsSkipped()
+    {
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [](const std::vector<int>& context) {
+            return sampledPart(context)
+                ? peaked({{kA, 0.2}, {kB, 0.2}, {kC, 0.2}, {kD, 0.2}, {kSpecials.endOfText, 0.2}})
+                : peaked({{kSpecials.noSpeech, 0.95}});
+        });
+        const WhisperLogitRules withTimestamps = rules(true);
+        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), {});
+        int encodes = 0;
+        const WhisperTranscript transcript = decoding.transcribe(800, [&](int, int) { ++encodes; }, {});
+        QCOMPARE(encodes, 1);
+        QVERIFY(transcript.textTokens.empty());
+        QVERIFY(transcript.words.empty());
+    }
+
+    void thePromptKeepsTheLastTokensOfThePreviousText()
+    {
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 1, saying([] { return std::vector<int> {}; }));
+        const WhisperLogitRules withTimestamps = rules(true);
+        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), {});
+        std::vector<int> previous(300);
+        std::iota(previous.begin(), previous.end(), 0);
+        const std::vector<int> initial = decoding.initialTokens(previous);
+        QCOMPARE(initial.size(), size_t(1 + 223 + 3));
+        QCOMPARE(initial.front(), kSpecials.startOfPrevious);
+        QCOMPARE(initial[1], 77);
+        QCOMPARE(initial[223], 299);
+        QCOMPARE(listOf(std::vector<int>(initial.end() - 3, initial.end())), listOf(startSequence()));
+        QCOMPARE(listOf(decoding.initialTokens({})), listOf(startSequence()));
+    }
+
+    void aFullPromptStaysWithinTheTextPositions()
+    {
+        // Never ends by itself: the decode stops at the last text position.
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 1, [](const std::vector<int>& context) {
+            return sampledPart(context) ? peaked({{kA, 0.99}}) : peaked({});
+        });
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecodingOptions options;
+        options.beamSize = 1;
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        const std::vector<int> initial = decoding.initialTokens(std::vector<int>(400, kB));
+        const WhisperWindowDecode decode = decoding.decodeWindow(initial, 0.0);
+        QCOMPARE(decode.tokens.size() + initial.size(), size_t(448));
+    }
+
+    void aLongRecordingIsDecodedWindowByWindow()
+    {
+        int window = 0;
+        const std::vector<std::vector<int>> windows {
+            // Two closed segments and the start of a third, which the next window hears again.
+            {timestamp(0), kA, timestamp(500), timestamp(500), kB, timestamp(1000), timestamp(1000), kC},
+            // One segment that runs to the end of the audio.
+            {timestamp(0), kD, timestamp(100)},
+        };
+        std::vector<std::vector<int>> initials;
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            if (!sampledPart(context))
+                initials.push_back(context);
+            return saying([&] { return windows[size_t(window - 1)]; })(context);
+        });
+        const WhisperLogitRules withTimestamps = rules(true);
+        WhisperDecodingOptions options;
+        options.wordTimings = false;
+        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), options);
+        QList<QPair<int, int>> encoded;
+        const WhisperTranscript transcript = decoding.transcribe(4500,
+            [&](int seek, int count) {
+                encoded.append({seek, count});
+                ++window;
+            },
+            {});
+        QCOMPARE(encoded, (QList<QPair<int, int>> {{0, 3000}, {2000, 2500}}));
+        QCOMPARE(listOf(transcript.textTokens), (QList<int> {kA, kB, kD}));
+        QCOMPARE(transcript.probabilities.size(), size_t(3));
+        // The second window is primed with what the first one kept.
+        QVERIFY(!initials.empty());
+        const std::vector<int> expected {kSpecials.startOfPrevious, timestamp(0), kA, timestamp(500), timestamp(500),
+            kB, timestamp(1000), kSpecials.startOfTranscript};
+        QCOMPARE(listOf(initials.back()), listOf(expected));
+    }
+
+    void cancellationStopsBetweenDecoderSteps()
+    {
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [](const std::vector<int>& context) {
+            return sampledPart(context) ? peaked({{kA, 0.99}}) : peaked({});
+        });
+        std::stop_source stop;
+        decoder.onAppend = [&] {
+            if (decoder.appends == 3)
+                stop.request_stop();
+        };
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), {});
+        CurrentTask::Scope scope(stop.get_token());
+        QVERIFY_THROWS_EXCEPTION(CancelledError, decoding.transcribe(1000, [](int, int) {}, {}));
+        QCOMPARE(decoder.appends, 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWhisperDecoding)
+#include "TestWhisperDecoding.moc"

@@ -1,0 +1,163 @@
+#include "Eval/EvalWER.h"
+#include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
+#include "Platform/Speech/SpeechModelNotInstalledError.h"
+#include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "Platform/Speech/Whisper/WhisperTokenizer.h"
+#include "support/SpeechRecordings.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kBase = QStringLiteral("openai_whisper-base");
+
+// The shipped base model, staged into the build tree's resources by the build.
+QString baseFolder()
+{
+    return Paths::resources() + QStringLiteral("/Models/") + kBase;
+}
+
+struct Scored
+{
+    qint64 errors = 0;
+    qint64 words = 0;
+};
+
+} // namespace
+
+class TestWhisperEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(
+            WhisperEngine::holdsModel(baseFolder()), "the Whisper base model is not staged (scripts/setup fetches it)");
+        QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
+        WhisperDecodingOptions greedy;
+        greedy.beamSize = 1;
+        m_recognizer = WhisperEngine(WhisperPrecision::float32, greedy)
+                           .loadRecognizer(baseFolder(), kBase, ComputeUnits::cpuOnly);
+    }
+
+    void theVocabularyHoldsThePublishedTokenIds()
+    {
+        const WhisperTokenizer tokenizer = WhisperTokenizer::load(baseFolder());
+        const WhisperVocabulary& vocabulary = tokenizer.vocabulary();
+        QCOMPARE(vocabulary.size(), 51865);
+        QVERIFY(vocabulary.isMultilingual());
+        const WhisperSpecialTokens& specials = vocabulary.specials();
+        QCOMPARE(specials.endOfText, 50257);
+        QCOMPARE(specials.startOfTranscript, 50258);
+        QCOMPARE(specials.english, 50259);
+        QCOMPARE(specials.transcribe, 50359);
+        QCOMPARE(specials.startOfPrevious, 50361);
+        QCOMPARE(specials.noSpeech, 50362);
+        QCOMPARE(specials.noTimestamps, 50363);
+        QCOMPARE(specials.timestampBegin, 50364);
+        QCOMPARE(vocabulary.token(51864), QStringLiteral("<|30.00|>"));
+        const std::vector<int> prompt = tokenizer.encode(QStringLiteral(" Hello world."));
+        QCOMPARE(QList<int>(prompt.begin(), prompt.end()), (QList<int> {2425, 1002, 13}));
+    }
+
+    void recordingsDecodeCloseToTheirTranscripts()
+    {
+        Scored total;
+        Scored readings;
+        std::vector<SpeechRecordings::Recording> recordings = SpeechRecordings::librivox();
+        const size_t readingCount = recordings.size();
+        for (const SpeechRecordings::Recording& card : SpeechRecordings::cards())
+            recordings.push_back(card);
+        for (const SpeechRecordings::Recording& recording : recordings) {
+            const std::vector<float> samples = SpeechRecordings::readSamples(recording.path);
+            QVERIFY(!samples.empty());
+            const Recognition recognition = m_recognizer->decode(samples, QStringLiteral("en"));
+            const EvalWER::Score score = EvalWER::score(recording.reference, recognition.text);
+            qInfo("%s: %s", qPrintable(QFileInfo(recording.path).fileName()), qPrintable(recognition.text));
+            total.errors += score.errors();
+            total.words += score.refWords;
+            if (&recording - recordings.data() < std::ptrdiff_t(readingCount)) {
+                readings.errors += score.errors();
+                readings.words += score.refWords;
+            }
+
+            QVERIFY(recognition.confidence > 0.0f && recognition.confidence <= 1.0f);
+            QVERIFY(recognition.tokenTimings && !recognition.tokenTimings->empty());
+            const double duration = double(samples.size()) / 16000.0;
+            double lastStart = 0.0;
+            QString joined;
+            // The first word starts one; a piece without a leading space ("-disposed") goes on the
+            // word before it.
+            QVERIFY(recognition.tokenTimings->front().token.startsWith(QLatin1Char(' ')));
+            for (const TokenTiming& word : *recognition.tokenTimings) {
+                QVERIFY(word.startTime >= lastStart && word.startTime <= word.endTime);
+                QVERIFY(word.endTime <= duration + 0.05);
+                QVERIFY(word.confidence >= 0.0f && word.confidence <= 1.0f);
+                lastStart = word.startTime;
+                joined += word.token;
+            }
+            QCOMPARE(joined.trimmed(), recognition.text);
+        }
+        const double rate = double(total.errors) / double(total.words);
+        const double readingRate = double(readings.errors) / double(readings.words);
+        qInfo("word error rate %.1f%% over %lld words, %.1f%% of the readings", rate * 100.0, total.words,
+            readingRate * 100.0);
+        // Base reaches about 5% on read speech, where PocketSphinx gets a third of the words wrong.
+        // The cards count their numbers as words ("five"), which Whisper writes as digits.
+        QVERIFY2(readingRate < 0.08, qPrintable(QString::number(readingRate)));
+        QVERIFY2(rate < 0.2, qPrintable(QString::number(rate)));
+    }
+
+    void noAudioDecodesToNothing()
+    {
+        const Recognition recognition = m_recognizer->decode({}, QStringLiteral("en"));
+        QVERIFY(recognition.text.isEmpty());
+        QVERIFY(recognition.tokenTimings && recognition.tokenTimings->empty());
+        QCOMPARE(recognition.confidence, 0.0f);
+    }
+
+    void anUnknownLanguageIsRefused()
+    {
+        QVERIFY_THROWS_EXCEPTION(
+            SpeechEngineError, m_recognizer->decode(std::vector<float>(1600, 0.0f), QStringLiteral("xx")));
+    }
+
+    void aMissingModelIsNotInstalled()
+    {
+        QTemporaryDir base;
+        WhisperEngine engine;
+        QVERIFY_THROWS_EXCEPTION(
+            SpeechModelNotInstalledError, engine.downloadModel(QStringLiteral("openai_whisper-tiny"), base.path()));
+        // A name must stay a folder name.
+        QVERIFY_THROWS_EXCEPTION(
+            SpeechEngineError, engine.downloadModel(QStringLiteral("openai_whisper-../x"), base.path()));
+        QVERIFY(QFile::link(baseFolder(), base.filePath(kBase)));
+        QCOMPARE(engine.downloadModel(kBase, base.path()), base.filePath(kBase));
+
+        SpeechEngineRouter strict(SpeechEngineRouter::Fallback::none);
+        QVERIFY_THROWS_EXCEPTION(
+            SpeechModelNotInstalledError, strict.downloadModel(QStringLiteral("openai_whisper-tiny"), base.path()));
+    }
+
+    void pocketSphinxStandsInForAMissingWhisperModel()
+    {
+        QTemporaryDir base;
+        LogCapture log;
+        SpeechEngineRouter router;
+        const QString folder = router.downloadModel(QStringLiteral("openai_whisper-tiny"), base.path());
+        QCOMPARE(folder, base.filePath(QStringLiteral("pocketsphinx-en-us")));
+        QVERIFY(log.contains(QStringLiteral("PocketSphinx runs 'openai_whisper-tiny'")));
+        QVERIFY(router.loadRecognizer(folder, QStringLiteral("openai_whisper-tiny"), ComputeUnits::cpuOnly));
+    }
+
+private:
+    std::shared_ptr<SpeechRecognizer> m_recognizer;
+};
+
+QTEST_GUILESS_MAIN(TestWhisperEngine)
+#include "TestWhisperEngine.moc"
