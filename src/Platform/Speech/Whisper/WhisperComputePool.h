@@ -4,7 +4,9 @@
 
 // The one pool that every matrix product of the Whisper network runs on: a dedicated compute
 // thread plus at most one helper (two threads in all), so that the GUI and the audio thread keep
-// a core. Work from any number of sessions is run one job at a time.
+// a core. Work from any number of sessions is run one job at a time. After a job libgomp's helper polls
+// for a few milliseconds (GOMP_SPINCOUNT) before it sleeps; that keeps the barriers inside a decoder
+// step cheap, and it can only be changed in the environment before the library loads, so it stays.
 class WhisperComputePool
 {
 public:

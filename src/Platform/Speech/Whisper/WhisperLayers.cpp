@@ -19,14 +19,14 @@ constexpr int whisperAttentionBlock = 32;
 
 void whisperLayerNorm(const float* x, int rows, int width, const WhisperLayerNorm& norm, float* y)
 {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (long(rows) * width >= whisperParallelItems)
     for (int row = 0; row < rows; ++row)
         whisperLayerNormRow(x + long(row) * width, width, norm.gamma.data(), norm.beta.data(), y + long(row) * width);
 }
 
 void whisperAddInPlace(float* x, const float* y, long items)
 {
-#pragma omp parallel for simd schedule(static)
+#pragma omp parallel for simd schedule(static) if (items >= whisperParallelItems)
     for (long i = 0; i < items; ++i)
         x[i] += y[i];
 }
@@ -69,7 +69,7 @@ void whisperCausalAttention(const float* q, int ldq, const float* k, const float
 {
     const float scale = 1.0f / std::sqrt(static_cast<float>(dHead));
     const int keys = start + queries;
-#pragma omp parallel for collapse(2) schedule(static)
+#pragma omp parallel for collapse(2) schedule(static) if (long(heads) * queries * keys >= whisperParallelItems / 4)
     for (int head = 0; head < heads; ++head) {
         for (int query = 0; query < queries; ++query) {
             const int offset = head * dHead;

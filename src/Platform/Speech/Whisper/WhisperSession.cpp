@@ -230,7 +230,7 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
     const auto& embedding = m_model->tokenEmbedding();
     const auto& positionTable = m_model->textPositionTable();
     float* x = b.textX.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (rows >= 16)
     for (int row = 0; row < rows; ++row) {
         const std::size_t token = tokens[row];
         const float* place = positionTable.data() + std::size_t(start + row % count) * w;

@@ -140,6 +140,24 @@ WHISPER_VECTOR_CLONES float whisperQuantizeRow(
     return scale;
 }
 
+WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out)
+{
+    float largest = 0.0f;
+#pragma omp simd reduction(max : largest)
+    for (int column = 0; column < columns; ++column) {
+        const float magnitude = std::abs(in[column]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    const float scale = largest > 0.0f ? 127.0f / largest : 127.0f;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+#pragma omp simd
+    for (int column = 0; column < columns; ++column) {
+        const float rounded = (in[column] * scale + roundingShift) - roundingShift;
+        out[column] = static_cast<std::int8_t>(rounded > 127.0f ? 127.0f : (rounded < -127.0f ? -127.0f : rounded));
+    }
+    return scale;
+}
+
 WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse,
     const float* inverseWeightScales, const float* bias, bool accumulate, float* out)
 {
@@ -154,4 +172,37 @@ WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n,
     for (int column = 0; column < n; ++column)
         out[column] = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
             + (bias ? bias[column] : 0.0f);
+}
+
+WHISPER_VECTOR_CLONES void whisperFewRowsProduct(
+    const float* x, int rows, int k, const float* w, int first, int last, float* y, int ldy, bool accumulate)
+{
+    for (int column = first; column < last; ++column) {
+        const float* weights = w + long(column) * k;
+        for (int m = 0; m < rows; ++m) {
+            const float* in = x + long(m) * k;
+            float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+            for (int i = 0; i < k; ++i)
+                sum += in[i] * weights[i];
+            float& out = y[long(m) * ldy + column];
+            out = accumulate ? out + sum : sum;
+        }
+    }
+}
+
+WHISPER_VECTOR_CLONES void whisperFewRowsProductInt8(
+    const std::int8_t* x, int rows, int k, const std::int8_t* w, int first, int last, std::int32_t* sums, int ldSums)
+{
+    for (int column = first; column < last; ++column) {
+        const std::int8_t* weights = w + long(column) * k;
+        for (int m = 0; m < rows; ++m) {
+            const std::int8_t* in = x + long(m) * k;
+            std::int32_t sum = 0;
+#pragma omp simd reduction(+ : sum)
+            for (int i = 0; i < k; ++i)
+                sum += std::int16_t(in[i]) * std::int16_t(weights[i]);
+            sums[long(m) * ldSums + column] = sum;
+        }
+    }
 }

@@ -11,6 +11,9 @@
 #define WHISPER_VECTOR_CLONES
 #endif
 
+// Below this many items a loop over rows runs on one thread: waking the other costs more than it saves.
+constexpr long whisperParallelItems = 16384;
+
 // row[columns] = softmax(row), in place.
 void whisperSoftmaxRow(float* row, int columns);
 
@@ -30,8 +33,21 @@ float whisperDotRow(const float* a, const float* b, int n);
 void whisperAddScaledRow(float* out, float weight, const float* in, int n);
 
 // out[columns] = rint(in · scale) + shift with scale = levels / max|in| (1 for a zero row); returns the scale.
+// With shift 0 the bytes are the signed values.
 float whisperQuantizeRow(const float* in, int columns, float levels, std::uint8_t shift, std::uint8_t* out);
+
+// out[columns] = rint(in · scale) within ±127, scale = 127 / max|in| (127 for a zero row); returns the scale.
+float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out);
 
 // out[n] = sums · (inputInverse · inverseWeightScales) + bias (bias may be null), or += when `accumulate`.
 void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse, const float* inverseWeightScales,
     const float* bias, bool accumulate, float* out);
+
+// y[m, first … last) (=, or += when `accumulate`) x[m, k] · w[first … last, k]ᵀ for m < rows: the few-row
+// product, which reads each weight row once for every row of x.
+void whisperFewRowsProduct(
+    const float* x, int rows, int k, const float* w, int first, int last, float* y, int ldy, bool accumulate);
+
+// sums[m, first … last) = x[m, k] · w[first … last, k]ᵀ over signed bytes, m < rows.
+void whisperFewRowsProductInt8(
+    const std::int8_t* x, int rows, int k, const std::int8_t* w, int first, int last, std::int32_t* sums, int ldSums);
