@@ -95,25 +95,33 @@ private Q_SLOTS:
             QVERIFY2(ratesOf(finished.lines, name).size() == stages, qPrintable(output));
         const QList<double> totals = ratesOf(finished.lines, QStringLiteral("TOTAL"));
         QCOMPARE(totals.size(), stages);
-        // The decoder's error rate on these recordings is about 30%; no stage may make it worse.
+        // The recognizer gets a few of these words wrong; no stage may make that much worse.
         for (const double rate : totals)
-            QVERIFY2(rate > 0.0 && rate < 45.0, qPrintable(output));
+            QVERIFY2(rate < 15.0, qPrintable(output));
         QVERIFY(output.contains(QStringLiteral("    ref: he was not an ill disposed young man")));
     }
 
-    void comparesTwoProfiles()
+    // The installed model is scored beside the primary transcriber; a model whose weights are
+    // missing is named "not installed" instead of failing the comparison.
+    void comparesTheInstalledModels()
     {
         const Finished finished = runMirvane({QStringLiteral("models"), QStringLiteral("--dir"), m_cases,
-            QStringLiteral("--models"), QStringLiteral("openai_whisper-tiny.en,openai_whisper-small.en")});
+            QStringLiteral("--models"), QStringLiteral("openai_whisper-base,openai_whisper-small")});
         const QString output = finished.lines.join(QLatin1Char('\n'));
         QVERIFY2(finished.status == 0, qPrintable(output));
-        QVERIFY2(finished.lines.contains(QStringLiteral("case           parakeet   parakeet+  tiny.en    small.en   ")),
-            qPrintable(output));
+        static const QRegularExpression header(QStringLiteral("^case +parakeet +parakeet\\+ +base +small +$"));
+        QVERIFY2(!finished.lines.filter(header).isEmpty(), qPrintable(output));
+        for (const QString& name : m_names) {
+            const QStringList row
+                = finished.lines.filter(QRegularExpression(QStringLiteral("^") + name + QLatin1Char(' ')));
+            QVERIFY2(row.size() == 1 && row.first().endsWith(QStringLiteral("not installed  ")), qPrintable(output));
+        }
+        // Whisper base gets a few words of these readings wrong, not a third of them.
         const QList<double> totals = ratesOf(finished.lines, QStringLiteral("TOTAL"));
-        QCOMPARE(totals.size(), 4);
+        QCOMPARE(totals.size(), 3);
         for (const double rate : totals)
-            QVERIFY2(rate > 0.0 && rate < 60.0, qPrintable(output));
-        static const QRegularExpression median(QStringLiteral("^med RTF {8}(\\d+\\.\\d\\dx +){4}$"));
+            QVERIFY2(rate < 15.0, qPrintable(output));
+        static const QRegularExpression median(QStringLiteral("^med RTF {8}(\\d+\\.\\d\\dx +){3}— +$"));
         QVERIFY2(!finished.lines.filter(median).isEmpty(), qPrintable(output));
     }
 };
