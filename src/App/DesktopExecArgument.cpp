@@ -4,11 +4,30 @@ QString desktopExecArgument(const QString& path)
 {
     QString quoted;
     for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        else if (c == QLatin1Char('%'))
-            quoted += QLatin1Char('%');
-        quoted += c;
+        switch (c.unicode()) {
+        case '"':
+        case '`':
+        case '$':
+            quoted += QLatin1String("\\\\") + c;
+            break;
+        case '\\':
+            quoted += QLatin1String("\\\\\\\\");
+            break;
+        case '%':
+            quoted += QLatin1String("%%");
+            break;
+        case '\n':
+            quoted += QLatin1String("\\n");
+            break;
+        case '\t':
+            quoted += QLatin1String("\\t");
+            break;
+        case '\r':
+            quoted += QLatin1String("\\r");
+            break;
+        default:
+            quoted += c;
+        }
     }
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <glib.h>
+
 class TestLaunchAtLogin : public QObject
 {
     Q_OBJECT
@@ -47,13 +49,45 @@ private Q_SLOTS:
         QVERIFY(!LaunchAtLogin::isEnabled());
     }
 
-    // The path reaches Exec= as one argument that no field code or shell word can split.
+    // The path reaches Exec= as one argument that no field code, shell word or line break can
+    // split, read back the way desktops read the entry: as a key file's string, then the
+    // quoted argument.
+    void theExecutablePathIsQuotedForTheEntry_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::newRow("quote, percent, dollar") << QStringLiteral("/opt/My \"Apps\"/100%/$HOME/mirvane");
+        QTest::newRow("backslashes") << QStringLiteral("/opt/a\\b\\\\c\\n/mirvane");
+        QTest::newRow("backtick and spaces") << QStringLiteral("/opt/`id` x/mirvane");
+        QTest::newRow("newline") << QStringLiteral("/opt/a\nExec=/tmp/other/mirvane");
+        QTest::newRow("tab and return") << QStringLiteral("/opt/a\tb\rc/mirvane");
+    }
+
     void theExecutablePathIsQuotedForTheEntry()
     {
-        const QString entry
-            = QString::fromUtf8(LaunchAtLogin::entryText(QStringLiteral("/opt/My \"Apps\"/100%/$HOME/mirvane")));
-        QVERIFY2(entry.contains(QStringLiteral("\nExec=\"/opt/My \\\"Apps\\\"/100%%/\\$HOME/mirvane\"\n")),
-            qPrintable(entry));
+        QFETCH(QString, executable);
+        const QByteArray entry = LaunchAtLogin::entryText(executable);
+        GKeyFile* keyFile = g_key_file_new();
+        GError* error = nullptr;
+        QVERIFY2(g_key_file_load_from_data(keyFile, entry.constData(), entry.size(), G_KEY_FILE_NONE, &error),
+            entry.constData());
+        QStringList keys;
+        gsize keyCount = 0;
+        gchar** names = g_key_file_get_keys(keyFile, "Desktop Entry", &keyCount, nullptr);
+        for (gsize i = 0; i < keyCount; ++i)
+            keys.append(QString::fromUtf8(names[i]));
+        g_strfreev(names);
+        QCOMPARE(keys.count(QStringLiteral("Exec")), 1);
+        gchar* exec = g_key_file_get_string(keyFile, "Desktop Entry", "Exec", &error);
+        g_key_file_free(keyFile);
+        QVERIFY2(exec, error ? error->message : "");
+        const QByteArray line = QByteArray(exec).replace("%%", "%");
+        g_free(exec);
+        gchar** argv = nullptr;
+        int argc = 0;
+        QVERIFY(g_shell_parse_argv(line.constData(), &argc, &argv, nullptr));
+        const QStringList arguments = argc == 1 ? QStringList {QString::fromUtf8(argv[0])} : QStringList {};
+        g_strfreev(argv);
+        QCOMPARE(arguments, QStringList {executable});
     }
 
     // Run from a build tree, the first launch leaves the login item alone and keeps trying.

@@ -109,6 +109,26 @@ private Q_SLOTS:
         }
     }
 
+    void interruptedWriteIsRemovedAtStart_data() { stores(); }
+
+    void interruptedWriteIsRemovedAtStart()
+    {
+        QFETCH(QString, kind);
+        const QString fileName = make(kind).fileName;
+        const QString leftover = m_folder->filePath(fileName + QStringLiteral(".AbCdEf"));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"half");
+        file.close();
+        QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("note-images"))));
+        const QString image = m_folder->filePath(QStringLiteral("note-images/a.png.QwErTy"));
+        QVERIFY(QFile(image).open(QIODevice::WriteOnly));
+
+        const StoreUnderTest subject = make(kind);
+        QVERIFY(!QFile::exists(leftover));
+        QCOMPARE(QFile::exists(image), kind != QLatin1String("notes"));
+    }
+
 private:
     void stores()
     {

@@ -80,9 +80,10 @@ std::optional<DailyGoal> DailyGoal::fromJson(const QJsonValue& value)
             return std::nullopt;
         QList<qint64> numbers;
         for (const QJsonValue& day : days.toArray()) {
-            if (!day.isDouble() || day.toDouble() != double(qint64(day.toDouble())))
+            const std::optional<qint64> number = JsonCoding::wholeNumber<qint64>(day);
+            if (!number)
                 return std::nullopt;
-            numbers.append(qint64(day.toDouble()));
+            numbers.append(*number);
         }
         weekdays = cleanWeekdays(numbers);
     }

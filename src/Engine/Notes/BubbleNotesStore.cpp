@@ -18,6 +18,7 @@ BubbleNotesStore::BubbleNotesStore(Clock& clock, const QString& folder, QObject*
     , m_imageFolder(QDir(folder).filePath(QStringLiteral("note-images")))
 {
     QDir().mkpath(folder);
+    JsonFile::removeInterruptedWrites(m_imageFolder, QStringLiteral("*.png"));
     m_file.setOnProblemChanged([this] { Q_EMIT fileProblemChanged(); });
     m_file.load([this](const QJsonDocument& document) {
         const std::optional<NotesPersistedState> state = NotesPersistedState::decode(document);

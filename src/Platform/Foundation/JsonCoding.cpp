@@ -8,7 +8,10 @@
 #include <QJsonValue>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
+
+#include <unistd.h>
 
 namespace {
 
@@ -163,6 +166,22 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::
         return false;
     }
     return true;
+}
+
+void removeInterruptedWrites(const QString& folder, const QString& fileNamePattern)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(
+        {fileNamePattern + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const bool temporaryName = std::all_of(
+            name.end() - 6, name.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+        const QFileInfo info(dir.filePath(name));
+        if (!temporaryName || info.isSymLink() || !info.isFile() || info.ownerId() != ::geteuid())
+            continue;
+        if (QFile::remove(info.filePath()))
+            mlog(QStringLiteral("removed %1, left by an interrupted write").arg(name));
+    }
 }
 
 QString moveAside(const QString& path)

@@ -134,7 +134,8 @@ template <typename F> auto MainQueue::invoke(F fn) -> std::invoke_result_t<F>
         throw MainQueueMisuse();
     auto call = std::make_shared<MainQueueCall::Call<Result>>();
     // Only the queued job holds it: when the queue destroys the job unrun, the worker is told.
-    auto release = std::make_shared<MainQueueCall::DropOnRelease<Result>>(call);
+    // Braces, not make_shared: clang before 16 cannot build an aggregate from parentheses.
+    std::shared_ptr<MainQueueCall::DropOnRelease<Result>> release(new MainQueueCall::DropOnRelease<Result> {call});
     post([call, release = std::move(release), fn = std::move(fn)]() mutable { call->run(fn); });
     return call->wait(CurrentTask::stopToken());
 }

@@ -13,6 +13,8 @@ StoreFile::StoreFile(QString path)
 
 void StoreFile::load(const std::function<bool(const QJsonDocument&)>& use)
 {
+    const QFileInfo target(m_path);
+    JsonFile::removeInterruptedWrites(target.absolutePath(), target.fileName());
     const JsonFile::ReadResult file = JsonFile::read(m_path);
     if (file.status == JsonFile::ReadStatus::missing)
         return;

@@ -29,7 +29,8 @@ public:
 
     // Reads the file and hands its document to `use`, which takes what it can and answers
     // whether the file was usable. A missing file is not handed on and is no fault; one that does
-    // not parse, or that `use` refuses, is moved aside at once.
+    // not parse, or that `use` refuses, is moved aside at once. Temporaries that interrupted
+    // writes left beside the file are removed first.
     void load(const std::function<bool(const QJsonDocument&)>& use);
 
     // Replaces the file whole (JsonFile::writeAtomically). False when nothing was written:

@@ -10,6 +10,8 @@ UserDefaults::UserDefaults(QString path, QObject* parent)
     : QObject(parent)
     , m_path(std::move(path))
 {
+    const QFileInfo target(m_path);
+    JsonFile::removeInterruptedWrites(target.absolutePath(), target.fileName());
     const JsonFile::ReadResult file = JsonFile::read(m_path);
     if (file.status == JsonFile::ReadStatus::ok && file.document.isObject()) {
         m_values = file.document.object();

@@ -35,7 +35,7 @@ class UserDefaults : public QObject
 public:
     // Loads the file at `path` (created on the first write). A file that cannot be parsed is
     // moved aside and the defaults start empty; when it cannot be moved, changes stay in memory
-    // and the file is never written over.
+    // and the file is never written over. Temporaries of interrupted writes are removed first.
     explicit UserDefaults(QString path, QObject* parent = nullptr);
     ~UserDefaults() override;
 

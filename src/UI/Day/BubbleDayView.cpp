@@ -19,6 +19,7 @@
 #include "UI/Kit/DaySegmented.h"
 #include "UI/Kit/DayTextField.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
+#include "UI/Pages/StoreProblemNotice.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -85,6 +86,13 @@ BubbleDayView::BubbleDayView(
     , m_habitsView(new DayHabitsStripView(this))
     , m_planOverlay(new DayPlanOverlayView(this))
     , m_blockEditor(new DayBlockEditorView(this))
+    , m_problemNotice(new StoreProblemNotice(
+          [this] {
+              QStringList problems {m_data.fileProblem(), m_goalsStore.fileProblem()};
+              problems.removeAll(QString());
+              return problems.join(QLatin1Char('\n'));
+          },
+          this))
 {
     m_selectedDay = logicalToday();
     configure();
@@ -106,6 +114,12 @@ void BubbleDayView::configure()
     m_habitsView->setObjectName(QStringLiteral("dayHabits"));
     m_planOverlay->setObjectName(QStringLiteral("dayPlanner"));
     m_blockEditor->setObjectName(QStringLiteral("dayBlockEditor"));
+    const auto showProblem = [this] {
+        m_problemNotice->refresh();
+        layoutSubviews();
+    };
+    connect(&m_data, &DayStore::fileProblemChanged, this, showProblem);
+    connect(&m_goalsStore, &DailyGoalsStore::fileProblemChanged, this, showProblem);
     m_paneSwitch = new DaySegmented({QStringLiteral("Blocks"), QStringLiteral("Journal")}, true, this);
     m_paneSwitch->setObjectName(QStringLiteral("dayPaneSwitch"));
     m_paneSwitch->stackUnder(m_railView);
@@ -350,10 +364,18 @@ void BubbleDayView::layoutSubviews()
     const int h = height();
     m_headerStrip->setGeometry(0, 0, w, 46);
     m_weekStrip->setGeometry(0, 46, w, 66);
+    int top = 114;
+    if (!m_problemNotice->isHidden()) {
+        const int noticeWidth = std::max(w - 32, 0);
+        const int noticeHeight
+            = std::max(m_problemNotice->heightForWidth(noticeWidth), m_problemNotice->sizeHint().height());
+        m_problemNotice->setGeometry(16, top, noticeWidth, noticeHeight);
+        top += noticeHeight + 8;
+    }
     m_heroCard->setLayout(h < 460, std::max(std::floor(h * 0.42), 158.0));
     const int heroHeight = m_heroCard->preferredHeight();
-    m_heroCard->setGeometry(16, 114, std::max(w - 32, 0), heroHeight);
-    int y = 114 + heroHeight + 12;
+    m_heroCard->setGeometry(16, top, std::max(w - 32, 0), heroHeight);
+    int y = top + heroHeight + 12;
     const bool narrow = w < 620;
     m_paneSwitch->setVisible(narrow);
     if (narrow) {

@@ -29,6 +29,7 @@ class DayStore;
 class DayWeekStrip;
 class MainQueue;
 class PanelFocusCoordinator;
+class StoreProblemNotice;
 
 // The Day tab of the notes panel: one selected day of the planner, kept filled from the day and
 // goals stores, with a once-a-second clock while it can be seen. Every user action of its
@@ -140,6 +141,8 @@ private:
     DayHabitsStripView* m_habitsView;
     DayPlanOverlayView* m_planOverlay;
     DayBlockEditorView* m_blockEditor;
+    // Either store's unreadable file or failed save, under the week strip while there is one.
+    StoreProblemNotice* m_problemNotice;
     QString m_selectedDay;
     bool m_daySelectedByUser = false;
     Pane m_pane = Pane::blocks;

@@ -124,6 +124,9 @@ private Q_SLOTS:
             << QByteArray(R"({"goals":[],"entries":[{"id":"11111111-2222-3333-4444-555555555555",)"
                           R"("goalID":"11111111-2222-3333-4444-555555555555","day":"2024-05-10"}]})");
         QTest::newRow("hour as text") << QByteArray(R"({"goals":[],"entries":[],"dayStartHour":"4"})");
+        QTest::newRow("weekday beyond any integer")
+            << QByteArray(R"({"goals":[{"id":"11111111-2222-3333-4444-555555555555","title":"t",)"
+                          R"("weekdays":[1,2.2e77]}],"entries":[]})");
         QTest::newRow("broken json") << QByteArray(R"({"goals":[)");
     }
     void unreadableFileIsMovedAsideNotLost()

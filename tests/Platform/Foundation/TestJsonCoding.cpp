@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 class TestJsonCoding : public QObject
 {
     Q_OBJECT
@@ -135,6 +137,53 @@ private Q_SLOTS:
         const JsonFile::ReadResult read = JsonFile::read(path);
         QCOMPARE(read.status, readable ? JsonFile::ReadStatus::ok : JsonFile::ReadStatus::unreadable);
         QCOMPARE(read.error.isEmpty(), readable);
+    }
+
+    // An interrupted atomic write leaves "<name>.XXXXXX" beside the file; only those of the
+    // given name, plain files of this user's, are ours to remove.
+    void interruptedWritesAreRemoved()
+    {
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QDir dir(folder.path());
+        const auto put = [&dir](const QString& name) {
+            QFile file(dir.filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write("{") == 1;
+        };
+        const QStringList kept {QStringLiteral("notes.json"), QStringLiteral("notes.json.corrupt-20260601-120000"),
+            QStringLiteral("notes.json.abc"), QStringLiteral("notes.json.AbCdEfG"), QStringLiteral("notes.json.Ab-dEf"),
+            QStringLiteral("other.json.AbCdEf"), QStringLiteral("notes.jsonXAbCdEf")};
+        for (const QString& name :
+            kept + QStringList {QStringLiteral("notes.json.AbCdEf"), QStringLiteral("notes.json.x1Y2z3")})
+            QVERIFY(put(name));
+        const QString linkTarget = elsewhere.filePath(QStringLiteral("target"));
+        QVERIFY(QFile(linkTarget).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(linkTarget, dir.filePath(QStringLiteral("notes.json.LiNkEd"))));
+        QVERIFY(dir.mkdir(QStringLiteral("notes.json.FoLdEr")));
+        QStringList expected
+            = kept + QStringList {QStringLiteral("notes.json.LiNkEd"), QStringLiteral("notes.json.FoLdEr")};
+        if (geteuid() == 0) {
+            QVERIFY(put(QStringLiteral("notes.json.NoBody")));
+            QCOMPARE(
+                chown(QFile::encodeName(dir.filePath(QStringLiteral("notes.json.NoBody"))).constData(), 65534, 65534),
+                0);
+            expected.append(QStringLiteral("notes.json.NoBody"));
+        }
+
+        JsonFile::removeInterruptedWrites(folder.path(), QStringLiteral("notes.json"));
+        QStringList left = dir.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(QFile::exists(linkTarget));
+
+        // A pattern names a kind of file, as the note images are.
+        QVERIFY(dir.mkdir(QStringLiteral("images")));
+        QVERIFY(put(QStringLiteral("images/a.png.QwErTy")));
+        QVERIFY(put(QStringLiteral("images/a.png")));
+        JsonFile::removeInterruptedWrites(dir.filePath(QStringLiteral("images")), QStringLiteral("*.png"));
+        QCOMPARE(
+            QDir(dir.filePath(QStringLiteral("images"))).entryList(QDir::Files), QStringList {QStringLiteral("a.png")});
     }
 
     void unreadableFileIsMovedAside()

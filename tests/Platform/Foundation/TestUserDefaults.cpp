@@ -157,6 +157,15 @@ private Q_SLOTS:
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.contains(QStringLiteral("could not save the settings")));
     }
+
+    void interruptedWriteIsRemovedAtStart()
+    {
+        QTemporaryDir folder;
+        const QString leftover = folder.filePath(QStringLiteral("defaults.json.AbCdEf"));
+        QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
+        UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
+        QVERIFY(!QFile::exists(leftover));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUserDefaults)

@@ -13,6 +13,7 @@
 #include "UI/Kit/DayMicButton.h"
 #include "UI/Kit/DaySegmented.h"
 #include "UI/Kit/DayTextField.h"
+#include "support/NoRoomToWrite.h"
 
 #include <QLabel>
 #include <QTest>
@@ -48,6 +49,55 @@ private Q_SLOTS:
         QVERIFY(view->weekStrip()->chips()[2]->isSelected());
         QCOMPARE(view->heroCard()->titleLabel()->text(), QStringLiteral("Nothing planned yet"));
         QCOMPARE(view->signature(view->currentSnapshot()), QStringLiteral("2024-07-01|0|-"));
+    }
+
+    // A change the disk did not take stays on screen, and the view says it was not saved; a
+    // file that could not be read is said at once. The next good write clears it.
+    void storeProblemIsShownInTheView_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("day not saved") << QStringLiteral("day not saved");
+        QTest::newRow("goal entry not saved") << QStringLiteral("goal entry not saved");
+        QTest::newRow("goals file unreadable") << QStringLiteral("goals file unreadable");
+    }
+
+    void storeProblemIsShownInTheView()
+    {
+        QFETCH(QString, fault);
+        DayViewFixture fixture({QStringLiteral("walk")});
+        const bool unreadable = fault == QLatin1String("goals file unreadable");
+        if (unreadable) {
+            QFile file(fixture.folder.filePath(QStringLiteral("goals.json")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{not json");
+            file.close();
+            fixture.goals = std::make_unique<DailyGoalsStore>(fixture.clock, fixture.folder.path());
+        }
+        auto view = fixture.view();
+        auto* notice = view->findChild<QLabel*>(QStringLiteral("storeProblemNotice"));
+        QVERIFY(notice);
+        const auto change = [&fixture, &fault] {
+            if (fault == QLatin1String("day not saved")) {
+                fixture.add(600, 30);
+                fixture.store->flushPendingSave();
+            } else {
+                fixture.goals->log(fixture.goals->goals().first().id, 1);
+            }
+        };
+        if (unreadable) {
+            QVERIFY(!notice->isHidden());
+            QVERIFY(notice->text().startsWith(QStringLiteral("goals.json could not be read")));
+            return;
+        }
+        QVERIFY(notice->isHidden());
+        {
+            NoRoomToWrite full;
+            change();
+        }
+        QVERIFY(!notice->isHidden());
+        QVERIFY(notice->text().startsWith(QStringLiteral("Not saved: ")));
+        change();
+        QVERIFY(notice->isHidden());
     }
 
     void smallHoursBelongToTheDayBefore()
