@@ -22,9 +22,14 @@ endfunction()
 
 # mirvane_precompile_reused(target from): compiles the target with the header `from` precompiled,
 # so that many small programs share one (they must be built with the same options).
+# A test's own Q_OBJECT classes are in its source, so its generated moc file is all but empty and
+# compiles faster without the header than it loads it.
 function(mirvane_precompile_reused target from)
   if(MIRVANE_PRECOMPILED_HEADERS)
     target_precompile_headers(${target} REUSE_FROM ${from})
     target_compile_options(${target} PRIVATE -Winvalid-pch)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set_source_files_properties("${binary_dir}/${target}_autogen/mocs_compilation.cpp"
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()

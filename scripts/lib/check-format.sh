@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fails, naming the files, when a C++ file under src/, tests/ or bench/ is not formatted with
+# Fails, naming the files, when a C++ file under src/, tests/, bench/ or fuzz/ is not formatted with
 # the repository's .clang-format. Fix with: clang-format-14 -i <files>
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -7,10 +7,13 @@ cd "$(dirname "$0")/../.."
 formatter=clang-format-14
 command -v "$formatter" >/dev/null || { echo "check-format: $formatter is not installed (scripts/setup installs it)" >&2; exit 1; }
 
-unformatted=()
-while IFS= read -r -d '' file; do
-  "$formatter" --style=file --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
-done < <(git ls-files -z --cached --others --exclude-standard -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h')
+# One formatter per core, each over a batch of files; the files it finds unformatted are named.
+mapfile -t unformatted < <(
+  git ls-files -z --cached --others --exclude-standard -- \
+    'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' |
+    xargs -0 -r -P "$(nproc)" -n 32 sh -c \
+      'for file; do "$0" --style=file --dry-run -Werror "$file" >/dev/null 2>&1 || echo "$file"; done' "$formatter" |
+    sort)
 
 if [ ${#unformatted[@]} -gt 0 ]; then
   echo "check-format: these files are not formatted with .clang-format ($formatter -i <file> fixes them):" >&2
