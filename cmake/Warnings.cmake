@@ -14,8 +14,11 @@ if(MIRVANE_SANITIZE)
   # -O1 -g1 keeps the instrumented build quick and its reports readable (file and line).
   # GCC's flow analysis sees through the sanitizer checks poorly and reports maybe-uninitialized
   # values inside Qt's headers; the normal build keeps that warning.
-  target_compile_options(mirvane_sanitize INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined -O1 -g1 -Wno-maybe-uninitialized)
+  # The code under test is instrumented; the test programs' own bodies (MIRVANE_TEST_PROGRAM) are
+  # built plain and linked with the runtimes, which halves what the sanitized pass compiles.
+  set(instrumented "$<NOT:$<BOOL:$<TARGET_PROPERTY:MIRVANE_TEST_PROGRAM>>>")
+  target_compile_options(mirvane_sanitize INTERFACE
+    "$<${instrumented}:-fsanitize=address,undefined;-fno-omit-frame-pointer;-fno-sanitize-recover=undefined;-O1;-g1;-Wno-maybe-uninitialized>")
   target_link_options(mirvane_sanitize INTERFACE -fsanitize=address,undefined)
 endif()
 target_link_libraries(mirvane_options INTERFACE mirvane_sanitize)

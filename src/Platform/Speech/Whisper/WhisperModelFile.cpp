@@ -166,8 +166,12 @@ WhisperModelFile WhisperModelFile::read(const QString& path)
         for (int axis = 0; axis < rank; ++axis) {
             const auto dimension = cursor.read<std::uint32_t>("a variable's shape");
             tensor.shape.push_back(dimension);
-            // Beyond what any file can hold, so the product below cannot overflow.
-            elements = std::min<std::int64_t>(elements * dimension, std::int64_t(1) << 40);
+            // Held at a count beyond what any file can hold, checked before the product so that it
+            // cannot overflow.
+            const std::int64_t beyondAnyFile = std::int64_t(1) << 40;
+            elements = dimension != 0 && elements > beyondAnyFile / dimension
+                ? beyondAnyFile
+                : std::min<std::int64_t>(elements * dimension, beyondAnyFile);
         }
         std::int64_t payloadBytes = 0;
         if (version >= 4) {

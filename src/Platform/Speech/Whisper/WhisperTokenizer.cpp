@@ -40,9 +40,12 @@ const WhisperByteMap& whisperByteMap()
 }
 
 // The pre-tokenizer of GPT-2: contractions, letters, numbers, other symbols, each with at most one
-// space before it, and runs of white space.
-const QString kWhisperPiecePattern
-    = QStringLiteral("'s|'t|'re|'ve|'m|'ll|'d| ?\\p{L}+| ?\\p{N}+| ?[^\\s\\p{L}\\p{N}]+|\\s+(?!\\S)|\\s+");
+// space before it, and runs of white space. A function, not a global, so that a tokenizer made
+// while another file's globals are set up finds it made.
+QString whisperPiecePattern()
+{
+    return QStringLiteral("'s|'t|'re|'ve|'m|'ll|'d| ?\\p{L}+| ?\\p{N}+| ?[^\\s\\p{L}\\p{N}]+|\\s+(?!\\S)|\\s+");
+}
 
 std::string bytesOfByteLevel(const QString& token)
 {
@@ -94,7 +97,7 @@ std::vector<std::pair<QString, QString>> mergesFromTokenizerJson(const QString& 
 WhisperTokenizer::WhisperTokenizer(
     std::shared_ptr<const WhisperVocabulary> vocabulary, std::vector<std::pair<QString, QString>> merges)
     : m_vocabulary(std::move(vocabulary))
-    , m_pieces(std::make_unique<Regex>(kWhisperPiecePattern))
+    , m_pieces(std::make_unique<Regex>(whisperPiecePattern()))
 {
     m_tokenBytes.reserve(size_t(m_vocabulary->size()));
     for (int id = 0; id < m_vocabulary->size(); ++id)
