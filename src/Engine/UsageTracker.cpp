@@ -103,26 +103,24 @@ qint64 UsageTracker::wordCount(const QString& text)
     return Text::splitOnWhitespace(text).size();
 }
 
+UsageTracker::~UsageTracker() = default;
+
 void UsageTracker::load()
 {
     const KeychainRead read = m_store.read();
+    m_unavailableReason.reset();
     switch (read.status) {
     case KeychainStatus::absent:
-        m_state = LedgerState::loaded;
         break;
     case KeychainStatus::unavailable:
-        m_state = LedgerState::unavailable;
         m_unavailableReason = read.error;
         break;
     case KeychainStatus::found:
-        if (const auto stored = Record::fromJson(read.data)) {
+        if (const auto stored = Record::fromJson(read.data))
             m_record = *stored;
-            m_state = LedgerState::loaded;
-        } else {
+        else
             // Kept as read, so that the first booking can save it before replacing it.
-            m_state = LedgerState::unreadable;
-            m_unreadableData = read.data;
-        }
+            m_unreadableLedger = read.data;
         break;
     }
 }
@@ -133,10 +131,10 @@ qint64 UsageTracker::record(const QString& text, double audioSeconds)
     if (count == 0)
         return 0;
     // Booking into an empty record would later overwrite a ledger that is merely out of reach.
-    if (m_state == LedgerState::unavailable) {
+    if (m_unavailableReason) {
         load();
-        if (m_state == LedgerState::unavailable) {
-            mlog(QStringLiteral("✗ usage not booked: the keychain is unavailable (%1)").arg(m_unavailableReason));
+        if (m_unavailableReason) {
+            mlog(QStringLiteral("✗ usage not booked: the keychain is unavailable (%1)").arg(*m_unavailableReason));
             return count;
         }
     }
@@ -177,18 +175,25 @@ void UsageTracker::prune()
         m_record.days.erase(m_record.days.begin());
 }
 
-void UsageTracker::save()
+void UsageTracker::waitForSaves()
 {
-    if (m_state == LedgerState::unreadable && !keepUnreadableLedger())
-        return;
-    QString error;
-    if (!m_store.write(JsonCoding::compact(QJsonDocument(m_record.toJson())), &error))
-        mlog(QStringLiteral("✗ could not save the usage ledger: %1").arg(error));
+    m_writes.sync([] {});
 }
 
-bool UsageTracker::keepUnreadableLedger()
+void UsageTracker::save()
 {
     const QString stamp = m_clock.now().toTimeZone(m_timeZone).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    m_writes.async([this, stamp, data = JsonCoding::compact(QJsonDocument(m_record.toJson()))] {
+        if (m_unreadableLedger && !keepUnreadableLedger(stamp))
+            return;
+        QString error;
+        if (!m_store.write(data, &error))
+            mlog(QStringLiteral("✗ could not save the usage ledger: %1").arg(error));
+    });
+}
+
+bool UsageTracker::keepUnreadableLedger(const QString& stamp)
+{
     const QString base = keychainAccount + QStringLiteral(".corrupt-") + stamp;
     KeychainItem kept(m_keychain, keychainService, base);
     for (int attempt = 2;; ++attempt) {
@@ -203,13 +208,12 @@ bool UsageTracker::keepUnreadableLedger()
         kept = KeychainItem(m_keychain, keychainService, base + QLatin1Char('-') + QString::number(attempt));
     }
     QString error;
-    if (!kept.write(m_unreadableData, &error)) {
+    if (!kept.write(*m_unreadableLedger, &error)) {
         mlog(QStringLiteral("✗ could not keep the unreadable usage ledger, so it stays unchanged: %1").arg(error));
         return false;
     }
     mlog(QStringLiteral("✗ the usage ledger could not be read; kept it as %1").arg(kept.account()));
-    m_state = LedgerState::loaded;
-    m_unreadableData.clear();
+    m_unreadableLedger.reset();
     return true;
 }
 

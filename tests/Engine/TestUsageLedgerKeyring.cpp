@@ -51,6 +51,7 @@ private Q_SLOTS:
         QVERIFY(m_ledger.write("not a ledger"));
         UsageTracker tracker(m_keychain, m_clock, m_zone);
         tracker.record(QStringLiteral("hello"), 1);
+        tracker.waitForSaves();
         QCOMPARE(m_kept.read().data, QByteArray("not a ledger"));
         QCOMPARE(UsageTracker(m_keychain, m_clock, m_zone).allTimeWords(), qint64(1));
     }

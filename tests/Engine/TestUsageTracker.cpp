@@ -2,9 +2,11 @@
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/Log.h"
+#include "support/Gate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -86,6 +88,7 @@ private Q_SLOTS:
         QCOMPARE(tracker.timedWords(), qint64(4));
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 0, 16}));
 
+        tracker.waitForSaves();
         const QJsonObject stored = storedLedger();
         QCOMPARE(stored.value(QStringLiteral("days")).toObject(), (QJsonObject {{QStringLiteral("2026-06-10"), 16}}));
         QCOMPARE(stored.value(QStringLiteral("allTimeWords")).toInteger(), 16);
@@ -109,6 +112,7 @@ private Q_SLOTS:
         m_clock.advance(60);
         tracker.record(QStringLiteral("after midnight here"), 1);
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 2, 3}));
+        tracker.waitForSaves();
         QCOMPARE(storedLedger().value(QStringLiteral("days")).toObject(),
             (QJsonObject {{QStringLiteral("2026-06-10"), 2}, {QStringLiteral("2026-06-11"), 3}}));
     }
@@ -145,6 +149,7 @@ private Q_SLOTS:
         // Reading never prunes.
         QCOMPARE(m_keychain->writes(), 0);
         tracker.record(QStringLiteral("today"), 1);
+        tracker.waitForSaves();
         const QJsonObject days = storedLedger().value(QStringLiteral("days")).toObject();
         QVERIFY(days.contains(oldestKept));
         QVERIFY(!days.contains(newestGone));
@@ -208,6 +213,7 @@ private Q_SLOTS:
         QCOMPARE(tracker.allTimeWords(), qint64(0));
         LogCapture log;
         tracker.record(QStringLiteral("fresh start"), 1);
+        tracker.waitForSaves();
 
         const QString kept = QStringLiteral("usage-ledger.corrupt-20260610-120000");
         QCOMPARE(m_keychain->value(service, kept), unreadable);
@@ -216,6 +222,7 @@ private Q_SLOTS:
 
         // Kept once: the next booking only replaces the new ledger.
         tracker.record(QStringLiteral("again"), 1);
+        tracker.waitForSaves();
         QCOMPARE(m_keychain->writes(), 3);
         QCOMPARE(m_keychain->value(service, kept), unreadable);
 
@@ -223,6 +230,7 @@ private Q_SLOTS:
         m_keychain->set(service, account, "{");
         UsageTracker another(*m_keychain, m_clock, berlin());
         another.record(QStringLiteral("word"), 1);
+        another.waitForSaves();
         QCOMPARE(m_keychain->value(service, kept), unreadable);
         QCOMPARE(m_keychain->value(service, kept + QStringLiteral("-2")), QByteArray("{"));
     }
@@ -248,6 +256,7 @@ private Q_SLOTS:
         QCOMPARE(tracker.allTimeWords(), qint64(902));
         QCOMPARE(tracker.dictationCount(), qint64(41));
         QCOMPARE(tracker.lastSevenDays().last(), qint64(102));
+        tracker.waitForSaves();
         QCOMPARE(storedLedger().value(QStringLiteral("allTimeWords")).toInteger(), 902);
     }
 
@@ -259,13 +268,33 @@ private Q_SLOTS:
         {
             LogCapture log;
             tracker.record(QStringLiteral("two words"), 1);
+            tracker.waitForSaves();
             QVERIFY(log.contains(QStringLiteral("could not save the usage ledger")));
         }
         QCOMPARE(tracker.allTimeWords(), qint64(3));
         m_keychain->setAvailable(true);
         tracker.record(QStringLiteral("three more words"), 1);
+        tracker.waitForSaves();
         QCOMPARE(storedLedger().value(QStringLiteral("allTimeWords")).toInteger(), 6);
         QCOMPARE(storedLedger().value(QStringLiteral("dictationCount")).toInteger(), 3);
+    }
+
+    void aSlowKeychainDoesNotHoldTheBooking()
+    {
+        Gate keychainAnswers;
+        m_keychain->beforeWrite = [&keychainAnswers] { keychainAnswers.pass(); };
+        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        const auto answerBeforeTheTrackerEnds = qScopeGuard([&keychainAnswers] { keychainAnswers.open(); });
+        QCOMPARE(tracker.record(QStringLiteral("first words"), 1), qint64(2));
+        QCOMPARE(tracker.record(QStringLiteral("and three more"), 1), qint64(3));
+        QCOMPARE(tracker.allTimeWords(), qint64(5));
+        QCOMPARE(m_keychain->writes(), 0);
+
+        keychainAnswers.open();
+        tracker.waitForSaves();
+        QCOMPARE(m_keychain->writes(), 2);
+        QCOMPARE(storedLedger().value(QStringLiteral("allTimeWords")).toInteger(), 5);
+        QCOMPARE(storedLedger().value(QStringLiteral("dictationCount")).toInteger(), 2);
     }
 
 private:

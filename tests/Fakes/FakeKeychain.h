@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPair>
 
+#include <functional>
 #include <mutex>
 
 // An in-memory keychain that can be made unavailable, and counts what it was asked to do.
@@ -31,6 +32,8 @@ public:
 
     bool write(const QString& service, const QString& account, const QByteArray& data, QString* error) override
     {
+        if (beforeWrite)
+            beforeWrite();
         std::lock_guard lock(m_mutex);
         ++m_writes;
         if (!m_available) {
@@ -54,6 +57,9 @@ public:
         m_items.remove({service, account});
         return true;
     }
+
+    // Called on the writing thread before each write, outside the lock: a slow keychain.
+    std::function<void()> beforeWrite;
 
     void setAvailable(bool available)
     {

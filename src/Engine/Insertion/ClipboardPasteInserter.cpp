@@ -132,7 +132,7 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     if (own) {
         if (ownFieldChanged(*ownBefore))
             return InsertionOutcome::pasted;
-        mlog(QStringLiteral("📋 not delivered [%1] — our own field shows no change after %2 characters and %3")
+        mlog(QStringLiteral("🔎 [%1] our own field shows no change after %2 characters and %3")
                  .arg(inspection.appName)
                  .arg(characters)
                  .arg(chordName(chord)));
@@ -150,13 +150,13 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
         return InsertionOutcome::targetUnchanged;
     if (tripwire->waitForReadAfterChord(readEvidenceWait)) {
         if (verdict)
-            mlog(QStringLiteral("📋 pasted %1 characters — the terminal read them although its screen shows no change")
-                     .arg(characters));
+            mlog(QStringLiteral("🔎 the terminal read the paste although its screen shows no change"));
         else
-            mlog(QStringLiteral("📋 pasted %1 characters — no reliable AX verdict to check it against").arg(characters));
+            mlog(QStringLiteral(
+                "🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"));
         return InsertionOutcome::pasted;
     }
-    mlog(QStringLiteral("📋 not delivered [%1|%2] — nothing read the %3 characters after %4; offering them to copy")
+    mlog(QStringLiteral("🔎 [%1|%2] nothing read the %3 characters after %4")
              .arg(inspection.appName, inspection.bundleID)
              .arg(characters)
              .arg(chordName(chord)));

@@ -47,7 +47,7 @@ QString CorrectionProbe::ReadStatus::label() const
 {
     switch (kind) {
     case Kind::failed:
-        return QStringLiteral("err(%1)").arg(errorCode(error));
+        return QStringLiteral("err(%1)").arg(errorName(error));
     case Kind::ok:
         return QStringLiteral("ok");
     case Kind::tooLarge:
@@ -229,7 +229,7 @@ QString CorrectionProbe::editableAncestor(const AccessibleElement& element)
     case AccessibilityError::cannotComplete:
         return QStringLiteral("timed-out");
     default:
-        return QStringLiteral("err(%1)").arg(errorCode(ancestor.error));
+        return QStringLiteral("err(%1)").arg(errorName(ancestor.error));
     }
 }
 

@@ -142,7 +142,7 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
                               const std::optional<QString>& subrole, Target target) {
         mlog(QStringLiteral("🔎 focus [%1] err=%2 role=%3 subrole=%4 → %5 (%6ms)")
                  .arg(inspection.appName)
-                 .arg(errorCode(error))
+                 .arg(errorName(error))
                  .arg(orNil(role), orNil(subrole), targetName(target))
                  .arg(millisecondsSince(start)));
     };
@@ -224,21 +224,20 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(
 {
     if (const std::optional<bool> honoured = m_ledgers.wakeHonoured(pid)) {
         if (*honoured)
-            mlog(QStringLiteral("🔎 no focused element in [%1] — its AX tree is awake and still reports nothing focused")
+            mlog(QStringLiteral(
+                "🔎 no focused element in [%1] — its accessibility tree is awake and still reports nothing focused")
                      .arg(appName));
         else
-            mlog(QStringLiteral("🔎 no focused element in [%1] — its AX tree cannot be woken (AXManualAccessibility "
-                                "refused)")
-                     .arg(appName));
+            mlog(QStringLiteral("🔎 no focused element in [%1] — its accessibility tree cannot be woken").arg(appName));
         return {AccessibilityError::noValue, std::nullopt};
     }
 
     const AccessibilityError wake = m_accessibility.wakeApplication(pid, budget.timeout(messagingTimeout));
     m_ledgers.recordWake(pid, wake == AccessibilityError::success);
     if (wake != AccessibilityError::success) {
-        mlog(QStringLiteral("🔎 wake AX tree [%1] — AXManualAccessibility refused (err=%2); focus stays unknown here")
+        mlog(QStringLiteral("🔎 wake accessibility tree [%1] — refused (err=%2); focus stays unknown here")
                  .arg(appName)
-                 .arg(errorCode(wake)));
+                 .arg(errorName(wake)));
         return {AccessibilityError::noValue, std::nullopt};
     }
 
@@ -250,15 +249,15 @@ FocusInspector::Found FocusInspector::wakeAccessibilityTree(
         AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, messagingTimeout);
         last = focused.error;
         if (focused.hasValue() && focused.value->isValid()) {
-            mlog(QStringLiteral("🔎 woke AX tree [%1] — focused element appeared after %2ms")
+            mlog(QStringLiteral("🔎 woke accessibility tree [%1] — focused element appeared after %2ms")
                      .arg(appName)
                      .arg(attempt * 100));
             return {AccessibilityError::success, focused.value};
         }
     }
-    mlog(QStringLiteral("🔎 woke AX tree [%1] — accepted, but still no focused element 300ms later (err=%2)")
+    mlog(QStringLiteral("🔎 woke accessibility tree [%1] — accepted, but still no focused element 300ms later (err=%2)")
              .arg(appName)
-             .arg(errorCode(last)));
+             .arg(errorName(last)));
     return {last, std::nullopt};
 }
 
@@ -306,7 +305,7 @@ bool FocusInspector::stillUnaimed(qint64 pid, const QString& appName, const QStr
                                 "tree was late, not empty")
                      .arg(appName)
                      .arg(millisecondsSince(start))
-                     .arg(errorCode(focused.error)));
+                     .arg(errorName(focused.error)));
             return false;
         }
     }
@@ -329,7 +328,7 @@ void FocusInspector::logAim(qint64 pid, const QString& appName)
     AccessibilityResult<AccessibleElement> focused = m_accessibility.systemFocusedElement(messagingTimeout);
     QString answer;
     if (!focused.hasValue() || !focused.value->isValid()) {
-        answer = QStringLiteral("none(err=%1)").arg(errorCode(focused.error));
+        answer = QStringLiteral("none(err=%1)").arg(errorName(focused.error));
     } else {
         const AccessibilityResult<qint64> owner = m_accessibility.processId(*focused.value, messagingTimeout);
         if (!owner.hasValue())

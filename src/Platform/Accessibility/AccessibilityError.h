@@ -1,26 +1,48 @@
 #pragma once
 
-// Outcome of one accessibility message. The values are the codes that log lines show.
-// NOTE: the numbers are part of the log format; keep them.
-enum class AccessibilityError : int {
-    success = 0,
+#include <QString>
+
+// Outcome of one accessibility message over the AT-SPI bus.
+enum class AccessibilityError {
+    success,
     // The other side failed for a reason of its own.
-    failure = -25200,
-    illegalArgument = -25201,
-    // The element no longer exists.
-    invalidElement = -25202,
+    failure,
+    illegalArgument,
+    // The object no longer exists.
+    invalidElement,
     // No answer within the time-out, or the bus could not carry the message.
-    cannotComplete = -25204,
-    // The element has no such attribute (or interface).
-    attributeUnsupported = -25205,
-    notImplemented = -25208,
+    cannotComplete,
+    // The object has no such property (or interface).
+    attributeUnsupported,
+    notImplemented,
     // The accessibility bus cannot be reached.
-    apiDisabled = -25211,
-    // The attribute exists but has no value now.
-    noValue = -25212,
+    apiDisabled,
+    // The property exists but has no value now.
+    noValue,
 };
 
-inline int errorCode(AccessibilityError error)
+// The word log lines show for the outcome.
+inline QString errorName(AccessibilityError error)
 {
-    return static_cast<int>(error);
+    switch (error) {
+    case AccessibilityError::success:
+        return QStringLiteral("ok");
+    case AccessibilityError::failure:
+        return QStringLiteral("failed");
+    case AccessibilityError::illegalArgument:
+        return QStringLiteral("bad-argument");
+    case AccessibilityError::invalidElement:
+        return QStringLiteral("object-gone");
+    case AccessibilityError::cannotComplete:
+        return QStringLiteral("timed-out");
+    case AccessibilityError::attributeUnsupported:
+        return QStringLiteral("unsupported");
+    case AccessibilityError::notImplemented:
+        return QStringLiteral("not-implemented");
+    case AccessibilityError::apiDisabled:
+        return QStringLiteral("no-bus");
+    case AccessibilityError::noValue:
+        return QStringLiteral("no-value");
+    }
+    return QStringLiteral("failed");
 }

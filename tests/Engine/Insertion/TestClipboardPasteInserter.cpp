@@ -209,7 +209,8 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(f.insert(u"hunter2"_qs), InsertionOutcome::pasted);
         QVERIFY(f.pasteboard.lastWriteWasSecret());
-        QVERIFY(log.contains(u"📋 pasted 7 characters — no reliable AX verdict to check it against"_qs));
+        QVERIFY(
+            log.contains(u"🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"_qs));
     }
 
     void terminalsGetCtrlShiftV()
@@ -231,7 +232,8 @@ private Q_SLOTS:
             QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"there "_qs));
         };
         QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
-        QVERIFY(log.contains(u"📋 pasted 6 characters — no reliable AX verdict to check it against"_qs));
+        QVERIFY(
+            log.contains(u"🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"_qs));
         f.mainQueue.advance(restoreAfter + 0.01);
         // Counted from the clipboard write, so the key delay is part of it.
         QVERIFY(log.contains(u"mirvane: 📎 clipboard read 42ms after Ctrl+V [Editor|org.example.Editor] — 6 characters "
@@ -380,8 +382,10 @@ private Q_SLOTS:
         QCOMPARE(f.insert(u"ls -l"_qs), outcome);
         QCOMPARE(f.keys.posted(), QList<PasteChord> {chord});
         if (outcome == InsertionOutcome::targetUnchanged && role.isEmpty())
-            QVERIFY(log.contains(u"📋 not delivered [Editor|%1] — nothing read the 5 characters after %2; offering "
-                                 u"them to copy"_qs.arg(desktopId, chordName(chord))));
+            QVERIFY(log.contains(
+                u"🔎 [Editor|%1] nothing read the 5 characters after %2"_qs.arg(desktopId, chordName(chord))));
+        // The verdict line is the caller's; the inserter logs only its reasons.
+        QVERIFY(!log.contains(u"📋"_qs));
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
         // The diagnostic after a paste without a focused element uses the fixture until it logs.
@@ -418,7 +422,8 @@ private Q_SLOTS:
         LogCapture log;
         QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
         QCOMPARE(f.keys.posted().size(), qsizetype(1));
-        QVERIFY(log.contains(u"📋 pasted 6 characters — no reliable AX verdict to check it against"_qs));
+        QVERIFY(
+            log.contains(u"🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"_qs));
         QVERIFY(!log.contains(u"unchanged after paste"_qs));
     }
 };

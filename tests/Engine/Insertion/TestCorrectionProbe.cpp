@@ -125,7 +125,7 @@ private Q_SLOTS:
         read.status = {Probe::ReadStatus::Kind::failed, AccessibilityError::failure};
         read.units.reset();
         read.elapsedMs = 0;
-        QCOMPARE(read.summary(), u"err(-25200)(0.0ms)"_qs);
+        QCOMPARE(read.summary(), u"err(failed)(0.0ms)"_qs);
     }
 
     void tooLargeFieldIsNotCopied()

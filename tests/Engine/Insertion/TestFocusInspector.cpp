@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(!inspection.unaimed);
         QVERIFY(f.ledgers.hasPublished(appPid));
         QCOMPARE(log.lines(),
-            QStringList {QStringLiteral("mirvane: 🔎 focus [Editor] err=0 role=%1 subrole=nil → %2 (0ms)")
+            QStringList {QStringLiteral("mirvane: 🔎 focus [Editor] err=ok role=%1 subrole=nil → %2 (0ms)")
                              .arg(field.role.value.value_or(u"nil"_qs), FocusInspector::targetName(target))});
     }
 
@@ -150,12 +150,11 @@ private Q_SLOTS:
         QCOMPARE(f.accessibility.wakeAttempts(), 1);
         QCOMPARE(log.lines(),
             (QStringList {
-                u"mirvane: 🔎 wake AX tree [Editor] — AXManualAccessibility refused (err=-25205); focus stays "
+                u"mirvane: 🔎 wake accessibility tree [Editor] — refused (err=unsupported); focus stays "
                 u"unknown here"_qs,
-                u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
-                u"mirvane: 🔎 no focused element in [Editor] — its AX tree cannot be woken "
-                u"(AXManualAccessibility refused)"_qs,
-                u"mirvane: 🔎 focus [Editor] err=-25212 role=nil subrole=nil → unknown (0ms)"_qs,
+                u"mirvane: 🔎 focus [Editor] err=no-value role=nil subrole=nil → unknown (0ms)"_qs,
+                u"mirvane: 🔎 no focused element in [Editor] — its accessibility tree cannot be woken"_qs,
+                u"mirvane: 🔎 focus [Editor] err=no-value role=nil subrole=nil → unknown (0ms)"_qs,
             }));
     }
 
@@ -172,9 +171,10 @@ private Q_SLOTS:
         QCOMPARE(inspection.target, Target::editable);
         QVERIFY(!inspection.unaimed);
         QVERIFY(f.ledgers.hasPublished(appPid));
-        QCOMPARE(log.lines().value(0), u"mirvane: 🔎 woke AX tree [Editor] — focused element appeared after 200ms"_qs);
+        QCOMPARE(log.lines().value(0),
+            u"mirvane: 🔎 woke accessibility tree [Editor] — focused element appeared after 200ms"_qs);
         QCOMPARE(log.lines().value(1),
-            u"mirvane: 🔎 focus [Editor] err=0 role=AXTextField subrole=nil → editable (200ms)"_qs);
+            u"mirvane: 🔎 focus [Editor] err=ok role=AXTextField subrole=nil → editable (200ms)"_qs);
     }
 
     void unansweredFocusIsUnknownButNotUnaimed()
@@ -216,7 +216,7 @@ private Q_SLOTS:
             publishedBefore);
         QCOMPARE(log.lines(),
             (QStringList {
-                u"mirvane: 🔎 aim [Editor] system-wide-focus=none(err=-25212) mirvane-key-window=none"_qs, line}));
+                u"mirvane: 🔎 aim [Editor] system-wide-focus=none(err=no-value) mirvane-key-window=none"_qs, line}));
     }
 
     void ownWindowsHaveNoEditableField()
