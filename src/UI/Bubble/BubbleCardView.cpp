@@ -481,8 +481,7 @@ void BubbleCardView::paintEvent(QPaintEvent*)
         painter.setOpacity(0.38);
     else if (m_lifted)
         painter.setOpacity(0.96);
-    // The bottom 8 px are the gap below the card.
-    const QRectF card = QRectF(rect()).adjusted(0.3, 0.3, -0.3, -8.3);
+    const QRectF card = QRectF(rect()).adjusted(0.3, 0.3, -0.3, -0.3);
     QPainterPath shape;
     shape.addRoundedRect(card, 13, 13);
     // A lifted card hides the cards it passes over.

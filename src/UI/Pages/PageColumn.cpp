@@ -1,5 +1,7 @@
 #include "UI/Pages/PageColumn.h"
 
+#include "UI/Kit/ThemeScrollBar.h"
+
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,6 +32,7 @@ QScrollArea* scrollArea(QWidget* content, bool showsIndicators)
 {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    ThemeScrollBar::installOn(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(showsIndicators ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

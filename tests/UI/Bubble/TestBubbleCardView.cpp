@@ -269,20 +269,24 @@ private Q_SLOTS:
         QVERIFY(!card.isEditing());
     }
 
+    // Cards stand 8 px apart, as the panel places them, and each paints its body over its whole
+    // frame with its text clear of the bottom border.
     void renderedCards()
     {
         QWidget sheet;
-        sheet.resize(380, 560);
+        sheet.resize(380, 600);
         QPalette colours = sheet.palette();
         colours.setColor(QPalette::Window, QColor(28, 25, 22));
         sheet.setPalette(colours);
         sheet.setAutoFillBackground(true);
         int y = 8;
+        QList<QRect> frames;
         const auto place = [&](BubbleCardView* card) {
             card->setParent(&sheet);
             card->show();
             card->setGeometry(8, y, 360, card->heightForCardWidth(360));
-            y += card->height();
+            frames.append(card->geometry());
+            y += card->height() + 8;
         };
         place(&makeCard(shortText, 360));
         place(&makeCard(longText, 360));
@@ -302,6 +306,17 @@ private Q_SLOTS:
         // The text is drawn: the inline card's text area is not a flat fill.
         const QImage textArea = rendered.copy(QRect(8 + 34, 8 + 9, 60, 17));
         QVERIFY(hasInk(textArea));
+        const QRgb sheetColour = rendered.pixel(2, 2);
+        const int middle = 8 + 180;
+        for (const QRect& frame : frames) {
+            QVERIFY2(rendered.pixel(middle, frame.top()) != sheetColour, "top edge");
+            QVERIFY2(rendered.pixel(middle, frame.bottom()) != sheetColour, "bottom edge");
+            for (int gap = 1; gap <= 8; ++gap)
+                QCOMPARE(rendered.pixel(middle, frame.bottom() + gap), sheetColour);
+            const QImage bottomBand
+                = rendered.copy(QRect(frame.left() + 14, frame.bottom() - 6, frame.width() - 28, 5));
+            QVERIFY2(!hasInk(bottomBand), "nothing is drawn on the card's last rows above its border");
+        }
         keepShot(sheet, QStringLiteral("bubble-cards"));
     }
 

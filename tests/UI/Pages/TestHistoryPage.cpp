@@ -2,13 +2,19 @@
 
 #include "Engine/EngineSettingsKeys.h"
 #include "PagesFixture.h"
+#include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/ThemeScrollBar.h"
 #include "UI/Pages/History/HistoryRow.h"
+#include "UI/Theme/Theme.h"
+#include "support/Legibility.h"
 
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestHistoryPage : public QObject
 {
@@ -16,7 +22,11 @@ class TestHistoryPage : public QObject
 
 private Q_SLOTS:
     void init() { m_f = std::make_unique<PagesFixture>(); }
-    void cleanup() { m_f.reset(); }
+    void cleanup()
+    {
+        m_f.reset();
+        Theme::setApplicationAppearance(ThemeAppearance::light);
+    }
 
     void emptyStateFollowsTheSaveSwitch()
     {
@@ -181,6 +191,63 @@ private Q_SLOTS:
         HistoryPage page(m_f->services);
         PagesFixture::shoot(page, QSize(1100, 760), QStringLiteral("history"));
         PagesFixture::shoot(page, QSize(600, 760), QStringLiteral("history-narrow"));
+    }
+
+    void headerAndScrollBarFollowTheAppearance_data()
+    {
+        QTest::addColumn<ThemeAppearance>("appearance");
+        QTest::newRow("light") << ThemeAppearance::light;
+        QTest::newRow("dark") << ThemeAppearance::dark;
+    }
+
+    // The Clear button reads as a live control on the header photo, and the list's scroll bar is
+    // a thumb in the appearance's ink with the page showing through around it.
+    void headerAndScrollBarFollowTheAppearance()
+    {
+        QFETCH(ThemeAppearance, appearance);
+        QStringList texts;
+        for (int i = 0; i < 14; ++i)
+            texts << QStringLiteral("Dictation number %1 about the quarterly plan").arg(i);
+        dictate(texts);
+        QWidget panel;
+        auto* layout = new QVBoxLayout(&panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new HistoryPage(m_f->services, &panel);
+        layout->addWidget(page);
+        // Drawn light first, so the switch below is a change of appearance.
+        Theme::setApplicationAppearance(ThemeAppearance::light);
+        PagesFixture::shoot(panel, QSize(900, 560), QStringLiteral("history-scroll-before"));
+        Theme::setApplicationAppearance(appearance);
+        QPalette fill = panel.palette();
+        fill.setColor(QPalette::Window, Theme::color(Theme::paper, &panel));
+        panel.setPalette(fill);
+        panel.setAutoFillBackground(true);
+        const QString name
+            = appearance == ThemeAppearance::dark ? QStringLiteral("history-dark") : QStringLiteral("history-light");
+        PagesFixture::shoot(panel, QSize(900, 560), name);
+        const QImage rendered = panel.grab().toImage();
+
+        auto* clear = qobject_cast<MirvaneButton*>(button(*page, "clearHistory"));
+        QVERIFY(clear->isEnabled());
+        const QRect clearBox(clear->mapTo(&panel, QPoint()), clear->size());
+        const QColor behind = Legibility::background(rendered, clearBox);
+        double strongest = 1;
+        for (int y = clearBox.top(); y <= clearBox.bottom(); ++y) {
+            for (int x = clearBox.left(); x <= clearBox.right(); ++x)
+                strongest = std::max(strongest, Legibility::contrast(rendered.pixelColor(x, y), behind));
+        }
+        QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("Clear label at %1:1").arg(strongest)));
+
+        auto* bar = qobject_cast<ThemeScrollBar*>(page->findChild<QScrollArea*>()->verticalScrollBar());
+        QVERIFY(bar && bar->isVisible() && bar->maximum() > 0);
+        const QPoint barAt = bar->mapTo(&panel, QPoint());
+        const QColor besideBar = rendered.pixelColor(barAt.x() - 2, barAt.y() + bar->height() - 4);
+        QCOMPARE(rendered.pixelColor(barAt.x() + bar->width() / 2, barAt.y() + bar->height() - 4), besideBar);
+        const QColor thumb = rendered.pixelColor(barAt.x() + bar->width() / 2, barAt.y() + 12);
+        const double pageLuminance = Legibility::luminance(besideBar);
+        QVERIFY2(appearance == ThemeAppearance::dark ? Legibility::luminance(thumb) > pageLuminance
+                                                     : Legibility::luminance(thumb) < pageLuminance,
+            "thumb in the appearance's ink");
     }
 
 private:

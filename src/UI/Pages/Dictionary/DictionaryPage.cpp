@@ -8,6 +8,7 @@
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ThemeScrollBar.h"
 #include "UI/Pages/Dictionary/AddCardField.h"
 #include "UI/Pages/Dictionary/CustomWordRow.h"
 #include "UI/Pages/Dictionary/DictionaryRules.h"
@@ -157,6 +158,7 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dictionaryScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    ThemeScrollBar::installOn(*scroll);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);

@@ -6,6 +6,7 @@
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ThemeScrollBar.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PlainField.h"
 #include "UI/Pages/Styles/AddStyleSuggestions.h"
@@ -76,6 +77,7 @@ AddStylePicker::AddStylePicker(AppModel& model, FaviconLoader& favicons, QWidget
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    ThemeScrollBar::installOn(*scroll);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;

@@ -7,6 +7,7 @@
 #include "UI/Kit/PictogramView.h"
 #include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
+#include "UI/Kit/ThemeScrollBar.h"
 #include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/LayoutClearing.h"
 #include "UI/Pages/PagePopover.h"
@@ -205,6 +206,7 @@ PersonalizationPage::PersonalizationPage(AppModel& model, FaviconLoader& favicon
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    ThemeScrollBar::installOn(*scroll);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
     auto* canvas = new QWidget;
