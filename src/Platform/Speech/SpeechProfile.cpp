@@ -32,7 +32,8 @@ struct Entry
 };
 
 // NOTE: the Parakeet names are the ones the transcriber asks for by version; the Whisper names
-// are the variants a user may put in MIRVANE_WHISPER_MODEL.
+// are the variants a user may put in MIRVANE_WHISPER_MODEL. Whisper base and small also stand for
+// Parakeet v2 and v3, so where no Whisper model is installed they keep those versions' profiles.
 const std::array kModels {
     Entry {"parakeet-tdt-0.6b-v2", standard},
     Entry {"parakeet-tdt-0.6b-v3", wide},
@@ -40,9 +41,9 @@ const std::array kModels {
     Entry {"parakeet-ctc-110m", standard},
     Entry {"openai_whisper-tiny", quick},
     Entry {"openai_whisper-tiny.en", quick},
-    Entry {"openai_whisper-base", quick},
+    Entry {"openai_whisper-base", standard},
     Entry {"openai_whisper-base.en", quick},
-    Entry {"openai_whisper-small", standard},
+    Entry {"openai_whisper-small", wide},
     Entry {"openai_whisper-small.en", standard},
     Entry {"openai_whisper-large-v3", wide},
     Entry {"openai_whisper-large-v3_turbo", wide},
