@@ -46,11 +46,7 @@ bool StoreFile::write(const QByteArray& bytes, QString* error)
             *error = reason;
         return false;
     }
-    m_behind = false;
-    if (m_problemIsWrite) {
-        m_problemIsWrite = false;
-        setProblem(QString());
-    }
+    caughtUp();
     return true;
 }
 
@@ -65,11 +61,7 @@ bool StoreFile::remove()
         failed(file.errorString());
         return false;
     }
-    m_behind = false;
-    if (m_problemIsWrite) {
-        m_problemIsWrite = false;
-        setProblem(QString());
-    }
+    caughtUp();
     return true;
 }
 
@@ -81,6 +73,15 @@ bool StoreFile::unusableFileMovedAside()
         return false;
     m_unusable = false;
     return true;
+}
+
+void StoreFile::caughtUp()
+{
+    m_behind = false;
+    if (m_problemIsWrite) {
+        m_problemIsWrite = false;
+        setProblem(QString());
+    }
 }
 
 void StoreFile::failed(const QString& reason)

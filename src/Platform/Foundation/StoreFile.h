@@ -45,6 +45,8 @@ private:
     bool unusableFileMovedAside();
     void setProblem(const QString& problem);
     void failed(const QString& reason);
+    // The file holds the store again: a write problem is over.
+    void caughtUp();
 
     QString m_path;
     bool m_unusable = false;
