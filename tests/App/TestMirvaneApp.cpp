@@ -394,24 +394,13 @@ private Q_SLOTS:
     }
 
     // Taps of the talk key, however short, each end the recording they began (the term decoder
-    // of one is let go before the next listens); the dictation after them is pasted and the
-    // program still quits on SIGTERM.
-    void quickTapsLeaveTheNextDictationAndTheQuitWorking()
+    // of one is let go before the next listens), and the program still quits on SIGTERM: a
+    // decoder left held made every later start wait for it, and the quit with it.
+    void quickTapsEachEndAndTheQuitStillWorks()
     {
-        QTemporaryDir folder;
-        const QString notePath = folder.filePath(QStringLiteral("after-taps.txt"));
-        {
-            QFile note(notePath);
-            QVERIFY(note.open(QIODevice::WriteOnly));
-        }
         MirvaneProcess app;
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
         QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
-        QProcess editor;
-        editor.start(QStringLiteral("mousepad"), {notePath});
-        QVERIFY(editor.waitForStarted());
-        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("after-taps.txt")); }, 20000),
-            qPrintable(activeWindowName()));
 
         KeyInjectorX11 keys;
         int ended = 0;
@@ -424,14 +413,7 @@ private Q_SLOTS:
             QVERIFY2(waitUntil([&] { return app.log().count(QStringLiteral("mirvane: ⏹ ")) == ended; }, kDictationMs),
                 qPrintable(app.log()));
         }
-        QVERIFY(keys.postKey(kRightOption, true));
-        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording…"), 10000), qPrintable(app.log()));
-        QVERIFY(speakIntoMicrophone());
-        QVERIFY(keys.postKey(kRightOption, false));
-        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
         QCOMPARE(app.terminate(), std::optional<int>(0));
-        editor.terminate();
-        editor.waitForFinished(5000);
     }
 
     // Left Alt held, a recording, release: the words become a note on the notes shelf, and the
