@@ -22,7 +22,7 @@ struct WhisperTensor
     std::vector<float> toFloats() const;
 };
 
-// The variables of one CTranslate2 model.bin: a header (binary version, spec name and revision),
+// The variables of one CTranslate2 model.bin: a header (binary version, model kind and its revision),
 // named tensors in name order, then aliases. Every count is checked against what is left of the
 // file before anything is reserved for it, so a truncated or corrupt file is refused, never read
 // past its end.
