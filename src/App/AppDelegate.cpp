@@ -497,12 +497,11 @@ void AppDelegate::logInstallDiagnostics()
     const int microphone = static_cast<int>(m_permissions->microphoneStatus());
     const bool accessibility = m_permissions->isAccessibilityTrusted();
     const bool loginItem = LaunchAtLogin::isEnabled();
-    mlog(QStringLiteral("🩺 install diagnostics — location=%1 quarantined=false path=%2 mic=%3 accessibility=%4 "
-                        "loginItem=%5")
+    mlog(QStringLiteral("🩺 install diagnostics — location=%1 path=%2 mic=%3 accessibility=%4 autostart=%5")
              .arg(location, path)
              .arg(microphone)
              .arg(accessibility ? QStringLiteral("true") : QStringLiteral("false"),
-                 loginItem ? QStringLiteral("enabled") : QStringLiteral("notRegistered")));
+                 loginItem ? QStringLiteral("enabled") : QStringLiteral("off")));
 }
 
 // MARK: status item and menus

@@ -138,12 +138,18 @@ AudioSamples AudioRecorder::stopRecording(std::optional<Tag> tag, bool kept)
 void AudioRecorder::captured(const AudioCaptureBlock& block)
 {
     if (block.sampleCount > 0) {
+        bool first = false;
         {
             std::lock_guard lock(m_bufferMutex);
             if (!m_accepting)
                 return;
+            first = m_buffer.empty();
             m_buffer.insert(m_buffer.end(), block.samples, block.samples + block.sampleCount);
         }
+        // A stream that has started is not yet one that delivers: sound made before this line
+        // is not in the recording.
+        if (first)
+            mlog(QStringLiteral("🎙 first audio of the recording arrived"));
         if (m_hearing)
             m_hearing->recordingHeard(std::span(block.samples, size_t(block.sampleCount)));
     }

@@ -141,7 +141,7 @@ void HotkeySetup::trustTheTap()
 {
     if (m_permissions.accessibilityGranted)
         return;
-    mlog(QStringLiteral("AXIsProcessTrusted() said false but the event tap installed — trusting the tap"));
+    mlog(QStringLiteral("the AT-SPI check said no but the event tap installed — trusting the tap"));
     m_permissions.accessibilityGranted = true;
     m_host.setAccessibilityGranted(true);
 }

@@ -96,7 +96,7 @@ void PermissionsManager::accessibilityChanged()
 void PermissionsManager::announceAccessibilityChange()
 {
     m_lastChangeAt = m_clock.uptime();
-    mlog(QStringLiteral("🔔 accessibility changed (AXIsProcessTrusted at the instant=%1)")
+    mlog(QStringLiteral("🔔 accessibility changed (AT-SPI enabled at the instant=%1)")
              .arg(boolText(m_accessibility.isTrusted())));
     for (WorkItem& item : m_accessibilityRechecks)
         item.cancel();
@@ -108,7 +108,7 @@ void PermissionsManager::announceAccessibilityChange()
         m_accessibilityRechecks.push_back(m_mainQueue.after(delay, [this, alive, delay] {
             if (!alive.isAlive())
                 return;
-            mlog(QStringLiteral("🔔 recheck +%1s — AXIsProcessTrusted=%2")
+            mlog(QStringLiteral("🔔 recheck +%1s — AT-SPI enabled=%2")
                      .arg(delayText(delay), boolText(m_accessibility.isTrusted())));
             if (m_accessibilityHandler)
                 m_accessibilityHandler(AccessibilityChangePhase::recheck(delay));

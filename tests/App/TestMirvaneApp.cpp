@@ -1,9 +1,11 @@
+#include "Eval/EvalWER.h"
 #include "Platform/Accessibility/AtspiApplications.h"
 #include "Platform/Accessibility/AtspiWorker.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/KeyTable.h"
 #include "support/DesktopTestMain.h"
+#include "support/SpeechRecordings.h"
 #include "support/TestFixtures.h"
 
 #include <QDeadlineTimer>
@@ -165,6 +167,23 @@ private:
     QStringList m_lines;
 };
 
+// Presses `key` and waits until the recording it starts logs `recordingLine` and its stream
+// delivers audio: sound played into the microphone before that is not in the recording.
+bool startRecording(MirvaneProcess& app, KeyInjectorX11& keys, qint64 key, const QString& recordingLine)
+{
+    const QString firstAudio = QStringLiteral("mirvane: 🎙 first audio of the recording arrived");
+    const qsizetype before = app.log().count(firstAudio);
+    const qsizetype recordings = app.log().count(recordingLine);
+    if (!keys.postKey(key, true))
+        return false;
+    return waitUntil(
+        [&] {
+            const QString log = app.log();
+            return log.count(recordingLine) > recordings && log.count(firstAudio) > before;
+        },
+        10000);
+}
+
 // The usage ledger the program keeps in the session's keyring.
 const QStringList kUsageLedger {QStringLiteral("service"), QStringLiteral("app.mirvane.usage"),
     QStringLiteral("account"), QStringLiteral("usage-ledger")};
@@ -212,14 +231,15 @@ void saveScreenshot(const QString& name)
         run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(folder).filePath(name)});
 }
 
-// Plays the spoken fixture into the test session's microphone; true when all of it played.
-bool speakIntoMicrophone()
+// Plays a recording (by default the spoken fixture) into the test session's microphone; true
+// when all of it played. paplay returns once the sound server has played the whole file.
+bool speakIntoMicrophone(const QString& path = TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav")))
 {
     QProcess playback;
     playback.start(QStringLiteral("paplay"),
         {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
-            TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav"))});
-    return playback.waitForFinished(20000) && playback.exitCode() == 0;
+            path});
+    return playback.waitForFinished(30000) && playback.exitCode() == 0;
 }
 
 // An element of a program's interface found by its accessible name over the accessibility bus,
@@ -340,10 +360,15 @@ private Q_SLOTS:
         QVERIFY(!second.log().contains(QLatin1String("secret-code-4711")));
     }
 
-    // Right Alt held, the microphone hears a recording, release: the text lands in a real
-    // editor, history and usage record it, and a SIGTERM right after keeps both on disk.
+    // Right Alt held, the microphone hears a clear read sentence, release: the neural engine's
+    // words land in a real editor close to what was said, history and usage record them, and a
+    // SIGTERM right after keeps both on disk.
     void dictationPastesIntoEditorAndSurvivesSigterm()
     {
+        const std::vector<SpeechRecordings::Recording> sentences = SpeechRecordings::librivox();
+        QVERIFY2(!sentences.empty(), "pocketsphinx-testdata is not installed");
+        // 22 words read by a person, 7 seconds.
+        const SpeechRecordings::Recording& spoken = sentences.front();
         QFile defaults(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane/defaults.json"));
         QVERIFY(defaults.open(QIODevice::WriteOnly));
         defaults.write(R"({"mirvane.history.enabled":true})");
@@ -358,6 +383,7 @@ private Q_SLOTS:
         MirvaneProcess app;
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs), qPrintable(app.log()));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
+        QVERIFY2(app.hasLine(QStringLiteral("runs on Whisper")), qPrintable(app.log()));
         QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
 
         // The editor opens after the control window, so it has the focus.
@@ -368,10 +394,9 @@ private Q_SLOTS:
             qPrintable(activeWindowName()));
 
         KeyInjectorX11 keys;
-        QVERIFY(keys.postKey(kRightOption, true));
-        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording…"), 10000), qPrintable(app.log()));
-        // paplay returns once the sound server has played the whole file into the microphone.
-        QVERIFY(speakIntoMicrophone());
+        QVERIFY2(startRecording(app, keys, kRightOption, QStringLiteral("mirvane: ▶︎ recording…")),
+            qPrintable(app.log()));
+        QVERIFY(speakIntoMicrophone(spoken.path));
         QVERIFY(keys.postKey(kRightOption, false));
 
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
@@ -381,26 +406,44 @@ private Q_SLOTS:
         QCOMPARE(history.size(), 1);
         const QString text = history.first().toObject().value(QStringLiteral("text")).toString();
         QVERIFY2(!text.trimmed().isEmpty(), qPrintable(app.log()));
-        QCOMPARE(ledgerDictationCount(), 1);
 
         // The editor saves what it holds; its file is the independent witness of the paste.
         QVERIFY(keys.postChord(kLetterS, KeyTable::controlFlag));
         QVERIFY2(waitUntil([&] { return !fileText(notePath).isEmpty(); }, 10000), "the editor saved nothing");
-        QCOMPARE(fileText(notePath).trimmed(), text.trimmed());
-        qInfo("dictated into the editor: %s", qPrintable(text));
+        const QString arrived = fileText(notePath).trimmed();
+        QCOMPARE(arrived, text.trimmed());
+        // Casing, punctuation and a spelling such as "Mr." for "mister" may differ; a broken
+        // recognizer misses far more than one word in five.
+        const EvalWER::Score score = EvalWER::score(spoken.reference, arrived);
+        qInfo("dictated into the editor: %s — %lld of %lld words wrong", qPrintable(arrived), score.errors(),
+            score.refWords);
+        QVERIFY2(score.errors() * 5 <= score.refWords, qPrintable(arrived + QStringLiteral(" ≠ ") + spoken.reference));
+        QCOMPARE(ledgerDictationCount(), 1);
 
         editor.terminate();
         editor.waitForFinished(5000);
     }
 
     // Taps of the talk key, however short, each end the recording they began (the term decoder
-    // of one is let go before the next listens), and the program still quits on SIGTERM: a
-    // decoder left held made every later start wait for it, and the quit with it.
-    void quickTapsEachEndAndTheQuitStillWorks()
+    // of one is let go before the next listens); the dictation after them is pasted and the
+    // program still quits on SIGTERM: a decoder left held made every later start wait for it,
+    // and the quit with it.
+    void quickTapsLeaveTheNextDictationAndTheQuitWorking()
     {
+        QTemporaryDir folder;
+        const QString notePath = folder.filePath(QStringLiteral("after-taps.txt"));
+        {
+            QFile note(notePath);
+            QVERIFY(note.open(QIODevice::WriteOnly));
+        }
         MirvaneProcess app;
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
         QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
+        QProcess editor;
+        editor.start(QStringLiteral("mousepad"), {notePath});
+        QVERIFY(editor.waitForStarted());
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("after-taps.txt")); }, 20000),
+            qPrintable(activeWindowName()));
 
         KeyInjectorX11 keys;
         int ended = 0;
@@ -413,7 +456,14 @@ private Q_SLOTS:
             QVERIFY2(waitUntil([&] { return app.log().count(QStringLiteral("mirvane: ⏹ ")) == ended; }, kDictationMs),
                 qPrintable(app.log()));
         }
+        QVERIFY2(startRecording(app, keys, kRightOption, QStringLiteral("mirvane: ▶︎ recording…")),
+            qPrintable(app.log()));
+        QVERIFY(speakIntoMicrophone());
+        QVERIFY(keys.postKey(kRightOption, false));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
         QCOMPARE(app.terminate(), std::optional<int>(0));
+        editor.terminate();
+        editor.waitForFinished(5000);
     }
 
     // Left Alt held, a recording, release: the words become a note on the notes shelf, and the
@@ -428,8 +478,8 @@ private Q_SLOTS:
                 app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
             QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
             KeyInjectorX11 keys;
-            QVERIFY(keys.postKey(kLeftOption, true));
-            QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording… (→ bubble)"), 10000),
+            QVERIFY2(
+                startRecording(app, keys, kLeftOption, QStringLiteral("mirvane: ▶︎ recording… (→ bubble)")),
                 qPrintable(app.log()));
             QVERIFY(speakIntoMicrophone());
             QVERIFY(keys.postKey(kLeftOption, false));
@@ -494,13 +544,9 @@ private Q_SLOTS:
         QVERIFY2(waitUntil(practiceFocused, 20000), qPrintable(seen + QStringLiteral(" in ") + activeWindowName()));
 
         KeyInjectorX11 keys;
-        QVERIFY(keys.postKey(kRightOption, true));
-        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: ▶︎ recording…"), 10000), qPrintable(app.log()));
-        QProcess playback;
-        playback.start(QStringLiteral("paplay"),
-            {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
-                TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav"))});
-        QVERIFY(playback.waitForFinished(20000));
+        QVERIFY2(startRecording(app, keys, kRightOption, QStringLiteral("mirvane: ▶︎ recording…")),
+            qPrintable(app.log()));
+        QVERIFY(speakIntoMicrophone());
         QVERIFY(keys.postKey(kRightOption, false));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📝 transcribed"), kDictationMs), qPrintable(app.log()));
 

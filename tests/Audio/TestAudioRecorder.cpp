@@ -175,6 +175,26 @@ private Q_SLOTS:
         QCOMPARE(m_recorder->capturedSampleCount(), 0);
     }
 
+    // The first audio of each recording is logged, so that whoever speaks into a fresh stream
+    // (the desktop tests, a user reading the log) knows from when on the sound is kept.
+    void theFirstAudioOfEachRecordingIsLoggedOnce()
+    {
+        const QString line = QStringLiteral("mirvane: 🎙 first audio of the recording arrived");
+        LogCapture log;
+        m_recorder->start();
+        QVERIFY(m_capture->deliver({}));
+        QCOMPARE(log.lines().count(line), 0);
+        QVERIFY(m_capture->deliver({0.1f}));
+        QVERIFY(m_capture->deliver({0.2f}));
+        QCOMPARE(log.lines().count(line), 1);
+        m_recorder->stop();
+        m_capture->deliverAfterStop({0.3f});
+        m_recorder->start();
+        QCOMPARE(log.lines().count(line), 1);
+        QVERIFY(m_capture->deliver({0.4f}));
+        QCOMPARE(log.lines().count(line), 2);
+    }
+
     void blockArrivingAfterTheStopIsNotCounted()
     {
         m_recorder->start();

@@ -288,8 +288,8 @@ private Q_SLOTS:
         f.accessibility.trusted = false;
         f.host.finishedLaunch = true;
         f.setup.setupHotkey();
-        QVERIFY(log.contains(
-            QStringLiteral("AXIsProcessTrusted() said false but the event tap installed — trusting the tap")));
+        QVERIFY(
+            log.contains(QStringLiteral("the AT-SPI check said no but the event tap installed — trusting the tap")));
         QVERIFY(f.permissions.accessibilityGranted);
         QCOMPARE(f.host.modelAccessibilityGranted, std::optional<bool>(true));
         QVERIFY(f.host.hotkeyReady);

@@ -55,13 +55,13 @@ private Q_SLOTS:
         f.observe();
         f.accessibility.announce();
         QCOMPARE(f.phases, std::vector<Phase> {Phase::broadcast()});
-        QVERIFY(log.contains(QStringLiteral("🔔 accessibility changed (AXIsProcessTrusted at the instant=false)")));
+        QVERIFY(log.contains(QStringLiteral("🔔 accessibility changed (AT-SPI enabled at the instant=false)")));
         f.accessibility.trusted = true;
         f.advance(2.0);
         QCOMPARE(f.phases,
             (std::vector<Phase> {Phase::broadcast(), Phase::recheck(0.15), Phase::recheck(0.5), Phase::recheck(2.0)}));
-        QVERIFY(log.contains(QStringLiteral("🔔 recheck +0.15s — AXIsProcessTrusted=true")));
-        QVERIFY(log.contains(QStringLiteral("🔔 recheck +2.0s — AXIsProcessTrusted=true")));
+        QVERIFY(log.contains(QStringLiteral("🔔 recheck +0.15s — AT-SPI enabled=true")));
+        QVERIFY(log.contains(QStringLiteral("🔔 recheck +2.0s — AT-SPI enabled=true")));
     }
 
     void laterChangeCancelsPendingRechecks()

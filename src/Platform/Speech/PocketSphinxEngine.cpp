@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/PocketSphinxUtterance.h"
 #include "Platform/Speech/SpeechProfile.h"
+#include "Platform/Speech/SpokenCoverage.h"
 #include "Platform/Speech/TranscriptStyler.h"
 #include "Platform/Speech/UtteranceBreaks.h"
 
@@ -124,6 +125,7 @@ private:
 
         void feed(std::span<const float> samples) override
         {
+            m_coverage.feed(samples);
             m_utterance.feed(
                 samples, [this](std::span<const int16> chunk) { return m_breaks.next(chunk); },
                 [this](const UtteranceCut& cut) { collectUtterance(cut); });
@@ -153,8 +155,11 @@ private:
             Recognition recognition;
             recognition.text = m_words.join(QLatin1Char(' '));
             // ps_get_prob gives no usable utterance confidence (it is near zero for any real
-            // utterance), so the recording's confidence is its mean word posterior: 0 for no words.
-            recognition.confidence = m_tokens.empty() ? 0.0f : float(m_posteriorSum / double(m_tokens.size()));
+            // utterance), so the recording's confidence is its mean word posterior, scaled by the
+            // share of the speech its words account for: 0 for no words.
+            recognition.confidence = m_tokens.empty()
+                ? 0.0f
+                : float(m_posteriorSum / double(m_tokens.size()) * m_coverage.heardShare(m_tokens));
             recognition.tokenTimings = std::move(m_tokens);
             TranscriptStyler::apply(recognition);
             return recognition;
@@ -193,6 +198,7 @@ private:
         }
 
         PocketSphinxRecognizer& m_recognizer;
+        SpokenCoverage m_coverage;
         PocketSphinxUtterance m_utterance;
         UtteranceBreaks m_breaks;
         double m_wordsFrom = -std::numeric_limits<double>::infinity();

@@ -125,6 +125,7 @@ FirstDictationTutorial::FirstDictationTutorial(
     column->addWidget(m_successPart);
 
     AppModel& model = m_services.model;
+    connect(&model, &AppModel::stateChanged, this, &FirstDictationTutorial::followDictation);
     for (auto signal : {&AppModel::stateChanged, &AppModel::talkModeChanged, &AppModel::shortcutRecoveryChanged,
              &AppModel::hotkeyReadyChanged, &AppModel::speechModelStateChanged})
         connect(&model, signal, this, &FirstDictationTutorial::refresh);
@@ -153,11 +154,32 @@ QString FirstDictationTutorial::statusText(const Status& status)
     case SpeechModelState::preparing:
         return QStringLiteral("Preparing the on-device model — a few seconds on first launch");
     case SpeechModelState::ready:
-        return QStringLiteral("Ready when you are");
+        switch (status.missedPractice.value_or(PracticeOutcome::reachedPracticeBox)) {
+        case PracticeOutcome::reachedPracticeBox:
+            return QStringLiteral("Ready when you are");
+        case PracticeOutcome::wentToNotes:
+            return QStringLiteral("That one went to your notes — use your talk shortcut to try it here");
+        case PracticeOutcome::wentElsewhere:
+            return QStringLiteral("Your words went to another window — click into the practice box and try again");
+        case PracticeOutcome::nothingArrived:
+            return QStringLiteral("No words came through — try again and speak a little longer");
+        }
+        break;
     case SpeechModelState::failed:
         break;
     }
     return QStringLiteral("The speech model didn't load — check Settings");
+}
+
+FirstDictationTutorial::PracticeOutcome FirstDictationTutorial::practiceOutcome(
+    const PracticeSnapshot& started, const PracticeSnapshot& ended)
+{
+    if (ended.practiceText != started.practiceText)
+        return PracticeOutcome::reachedPracticeBox;
+    // A dictation is counted only when it produced words, wherever they went.
+    if (ended.dictationCount == started.dictationCount)
+        return PracticeOutcome::nothingArrived;
+    return ended.noteCount > started.noteCount ? PracticeOutcome::wentToNotes : PracticeOutcome::wentElsewhere;
 }
 
 QString FirstDictationTutorial::holdOrPressInstruction(TalkMode mode)
@@ -320,8 +342,8 @@ void FirstDictationTutorial::refresh()
     const bool recording = state == DictationState::recording;
     m_steps[1]->setText(holdOrPressInstruction(model.talkMode()));
     m_steps[2]->setText(releaseInstruction(model.talkMode()));
-    const QString text = statusText(
-        {state, model.talkMode(), model.shortcutRecovery(), model.hotkeyReady(), model.speechModelState()});
+    const QString text = statusText({state, model.talkMode(), model.shortcutRecovery(), model.hotkeyReady(),
+        model.speechModelState(), m_missedPractice});
     m_status->setText(text);
     m_status->parentWidget()->setAccessibleName(text);
     m_status->setColor(recording ? Theme::forest : Theme::graphiteMuted);
@@ -331,6 +353,32 @@ void FirstDictationTutorial::refresh()
     m_placeholder->adjustSize();
     m_placeholder->setVisible(m_practice->toPlainText().isEmpty());
     refreshPracticeBorder();
+}
+
+// The paste into our own field is checked before the dictation returns to idle, so its words
+// are in the box by then.
+void FirstDictationTutorial::followDictation()
+{
+    const bool idle = m_services.model.state() == DictationState::idle;
+    if (!idle && !m_dictationStart) {
+        m_dictationStart = practiceSnapshot();
+        m_missedPractice.reset();
+        return;
+    }
+    if (!idle || !m_dictationStart)
+        return;
+    const PracticeOutcome outcome = practiceOutcome(*m_dictationStart, practiceSnapshot());
+    m_dictationStart.reset();
+    if (outcome == PracticeOutcome::reachedPracticeBox)
+        Q_EMIT dictationReachedPracticeBox();
+    else if (!m_success)
+        m_missedPractice = outcome;
+}
+
+FirstDictationTutorial::PracticeSnapshot FirstDictationTutorial::practiceSnapshot() const
+{
+    const AppModel& model = m_services.model;
+    return {m_practice->toPlainText(), model.dictationCount(), model.bubbleNotes().size()};
 }
 
 void FirstDictationTutorial::refreshPracticeBorder()

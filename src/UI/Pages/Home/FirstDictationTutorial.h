@@ -18,8 +18,9 @@ class ThemeLabel;
 
 // Teaches the one gesture: cursor in a text field, the talk shortcut, speak, and the words are
 // typed. Three steps for the user's talk mode and shortcut, a practice box that receives the
-// ordinary paste of a dictation, a status line that names whatever stands in the way; after
-// the first dictation it turns into a success view in place.
+// ordinary paste of a dictation, a status line that names whatever stands in the way; once a
+// dictation's words reach the practice box it turns into a success view in place, and a
+// dictation that went elsewhere is named on the status line so that the user can try again.
 class FirstDictationTutorial final : public RoundedPanel
 {
     Q_OBJECT
@@ -30,6 +31,17 @@ public:
 
     static constexpr double focusDelaySeconds = 0.5;
 
+    // Where a dictation made while the practice part was shown ended up.
+    enum class PracticeOutcome { reachedPracticeBox, wentToNotes, wentElsewhere, nothingArrived };
+    // What the card can see of a dictation's effects, taken when it starts and when it ends.
+    struct PracticeSnapshot
+    {
+        QString practiceText;
+        qint64 dictationCount = 0;
+        qsizetype noteCount = 0;
+    };
+    static PracticeOutcome practiceOutcome(const PracticeSnapshot& started, const PracticeSnapshot& ended);
+
     struct Status
     {
         DictationState state = DictationState::idle;
@@ -37,6 +49,8 @@ public:
         std::optional<ShortcutRecovery> recovery;
         bool hotkeyReady = false;
         SpeechModelState speech = SpeechModelState::notStarted;
+        // Of the last dictation, when it missed the practice box.
+        std::optional<PracticeOutcome> missedPractice;
     };
     static QString statusText(const Status& status);
     static QString holdOrPressInstruction(TalkMode mode);
@@ -56,6 +70,10 @@ public:
     QWidget* shortcutChips() const { return m_chips; }
     QList<ThemeLabel*> stepTexts() const { return m_steps; }
 
+Q_SIGNALS:
+    // A dictation ended with its words in the practice box.
+    void dictationReachedPracticeBox();
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -66,11 +84,16 @@ private:
     void rebuildChips();
     void refresh();
     void refreshPracticeBorder();
+    void followDictation();
+    PracticeSnapshot practiceSnapshot() const;
 
     ControlPageServices m_services;
     bool m_success;
     std::function<void()> m_onDone;
     bool m_focusScheduled = false;
+    // Taken when the dictation now in flight started; absent while idle.
+    std::optional<PracticeSnapshot> m_dictationStart;
+    std::optional<PracticeOutcome> m_missedPractice;
     SymbolBadge* m_icon = nullptr;
     ThemeLabel* m_title = nullptr;
     ThemeLabel* m_subtitle = nullptr;

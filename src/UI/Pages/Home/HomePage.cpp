@@ -76,12 +76,7 @@ bool HomePage::isBusy() const
 bool HomePage::tutorialActive() const
 {
     const AppModel& model = m_services.model;
-    return model.tutorialPending() || (m_tutorialSuccess && !model.tutorialDismissed());
-}
-
-bool HomePage::tutorialShowsSuccess() const
-{
-    return m_tutorialSuccess && !isBusy();
+    return model.tutorialPending() || (m_tutorialContinues && !model.tutorialDismissed());
 }
 
 HomeVariant HomePage::variant() const
@@ -107,6 +102,7 @@ void HomePage::finishTutorial()
 {
     m_services.model.setTutorialDismissed(true);
     m_services.defaults.setBoolean(UISettingsKeys::tutorialDismissed, true);
+    m_tutorialContinues = false;
     m_tutorialSuccess = false;
     refresh();
 }
@@ -163,7 +159,7 @@ void HomePage::dictationCountChanged()
     const qint64 now = model.dictationCount();
     m_lastDictationCount = now;
     if (old == 0 && now >= 1 && !model.tutorialDismissed() && model.micGranted() && model.accessibilityGranted())
-        m_tutorialSuccess = true;
+        m_tutorialContinues = true;
     refresh();
 }
 
@@ -176,7 +172,7 @@ void HomePage::refresh()
         rebuildColumn();
     }
     if (m_tutorial)
-        m_tutorial->setSuccess(tutorialShowsSuccess());
+        m_tutorial->setSuccess(m_tutorialSuccess);
 }
 
 void HomePage::rebuildColumn()
@@ -202,7 +198,11 @@ void HomePage::rebuildColumn()
         break;
     case HomeVariant::tutorial:
         m_tutorial = new FirstDictationTutorial(
-            m_services, tutorialShowsSuccess(), [this] { finishTutorial(); }, m_column);
+            m_services, m_tutorialSuccess, [this] { finishTutorial(); }, m_column);
+        connect(m_tutorial, &FirstDictationTutorial::dictationReachedPracticeBox, this, [this] {
+            m_tutorialSuccess = true;
+            refresh();
+        });
         sections->addWidget(m_tutorial);
         break;
     case HomeVariant::everyday:

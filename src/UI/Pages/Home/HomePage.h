@@ -21,7 +21,8 @@ enum class HomeVariant { setup, tutorial, everyday };
 
 // The control window's first page: a fixed header whose subtitle says where the user stands and
 // a scrolling column chosen from the model: the permission checklist while a permission is
-// missing, the first-dictation tutorial while it is pending or just succeeded, else the
+// missing, the first-dictation tutorial while it is pending or until it is finished after the
+// first dictation, else the
 // everyday cards; the shortcut recovery notice sits above all three. Its view state starts
 // empty each time the page is built.
 class HomePage final : public QWidget
@@ -41,11 +42,10 @@ public:
     bool isBusy() const;
     double layoutProgress() const { return layoutProgress(m_contentColumnWidth, m_layout.contentMaxWidth); }
     bool tutorialActive() const;
+    // From the first dictation made while the page is shown until the tutorial is finished.
+    bool tutorialContinues() const { return m_tutorialContinues; }
+    // Once a dictation's words reached the tutorial's practice box.
     bool tutorialSuccess() const { return m_tutorialSuccess; }
-    // Whether the tutorial card shows its success view: the success is held, and the dictation
-    // that earned it has been delivered, so that its words land in the practice box before the
-    // box gives way to the success view.
-    bool tutorialShowsSuccess() const;
     HomeVariant variant() const;
     QString subtitle() const;
     const HomePageLayout& pageLayout() const { return m_layout; }
@@ -83,6 +83,7 @@ private:
     ControlPageServices m_services;
     std::function<void()> m_openSettings;
     HomePageLayout m_layout;
+    bool m_tutorialContinues = false;
     bool m_tutorialSuccess = false;
     double m_contentColumnWidth = 0;
     qint64 m_lastDictationCount = 0;

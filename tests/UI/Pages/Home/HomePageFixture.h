@@ -3,6 +3,7 @@
 #include "UI/Control/ControlPagesFixture.h"
 #include "UI/Pages/Home/HomePage.h"
 
+#include <QPlainTextEdit>
 #include <QWidget>
 
 // A home page over the model of AppModelFixture, with the permissions and the usage set by the
@@ -27,6 +28,19 @@ struct HomePageFixture : ControlPagesFixture
         page->resize(width, height);
         window->show();
         return *page;
+    }
+
+    // A dictation from its start to its end, as the coordinator reports it: counted, then
+    // pasted into `field` when one is given.
+    void dictate(const QString& text, QPlainTextEdit* field)
+    {
+        model().setState(DictationState::recording);
+        model().setState(DictationState::transcribing);
+        model().recordTranscript(text, std::nullopt, 1);
+        model().setState(DictationState::inserting);
+        if (field)
+            field->insertPlainText(text);
+        model().setState(DictationState::idle);
     }
 
     void render(const QString& name)

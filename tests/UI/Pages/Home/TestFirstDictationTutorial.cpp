@@ -6,9 +6,11 @@
 #include "UI/Theme/Theme.h"
 
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<ShortcutRecovery>)
+Q_DECLARE_METATYPE(FirstDictationTutorial::PracticeOutcome)
 
 namespace {
 
@@ -80,6 +82,87 @@ private Q_SLOTS:
         QFETCH(SpeechModelState, speech);
         QFETCH(QString, text);
         QCOMPARE(FirstDictationTutorial::statusText({state, mode, recovery, hotkeyReady, speech}), text);
+    }
+
+    void aDictationIsJudgedByWhereItsWordsWent_data()
+    {
+        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<int>("dictationsAdded");
+        QTest::addColumn<int>("notesAdded");
+        QTest::addColumn<FirstDictationTutorial::PracticeOutcome>("outcome");
+        using O = FirstDictationTutorial::PracticeOutcome;
+        QTest::newRow("words in the box") << QStringLiteral("typed hello there") << 1 << 0 << O::reachedPracticeBox;
+        QTest::newRow("a note was added") << QStringLiteral("typed") << 1 << 1 << O::wentToNotes;
+        QTest::newRow("counted, box unchanged") << QStringLiteral("typed") << 1 << 0 << O::wentElsewhere;
+        // Too short, empty, failed or cancelled.
+        QTest::newRow("not counted") << QStringLiteral("typed") << 0 << 0 << O::nothingArrived;
+    }
+
+    void aDictationIsJudgedByWhereItsWordsWent()
+    {
+        QFETCH(QString, textAfter);
+        QFETCH(int, dictationsAdded);
+        QFETCH(int, notesAdded);
+        QFETCH(FirstDictationTutorial::PracticeOutcome, outcome);
+        const FirstDictationTutorial::PracticeSnapshot started {QStringLiteral("typed"), 3, 2};
+        QCOMPARE(FirstDictationTutorial::practiceOutcome(
+                     started, {textAfter, started.dictationCount + dictationsAdded, started.noteCount + notesAdded}),
+            outcome);
+    }
+
+    void aMissedPracticeIsNamedOnceNothingElseStandsInTheWay_data()
+    {
+        QTest::addColumn<FirstDictationTutorial::PracticeOutcome>("missed");
+        QTest::addColumn<SpeechModelState>("speech");
+        QTest::addColumn<QString>("text");
+        using O = FirstDictationTutorial::PracticeOutcome;
+        QTest::newRow("went to the notes")
+            << O::wentToNotes << SpeechModelState::ready
+            << QStringLiteral("That one went to your notes — use your talk shortcut to try it here");
+        QTest::newRow("went to another window")
+            << O::wentElsewhere << SpeechModelState::ready
+            << QStringLiteral("Your words went to another window — click into the practice box and try again");
+        QTest::newRow("nothing arrived") << O::nothingArrived << SpeechModelState::ready
+                                         << QStringLiteral(
+                                                "No words came through — try again and speak a little longer");
+        QTest::newRow("a failed model says so first")
+            << O::nothingArrived << SpeechModelState::failed
+            << QStringLiteral("The speech model didn't load — check Settings");
+    }
+
+    void aMissedPracticeIsNamedOnceNothingElseStandsInTheWay()
+    {
+        QFETCH(FirstDictationTutorial::PracticeOutcome, missed);
+        QFETCH(SpeechModelState, speech);
+        QFETCH(QString, text);
+        QCOMPARE(FirstDictationTutorial::statusText(
+                     {DictationState::idle, TalkMode::hold, std::nullopt, true, speech, std::optional(missed)}),
+            text);
+    }
+
+    // A capture-notes dictation made during the practice: no success, the line says where it
+    // went, and the next recording shows the listening line again.
+    void aDictationIntoTheNotesIsNamedAndTheUserCanTryAgain()
+    {
+        TutorialFixture fixture;
+        AppModel& model = fixture.home.model();
+        model.setHotkeyReady(true);
+        model.setSpeechModelState(SpeechModelState::ready);
+        QSignalSpy reached(&fixture.tutorial, &FirstDictationTutorial::dictationReachedPracticeBox);
+        model.setState(DictationState::recording);
+        model.setState(DictationState::transcribing);
+        model.recordTranscript(QStringLiteral("a note"), std::nullopt, 1);
+        fixture.home.notes.addNote(QStringLiteral("a note"), std::nullopt, std::nullopt);
+        model.setState(DictationState::idle);
+        QCOMPARE(reached.count(), 0);
+        QCOMPARE(fixture.tutorial.statusLabel()->text(),
+            QStringLiteral("That one went to your notes — use your talk shortcut to try it here"));
+        model.setState(DictationState::recording);
+        QCOMPARE(fixture.tutorial.statusLabel()->text(),
+            QStringLiteral("Listening — release the shortcut when you're done"));
+        fixture.tutorial.practiceBox()->insertPlainText(QStringLiteral("in the box"));
+        model.setState(DictationState::idle);
+        QCOMPARE(reached.count(), 1);
     }
 
     void theLineFollowsTheModel()

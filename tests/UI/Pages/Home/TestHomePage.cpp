@@ -118,14 +118,14 @@ private Q_SLOTS:
         QCOMPARE(page.column()->findChild<HomeShortcutCard*>()->minimumHeight(), 216);
     }
 
-    void theFirstDictationTurnsTheTutorialIntoItsSuccessView()
+    void aDictationIntoThePracticeBoxTurnsTheTutorialIntoItsSuccessView()
     {
         HomePageFixture fixture;
         fixture.grant(true, true);
         HomePage& page = fixture.show();
         QVERIFY(page.tutorial());
         QVERIFY(!page.tutorial()->isSuccess());
-        fixture.model().recordTranscript(QStringLiteral("hello there"), std::nullopt, 1.5);
+        fixture.dictate(QStringLiteral("hello there"), page.tutorial()->practiceBox());
         QVERIFY(page.tutorialSuccess());
         QCOMPARE(page.variant(), HomeVariant::tutorial);
         QVERIFY(page.tutorial()->isSuccess());
@@ -148,37 +148,62 @@ private Q_SLOTS:
         fixture.grant(true, true);
         HomePage& page = fixture.show();
         QPlainTextEdit* box = page.tutorial()->practiceBox();
+        fixture.model().setState(DictationState::recording);
         fixture.model().setState(DictationState::formatting);
         fixture.model().recordTranscript(QStringLiteral("hello there"), std::nullopt, 1.5);
-        QVERIFY(page.tutorialSuccess());
+        QVERIFY(page.tutorialContinues());
         for (const DictationState state : {DictationState::formatting, DictationState::inserting}) {
             fixture.model().setState(state);
             QVERIFY(!page.tutorial()->isSuccess());
             QVERIFY(box->isVisible());
         }
+        box->insertPlainText(QStringLiteral("hello there"));
         fixture.model().setState(DictationState::idle);
         QVERIFY(page.tutorial()->isSuccess());
         QVERIFY(!box->isVisible());
     }
 
-    void onlyTheFirstDictationWithEverythingGrantedCountsAsSuccess_data()
+    // The first dictation went to the notes or another window: the practice stays, says why, and
+    // the next dictation into the box succeeds.
+    void aFirstDictationThatMissedThePracticeBoxLetsTheUserTryAgain()
+    {
+        HomePageFixture fixture;
+        fixture.grant(true, true);
+        HomePage& page = fixture.show();
+        fixture.model().setHotkeyReady(true);
+        fixture.model().setSpeechModelState(SpeechModelState::ready);
+        fixture.dictate(QStringLiteral("went to the notes"), nullptr);
+        QVERIFY(page.tutorialContinues());
+        QVERIFY(!page.tutorialSuccess());
+        QCOMPARE(page.variant(), HomeVariant::tutorial);
+        QVERIFY(!page.tutorial()->isSuccess());
+        QCOMPARE(page.tutorial()->statusLabel()->text(),
+            QStringLiteral("Your words went to another window — click into the practice box and try again"));
+        QVERIFY(page.tutorial()->skipButton()->isVisible());
+        fixture.render(QStringLiteral("home-tutorial-missed"));
+
+        fixture.dictate(QStringLiteral("now in the box"), page.tutorial()->practiceBox());
+        QVERIFY(page.tutorial()->isSuccess());
+    }
+
+    void onlyTheFirstDictationWithEverythingGrantedKeepsTheTutorial_data()
     {
         QTest::addColumn<int>("before");
         QTest::addColumn<bool>("accessibility");
         QTest::addColumn<bool>("dismissed");
-        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("continues");
         QTest::newRow("0 → 1") << 0 << true << false << true;
         QTest::newRow("1 → 2") << 1 << true << false << false;
         QTest::newRow("permission missing") << 0 << false << false << false;
         QTest::newRow("already dismissed") << 0 << true << true << false;
     }
 
-    void onlyTheFirstDictationWithEverythingGrantedCountsAsSuccess()
+    void onlyTheFirstDictationWithEverythingGrantedKeepsTheTutorial()
     {
         QFETCH(int, before);
         QFETCH(bool, accessibility);
         QFETCH(bool, dismissed);
-        QFETCH(bool, success);
+        QFETCH(bool, continues);
         HomePageFixture fixture;
         for (int i = 0; i < before; ++i)
             fixture.model().recordTranscript(QStringLiteral("earlier"), std::nullopt, 1);
@@ -186,7 +211,7 @@ private Q_SLOTS:
         fixture.grant(true, accessibility);
         HomePage& page = fixture.show();
         fixture.model().recordTranscript(QStringLiteral("now"), std::nullopt, 1);
-        QCOMPARE(page.tutorialSuccess(), success);
+        QCOMPARE(page.tutorialContinues(), continues);
     }
 
     void losingAPermissionDuringTheTutorialShowsSetupAndBack()
@@ -194,7 +219,7 @@ private Q_SLOTS:
         HomePageFixture fixture;
         fixture.grant(true, true);
         HomePage& page = fixture.show();
-        fixture.model().recordTranscript(QStringLiteral("first"), std::nullopt, 1);
+        fixture.dictate(QStringLiteral("first"), page.tutorial()->practiceBox());
         fixture.grant(true, false);
         QCOMPARE(page.variant(), HomeVariant::setup);
         fixture.grant(true, true);
