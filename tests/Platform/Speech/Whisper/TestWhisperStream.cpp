@@ -1,3 +1,4 @@
+#include "Eval/EvalWER.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
 #include "Platform/Speech/Whisper/WhisperStream.h"
@@ -105,9 +106,12 @@ private Q_SLOTS:
         QVERIFY(lastEnd <= m_dictation.readingEnds.back() + 0.1);
         QVERIFY(recognition.confidence > 0.5f && recognition.confidence <= 1.0f);
 
-        const double rate = SpeechRecordings::wordErrorRate(m_dictation.reference, recognition.text);
-        const double wholeRate = SpeechRecordings::wordErrorRate(
-            m_dictation.reference, m_recognizer->decode(samples, QStringLiteral("en")).text);
+        const auto rateOf = [&](const QString& text) {
+            const EvalWER::Score score = EvalWER::score(m_dictation.reference, text);
+            return double(score.errors()) / double(score.refWords);
+        };
+        const double rate = rateOf(recognition.text);
+        const double wholeRate = rateOf(m_recognizer->decode(samples, QStringLiteral("en")).text);
         qInfo("word error rate %.1f%% through the stream, %.1f%% decoded whole", rate * 100.0, wholeRate * 100.0);
         QVERIFY2(rate < 0.08, qPrintable(recognition.text));
     }
