@@ -1,30 +1,37 @@
-// Release → text with recognition while the user speaks, beside the decode after the release, in
-// one run, over the transcriber as the application builds it (booster with the seeded custom
-// word, second ear as the settings say):
-//  - dictations of 1 to 60 s (the pocketsphinx-testdata recordings end to end) played into the
+// The dictation goals with the primary model (Whisper base unless MIRVANE_PARAKEET_VERSION says
+// otherwise), in one run, over the transcriber as the application builds it (booster with the
+// seeded custom word, second ear as the settings say):
+//  - release → text with recognition while the user speaks, beside the decode after the release:
+//    dictations of 1 to 60 s (the pocketsphinx-testdata recordings end to end) played into the
 //    recorder in 100 ms blocks at the pace of speech, then the release: 0.25 s of tail, the stop,
-//    the transcriber. Release → text is from the release to the transcriber's result; after
-//    the release the same recording is transcribed whole, as before, for the comparison;
-//  - the CPU the process used while the dictation was spoken, in cores;
+//    the transcriber. Release → text is from the release to the transcriber's result; after the
+//    release the same recording is transcribed whole, for the comparison of time and word errors;
+//  - word errors of the final text on the dictation sentences (whisper-dictation.txt beside this
+//    file, spoken by flite's slt voice), live and decoded whole, with the eval command's scoring;
+//  - resident memory once idle with the primary model and the booster loaded; the seeding of the
+//    engine's cache and the primary model's load, as at launch; the CPU the process used while
+//    each dictation was spoken, in cores;
 //  - the booster's cost after the release, today's (spotting the whole recording, then
 //    rescoring) against what is left when it listened while the recording was made (spotting,
 //    and aligning the spans of the utterances the recognizer closed and, every half second, of
 //    the words it hears for now; the rest is aligned on both of the booster's decoders), for 1,
 //    100 and 1,000 custom words.
+// Each goal is printed with its row, met or not met.
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
-//   bench_release_to_text [seconds ...]      (default: 1 3 7 15 30 60)
+//   bench_release_to_text [seconds ...]      (default: 1 10 30 60)
 
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
+#include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Eval/EvalWER.h"
 #include "Fakes/FakeAudioCapture.h"
 #include "Fakes/ManualMainQueue.h"
-#include "PeerDecoder.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/RuntimeSettings.h"
@@ -33,17 +40,20 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
-#include "Platform/Speech/SpeechProfile.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -54,6 +64,7 @@ namespace {
 
 constexpr size_t kBlock = 1600;
 constexpr double kTailSeconds = 0.25;
+constexpr double kReleaseGoalSeconds = 0.5;
 constexpr int kLeadInSamples = 6400;
 const AudioDeviceInfo kMicrophone {QStringLiteral("bench.microphone"), QStringLiteral("Bench Microphone"), 1};
 
@@ -164,27 +175,74 @@ Spoken speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& tr
     return spoken;
 }
 
-std::unique_ptr<ParakeetTranscriber> applicationTranscriber(
+struct Built
+{
+    std::unique_ptr<ParakeetTranscriber> transcriber;
+    // From the seeding of the engine's cache to the primary model's load.
+    double launchToReady = 0;
+};
+
+// Built as the application's own constructor builds it, from a cache seeded as at launch; the
+// booster's model loaded first, as it is by a user's second dictation.
+Built applicationTranscriber(
     SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks)
 {
     const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
-    // Built as the application's own constructor builds it; the booster's model loaded first, as
-    // it is by a user's second dictation.
     auto booster = std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine));
     booster->warmUpFully();
-    auto transcriber = std::make_unique<ParakeetTranscriber>(engine, store, tasks, std::move(booster),
+    QElapsedTimer timer;
+    timer.start();
+    BundledModels::seedCacheIfNeeded();
+    Built built;
+    built.transcriber = std::make_unique<ParakeetTranscriber>(engine, store, tasks, std::move(booster),
         std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
             SecondEarTranscriber::defaultBuildVersion(), settings),
         settings);
-    transcriber->warmUpPrimary();
-    return transcriber;
+    built.transcriber->warmUpPrimary();
+    built.launchToReady = seconds(timer);
+    return built;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// The bench's dictation sentences, each spoken by flite's slt voice; none without flite.
+std::vector<Recording> spokenSentences(const QString& folder)
+{
+    std::vector<Recording> sentences;
+    QFile file(QStringLiteral(MIRVANE_BENCH_SPEECH_DIR "/whisper-dictation.txt"));
+    if (!file.open(QIODevice::ReadOnly) || QStandardPaths::findExecutable(QStringLiteral("flite")).isEmpty())
+        return sentences;
+    const QString wav = folder + QStringLiteral("/sentence.wav");
+    for (const QString& text : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QProcess flite;
+        flite.start(QStringLiteral("flite"),
+            {QStringLiteral("-voice"), QStringLiteral("slt"), QStringLiteral("-t"), text, QStringLiteral("-o"), wav});
+        if (flite.waitForFinished(-1) && flite.exitCode() == 0)
+            sentences.push_back({SpeechRecordings::readSamples(wav), text});
+    }
+    return sentences;
+}
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "not met";
 }
 
 void benchDictations(const std::vector<Recording>& recordings, const std::vector<double>& lengths, const QString& home)
 {
     UserDefaults defaults(home + QStringLiteral("/defaults.json"));
     CustomVocabularyStore store(defaults);
-    PocketSphinxEngine engine;
+    SpeechEngineRouter engine;
     TaskScope tasks;
     FakeAudioCapture capture;
     capture.devices = {kMicrophone};
@@ -192,63 +250,100 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     AudioInputDevices devices(capture, defaults);
     ManualMainQueue mainQueue;
     AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
-    const std::unique_ptr<ParakeetTranscriber> transcriber = applicationTranscriber(engine, store, defaults, tasks);
-    recorder.setListener(transcriber->recordingListener());
+    const Built built = applicationTranscriber(engine, store, defaults, tasks);
+    ParakeetTranscriber& transcriber = *built.transcriber;
+    recorder.setListener(transcriber.recordingListener());
 
-    std::printf("release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks\n",
-        static_cast<long long>(store.snapshot().size()));
-    std::printf(
-        "  %6s  %12s  %12s  %8s  %12s  %s\n", "speech", "live", "after release", "goal", "CPU speaking", "same result");
     LogCapture log;
     const auto lastStageTimes = [&log] {
         const QStringList lines = log.lines().filter(QStringLiteral("stage times"));
         return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral("— "), 1);
     };
-    QStringList stageTimes;
-    const SpeechProfile profile = *SpeechProfile::forModel(ParakeetTranscriber::modelName(
-        ParakeetTranscriber::modelVersion(RuntimeSettings::fromEnvironment().parakeetVersion)));
     // A first dictation after the start, not counted: what it costs once is the model's first use.
     {
-        const Spoken warmUp = speak(recorder, capture, *transcriber, tasks, dictation(recordings, 3).samples);
-        transcriber->transcribeHinted(warmUp.samples, 16000);
+        const Spoken warmUp = speak(recorder, capture, transcriber, tasks, dictation(recordings, 3).samples);
+        transcriber.transcribeHinted(warmUp.samples, 16000);
     }
-    int referenceWords = 0;
-    int liveErrors = 0;
-    int peerErrors = 0;
+    const double idleMegabytes = residentMegabytes();
+
+    std::printf("release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks\n",
+        static_cast<long long>(store.snapshot().size()));
+    std::printf("  %6s  %10s  %13s  %12s  %10s  %10s  %s\n", "speech", "live", "after release", "CPU speaking",
+        "WER live", "WER whole", "goal");
+    QStringList stageTimes;
+    std::vector<double> speakingCores;
+    struct Errors
+    {
+        qint64 live = 0;
+        qint64 whole = 0;
+        qint64 words = 0;
+    };
+    const auto score = [](Errors& errors, const QString& reference, const QString& live, const QString& whole) {
+        const EvalWER::Score liveScore = EvalWER::score(reference, live);
+        errors.live += liveScore.errors();
+        errors.whole += EvalWER::score(reference, whole).errors();
+        errors.words += liveScore.refWords;
+        return liveScore;
+    };
+    const auto rate
+        = [](qint64 errors, qint64 words) { return 100.0 * double(errors) / double(std::max<qint64>(1, words)); };
+    Errors readings;
+    bool releaseMet = true;
     for (const double length : lengths) {
         const Recording speech = dictation(recordings, length);
-        const Spoken spoken = speak(recorder, capture, *transcriber, tasks, speech.samples);
+        const Spoken spoken = speak(recorder, capture, transcriber, tasks, speech.samples);
         const QString liveStages = lastStageTimes();
-        // As before: the tail, then the whole recording decoded.
+        // The tail, then the whole recording decoded after the release.
         QElapsedTimer timer;
         timer.start();
-        const TranscriptionResult whole = transcriber->transcribeHinted(spoken.samples, 16000);
-        const double today = kTailSeconds + seconds(timer);
-        // The peer decodes the same recording as one utterance.
-        AudioSamples padded(kLeadInSamples, 0.0f);
-        padded.insert(padded.end(), spoken.samples.begin(), spoken.samples.end());
-        const QString wav = home + QStringLiteral("/dictation.wav");
-        PeerDecoder::writeWav(wav, padded);
-        const PeerDecoder::Run peer = PeerDecoder::run(profile, wav, home);
-        const double words = double(speech.reference.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
-        referenceWords += int(words);
-        liveErrors += SpeechRecordings::wordErrors(speech.reference, spoken.result.text);
-        peerErrors += SpeechRecordings::wordErrors(speech.reference, peer.text);
-        std::printf("  %5.1f s  %8.2f s  %11.2f s  %s  %7.2f cores  %6s  %8.1f%%  %8.1f%%\n",
-            double(spoken.samples.size()) / 16000.0, spoken.releaseToText, today,
-            spoken.releaseToText <= kTailSeconds + 0.3 ? "  met  " : "missed ", spoken.cores,
-            spoken.result == whole ? "yes" : "NO",
-            100.0 * SpeechRecordings::wordErrors(speech.reference, spoken.result.text) / words,
-            100.0 * SpeechRecordings::wordErrors(speech.reference, peer.text) / words);
+        const TranscriptionResult whole = transcriber.transcribeHinted(spoken.samples, 16000);
+        const double afterRelease = kTailSeconds + seconds(timer);
+        Errors one;
+        score(one, speech.reference, spoken.result.text, whole.text);
+        score(readings, speech.reference, spoken.result.text, whole.text);
+        speakingCores.push_back(spoken.cores);
+        const bool met = spoken.releaseToText <= kTailSeconds + kReleaseGoalSeconds;
+        releaseMet = releaseMet && met;
+        std::printf("  %5.1f s  %8.2f s  %11.2f s  %7.2f cores  %9.1f%%  %9.1f%%  ≤ %.2f s: %s\n",
+            double(spoken.samples.size()) / 16000.0, spoken.releaseToText, afterRelease, spoken.cores,
+            rate(one.live, one.words), rate(one.whole, one.words), kTailSeconds + kReleaseGoalSeconds, verdict(met));
         stageTimes.append(
             QStringLiteral("  %1 s: live %2; after release %3").arg(length).arg(liveStages, lastStageTimes()));
     }
-    std::printf("  all dictations: WER live %.1f%%, peer (one utterance each) %.1f%% over %d words\n",
-        100.0 * liveErrors / std::max(1, referenceWords), 100.0 * peerErrors / std::max(1, referenceWords),
-        referenceWords);
-    std::printf("stage times after the release (the decode's remainder or whole decode, booster, second ear):\n%s\n",
+    std::printf("  readings: WER live %.1f%%, decoded whole %.1f%% over %lld words\n",
+        rate(readings.live, readings.words), rate(readings.whole, readings.words), readings.words);
+    std::printf("stage times after the release (the decode's remainder or whole decode, booster, second ear):\n%s\n\n",
         qPrintable(stageTimes.join(QLatin1Char('\n'))));
-    std::printf("  (goal: at most %.2f s tail + 0.30 s)\n\n", kTailSeconds);
+
+    Errors sentences;
+    const std::vector<Recording> spokenScript = spokenSentences(home);
+    for (const Recording& sentence : spokenScript) {
+        const Spoken spoken = speak(recorder, capture, transcriber, tasks, sentence.samples);
+        const TranscriptionResult whole = transcriber.transcribeHinted(spoken.samples, 16000);
+        speakingCores.push_back(spoken.cores);
+        if (score(sentences, sentence.reference, spoken.result.text, whole.text).errors() > 0)
+            std::printf("  heard: %s\n", qPrintable(spoken.result.text));
+    }
+
+    const double cores = std::accumulate(speakingCores.begin(), speakingCores.end(), 0.0)
+        / double(std::max<size_t>(1, speakingCores.size()));
+    std::printf("goals (base, two cores):\n");
+    std::printf("  %-52s %8s  %-10s %s\n", "release → text handed to the inserter, 1–60 s", "",
+        QStringLiteral("≤ %1 s").arg(kTailSeconds + kReleaseGoalSeconds).toUtf8().constData(), verdict(releaseMet));
+    if (spokenScript.empty()) {
+        std::printf("  word errors of the final text, spoken dictation sentences: not measured (flite is missing)\n");
+    } else {
+        const double wer = rate(sentences.live, sentences.words);
+        std::printf("  %-52s %7.1f%%  %-10s %s   (decoded whole %.1f%%, %lld words)\n",
+            "word errors of the final text, spoken sentences", wer, "≤ 8%", verdict(wer <= 8.0),
+            rate(sentences.whole, sentences.words), sentences.words);
+    }
+    std::printf("  %-52s %6.0f MB  %-10s %s\n", "idle resident memory, primary model and booster loaded", idleMegabytes,
+        "≤ 350 MB", verdict(idleMegabytes <= 350.0));
+    std::printf("  %-52s %6.2f s   %-10s %s\n", "launch → model ready from the seeded cache", built.launchToReady,
+        "≤ 2 s", verdict(built.launchToReady <= 2.0));
+    std::printf("  %-52s %6.2f     %-10s %s\n\n", "CPU while recording (cores, mean over the dictations)", cores,
+        "≤ 1 core", verdict(cores <= 1.0));
 }
 
 void benchBooster(const std::vector<Recording>& recordings)
@@ -366,7 +461,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         lengths.push_back(atof(argv[i]));
     if (lengths.empty())
-        lengths = {1, 3, 7, 15, 30, 60};
+        lengths = {1, 10, 30, 60};
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());

@@ -66,8 +66,8 @@ public:
     void warmUpPrimary() override;
     bool isWarm() const override;
     // Decodes each recording while it is made (once the model has loaded), so that a call with
-    // the finished recording only completes its last moments: the same words, confidences and
-    // times as a decode of the whole.
+    // the finished recording only completes its last moments: what the recognizer's stream
+    // gives, which is a decode of the whole or of its utterances one by one.
     std::weak_ptr<RecordingListener> recordingListener() override;
 
     // MIRVANE_PARAKEET_VERSION's text: "v3" in any letter case is version 3; anything else, or

@@ -52,9 +52,10 @@ public:
     using MirvaneError::MirvaneError;
 };
 
-// One decode fed as its audio arrives: what `finish` returns equals what `decode` returns for all
-// the samples fed, in the order fed. Feeds and the finish come from one thread at a time.
-// Destroying an unfinished stream drops its decode and frees the decoder.
+// One decode fed as its audio arrives: what `finish` returns is what `decode` returns for all the
+// samples fed, in the order fed, or (for an engine that decodes utterance by utterance, as
+// Whisper's does) the utterances' decodes joined. Feeds and the finish come from one thread at a
+// time. Destroying an unfinished stream drops its decode and frees the decoder.
 class RecognitionStream
 {
 public:

@@ -12,7 +12,7 @@ public:
     enum class Fallback { pocketSphinx, none };
 
     explicit SpeechEngineRouter(
-        Fallback fallback = Fallback::pocketSphinx, WhisperPrecision precision = WhisperPrecision::float32);
+        Fallback fallback = Fallback::pocketSphinx, WhisperPrecision precision = WhisperPrecision::int8);
 
     // With Fallback::none a missing Whisper model throws SpeechModelNotInstalledError.
     QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;

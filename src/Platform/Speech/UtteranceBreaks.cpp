@@ -32,12 +32,12 @@ std::optional<UtteranceCut> UtteranceBreaks::next(std::span<const int16_t> piece
     for (size_t index = 0; index < levels.size() && !cut; ++index) {
         quiet = levels[index] < kPauseLevel ? quiet + windowSize(index) : 0;
         utterance += windowSize(index);
-        if (quiet >= kPauseSamples && utterance >= kShortestSamples) {
+        if (quiet >= kPauseSamples && utterance >= m_lengths.shortest) {
             cut = index * kWindowSamples + windowSize(index);
             cutWindow = index;
         }
     }
-    if (!cut && utterance >= kLongestSamples && !levels.empty()) {
+    if (!cut && utterance >= m_lengths.longest && !levels.empty()) {
         // The middle of the piece's quietest window: least likely inside a word.
         cutWindow = size_t(std::min_element(levels.begin(), levels.end()) - levels.begin());
         cut = cutWindow * kWindowSamples + windowSize(cutWindow) / 2;

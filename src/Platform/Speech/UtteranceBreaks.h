@@ -26,7 +26,7 @@ public:
     // A pause: this many samples of windows below -40 dBFS (RMS).
     static constexpr size_t kPauseSamples = 4800;
     static constexpr double kPauseLevel = 327.0;
-    // No utterance ends at a pause before it is this long...
+    // By default no utterance ends at a pause before it is this long...
     static constexpr size_t kShortestSamples = 32000;
     // ...and none goes on past this without a cut.
     static constexpr size_t kLongestSamples = 96000;
@@ -36,11 +36,25 @@ public:
     // cut are taken from whichever utterance heard them whole.
     static constexpr size_t kOverlapSamples = 16000;
 
+    // How long an utterance must be before a pause ends it, and how long it may grow without one.
+    struct Lengths
+    {
+        size_t shortest = kShortestSamples;
+        size_t longest = kLongestSamples;
+    };
+
+    UtteranceBreaks() = default;
+    explicit UtteranceBreaks(Lengths lengths)
+        : m_lengths(lengths)
+    {
+    }
+
     // The stream's next piece (pieces of one size, so that windows fall the same way in every
     // decode). Gives where within `piece` the current utterance ends, if it ends there.
     std::optional<UtteranceCut> next(std::span<const int16_t> piece);
 
 private:
+    Lengths m_lengths;
     size_t m_utteranceSamples = 0;
     size_t m_quietSamples = 0;
 };

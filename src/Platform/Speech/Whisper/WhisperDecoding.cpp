@@ -343,12 +343,12 @@ WhisperWindowDecode WhisperDecoding::decodeWithFallback(std::span<const int> ini
 }
 
 WhisperTranscript WhisperDecoding::transcribe(int frames, const std::function<void(int seek, int count)>& encodeWindow,
-    std::span<const std::pair<int, int>> alignmentHeads)
+    std::span<const std::pair<int, int>> alignmentHeads, std::span<const int> previousText)
 {
     const WhisperVocabulary& vocabulary = m_tokenizer.vocabulary();
     const int timestampBegin = vocabulary.specials().timestampBegin;
     WhisperTranscript transcript;
-    std::vector<int> previous;
+    std::vector<int> previous(previousText.begin(), previousText.end());
     int seek = 0;
     while (seek < frames) {
         CurrentTask::checkCancellation();

@@ -36,9 +36,9 @@ public:
 
     // Decodes `frames` mel frames (100 per second) window by window: `encodeWindow(seek, count)`
     // must encode the `count` (≤ 3000) frames from frame `seek`. `alignmentHeads` give the word
-    // timings.
+    // timings; `previousText` is the first window's prompt.
     WhisperTranscript transcribe(int frames, const std::function<void(int seek, int count)>& encodeWindow,
-        std::span<const std::pair<int, int>> alignmentHeads);
+        std::span<const std::pair<int, int>> alignmentHeads, std::span<const int> previousText = {});
 
     // The tokens a window starts from: the previous text (its last 223 tokens) behind
     // <|startofprev|>, then the start sequence.

@@ -11,7 +11,10 @@
 class WhisperEngine final : public SpeechEngine
 {
 public:
-    explicit WhisperEngine(WhisperPrecision precision = WhisperPrecision::float32, WhisperDecodingOptions options = {});
+    // int8 by default: the primary recognizer is to run 8-bit weights, and they keep base's
+    // resident memory near half of float32's for the same word errors within a word or two
+    // (bench_whisper). float32 stays selectable here and in the router.
+    explicit WhisperEngine(WhisperPrecision precision = WhisperPrecision::int8, WhisperDecodingOptions options = {});
 
     // Whether the name is one of a Whisper model ("openai_whisper-…", "distil-whisper_…").
     static bool knowsModel(const QString& modelName);

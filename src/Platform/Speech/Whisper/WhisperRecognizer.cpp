@@ -5,6 +5,7 @@
 #include "Platform/Speech/Whisper/WhisperLoudness.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
+#include "Platform/Speech/Whisper/WhisperStream.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 
 #include <algorithm>
@@ -83,7 +84,8 @@ std::vector<int> WhisperRecognizer::startSequence(const QString& language) const
     return {specials.startOfTranscript, *languageToken, specials.transcribe};
 }
 
-WhisperTranscript WhisperRecognizer::transcribe(std::span<const float> samples, const QString& language)
+WhisperTranscript WhisperRecognizer::transcribe(
+    std::span<const float> samples, const QString& language, std::span<const int> previousText)
 {
     const std::vector<int> start = startSequence(language);
     if (whisperLoudestLevelDb(samples) < m_options.silenceLevelDb)
@@ -101,12 +103,21 @@ WhisperTranscript WhisperRecognizer::transcribe(std::span<const float> samples, 
                 = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
             m_session->encode(whisperLogMel(window, melBins));
         },
-        m_alignmentHeads);
+        m_alignmentHeads, previousText);
+}
+
+std::unique_ptr<RecognitionStream> WhisperRecognizer::startStream(const QString& language)
+{
+    return std::make_unique<WhisperStream>(*this, language);
 }
 
 Recognition WhisperRecognizer::decode(std::span<const float> samples, const QString& language)
 {
-    const WhisperTranscript transcript = transcribe(samples, language);
+    return recognition(transcribe(samples, language));
+}
+
+Recognition WhisperRecognizer::recognition(const WhisperTranscript& transcript) const
+{
     Recognition recognition;
     recognition.text = m_tokenizer->text(transcript.textTokens).trimmed();
     double sum = 0.0;
@@ -116,11 +127,15 @@ Recognition WhisperRecognizer::decode(std::span<const float> samples, const QStr
         = transcript.probabilities.empty() ? 0.0f : float(sum / double(transcript.probabilities.size()));
     std::vector<TokenTiming> timings;
     timings.reserve(transcript.words.size());
-    for (const WhisperWord& word : transcript.words) {
-        // A word without a leading space goes on the word before it ("ill" "-disposed").
-        timings.push_back(TokenTiming {word.text, word.tokens.empty() ? -1 : word.tokens.front(), word.start, word.end,
-            std::clamp(word.probability, 0.0f, 1.0f)});
-    }
+    for (const WhisperWord& word : transcript.words)
+        timings.push_back(timingOf(word));
     recognition.tokenTimings = std::move(timings);
     return recognition;
+}
+
+TokenTiming WhisperRecognizer::timingOf(const WhisperWord& word)
+{
+    // A word without a leading space goes on the word before it ("ill" "-disposed").
+    return TokenTiming {word.text, word.tokens.empty() ? -1 : word.tokens.front(), word.start, word.end,
+        std::clamp(word.probability, 0.0f, 1.0f)};
 }

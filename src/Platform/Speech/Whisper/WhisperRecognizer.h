@@ -25,9 +25,16 @@ public:
     // Throws SpeechEngineError for a language the model lacks (an English-only model knows only
     // "en"), CancelledError when the current task is cancelled.
     Recognition decode(std::span<const float> samples, const QString& language) override;
-    // The decode behind `decode`, with what each window's decode made of it. A recording quieter
-    // than the options' silence level gives an empty transcript without a decode.
-    WhisperTranscript transcribe(std::span<const float> samples, const QString& language);
+    // A WhisperStream: the utterances are decoded while the audio arrives.
+    std::unique_ptr<RecognitionStream> startStream(const QString& language) override;
+    // The decode behind `decode`, with what each window's decode made of it; `previousText`
+    // (text tokens) is the first window's prompt. A recording quieter than the options' silence
+    // level gives an empty transcript without a decode.
+    WhisperTranscript transcribe(
+        std::span<const float> samples, const QString& language, std::span<const int> previousText = {});
+    // What `decode` returns for a transcript.
+    Recognition recognition(const WhisperTranscript& transcript) const;
+    static TokenTiming timingOf(const WhisperWord& word);
 
     // <|startoftranscript|>, then for a multilingual model the language and <|transcribe|>.
     std::vector<int> startSequence(const QString& language) const;

@@ -1,0 +1,145 @@
+#include "Eval/EvalWER.h"
+#include "Platform/Foundation/Paths.h"
+#include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "Platform/Speech/Whisper/WhisperStream.h"
+#include "support/SpeechRecordings.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+const QString kBase = QStringLiteral("openai_whisper-base");
+constexpr size_t kBlock = 1600;
+constexpr size_t kPause = 16000;
+
+QString baseFolder()
+{
+    return Paths::resources() + QStringLiteral("/Models/") + kBase;
+}
+
+// The readings one after another, each behind a second of silence, with where each ends.
+struct Dictation
+{
+    std::vector<float> samples;
+    QString reference;
+    std::vector<double> readingEnds;
+};
+
+Dictation readingsWithPauses()
+{
+    Dictation dictation;
+    for (const SpeechRecordings::Recording& reading : SpeechRecordings::librivox()) {
+        dictation.samples.insert(dictation.samples.end(), kPause, 0.0f);
+        const std::vector<float> samples = SpeechRecordings::readSamples(reading.path);
+        dictation.samples.insert(dictation.samples.end(), samples.begin(), samples.end());
+        dictation.readingEnds.push_back(double(dictation.samples.size()) / 16000.0);
+        dictation.reference += (dictation.reference.isEmpty() ? QString() : QStringLiteral(" ")) + reading.reference;
+    }
+    return dictation;
+}
+
+void feedBlocks(RecognitionStream& stream, std::span<const float> samples)
+{
+    for (size_t offset = 0; offset < samples.size(); offset += kBlock)
+        stream.feed(samples.subspan(offset, std::min(kBlock, samples.size() - offset)));
+}
+
+// Threads of this process.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+class TestWhisperStream : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(
+            WhisperEngine::holdsModel(baseFolder()), "the Whisper base model is not staged (scripts/setup fetches it)");
+        QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
+        WhisperDecodingOptions greedy;
+        greedy.beamSize = 1;
+        m_recognizer = WhisperEngine(WhisperPrecision::int8, greedy).loadRecognizer(baseFolder(), kBase, {});
+        m_dictation = readingsWithPauses();
+        // The compute pool's threads start with the first decode.
+        m_recognizer->decode(std::span(m_dictation.samples).first(32000), QStringLiteral("en"));
+    }
+
+    void utterancesSettleWhileTheAudioArrives()
+    {
+        const std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
+        const std::span<const float> samples(m_dictation.samples);
+        // The first reading, its pause and the piece that ends in it: that utterance is cut off.
+        const size_t firstEnd = size_t(m_dictation.readingEnds.front() * 16000.0);
+        feedBlocks(*stream, samples.first(firstEnd + kPause));
+        const auto settled = [&] {
+            stream->feed({});
+            return !stream->heardSoFar().empty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+        const std::vector<TokenTiming> heard(stream->heardSoFar().begin(), stream->heardSoFar().end());
+        for (const TokenTiming& word : heard)
+            QVERIFY(word.endTime <= m_dictation.readingEnds.front() + 0.1);
+
+        feedBlocks(*stream, samples.subspan(firstEnd + kPause));
+        const Recognition recognition = stream->finish();
+        QVERIFY(recognition.tokenTimings);
+        const std::vector<TokenTiming>& words = *recognition.tokenTimings;
+        QVERIFY(words.size() > heard.size());
+        QVERIFY(std::equal(heard.begin(), heard.end(), words.begin()));
+        QString joined;
+        double lastEnd = 0.0;
+        for (const TokenTiming& word : words) {
+            QVERIFY(word.startTime >= lastEnd && word.endTime >= word.startTime);
+            lastEnd = word.endTime;
+            joined += word.token;
+        }
+        QCOMPARE(joined.trimmed(), recognition.text);
+        // The later utterances' words are timed from the stream's start.
+        QVERIFY(lastEnd > m_dictation.readingEnds[m_dictation.readingEnds.size() - 2]);
+        QVERIFY(lastEnd <= m_dictation.readingEnds.back() + 0.1);
+        QVERIFY(recognition.confidence > 0.5f && recognition.confidence <= 1.0f);
+
+        const auto rateOf = [&](const QString& text) {
+            const EvalWER::Score score = EvalWER::score(m_dictation.reference, text);
+            return double(score.errors()) / double(score.refWords);
+        };
+        const double rate = rateOf(recognition.text);
+        const double wholeRate = rateOf(m_recognizer->decode(samples, QStringLiteral("en")).text);
+        qInfo("word error rate %.1f%% through the stream, %.1f%% decoded whole", rate * 100.0, wholeRate * 100.0);
+        QVERIFY2(rate < 0.08, qPrintable(recognition.text));
+    }
+
+    void droppingAnUnfinishedStreamLeavesNothingRunning()
+    {
+        const int before = threadCount();
+        {
+            const std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
+            // Enough for an utterance to be decoding when the stream goes.
+            feedBlocks(*stream,
+                std::span(m_dictation.samples).first(size_t(m_dictation.readingEnds.front() * 16000.0) + kPause));
+        }
+        QCOMPARE(threadCount(), before);
+        // The recognizer is free for the next decode.
+        QVERIFY(
+            !m_recognizer->decode(std::span(m_dictation.samples).first(48000), QStringLiteral("en")).text.isEmpty());
+    }
+
+    void anUnknownLanguageFailsAtTheStart()
+    {
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, m_recognizer->startStream(QStringLiteral("xx")));
+    }
+
+private:
+    std::shared_ptr<SpeechRecognizer> m_recognizer;
+    Dictation m_dictation;
+};
+
+QTEST_GUILESS_MAIN(TestWhisperStream)
+#include "TestWhisperStream.moc"
