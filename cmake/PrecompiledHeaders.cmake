@@ -12,11 +12,23 @@ set(mirvane_pch_widgets ${mirvane_pch_core}
 set(mirvane_pch_tests ${mirvane_pch_widgets}
   <QTest> <QSignalSpy> <QTemporaryDir> <QProcess>)
 
-# mirvane_precompile(target core|widgets|tests): gives the target its own precompiled header.
+# mirvane_precompile(target core|widgets|tests [OWN]): the targets of one kind share the first
+# one's precompiled header (each is ~150 MB on disk); they are built with the same options, and
+# -Winvalid-pch fails the build if that ever stops being true. OWN gives the target a header of
+# its own, for a target whose options differ.
 function(mirvane_precompile target kind)
-  if(MIRVANE_PRECOMPILED_HEADERS)
-    target_precompile_headers(${target} PRIVATE ${mirvane_pch_${kind}})
-    target_compile_options(${target} PRIVATE -Winvalid-pch)
+  if(NOT MIRVANE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
+  get_property(owner GLOBAL PROPERTY mirvane_pch_owner_${kind})
+  if(owner AND NOT "OWN" IN_LIST ARGN)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${mirvane_pch_${kind}})
+  if(NOT owner AND NOT "OWN" IN_LIST ARGN)
+    set_property(GLOBAL PROPERTY mirvane_pch_owner_${kind} ${target})
   endif()
 endfunction()
 
