@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +56,7 @@ private:
     QTemporaryDir m_root;
     QString m_cases;
     QStringList m_names;
+    QHash<QString, QString> m_references;
 
 private Q_SLOTS:
     void initTestCase()
@@ -68,6 +72,7 @@ private Q_SLOTS:
             QVERIFY(reference.open(QIODevice::WriteOnly));
             reference.write(recording.reference.toUtf8() + '\n');
             m_names.append(name);
+            m_references.insert(name, recording.reference);
         }
         m_names.sort();
     }
@@ -98,7 +103,14 @@ private Q_SLOTS:
         // The recognizer gets a few of these words wrong; no stage may make that much worse.
         for (const double rate : totals)
             QVERIFY2(rate < 15.0, qPrintable(output));
-        QVERIFY(output.contains(QStringLiteral("    ref: he was not an ill disposed young man")));
+        // A case with errors shows what was said under its row; which cases those are is the
+        // recognizer's business.
+        for (const QString& name : m_names) {
+            const QList<double> rates = ratesOf(finished.lines, name);
+            if (*std::max_element(rates.begin(), rates.end()) == 0.0)
+                continue;
+            QVERIFY2(output.contains(QStringLiteral("    ref: ") + m_references.value(name)), qPrintable(output));
+        }
     }
 
     // The installed model is scored beside the primary transcriber; a model whose weights are
