@@ -96,10 +96,10 @@ WhisperTranscript WhisperRecognizer::transcribe(std::span<const float> samples, 
     const int melBins = m_model->dimensions().melBins;
     return decoding.transcribe(
         frames,
-        [&](int seek, int count) {
+        [&](int seek, int count, int positions) {
             const auto window
                 = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
-            m_session->encode(whisperLogMel(window, melBins));
+            m_session->encode(whisperLogMel(window, melBins), positions);
         },
         m_alignmentHeads);
 }
