@@ -4,7 +4,8 @@
 //     loads the model on the engine's compute pool of THREADS threads, decodes each 16 kHz mono WAV
 //     file (English, timestamps decoded, word timings, the temperature fallback) and writes the
 //     result file whisper-peer.py writes too: load time, per file the decode time and text, and
-//     this process's peak resident memory (VmHWM).
+//     this process's peak resident memory (VmHWM). BENCH_REDUCED_CONTEXT=1 or 0 in the environment
+//     turns the reduced encoder context on or off (otherwise the engine's default).
 //   bench_whisper report REFERENCES RESULTS_FOLDER
 //     scores both sides' texts against REFERENCES (lines "path<TAB>text") with the eval command's
 //     word error rate, and prints per precision × beam: word errors of each, decode time
@@ -65,6 +66,9 @@ int decodeFiles(const QStringList& arguments)
         = arguments[1] == QLatin1String("int8") ? WhisperPrecision::int8 : WhisperPrecision::float32;
     WhisperDecodingOptions options;
     options.beamSize = arguments[2].toInt();
+    const QByteArray reducedContext = qgetenv("BENCH_REDUCED_CONTEXT");
+    if (!reducedContext.isEmpty())
+        options.reducedContext = reducedContext == "1";
     WhisperComputePool::setThreads(arguments[3].toInt());
     const QString out = arguments[4];
     const QStringList wavs = arguments.mid(5);

@@ -12,7 +12,7 @@
 # Environment: OURS_CPUS (default 2,3) and PEER_CPUS (default 4,5) for taskset; BENCH_VOICES to
 # change the voices ("flite:slt espeak-ng:en-us" …), each sentence spoken by the next one in turn,
 # or by all of them with BENCH_ALL_VOICES=1; BENCH_KEEP=DIR keeps the recordings, results and logs;
-# BENCH_EVAL_MODELS=1 also runs
+# BENCH_REDUCED_CONTEXT=1 or 0 turns our reduced encoder context on or off; BENCH_EVAL_MODELS=1 also runs
 # `mirvane eval models` over the pocketsphinx-testdata cases. The peer is installed with pip into
 # ${XDG_CACHE_HOME:-~/.cache}/mirvane/bench-venv on the first run (never part of the build).
 set -euo pipefail

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int kWhisperWindowFrames = 3000;
+constexpr int kWhisperWindowPositions = kWhisperWindowFrames / 2;
+// Encoder positions past the audio's own in a reduced context: about 1.3 s.
+constexpr int kWhisperReducedContextMargin = 64;
 // Mel frames per timestamp step (0.02 s) and per second.
 constexpr int kWhisperFramesPerTimestamp = 2;
 constexpr double kWhisperFramesPerSecond = 100.0;
@@ -342,7 +345,21 @@ WhisperWindowDecode WhisperDecoding::decodeWithFallback(std::span<const int> ini
     return decode;
 }
 
-WhisperTranscript WhisperDecoding::transcribe(int frames, const std::function<void(int seek, int count)>& encodeWindow,
+int WhisperDecoding::encoderPositions(int count) const
+{
+    if (!m_options.reducedContext)
+        return kWhisperWindowPositions;
+    return std::min(kWhisperWindowPositions, (count + 1) / 2 + kWhisperReducedContextMargin);
+}
+
+bool WhisperDecoding::needsFullWindow(const WhisperWindowDecode& decode, std::span<const int> initial) const
+{
+    return decode.temperature > 0.0 || decode.compressionRatio > m_options.compressionRatioThreshold
+        || int(decode.tokens.size()) >= maxSteps(initial) || isSilence(decode);
+}
+
+WhisperTranscript WhisperDecoding::transcribe(int frames,
+    const std::function<void(int seek, int count, int positions)>& encodeWindow,
     std::span<const std::pair<int, int>> alignmentHeads, std::span<const int> previousText)
 {
     const WhisperVocabulary& vocabulary = m_tokenizer.vocabulary();
@@ -353,8 +370,14 @@ WhisperTranscript WhisperDecoding::transcribe(int frames, const std::function<vo
     while (seek < frames) {
         CurrentTask::checkCancellation();
         const int count = std::min(kWhisperWindowFrames, frames - seek);
-        encodeWindow(seek, count);
-        const WhisperWindowDecode decode = decodeWithFallback(initialTokens(previous));
+        const std::vector<int> initial = initialTokens(previous);
+        const int positions = encoderPositions(count);
+        encodeWindow(seek, count, positions);
+        WhisperWindowDecode decode = decodeWithFallback(initial);
+        if (positions < kWhisperWindowPositions && needsFullWindow(decode, initial)) {
+            encodeWindow(seek, count, kWhisperWindowPositions);
+            decode = decodeWithFallback(initial);
+        }
         const bool silence = isSilence(decode);
         transcript.windows.push_back(WhisperWindowVerdict {decode.noSpeechProbability, decode.avgLogProb, silence});
         if (silence) {

@@ -34,11 +34,15 @@ public:
     // improbable.
     bool isSilence(const WhisperWindowDecode& decode) const;
 
-    // Decodes `frames` mel frames (100 per second) window by window: `encodeWindow(seek, count)`
-    // must encode the `count` (≤ 3000) frames from frame `seek`. `alignmentHeads` give the word
-    // timings; `previousText` is the first window's prompt.
-    WhisperTranscript transcribe(int frames, const std::function<void(int seek, int count)>& encodeWindow,
+    // Decodes `frames` mel frames (100 per second) window by window: `encodeWindow(seek, count,
+    // positions)` must encode the `count` (≤ 3000) frames from frame `seek` over `positions` (≤ 1500)
+    // encoder positions. `alignmentHeads` give the word timings; `previousText` is the first
+    // window's prompt.
+    WhisperTranscript transcribe(int frames,
+        const std::function<void(int seek, int count, int positions)>& encodeWindow,
         std::span<const std::pair<int, int>> alignmentHeads, std::span<const int> previousText = {});
+    // The encoder positions a window of `count` frames is encoded over first.
+    int encoderPositions(int count) const;
 
     // The tokens a window starts from: the previous text (its last 223 tokens) behind
     // <|startofprev|>, then the start sequence.
@@ -54,6 +58,7 @@ private:
     std::span<const float> start(std::span<const int> initial, int sequences, float& noSpeechProbability);
     WhisperWindowDecode finished(const Hypothesis& hypothesis, float noSpeechProbability, double temperature) const;
     int maxSteps(std::span<const int> initial) const;
+    bool needsFullWindow(const WhisperWindowDecode& decode, std::span<const int> initial) const;
     double textLogNormalizer(std::span<const float> logits) const;
 
     WhisperTextDecoder& m_decoder;

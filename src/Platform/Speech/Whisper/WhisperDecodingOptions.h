@@ -27,6 +27,10 @@ struct WhisperDecodingOptions
     // Most tokens sampled in one window.
     int sampleLength = 224;
     bool wordTimings = true;
+    // A window shorter than 30 s is encoded over its own length plus a margin, not the whole window;
+    // a decode that then repeats itself, needs the temperature fallback, runs to the sample length or
+    // finds silence is done again over the whole window.
+    bool reducedContext = false;
     // Seed of the sampling at temperatures above zero, so that a decode repeats exactly.
     unsigned seed = 0;
 };

@@ -98,10 +98,10 @@ WhisperTranscript WhisperRecognizer::transcribe(
     const int melBins = m_model->dimensions().melBins;
     return decoding.transcribe(
         frames,
-        [&](int seek, int count) {
+        [&](int seek, int count, int positions) {
             const auto window
                 = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
-            m_session->encode(whisperLogMel(window, melBins));
+            m_session->encode(whisperLogMel(window, melBins), positions);
         },
         m_alignmentHeads, previousText);
 }

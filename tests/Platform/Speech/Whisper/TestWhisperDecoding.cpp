@@ -171,7 +171,7 @@ private Q_SLOTS:
         const WhisperLogitRules withTimestamps = rules(true);
         WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), {});
         int encodes = 0;
-        const WhisperTranscript transcript = decoding.transcribe(800, [&](int, int) { ++encodes; }, {});
+        const WhisperTranscript transcript = decoding.transcribe(800, [&](int, int, int) { ++encodes; }, {});
         QCOMPARE(encodes, 1);
         QVERIFY(transcript.textTokens.empty());
         QVERIFY(transcript.words.empty());
@@ -229,7 +229,7 @@ private Q_SLOTS:
         WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), options);
         QList<QPair<int, int>> encoded;
         const WhisperTranscript transcript = decoding.transcribe(4500,
-            [&](int seek, int count) {
+            [&](int seek, int count, int) {
                 encoded.append({seek, count});
                 ++window;
             },
@@ -242,6 +242,68 @@ private Q_SLOTS:
         const std::vector<int> expected {kSpecials.startOfPrevious, timestamp(0), kA, timestamp(500), timestamp(500),
             kB, timestamp(1000), kSpecials.startOfTranscript};
         QCOMPARE(listOf(initials.back()), listOf(expected));
+    }
+
+    // A short window is encoded over its own positions first; what goes wrong there is heard again over
+    // the whole window.
+    void aReducedContextFallsBackToTheFullWindow_data()
+    {
+        QTest::addColumn<bool>("reducedContext");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QString>("reducedKind");
+        QTest::addColumn<QList<int>>("positions");
+        QTest::addColumn<QList<int>>("tokens");
+        const QList<int> fromTheFullWindow {kB};
+        QTest::newRow("off") << false << 800 << QStringLiteral("confident") << QList<int> {1500} << fromTheFullWindow;
+        QTest::newRow("confident") << true << 801 << QStringLiteral("confident") << QList<int> {465} << QList<int> {kA};
+        QTest::newRow("a whole window") << true << 3000 << QStringLiteral("confident") << QList<int> {1500}
+                                        << fromTheFullWindow;
+        QTest::newRow("repetitive") << true << 800 << QStringLiteral("repetitive") << QList<int> {464, 1500}
+                                    << fromTheFullWindow;
+        QTest::newRow("improbable") << true << 800 << QStringLiteral("improbable") << QList<int> {464, 1500}
+                                    << fromTheFullWindow;
+        QTest::newRow("silence") << true << 800 << QStringLiteral("silence") << QList<int> {464, 1500}
+                                 << fromTheFullWindow;
+    }
+
+    void aReducedContextFallsBackToTheFullWindow()
+    {
+        QFETCH(bool, reducedContext);
+        QFETCH(int, frames);
+        QFETCH(QString, reducedKind);
+        QFETCH(QList<int>, positions);
+        QFETCH(QList<int>, tokens);
+        int encodedPositions = 0;
+        // The full window says b; the reduced one says a, as `reducedKind` asks.
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            const bool reduced = encodedPositions < 1500;
+            if (!sampled)
+                return reduced && reducedKind == QLatin1String("silence") ? peaked({{kSpecials.noSpeech, 0.9}})
+                                                                          : peaked({});
+            if (!reduced)
+                return peaked({{sampled->empty() ? kB : kSpecials.endOfText, 0.99}});
+            if (reducedKind == QLatin1String("repetitive"))
+                return peaked({{kA, 0.999}, {kSpecials.endOfText, 0.001}});
+            if (reducedKind == QLatin1String("improbable"))
+                return peaked({{kA, 0.25}, {kB, 0.25}, {kC, 0.25}, {kSpecials.endOfText, 0.25}});
+            return peaked({{sampled->empty() ? kA : kSpecials.endOfText, 0.99}});
+        });
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecodingOptions options;
+        options.reducedContext = reducedContext;
+        options.sampleLength = 60;
+        options.wordTimings = false;
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        QList<int> encoded;
+        const WhisperTranscript transcript = decoding.transcribe(frames,
+            [&](int, int, int windowPositions) {
+                encoded.append(windowPositions);
+                encodedPositions = windowPositions;
+            },
+            {});
+        QCOMPARE(encoded, positions);
+        QCOMPARE(listOf(transcript.textTokens), tokens);
     }
 
     void cancellationStopsBetweenDecoderSteps()
@@ -257,7 +319,7 @@ private Q_SLOTS:
         const WhisperLogitRules noTimestamps = rules(false);
         WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), {});
         CurrentTask::Scope scope(stop.get_token());
-        QVERIFY_THROWS_EXCEPTION(CancelledError, decoding.transcribe(1000, [](int, int) {}, {}));
+        QVERIFY_THROWS_EXCEPTION(CancelledError, decoding.transcribe(1000, [](int, int, int) {}, {}));
         QCOMPARE(decoder.appends, 3);
     }
 };
