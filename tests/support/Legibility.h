@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextDocument>
@@ -95,11 +96,35 @@ inline QList<QColor> textColors(const QLabel& label)
     return colours;
 }
 
-// Every fault of the labels under `root`, drawn as `image` (a grab of `root`, device pixel ratio 1).
-inline QStringList faults(const QWidget& root, const QImage& image)
+// What a single-line field shows: its text, or while empty its placeholder, which needs 3:1.
+inline QStringList fieldFaults(const QWidget& root, const QImage& pixels)
 {
     QStringList found;
+    for (const QLineEdit* field : root.findChildren<QLineEdit*>()) {
+        const bool empty = field->text().isEmpty();
+        const QString shown = empty ? field->placeholderText() : field->text();
+        if (shown.trimmed().isEmpty() || !field->isEnabled() || !shownWhole(*field, root))
+            continue;
+        const QRect box(field->mapTo(&root, QPoint()), field->size());
+        const QColor behind = background(pixels, box);
+        const QColor drawn = field->palette().color(empty ? QPalette::PlaceholderText : QPalette::Text);
+        const QColor text = over(drawn, behind);
+        const double ratio = contrast(text, behind);
+        if (ratio < (empty ? 3.0 : requiredContrast(field->font())))
+            found << QStringLiteral("field “%1” (%2) has contrast %3:1 (%4 on %5)")
+                         .arg(shown.left(40), field->objectName())
+                         .arg(ratio, 0, 'f', 2)
+                         .arg(text.name(), behind.name());
+    }
+    return found;
+}
+
+// Every fault of the labels and fields under `root`, drawn as `image` (a grab of `root`, device
+// pixel ratio 1).
+inline QStringList faults(const QWidget& root, const QImage& image)
+{
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    QStringList found = fieldFaults(root, pixels);
     for (const QLabel* label : root.findChildren<QLabel*>()) {
         if (label->text().trimmed().isEmpty() || !label->isEnabled() || !shownWhole(*label, root))
             continue;

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QTest>
@@ -200,8 +201,9 @@ private Q_SLOTS:
         QTest::newRow("dark") << ThemeAppearance::dark;
     }
 
-    // The Clear button reads as a live control on the header photo, and the list's scroll bar is
-    // a thumb in the appearance's ink with the page showing through around it.
+    // The Clear button reads as a live control on the header photo, every text and the search
+    // field's placeholder read, and the list's scroll bar is a thumb in the appearance's ink with
+    // the page showing through around it.
     void headerAndScrollBarFollowTheAppearance()
     {
         QFETCH(ThemeAppearance, appearance);
@@ -237,6 +239,9 @@ private Q_SLOTS:
                 strongest = std::max(strongest, Legibility::contrast(rendered.pixelColor(x, y), behind));
         }
         QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("Clear label at %1:1").arg(strongest)));
+        QVERIFY(page->findChild<QLineEdit*>(QStringLiteral("historySearch"))->isVisibleTo(&panel));
+        const QStringList faults = Legibility::faults(panel, rendered);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 
         auto* bar = qobject_cast<ThemeScrollBar*>(page->findChild<QScrollArea*>()->verticalScrollBar());
         QVERIFY(bar && bar->isVisible() && bar->maximum() > 0);

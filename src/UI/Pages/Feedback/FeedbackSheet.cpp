@@ -10,6 +10,7 @@
 #include "UI/Kit/PictogramView.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/PagePanel.h"
+#include "UI/Pages/PlainField.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -240,12 +241,8 @@ QWidget* FeedbackSheet::buildForm()
     auto* emailBox = new PagePanel(Theme::paperLight.at(0.9), Theme::line, 9, form);
     auto* emailLayout = new QHBoxLayout(emailBox);
     emailLayout->setContentsMargins(9, 7, 9, 7);
-    m_email = new QLineEdit(emailBox);
+    m_email = new PlainField(QStringLiteral("you@example.com"), ThemeFonts::sans(12.5), emailBox);
     m_email->setObjectName(QStringLiteral("feedbackEmail"));
-    m_email->setFrame(false);
-    m_email->setFont(ThemeFonts::sans(12.5));
-    m_email->setPlaceholderText(QStringLiteral("you@example.com"));
-    m_email->setStyleSheet(QStringLiteral("background: transparent;"));
     emailLayout->addWidget(m_email);
     emailBlock->addWidget(emailBox);
     m_emailHint = new PageLabel({}, ThemeFonts::sans(10.5), Theme::muted, false, form);

@@ -21,6 +21,7 @@
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
 #include "UI/Pages/PageServices.h"
+#include "UI/Pages/PlainField.h"
 #include "UI/Pages/StoreProblemNotice.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -78,12 +79,8 @@ void HistoryPage::buildUi()
     fieldRow->setSpacing(8);
     fieldRow->addWidget(
         new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 13, Theme::muted, field));
-    m_search = new QLineEdit(field);
+    m_search = new PlainField(tr("Search transcripts or apps"), ThemeFonts::sans(13), field);
     m_search->setObjectName(QStringLiteral("historySearch"));
-    m_search->setPlaceholderText(tr("Search transcripts or apps"));
-    m_search->setFrame(false);
-    m_search->setFont(ThemeFonts::sans(13));
-    m_search->setStyleSheet(QStringLiteral("background: transparent;"));
     fieldRow->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, field);
     m_clearSearch->setObjectName(QStringLiteral("clearHistorySearch"));

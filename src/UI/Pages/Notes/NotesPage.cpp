@@ -22,6 +22,7 @@
 #include "UI/Pages/PagePanel.h"
 #include "UI/Pages/PageSearch.h"
 #include "UI/Pages/PageServices.h"
+#include "UI/Pages/PlainField.h"
 #include "UI/Pages/StoreProblemNotice.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -237,13 +238,8 @@ QWidget* NotesPage::buildToolbar()
     inside->setSpacing(9);
     auto* glass = new PictogramView(PictogramFamily::pages, QStringLiteral("magnifyingglass"), 12, Theme::muted, box);
     inside->addWidget(glass);
-    m_search = new QLineEdit(box);
+    m_search = new PlainField(tr("Search notes"), ThemeFonts::sans(12.5), box);
     m_search->setObjectName(QStringLiteral("notesSearch"));
-    m_search->setPlaceholderText(tr("Search notes"));
-    m_search->setFrame(false);
-    m_search->setFont(ThemeFonts::sans(12.5));
-    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("background: transparent;"));
     inside->addWidget(m_search, 1);
     m_clearSearch = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact, box);
     m_clearSearch->setObjectName(QStringLiteral("clearNoteSearch"));
