@@ -5,6 +5,7 @@
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/KeyTable.h"
 #include "support/DesktopTestMain.h"
+#include "support/Screenshots.h"
 #include "support/SpeechRecordings.h"
 #include "support/TestFixtures.h"
 
@@ -226,9 +227,9 @@ QJsonObject notesFile()
 // The whole screen, for a person to look at, when the run asks for screenshots.
 void saveScreenshot(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("MIRVANE_TEST_SCREENSHOTS");
-    if (!folder.isEmpty())
-        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QDir(folder).filePath(name)});
+    if (Screenshots::wanted())
+        run(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QDir(Screenshots::folder()).filePath(name)});
 }
 
 // Plays a recording (by default the spoken fixture) into the test session's microphone; true

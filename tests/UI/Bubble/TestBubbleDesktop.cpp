@@ -17,9 +17,9 @@
 #include "support/DesktopPasteStack.h"
 #include "support/DesktopTestMain.h"
 #include "support/PasteTargetProcess.h"
+#include "support/Screenshots.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QDrag>
 #include <QLineEdit>
 #include <QScreen>
@@ -171,10 +171,8 @@ private:
 
     void saveScreenshot(const QString& name)
     {
-        const QString folder = qEnvironmentVariable("MIRVANE_TEST_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(name));
+        if (Screenshots::wanted())
+            Screenshots::save(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), name);
     }
 
     QTemporaryDir m_folder;
@@ -234,10 +232,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->ballPanel()));
         QTest::qWait(200);
         QCOMPARE(m_activation->activeWindow(), active);
-        saveScreenshot(QStringLiteral("bubble-panel.png"));
+        saveScreenshot(QStringLiteral("bubble-panel"));
         m_controller->setCollapsed(true);
         QTRY_VERIFY(!m_controller->panel());
-        saveScreenshot(QStringLiteral("bubble-ball.png"));
+        saveScreenshot(QStringLiteral("bubble-ball"));
         m_controller->setCollapsed(false);
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
         QCOMPARE(m_activation->activeWindow(), active);
@@ -263,7 +261,7 @@ private Q_SLOTS:
         m_controller->syncToStore();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->panel()));
         QCOMPARE(m_controller->panel()->pos(), moved);
-        saveScreenshot(QStringLiteral("bubble-panel-moved-and-reopened.png"));
+        saveScreenshot(QStringLiteral("bubble-panel-moved-and-reopened"));
     }
 
     // The composer borrows the keyboard and gives it back to the window that had it.
