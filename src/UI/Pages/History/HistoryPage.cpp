@@ -305,7 +305,7 @@ QWidget* HistoryPage::daySection(const DayGroup<TranscriptEntry>& group)
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(7, 2, 7, 2);
     auto* count = new PageLabel(
-        QString::number(group.items.size()), ThemeFonts::sans(10.5, QFont::DemiBold), Theme::muted, false, badge);
+        QString::number(group.items.size()), ThemeFonts::sans(10.5, QFont::DemiBold), Theme::inkSoft, false, badge);
     count->setObjectName(QStringLiteral("historyDayCount"));
     badgeRow->addWidget(count);
     heading->addWidget(badge);
