@@ -18,7 +18,7 @@ struct ConfettiPlacement
 };
 
 std::optional<ConfettiPlacement> confettiPlacement(
-    const ConfettiBurst::Piece& piece, const QRectF& canvas, double elapsed, bool reduceMotion)
+    const ConfettiBurst::Piece& piece, const QRectF& canvas, double elapsed, bool reduceMotion, bool solid)
 {
     const double e = reduceMotion ? 0.441 : std::max(0.0, elapsed);
     double g = (e - piece.delay) / std::max(ConfettiBurst::seconds - piece.delay, 0.001);
@@ -34,6 +34,10 @@ std::optional<ConfettiPlacement> confettiPlacement(
     placement.transform.translate(c.x() + std::cos(piece.angle) * piece.distance * k,
         c.y() + std::sin(piece.angle) * piece.distance * k + 18 * g * g);
     placement.transform.rotate(piece.spin * k * 180 / std::numbers::pi);
+    if (solid) {
+        placement.transform.scale(placement.opacity, placement.opacity);
+        placement.opacity = 1;
+    }
     const QSizeF size
         = piece.kind == ConfettiBurst::Piece::Kind::rect ? piece.size : QSizeF(piece.size.width(), piece.size.width());
     const QRectF box(-size.width() / 2, -size.height() / 2, size.width(), size.height());
@@ -42,6 +46,11 @@ std::optional<ConfettiPlacement> confettiPlacement(
     else
         placement.shape.addRect(box);
     return placement;
+}
+
+QRegion pieceRegion(const ConfettiPlacement& placement)
+{
+    return QRegion(placement.transform.map(placement.shape).toFillPolygon().toPolygon());
 }
 
 } // namespace
@@ -89,9 +98,15 @@ int ConfettiBurst::paint(QPainter& painter, const QRectF& canvas, double elapsed
     int drawn = 0;
     for (int i = 0; i < pieces().size(); ++i) {
         const std::optional<ConfettiPlacement> placement
-            = confettiPlacement(pieces()[i], canvas, elapsed, reduceMotion);
+            = confettiPlacement(pieces()[i], canvas, elapsed, reduceMotion, solid);
         if (!placement)
             continue;
+        if (solid) {
+            for (const QRect& band : pieceRegion(*placement))
+                painter.fillRect(band, colors()[i % 7]);
+            ++drawn;
+            continue;
+        }
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(placement->opacity);
@@ -107,8 +122,8 @@ QRegion ConfettiBurst::region(const QRectF& canvas, double elapsed) const
 {
     QRegion covered;
     for (const Piece& piece : pieces()) {
-        if (const std::optional<ConfettiPlacement> placement = confettiPlacement(piece, canvas, elapsed, reduceMotion))
-            covered += QRegion(placement->transform.map(placement->shape).toFillPolygon().toPolygon());
+        if (const auto placement = confettiPlacement(piece, canvas, elapsed, reduceMotion, solid))
+            covered += pieceRegion(*placement);
     }
     return covered;
 }

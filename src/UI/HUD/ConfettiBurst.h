@@ -29,6 +29,9 @@ struct ConfettiBurst
     static const QList<QColor>& colors();
 
     bool reduceMotion = false;
+    // For a window that cannot blend (no compositing manager): each piece is drawn opaque on
+    // whole pixels, exactly its region, and shrinks away where it would fade.
+    bool solid = false;
 
     // Draws the burst `elapsed` seconds after it started; returns how many pieces were drawn.
     int paint(QPainter& painter, const QRectF& canvas, double elapsed) const;

@@ -89,7 +89,9 @@ void HUDPanel::applyShapes()
         return;
     OverlayWindow::setInputRegion(*window, inputRegion());
     // Without a compositor transparent pixels are black: draw only what the pill covers.
-    if (OverlayWindow::compositorRunning())
+    const bool blends = OverlayWindow::compositorRunning();
+    m_view->setBlends(blends);
+    if (blends)
         OverlayWindow::setBoundingRegion(*window, std::nullopt);
     else
         OverlayWindow::setBoundingRegion(*window, m_view->drawnRegion());

@@ -118,6 +118,14 @@ void HUDView::setReduceMotion(bool reduceMotion)
     update();
 }
 
+void HUDView::setBlends(bool blends)
+{
+    if (m_blends == blends)
+        return;
+    m_blends = blends;
+    update();
+}
+
 void HUDView::relayout()
 {
     const HUDPillLayout previous = m_layout;
@@ -195,9 +203,20 @@ void HUDView::updateClock()
 void HUDView::tick()
 {
     updateClock();
-    update();
-    if (m_burst && m_clock.uptime() - m_burstStarted < ConfettiBurst::seconds + 0.1)
+    if (m_burst && m_clock.uptime() - m_burstStarted < ConfettiBurst::seconds + 0.1) {
         Q_EMIT drawnRegionChanged();
+        // The pieces move: painted at once, they land on the shape just set, not a frame off it.
+        if (!m_blends) {
+            repaint();
+            return;
+        }
+    }
+    update();
+}
+
+ConfettiBurst HUDView::confetti() const
+{
+    return ConfettiBurst {.reduceMotion = m_reduceMotion, .solid = !m_blends};
 }
 
 QRectF HUDView::confettiCanvas() const
@@ -248,7 +267,7 @@ QRegion HUDView::drawnRegion() const
 {
     QRegion region;
     if (m_model.phase() != HUDPhase::hidden)
-        region += QRegion(HUDInk::capsule(m_layout.pill.adjusted(-1, -1, 1, 1)).toFillPolygon().toPolygon());
+        region += QRegion(HUDInk::capsule(m_layout.pill).toFillPolygon().toPolygon());
     if (const QRectF bubble = bubbleRect(); !bubble.isEmpty()) {
         QPainterPath form;
         if (isVertical(m_model.dockEdge()))
@@ -259,7 +278,7 @@ QRegion HUDView::drawnRegion() const
     }
     // Only the pieces themselves: a canvas-sized box would stand opaque over the target.
     if (m_burst)
-        region += ConfettiBurst {m_reduceMotion}.region(confettiCanvas(), m_clock.uptime() - m_burstStarted);
+        region += confetti().region(confettiCanvas(), m_clock.uptime() - m_burstStarted);
     return region;
 }
 
@@ -357,7 +376,7 @@ void HUDView::paintEvent(QPaintEvent*)
     }
 
     if (m_burst)
-        ConfettiBurst {m_reduceMotion}.paint(painter, confettiCanvas(), m_clock.uptime() - m_burstStarted);
+        confetti().paint(painter, confettiCanvas(), m_clock.uptime() - m_burstStarted);
 }
 
 void HUDView::paintResting(QPainter& painter, const QRectF& pill) const

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+struct ConfettiBurst;
+
 class Clock;
 class HUDAnimationClock;
 class HUDModel;
@@ -37,6 +39,9 @@ public:
 
     // The desktop's reduce-motion setting: still or slower variants, no sweep.
     void setReduceMotion(bool reduceMotion);
+    // Whether the window's clear pixels let the desktop show through (a compositing manager
+    // runs); when not, what the view draws is shaped to and painted opaque.
+    void setBlends(bool blends);
     // Whether the frame clock is ticking.
     bool isAnimating() const;
     // Jumps to the end of the running transitions (for renders).
@@ -65,6 +70,7 @@ private:
     double wallTime() const;
     double transitionProgress(double started, double seconds) const;
     QRectF shownPill() const;
+    ConfettiBurst confetti() const;
     QRectF confettiCanvas() const;
     void paintResting(QPainter& painter, const QRectF& pill) const;
     void paintGlass(QPainter& painter, const QRectF& pill) const;
@@ -81,6 +87,7 @@ private:
     HUDPillLayout m_layout;
     std::optional<QString> m_hoveredHelp;
     bool m_reduceMotion = false;
+    bool m_blends = true;
     HUDPhase m_shownPhase;
     // The morph of the capsule from one size to the next.
     QRectF m_morphFrom;

@@ -150,35 +150,45 @@ void TestHUDView::hiddenDrawsNothingButTheConfetti()
 }
 
 // A window that cannot be translucent shows every pixel of its shape: a pixel inside the shape
-// that the view leaves clear is a black spot over the application below.
+// that the view leaves clear is a black spot over the application below, and one it leaves half
+// clear (an antialiased or fading piece of confetti) is darkened.
 void TestHUDView::withoutACompositorOnlyPaintedPixelsAreShown()
 {
     Rig rig;
     rig.panel.show();
+    rig.panel.view().setBlends(false);
     rig.model.setPhase(P::listening);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(rig.panel.findChild<QWidget*>(QStringLiteral("hudStop")), &enter);
     const QRegion withoutBurst = rig.panel.view().drawnRegion();
     rig.model.setCelebration(QUuid::createUuid());
-    // The share of the shape's pixels the view leaves (nearly) clear; a rim of antialiasing only.
-    const auto clearShare = [&rig] {
+    // The share of the shape's pixels the view leaves (nearly) clear, a rim of antialiasing only;
+    // and how many of the confetti's pixels are not opaque.
+    const auto clearShare = [&rig, &withoutBurst](int& translucentConfetti) {
         const QImage image = rig.render();
         int clear = 0;
         int all = 0;
+        translucentConfetti = 0;
         for (const QRect& band : rig.panel.view().drawnRegion()) {
             for (int y = band.top(); y <= band.bottom(); ++y) {
                 for (int x = band.left(); x <= band.right(); ++x) {
+                    const bool inside = image.rect().contains(x, y);
+                    const int alpha = inside ? qAlpha(image.pixel(x, y)) : 0;
                     ++all;
-                    clear += image.rect().contains(x, y) && qAlpha(image.pixel(x, y)) < 40 ? 1 : 0;
+                    clear += alpha < 40 ? 1 : 0;
+                    translucentConfetti += inside && alpha < 255 && !withoutBurst.contains(QPoint(x, y)) ? 1 : 0;
                 }
             }
         }
         return double(clear) / std::max(all, 1);
     };
-    for (double elapsed : {0.1, 0.24, 0.2}) {
+    // Early, half-way, and while the pieces would fade.
+    for (double elapsed : {0.1, 0.24, 0.2, 0.3}) {
         rig.clock.advance(elapsed);
-        const double share = clearShare();
+        int translucentConfetti = 0;
+        const double share = clearShare(translucentConfetti);
         QVERIFY2(share < 0.05, qPrintable(QString::number(share)));
+        QCOMPARE(translucentConfetti, 0);
     }
     // After the burst nothing of it is left in the shape.
     rig.clock.advance(1.2);
