@@ -1,5 +1,7 @@
 #include "UI/Theme/ThemeStyleSheets.h"
 
+#include "UI/Theme/Theme.h"
+
 namespace {
 
 QString cssColor(const QColor& colour)
@@ -48,6 +50,17 @@ MenuColors shelfMenuColors()
         .disabledText = QColor::fromRgbF(1.0f, 0.922f, 0.843f, 0.45f),
         .highlight = QColor::fromRgbF(1.0f, 0.702f, 0.361f, 0.28f),
         .border = QColor::fromRgbF(1.0f, 0.86f, 0.71f, 0.18f),
+    };
+}
+
+MenuColors pageMenuColors(const QWidget& widget)
+{
+    return {
+        .fill = Theme::color(Theme::paperLight, &widget),
+        .text = Theme::color(Theme::ink, &widget),
+        .disabledText = Theme::color(Theme::muted, &widget),
+        .highlight = Theme::color(Theme::ink.at(0.08), &widget),
+        .border = Theme::color(Theme::line, &widget),
     };
 }
 

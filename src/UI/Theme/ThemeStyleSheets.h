@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+class QWidget;
+
 // Qt's own menus and scroll bars dressed as the surface they open on; without them a dark
 // panel shows light default menus with boxed arrows.
 namespace ThemeStyleSheets {
@@ -24,5 +26,7 @@ QString scrollBars(const QColor& handle);
 
 // The colours of the dark shelf (the notes panel and the Day views).
 MenuColors shelfMenuColors();
+// The control window's page colours, in the appearance `widget` is drawn in now.
+MenuColors pageMenuColors(const QWidget& widget);
 
 } // namespace ThemeStyleSheets

@@ -13,12 +13,16 @@
 #include "UI/Pages/PageShots.h"
 #include "UI/Pages/PlainField.h"
 #include "UI/Pages/Styles/FaviconLoader.h"
+#include "UI/Theme/Theme.h"
+#include "support/Legibility.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 Q_DECLARE_METATYPE(StyleTab)
 
@@ -115,6 +119,8 @@ private Q_SLOTS:
     void chipPictureAndHelp_data();
     void chipPictureAndHelp();
     void chipActionsMoveSwitchAndRemove();
+    void theChipMenuIsDrawnInThePagesAppearance_data();
+    void theChipMenuIsDrawnInThePagesAppearance();
     void theOverflowListOpensTheActionsOfTheOneChosen();
     void pickerSuggestions();
     void pickingFromThePickerAddsAndSelectsTheTab();
@@ -395,6 +401,36 @@ void TestPersonalizationPage::chipActionsMoveSwitchAndRemove()
     QCOMPARE(rig.fixture.base.personalization.profiles().size(), std::size_t(1));
     // The code tab lost its only profile.
     QVERIFY(rig.page.tab() == StyleTab::messages);
+}
+
+void TestPersonalizationPage::theChipMenuIsDrawnInThePagesAppearance_data()
+{
+    QTest::addColumn<ThemeAppearance>("appearance");
+    QTest::newRow("light") << ThemeAppearance::light;
+    QTest::newRow("dark") << ThemeAppearance::dark;
+}
+
+// Qt's default menu is light whatever the page: in dark appearance it stood out as a white box.
+void TestPersonalizationPage::theChipMenuIsDrawnInThePagesAppearance()
+{
+    QFETCH(ThemeAppearance, appearance);
+    Theme::setApplicationAppearance(appearance);
+    Rig rig;
+    rig.model.addProfile(profile(QStringLiteral("Chat"), StyleCategory::social));
+    rig.page.selectTab(StyleTab::messages);
+    std::unique_ptr<QMenu> menu(AppChipMenu::make(
+        rig.model, rig.page.chips().first()->profile(), [](StyleTab) {}, &rig.page));
+    const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    Theme::setApplicationAppearance(ThemeAppearance::light);
+    const QColor fill = Legibility::background(image, image.rect());
+    const QColor page = Theme::paperLight.resolved(appearance);
+    QVERIFY2(Legibility::contrast(fill, page) < 1.1, qPrintable(fill.name() + QStringLiteral(" on ") + page.name()));
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, Legibility::contrast(image.pixelColor(x, y), fill));
+    }
+    QVERIFY2(strongest >= 4.5, qPrintable(QString::number(strongest)));
 }
 
 void TestPersonalizationPage::theOverflowListOpensTheActionsOfTheOneChosen()

@@ -7,6 +7,7 @@
 #include "UI/Pages/Dictionary/DictionaryRules.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -109,6 +110,7 @@ QMenu* CustomWordRow::makeContextMenu()
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*this)));
     connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this, &CustomWordRow::editRequested);
     connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &CustomWordRow::deleteRequested);
     return menu;

@@ -6,6 +6,7 @@
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -86,6 +87,7 @@ QMenu* SnippetRow::makeContextMenu()
 {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*this)));
     connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &SnippetRow::deleteRequested);
     return menu;
 }

@@ -8,6 +8,7 @@
 #include "UI/Pages/RowButton.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -142,7 +143,10 @@ QMenu* make(AppModel& model, const FormattingProfile& profile, std::function<voi
 {
     auto* menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addSection(profile.name);
+    if (parent)
+        menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*parent)));
+    // A dressed menu draws a section as a bare line: the name is a title row instead.
+    menu->addAction(profile.name)->setEnabled(false);
     QMenu* moveMenu = menu->addMenu(QStringLiteral("Move to"));
     for (const StyleTab tab : StyleTabs::destinations(profile.category)) {
         QObject::connect(
