@@ -17,7 +17,7 @@ PagePopover::PagePopover(QWidget* content, QWidget* owner)
     setAttribute(Qt::WA_TranslucentBackground);
     OverlayShape::attach(*this, 10);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(content);
 }
 
@@ -41,8 +41,10 @@ void PagePopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A pixel in from the window's edge, where the shape a window without a compositor gets
+    // begins: drawn on the edge, the outline would be cut away there.
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    shape.addRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 8.5, 8.5);
     painter.fillPath(shape, Theme::color(Theme::paper, this));
     painter.setPen(QPen(Theme::color(Theme::line, this), 1));
     painter.drawPath(shape);

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void chipActionsMoveSwitchAndRemove();
     void theChipMenuIsDrawnInThePagesAppearance_data();
     void theChipMenuIsDrawnInThePagesAppearance();
+    void thePopoversOutlineIsInsideTheShapeOfAWindowWithoutACompositor();
     void theOverflowListOpensTheActionsOfTheOneChosen();
     void pickerSuggestions();
     void pickingFromThePickerAddsAndSelectsTheTab();
@@ -431,6 +432,23 @@ void TestPersonalizationPage::theChipMenuIsDrawnInThePagesAppearance()
             strongest = std::max(strongest, Legibility::contrast(image.pixelColor(x, y), fill));
     }
     QVERIFY2(strongest >= 4.5, qPrintable(QString::number(strongest)));
+}
+
+// Such a window shows only its form a pixel in from its edge: an outline drawn on the edge was
+// cut away, and a dark popover ran into the dark page without one.
+void TestPersonalizationPage::thePopoversOutlineIsInsideTheShapeOfAWindowWithoutACompositor()
+{
+    Rig rig;
+    rig.page.show();
+    rig.model.addProfile(profile(QStringLiteral("Chat"), StyleCategory::social));
+    rig.page.selectTab(StyleTab::messages);
+    rig.page.openChipActions(rig.page.chips().first());
+    PagePopover* popover = rig.page.popover();
+    const QImage image = popover->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const int middle = image.width() / 2;
+    const QColor fill = image.pixelColor(middle, 6);
+    QVERIFY2(Legibility::contrast(image.pixelColor(middle, 1), fill) > 1.1, "outline on the shape's first row");
+    QVERIFY2(Legibility::contrast(image.pixelColor(1, image.height() / 2), fill) > 1.1, "and its first column");
 }
 
 void TestPersonalizationPage::theOverflowListOpensTheActionsOfTheOneChosen()
