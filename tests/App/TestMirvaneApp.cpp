@@ -150,6 +150,9 @@ public:
         readLines();
         return m_lines.join(QLatin1Char('\n'));
     }
+    // The log's last lines, where the cause of a failed exit is (a sanitizer's report, say):
+    // QtTest cuts a message after about a thousand characters.
+    QString logEnd() { return log().right(900); }
     qint64 pid() const { return m_process.processId(); }
 
 private:
@@ -354,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(reopen.finish(), std::optional<int>(0));
         QVERIFY2(app.waitForLine(QStringLiteral("reopen requested"), 10000), qPrintable(app.log()));
 
-        QCOMPARE(app.terminate(), std::optional<int>(0));
+        QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
         QVERIFY2(
             app.hasLine(QStringLiteral("mirvane: ⏻ quitting — writing what is pending")), qPrintable(app.log()));
         QVERIFY(!app.log().contains(QLatin1String("secret-code-4711")));
@@ -401,7 +404,7 @@ private Q_SLOTS:
         QVERIFY(keys.postKey(kRightOption, false));
 
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
-        QCOMPARE(app.terminate(), std::optional<int>(0));
+        QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
 
         const QJsonArray history = historyEntries();
         QCOMPARE(history.size(), 1);
@@ -462,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(speakIntoMicrophone());
         QVERIFY(keys.postKey(kRightOption, false));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
-        QCOMPARE(app.terminate(), std::optional<int>(0));
+        QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
         editor.terminate();
         editor.waitForFinished(5000);
     }
@@ -497,7 +500,7 @@ private Q_SLOTS:
             const QJsonObject note = notesFile().value(QStringLiteral("notes")).toArray().first().toObject();
             QVERIFY(!note.value(QStringLiteral("text")).toString().trimmed().isEmpty());
             saveScreenshot(QStringLiteral("app-capture-shelf.png"));
-            QCOMPARE(app.terminate(), std::optional<int>(0));
+            QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
         }
         const QJsonObject stored = notesFile();
         MirvaneProcess relaunched;
@@ -582,7 +585,7 @@ private Q_SLOTS:
                      20000),
             "the tutorial did not show its success view");
         saveScreenshot(QStringLiteral("app-tutorial-success.png"));
-        QCOMPARE(app.terminate(), std::optional<int>(0));
+        QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
         QCOMPARE(ledgerDictationCount(), 1);
         qInfo("dictated into the practice box: %s", qPrintable(practice->text));
     }
