@@ -62,7 +62,9 @@ start_desktop_session() {
   dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME
 
   # A window manager, so that windows get focus and _NET_ACTIVE_WINDOW is kept.
-  openbox --sm-disable --config-file /dev/null >"$R/openbox.log" 2>&1 &
+  # An empty but well-formed configuration: /dev/null made openbox put an error dialog on screen.
+  echo '<openbox_config xmlns="http://openbox.org/3.4/rc"/>' >"$R/openbox.xml"
+  openbox --sm-disable --config-file "$R/openbox.xml" >"$R/openbox.log" 2>&1 &
   desktop_pids+=($!)
   wait_for "the window manager" 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
