@@ -6,6 +6,7 @@
 #include "Platform/Speech/Whisper/WhisperEngine.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 #include "support/SpeechRecordings.h"
+#include "support/TestFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,20 @@ private Q_SLOTS:
         // The cards count their numbers as words ("five"), which Whisper writes as digits.
         QVERIFY2(readingRate < 0.08, qPrintable(QString::number(readingRate)));
         QVERIFY2(rate < 0.2, qPrintable(QString::number(rate)));
+    }
+
+    // The fixture's synthetic voice says "Mirvane is ready", which the model alone spells otherwise.
+    void aCustomWordInThePromptIsWrittenAsSpelled()
+    {
+        const std::vector<float> samples
+            = SpeechRecordings::readSamples(TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav")));
+        QVERIFY(!samples.empty());
+        const QString unprimed = m_recognizer->decode(samples, QStringLiteral("en")).text;
+        QVERIFY2(!unprimed.contains(QStringLiteral("Mirvane")), qPrintable(unprimed));
+        m_recognizer->setVocabularyPrompt({QStringLiteral("Kubernetes"), QStringLiteral("Mirvane")});
+        const QString primed = m_recognizer->decode(samples, QStringLiteral("en")).text;
+        m_recognizer->setVocabularyPrompt({});
+        QVERIFY2(primed.contains(QStringLiteral("Mirvane is ready")), qPrintable(primed));
     }
 
     void noAudioDecodesToNothing()
