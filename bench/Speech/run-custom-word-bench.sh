@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Custom-word recall on our Whisper engine: the sentences of custom-word-sentences.txt, which say
-# the custom words of custom-words.txt, and the plain dictation of whisper-dictation.txt, each
-# spoken by every flite and espeak-ng voice, decoded by bench_custom_word_recall with the booster
-# as it is, the glossary prompt alone and both, on two CPUs.
+# the custom words of custom-words.txt, each spoken by every flite and espeak-ng voice, and the
+# plain dictation of whisper-dictation.txt, each sentence in the next voice in turn (in every voice
+# with BENCH_ALL_VOICES=1), decoded by bench_custom_word_recall with the booster as it is, the
+# glossary prompt alone and both, on two CPUs.
 #
 #   bench/Speech/run-custom-word-bench.sh [BUILD_DIR]
 #
@@ -30,12 +31,14 @@ references="$work/references.tsv"
 : >"$references"
 read -r -a voice_list <<<"$voices"
 
-speak_all() { # sentence-file name-prefix
+speak() { # sentence-file name-prefix all-voices(0|1)
   local line_number=0 sentence voice engine name spoken
   while IFS= read -r sentence; do
     [[ -n "$sentence" ]] || continue
     line_number=$((line_number + 1))
-    for voice in "${voice_list[@]}"; do
+    local sentence_voices=("${voice_list[$(((line_number - 1) % ${#voice_list[@]}))]}")
+    [[ "$3" == 1 ]] && sentence_voices=("${voice_list[@]}")
+    for voice in "${sentence_voices[@]}"; do
       engine="${voice%%:*}" name="${voice#*:}"
       spoken="$work/spoken.wav"
       if [[ "$engine" == flite ]]; then
@@ -51,8 +54,8 @@ speak_all() { # sentence-file name-prefix
   done <"$1"
 }
 
-speak_all "$here/custom-word-sentences.txt" term
-speak_all "$here/whisper-dictation.txt" dictation
+speak "$here/custom-word-sentences.txt" term 1
+speak "$here/whisper-dictation.txt" dictation "${BENCH_ALL_VOICES:-0}"
 echo "$(wc -l <"$references") recordings on CPUs $cpus"
 
 taskset -c "$cpus" "$bench" "$model" "$here/custom-words.txt" "$references" | tee "$work/output.txt"
