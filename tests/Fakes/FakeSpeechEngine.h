@@ -33,6 +33,10 @@ public:
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
         ++decodeCalls;
+        {
+            std::lock_guard lock(mutex);
+            decodedPrompt = vocabularyPrompt;
+        }
         return respond(samples, language);
     }
 
@@ -48,6 +52,7 @@ public:
             std::lock_guard lock(mutex);
             if (!streamStartError.isEmpty())
                 throw SpeechEngineError(streamStartError);
+            decodedPrompt = vocabularyPrompt;
         }
         ++openStreams;
         return std::make_unique<Stream>(*this, language);
@@ -102,7 +107,7 @@ public:
     std::vector<float> decodedSamples;
     QStringList languages;
     QStringList vocabularyPrompt;
-    // The prompt the last decode or stream finish ran with.
+    // The prompt the last decode, or the last stream from its start, ran with.
     QStringList decodedPrompt;
     std::function<void()> onDecode;
     std::atomic<bool> holdUntilCancelled = false;
@@ -124,7 +129,6 @@ private:
             std::lock_guard lock(mutex);
             decodedSamples.assign(samples.begin(), samples.end());
             languages.append(language);
-            decodedPrompt = vocabularyPrompt;
         }
         if (onDecode)
             onDecode();
