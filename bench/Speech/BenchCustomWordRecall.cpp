@@ -4,7 +4,7 @@
 // CUSTOM_WORDS holds one custom word a line, the oldest first; REFERENCES lines
 // "path<TAB>text" of 16 kHz mono WAV files: those named term-* say custom words, those named
 // dictation-* are plain dictation. Each recording is decoded as the Parakeet pass decodes it
-// (0.4 s of silence before it, the program's decoding options), without and with the glossary
+// (0.4 s of silence before it, the program's engine and options), without and with the glossary
 // prompt, and each result boosted by the PocketSphinx booster. Per variant — neither, the booster
 // as it is, the prompt alone, both — it prints the custom-word recall (a word counts when the
 // text writes it exactly as its spelling), the word errors of the term sentences outside the
@@ -17,8 +17,7 @@
 #include "Eval/EvalWER.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Speech/PocketSphinxEngine.h"
-#include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
@@ -169,14 +168,13 @@ int main(int argc, char** argv)
     CustomVocabularyStore store(defaults);
     for (const QString& term : terms)
         store.add(CustomWord::make(term));
+    // The program's engine, so that the decode has its precision and options.
+    SpeechEngineRouter engine(SpeechEngineRouter::Fallback::none);
     TaskScope tasks;
-    PocketSphinxEngine pocketSphinx;
-    VocabularyBooster vocabularyBooster(store, tasks, VocabularyBooster::engineLoader(pocketSphinx));
+    VocabularyBooster vocabularyBooster(store, tasks, VocabularyBooster::engineLoader(engine));
     vocabularyBooster.warmUpFully();
-
-    WhisperEngine whisper;
     const QString model = arguments[0];
-    const auto recognizer = whisper.loadRecognizer(model, QFileInfo(model).fileName(), ComputeUnits::cpuOnly);
+    const auto recognizer = engine.loadRecognizer(model, QFileInfo(model).fileName(), ComputeUnits::all);
 
     QElapsedTimer timer;
     timer.start();
