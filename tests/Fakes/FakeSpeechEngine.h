@@ -15,6 +15,7 @@
 // A recognizer that answers with what the test wrote (or through `answer`, when set) and keeps
 // what it was given. `onDecode` runs on the decoding thread at the start of every decode (it may
 // wait at a gate); with `holdUntilCancelled` the decode then stays until its task is cancelled.
+// It keeps the custom words it was last primed with, and those each decode ran with.
 // Its streams count what they were fed and answer at the finish as a decode does; they fail to
 // start or on a feed when told to, wait at `feedGate` when one is set; after each feed they say
 // they heard `heardSoFar` for good and `tentative` for now.
@@ -32,7 +33,17 @@ public:
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
         ++decodeCalls;
+        {
+            std::lock_guard lock(mutex);
+            decodedPrompt = vocabularyPrompt;
+        }
         return respond(samples, language);
+    }
+
+    void setVocabularyPrompt(const QStringList& terms) override
+    {
+        std::lock_guard lock(mutex);
+        vocabularyPrompt = terms;
     }
 
     std::unique_ptr<RecognitionStream> startStream(const QString& language) override
@@ -41,6 +52,7 @@ public:
             std::lock_guard lock(mutex);
             if (!streamStartError.isEmpty())
                 throw SpeechEngineError(streamStartError);
+            decodedPrompt = vocabularyPrompt;
         }
         ++openStreams;
         return std::make_unique<Stream>(*this, language);
@@ -94,6 +106,9 @@ public:
     QString error;
     std::vector<float> decodedSamples;
     QStringList languages;
+    QStringList vocabularyPrompt;
+    // The prompt the last decode, or the last stream from its start, ran with.
+    QStringList decodedPrompt;
     std::function<void()> onDecode;
     std::atomic<bool> holdUntilCancelled = false;
     std::atomic<int> decodeCalls = 0;

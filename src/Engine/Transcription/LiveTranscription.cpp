@@ -45,9 +45,9 @@ struct LiveTranscription::Session
 };
 
 LiveTranscription::LiveTranscription(
-    std::shared_ptr<TranscriptBooster> booster, std::function<void()> beforeFinish, size_t leadInSamples)
+    std::shared_ptr<TranscriptBooster> booster, std::function<void()> beforeDecode, size_t leadInSamples)
     : m_booster(std::move(booster))
-    , m_beforeFinish(std::move(beforeFinish))
+    , m_beforeDecode(std::move(beforeDecode))
     , m_leadInSamples(leadInSamples)
 {
 }
@@ -139,6 +139,8 @@ void LiveTranscription::openStream(Session& session)
     if (!session.recognizer)
         return;
     try {
+        if (m_beforeDecode)
+            m_beforeDecode();
         session.stream = session.recognizer->startStream(QStringLiteral("en"));
         session.stream->feed(std::vector<float>(m_leadInSamples, 0.0f));
     } catch (const MirvaneError& error) {
@@ -229,8 +231,8 @@ void LiveTranscription::finish(const std::shared_ptr<Session>& session)
     });
     std::optional<Heard> heard;
     try {
-        if (m_beforeFinish)
-            m_beforeFinish();
+        if (m_beforeDecode)
+            m_beforeDecode();
         heard = Heard {session->stream->finish(), nullptr};
     } catch (const MirvaneError& error) {
         mlog(QStringLiteral("✗ live decode failed (%1) — decoding after the recording.").arg(error.description()));

@@ -31,10 +31,10 @@ public:
         std::shared_ptr<TranscriptBooster::Listening> listening;
     };
 
-    // `beforeFinish` runs on the stream's queue right before each decode finishes.
-    // `leadInSamples` of silence go before every recording.
+    // `beforeDecode` runs on the stream's queue right before each stream opens and right before
+    // it finishes. `leadInSamples` of silence go before every recording.
     LiveTranscription(
-        std::shared_ptr<TranscriptBooster> booster, std::function<void()> beforeFinish, size_t leadInSamples);
+        std::shared_ptr<TranscriptBooster> booster, std::function<void()> beforeDecode, size_t leadInSamples);
     ~LiveTranscription() override;
     LiveTranscription(const LiveTranscription&) = delete;
     LiveTranscription& operator=(const LiveTranscription&) = delete;
@@ -68,7 +68,7 @@ private:
     void dropListening(const std::shared_ptr<Session>& session);
 
     std::shared_ptr<TranscriptBooster> m_booster;
-    std::function<void()> m_beforeFinish;
+    std::function<void()> m_beforeDecode;
     size_t m_leadInSamples;
 
     std::mutex m_mutex;

@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <atomic>
+
 namespace {
 
 constexpr double kLeadInSeconds = 0.4;
@@ -96,23 +98,36 @@ struct ParakeetTranscriber::Shared
         , secondEar(std::move(secondEar))
         , lowThreshold(ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold))
         , live(std::make_shared<LiveTranscription>(
-              this->booster, [&store] { keepCustomWords(store); }, leadInSamples(kSpeechSampleRate)))
-        , manager(tasks, [&engine, version = modelVersion(settings.parakeetVersion), live = live] {
-            std::shared_ptr<SpeechRecognizer> recognizer = load(engine, version);
-            live->useRecognizer(recognizer);
-            return recognizer;
-        })
+              this->booster,
+              [&store, loaded = loaded] {
+                  if (const std::shared_ptr<SpeechRecognizer> recognizer = loaded->load())
+                      handOnCustomWords(store, *recognizer);
+              },
+              leadInSamples(kSpeechSampleRate)))
+        , manager(
+              tasks, [&engine, &store, version = modelVersion(settings.parakeetVersion), live = live, loaded = loaded] {
+                  std::shared_ptr<SpeechRecognizer> recognizer = load(engine, version);
+                  handOnCustomWords(store, *recognizer);
+                  loaded->store(recognizer);
+                  live->useRecognizer(recognizer);
+                  return recognizer;
+              })
     {
     }
 
     static size_t leadInSamples(double sampleRate) { return static_cast<size_t>(sampleRate * kLeadInSeconds); }
 
-    // The styling leaves the user's custom words as the engine spelled them.
-    static void keepCustomWords(CustomVocabularyStore& store)
+    // The recognizer is primed with the custom words' spellings, and the styling leaves the custom
+    // words as the engine spelled them.
+    static void handOnCustomWords(CustomVocabularyStore& store, SpeechRecognizer& recognizer)
     {
+        QStringList spellings;
         QStringList customWords;
-        for (const CustomWord& word : store.snapshot())
+        for (const CustomWord& word : store.snapshot()) {
+            spellings << word.canonical;
             customWords << word.canonical << word.aliases;
+        }
+        recognizer.setVocabularyPrompt(spellings);
         TranscriptStyler::setKeptWords(customWords);
     }
 
@@ -134,6 +149,9 @@ struct ParakeetTranscriber::Shared
     std::shared_ptr<TranscriptBooster> booster;
     std::shared_ptr<TranscriptRechecker> secondEar;
     float lowThreshold;
+    // The recognizer once loaded, for the live decode, which may outlive the transcriber.
+    std::shared_ptr<std::atomic<std::shared_ptr<SpeechRecognizer>>> loaded
+        = std::make_shared<std::atomic<std::shared_ptr<SpeechRecognizer>>>();
     std::shared_ptr<LiveTranscription> live;
     ModelLoad<SpeechRecognizer> manager;
 };
@@ -230,7 +248,7 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     std::optional<LiveTranscription::Heard> heard
         = sampleRate == kSpeechSampleRate ? m_shared->live->take(samples) : std::nullopt;
     if (!heard)
-        Shared::keepCustomWords(m_shared->store);
+        Shared::handOnCustomWords(m_shared->store, *recognizer);
     const Recognition recognition = heard ? heard->recognition : recognizer->decode(padded, QStringLiteral("en"));
     const int decodeMs = wholeMilliseconds(timer);
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});

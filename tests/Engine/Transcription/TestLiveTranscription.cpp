@@ -30,7 +30,7 @@ private:
     std::shared_ptr<FakeRecognizer> m_recognizer;
     std::shared_ptr<FakeTranscriptBooster> m_booster;
     std::unique_ptr<LiveTranscription> m_live;
-    std::atomic<int> m_finishPreparations = 0;
+    std::atomic<int> m_decodePreparations = 0;
 
     // Streams wait at `gate` until the guard goes, so that a failed check leaves no queue held.
     auto holding(Gate& gate)
@@ -58,9 +58,9 @@ private Q_SLOTS:
         m_recognizer->result.text = QStringLiteral("heard live");
         m_booster = std::make_shared<FakeTranscriptBooster>();
         m_booster->listens = true;
-        m_finishPreparations = 0;
+        m_decodePreparations = 0;
         m_live = std::make_unique<LiveTranscription>(
-            m_booster, [this] { ++m_finishPreparations; }, kLeadIn);
+            m_booster, [this] { ++m_decodePreparations; }, kLeadIn);
         m_live->useRecognizer(m_recognizer);
     }
 
@@ -76,6 +76,7 @@ private Q_SLOTS:
         QCOMPARE(m_recognizer->streamedSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
         QCOMPARE(m_booster->heardSampleCount.load(), qsizetype(kLeadIn + kFirst.size()));
         QCOMPARE(m_recognizer->finishedStreams.load(), 0);
+        QCOMPARE(m_decodePreparations.load(), 1);
         // The words the stream settled went on to the booster; a block that settles no more
         // hands on nothing.
         QCOMPARE(m_booster->heardWordCount.load(), qsizetype(1));
@@ -89,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(heard->recognition.text, QStringLiteral("heard live"));
         QCOMPARE(m_recognizer->decodedSamples, joined(AudioSamples(kLeadIn, 0.0f), joined(kFirst, kSecond)));
         QCOMPARE(m_recognizer->languages, QStringList {QStringLiteral("en")});
-        QCOMPARE(m_finishPreparations.load(), 1);
+        QCOMPARE(m_decodePreparations.load(), 2);
         QVERIFY(heard->listening);
         QCOMPARE(m_booster->finishedListenings.load(), 1);
         QCOMPARE(m_booster->heardSampleCount.load(), qsizetype(kLeadIn + kFirst.size() + kSecond.size()));

@@ -153,6 +153,27 @@ private Q_SLOTS:
         QCOMPARE(m_engine->recognizer->openStreams.load(), 0);
     }
 
+    // Their spellings, oldest first, without the aliases; a word added before a recording heard
+    // live primes its decode too.
+    void theCustomWordsPrimeTheRecognizer()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Kubernetes"), {QStringLiteral("cooper netties")}));
+        const AudioSamples samples(16000, 0.25f);
+        m_transcriber->transcribeStages(samples, 16000);
+        QCOMPARE(m_engine->recognizer->decodedPrompt,
+            QStringList({QStringLiteral("Mirvane"), QStringLiteral("Kubernetes")}));
+
+        m_store->add(CustomWord::make(QStringLiteral("Siobhan")));
+        const std::shared_ptr<RecordingListener> listener = m_transcriber->recordingListener().lock();
+        listener->recordingBegan();
+        listener->recordingHeard(samples);
+        listener->recordingEnded(true);
+        m_transcriber->transcribeStages(samples, 16000);
+        QCOMPARE(m_engine->recognizer->finishedStreams.load(), 1);
+        QCOMPARE(m_engine->recognizer->decodedPrompt,
+            QStringList({QStringLiteral("Mirvane"), QStringLiteral("Kubernetes"), QStringLiteral("Siobhan")}));
+    }
+
     void theBoosterNeedsCustomWordsAndTimings()
     {
         m_engine->recognizer->result

@@ -23,7 +23,6 @@ constexpr int kWhisperReducedContextMargin = 64;
 // Mel frames per timestamp step (0.02 s) and per second.
 constexpr int kWhisperFramesPerTimestamp = 2;
 constexpr double kWhisperFramesPerSecond = 100.0;
-constexpr int kWhisperMaxPromptTokens = 223;
 constexpr int kWhisperTextPositions = 448;
 // Above this temperature a window's text no longer primes the next one.
 constexpr double kWhisperPromptResetTemperature = 0.5;
@@ -85,7 +84,7 @@ std::vector<int> WhisperDecoding::initialTokens(std::span<const int> previous) c
     std::vector<int> initial;
     if (!previous.empty()) {
         initial.push_back(m_tokenizer.vocabulary().specials().startOfPrevious);
-        const size_t kept = std::min<size_t>(previous.size(), kWhisperMaxPromptTokens);
+        const size_t kept = std::min<size_t>(previous.size(), maxPromptTokens);
         initial.insert(initial.end(), previous.end() - long(kept), previous.end());
     }
     initial.insert(initial.end(), m_startSequence.begin(), m_startSequence.end());

@@ -21,6 +21,10 @@ class WhisperTokenizer;
 class WhisperDecoding
 {
 public:
+    // The most text tokens before a window that the decoder reads: half its 448 positions, less
+    // <|startofprev|>.
+    static constexpr int maxPromptTokens = 223;
+
     // `startSequence` is <|startoftranscript|> with the language and task tokens.
     WhisperDecoding(WhisperTextDecoder& decoder, const WhisperTokenizer& tokenizer, const WhisperLogitRules& rules,
         std::vector<int> startSequence, WhisperDecodingOptions options);
@@ -44,7 +48,7 @@ public:
     // The encoder positions a window of `count` frames is encoded over first.
     int encoderPositions(int count) const;
 
-    // The tokens a window starts from: the previous text (its last 223 tokens) behind
+    // The tokens a window starts from: the previous text (its last maxPromptTokens) behind
     // <|startofprev|>, then the start sequence.
     std::vector<int> initialTokens(std::span<const int> previous) const;
     // UTF-8 length over zlib-compressed length.

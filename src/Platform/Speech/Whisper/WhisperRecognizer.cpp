@@ -7,6 +7,7 @@
 #include "Platform/Speech/Whisper/WhisperSession.h"
 #include "Platform/Speech/Whisper/WhisperStream.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
+#include "Platform/Speech/Whisper/WhisperVocabularyPrompt.h"
 
 #include <algorithm>
 
@@ -84,6 +85,25 @@ std::vector<int> WhisperRecognizer::startSequence(const QString& language) const
     return {specials.startOfTranscript, *languageToken, specials.transcribe};
 }
 
+void WhisperRecognizer::setVocabularyPrompt(const QStringList& terms)
+{
+    {
+        std::lock_guard lock(m_promptMutex);
+        if (terms == m_promptTerms)
+            return;
+    }
+    std::vector<int> prompt = WhisperVocabularyPrompt::tokens(terms, *m_tokenizer, WhisperDecoding::maxPromptTokens);
+    std::lock_guard lock(m_promptMutex);
+    m_promptTerms = terms;
+    m_vocabularyPrompt = std::move(prompt);
+}
+
+std::vector<int> WhisperRecognizer::vocabularyPrompt() const
+{
+    std::lock_guard lock(m_promptMutex);
+    return m_vocabularyPrompt;
+}
+
 WhisperTranscript WhisperRecognizer::transcribe(
     std::span<const float> samples, const QString& language, std::span<const int> previousText)
 {
@@ -93,6 +113,12 @@ WhisperTranscript WhisperRecognizer::transcribe(
     std::lock_guard lock(m_mutex);
     if (!m_session)
         m_session = std::make_unique<WhisperSession>(m_model, std::max({1, m_options.beamSize, m_options.bestOf}));
+    // The glossary in full, then as much of the newest text before as the prompt still holds: the
+    // text right before the audio primes it most.
+    std::vector<int> prompt = vocabularyPrompt();
+    const size_t room = size_t(std::max(0, WhisperDecoding::maxPromptTokens - int(prompt.size())));
+    const std::span<const int> recent = previousText.last(std::min(previousText.size(), room));
+    prompt.insert(prompt.end(), recent.begin(), recent.end());
     WhisperDecoding decoding(*m_session, *m_tokenizer, m_rules, start, m_options);
     const int frames = int(samples.size() / kWhisperSamplesPerFrame);
     const int melBins = m_model->dimensions().melBins;
@@ -103,7 +129,7 @@ WhisperTranscript WhisperRecognizer::transcribe(
                 = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
             m_session->encode(whisperLogMel(window, melBins), positions);
         },
-        m_alignmentHeads, previousText);
+        m_alignmentHeads, prompt);
 }
 
 std::unique_ptr<RecognitionStream> WhisperRecognizer::startStream(const QString& language)

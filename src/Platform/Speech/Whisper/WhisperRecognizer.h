@@ -27,9 +27,10 @@ public:
     Recognition decode(std::span<const float> samples, const QString& language) override;
     // A WhisperStream: the utterances are decoded while the audio arrives.
     std::unique_ptr<RecognitionStream> startStream(const QString& language) override;
-    // The decode behind `decode`, with what each window's decode made of it; `previousText`
-    // (text tokens) is the first window's prompt. A recording quieter than the options' silence
-    // level gives an empty transcript without a decode.
+    // The decode behind `decode`, with what each window's decode made of it. The first window's
+    // prompt is the custom-word glossary, then the newest `previousText` (text tokens) that fits.
+    // A recording quieter than the options' silence level gives an empty transcript without a
+    // decode.
     WhisperTranscript transcribe(
         std::span<const float> samples, const QString& language, std::span<const int> previousText = {});
     // What `decode` returns for a transcript.
@@ -39,6 +40,11 @@ public:
     // <|startoftranscript|>, then for a multilingual model the language and <|transcribe|>.
     std::vector<int> startSequence(const QString& language) const;
 
+    // Primes every decode with a glossary of the terms, as much of it as the prompt holds.
+    void setVocabularyPrompt(const QStringList& terms) override;
+    // The glossary's text tokens (none without custom words), to go behind <|startofprev|>.
+    std::vector<int> vocabularyPrompt() const;
+
 private:
     std::shared_ptr<const WhisperModel> m_model;
     std::shared_ptr<const WhisperTokenizer> m_tokenizer;
@@ -47,4 +53,9 @@ private:
     std::vector<std::pair<int, int>> m_alignmentHeads;
     std::mutex m_mutex;
     std::unique_ptr<WhisperSession> m_session;
+    // Apart from the decode's lock, so that a new prompt never waits for a decode.
+    mutable std::mutex m_promptMutex;
+    // The terms it was built from, so that handing the same ones again builds nothing.
+    QStringList m_promptTerms;
+    std::vector<int> m_vocabularyPrompt;
 };

@@ -208,8 +208,16 @@ private Q_SLOTS:
         QCOMPARE(decode.tokens.size() + initial.size(), size_t(448));
     }
 
+    void aLongRecordingIsDecodedWindowByWindow_data()
+    {
+        QTest::addColumn<QList<int>>("prompt");
+        QTest::newRow("no prompt") << QList<int> {};
+        QTest::newRow("text before the recording") << QList<int> {kC, kD};
+    }
+
     void aLongRecordingIsDecodedWindowByWindow()
     {
+        QFETCH(QList<int>, prompt);
         int window = 0;
         const std::vector<std::vector<int>> windows {
             // Two closed segments and the start of a third, which the next window hears again.
@@ -228,20 +236,24 @@ private Q_SLOTS:
         options.wordTimings = false;
         WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), options);
         QList<QPair<int, int>> encoded;
-        const WhisperTranscript transcript = decoding.transcribe(4500,
+        const WhisperTranscript transcript = decoding.transcribe(
+            4500,
             [&](int seek, int count, int) {
                 encoded.append({seek, count});
                 ++window;
             },
-            {});
+            {}, std::vector<int>(prompt.begin(), prompt.end()));
         QCOMPARE(encoded, (QList<QPair<int, int>> {{0, 3000}, {2000, 2500}}));
         QCOMPARE(listOf(transcript.textTokens), (QList<int> {kA, kB, kD}));
         QCOMPARE(transcript.probabilities.size(), size_t(3));
-        // The second window is primed with what the first one kept.
-        QVERIFY(!initials.empty());
-        const std::vector<int> expected {kSpecials.startOfPrevious, timestamp(0), kA, timestamp(500), timestamp(500),
-            kB, timestamp(1000), kSpecials.startOfTranscript};
-        QCOMPARE(listOf(initials.back()), listOf(expected));
+        // The first window is primed with the text before, the second with it and what the first
+        // kept.
+        QVERIFY(initials.size() >= 2);
+        const QList<int> primed = prompt.isEmpty() ? QList<int> {} : QList<int> {kSpecials.startOfPrevious} + prompt;
+        QCOMPARE(listOf(initials.front()), primed + QList<int> {kSpecials.startOfTranscript});
+        const QList<int> kept {timestamp(0), kA, timestamp(500), timestamp(500), kB, timestamp(1000)};
+        QCOMPARE(listOf(initials.back()),
+            QList<int> {kSpecials.startOfPrevious} + prompt + kept + QList<int> {kSpecials.startOfTranscript});
     }
 
     // A short window is encoded over its own positions first; what goes wrong there is heard again over

@@ -6,6 +6,7 @@
 #include "Platform/Speech/Whisper/WhisperEngine.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 #include "support/SpeechRecordings.h"
+#include "support/TestFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,20 @@ private Q_SLOTS:
         QVERIFY2(rate < 0.2, qPrintable(QString::number(rate)));
     }
 
+    // The fixture's synthetic voice says "Mirvane is ready", which the model alone spells otherwise.
+    void aCustomWordInThePromptIsWrittenAsSpelled()
+    {
+        const std::vector<float> samples
+            = SpeechRecordings::readSamples(TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav")));
+        QVERIFY(!samples.empty());
+        const QString unprimed = m_recognizer->decode(samples, QStringLiteral("en")).text;
+        QVERIFY2(!unprimed.contains(QStringLiteral("Mirvane")), qPrintable(unprimed));
+        m_recognizer->setVocabularyPrompt({QStringLiteral("Kubernetes"), QStringLiteral("Mirvane")});
+        const QString primed = m_recognizer->decode(samples, QStringLiteral("en")).text;
+        m_recognizer->setVocabularyPrompt({});
+        QVERIFY2(primed.contains(QStringLiteral("Mirvane is ready")), qPrintable(primed));
+    }
+
     void noAudioDecodesToNothing()
     {
         const Recognition recognition = m_recognizer->decode({}, QStringLiteral("en"));
@@ -127,30 +142,39 @@ private Q_SLOTS:
         QCOMPARE(recognition.confidence, 0.0f);
     }
 
-    // Whisper hears "you" in silence; a dictation of nothing must paste nothing.
+    // Whisper hears "you" in silence, and a prompt's words in noise; a dictation of nothing must
+    // paste nothing.
     void silenceAndQuietNoiseDecodeToNothing_data()
     {
         QTest::addColumn<std::vector<float>>("samples");
+        QTest::addColumn<bool>("primed");
         QTest::addColumn<bool>("speech");
-        QTest::newRow("digital silence") << std::vector<float>(16000, 0.0f) << false;
+        QTest::newRow("digital silence") << std::vector<float>(16000, 0.0f) << false << false;
         std::vector<float> noise(32000);
         std::mt19937 random(3);
         std::normal_distribution<float> normal(0.0f, 0.003f);
         for (float& sample : noise)
             sample = normal(random);
-        QTest::newRow("noise at -50 dB") << noise << false;
+        QTest::newRow("noise at -50 dB") << noise << false << false;
+        QTest::newRow("noise at -50 dB, custom words in the prompt") << noise << true << false;
         std::vector<float> quiet = SpeechRecordings::readSamples(SpeechRecordings::librivox().front().path);
         for (float& sample : quiet)
             sample *= 0.0316f;
-        QTest::newRow("speech 30 dB quieter") << quiet << true;
+        QTest::newRow("speech 30 dB quieter") << quiet << false << true;
+        QTest::newRow("speech 30 dB quieter, custom words in the prompt") << quiet << true << true;
     }
 
     void silenceAndQuietNoiseDecodeToNothing()
     {
         QFETCH(std::vector<float>, samples);
+        QFETCH(bool, primed);
         QFETCH(bool, speech);
+        if (primed)
+            m_recognizer->setVocabularyPrompt(
+                {QStringLiteral("Mirvane"), QStringLiteral("Kubernetes"), QStringLiteral("Siobhan")});
         const Recognition recognition = m_recognizer->decode(samples, QStringLiteral("en"));
-        QCOMPARE(!recognition.text.isEmpty(), speech);
+        m_recognizer->setVocabularyPrompt({});
+        QVERIFY2(recognition.text.isEmpty() != speech, qPrintable(recognition.text));
         QCOMPARE(!recognition.tokenTimings->empty(), speech);
     }
 
