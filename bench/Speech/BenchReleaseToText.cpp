@@ -307,6 +307,8 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         std::printf("  %5.1f s  %8.2f s  %11.2f s  %7.2f cores  %9.1f%%  %9.1f%%  ≤ %.2f s: %s\n",
             double(spoken.samples.size()) / 16000.0, spoken.releaseToText, afterRelease, spoken.cores,
             rate(one.live, one.words), rate(one.whole, one.words), kTailSeconds + kReleaseGoalSeconds, verdict(met));
+        if (spoken.result.text != whole.text)
+            std::printf("    live:  %s\n    whole: %s\n", qPrintable(spoken.result.text), qPrintable(whole.text));
         stageTimes.append(
             QStringLiteral("  %1 s: live %2; after release %3").arg(length).arg(liveStages, lastStageTimes()));
     }
