@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <deque>
 #include <memory>
@@ -426,6 +427,67 @@ private Q_SLOTS:
 
         editor.terminate();
         editor.waitForFinished(5000);
+    }
+
+    // Right Alt alone in a browser: Firefox opens its menu bar on a lone Alt press and release,
+    // which would take the focus from the page's field. The words must reach the textarea, and
+    // the focus stay there: a key typed afterwards lands in it too. The page puts the field's
+    // text in its title, so the window's name is the independent witness.
+    void dictationIntoFirefoxKeepsItsMenuBarClosed()
+    {
+        QTemporaryDir folder;
+        const QString pagePath = folder.filePath(QStringLiteral("page.html"));
+        {
+            QFile page(pagePath);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>dictation page</title></head>
+<body><textarea id="box" autofocus rows="6" cols="60"></textarea>
+<script>const box = document.getElementById("box");
+box.addEventListener("input", () => { document.title = "typed: " + box.value; });</script></body></html>)");
+        }
+        const QString profile = folder.filePath(QStringLiteral("profile"));
+        QVERIFY(QDir().mkpath(profile));
+        {
+            // No first-run pages or default-browser question over the page.
+            QFile preferences(profile + QStringLiteral("/user.js"));
+            QVERIFY(preferences.open(QIODevice::WriteOnly));
+            preferences.write(R"(user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.enabled", false);
+)");
+        }
+
+        MirvaneProcess app;
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
+        QProcess browser;
+        browser.start(QStringLiteral("firefox-esr"),
+            {QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile,
+                QUrl::fromLocalFile(pagePath).toString()});
+        QVERIFY(browser.waitForStarted());
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("dictation page")); }, 30000),
+            qPrintable(activeWindowName()));
+
+        KeyInjectorX11 keys;
+        QVERIFY2(startRecording(app, keys, kRightOption, QStringLiteral("mirvane: ▶︎ recording…")),
+            qPrintable(app.log()));
+        QVERIFY(speakIntoMicrophone());
+        QVERIFY(keys.postKey(kRightOption, false));
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
+        QVERIFY2(
+            waitUntil([] { return activeWindowName().contains(QLatin1String("ready"), Qt::CaseInsensitive); }, 10000),
+            qPrintable(activeWindowName() + QLatin1Char('\n') + app.log()));
+
+        QVERIFY(keys.postKey(kLetterS, true));
+        QVERIFY(keys.postKey(kLetterS, false));
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("s — Mozilla Firefox")); }, 10000),
+            qPrintable(activeWindowName()));
+        QCOMPARE(app.terminate(), std::optional<int>(0));
+        browser.terminate();
+        browser.waitForFinished(10000);
     }
 
     // Taps of the talk key, however short, each end the recording they began (the term decoder
