@@ -443,7 +443,7 @@ private Q_SLOTS:
             page.write(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>dictation page</title></head>
 <body><textarea id="box" autofocus rows="6" cols="60"></textarea>
 <script>const box = document.getElementById("box");
-box.addEventListener("input", () => { document.title = "typed: " + box.value; });</script></body></html>)");
+box.addEventListener("input", () => { document.title = "typed: [" + box.value + "]"; });</script></body></html>)");
         }
         const QString profile = folder.filePath(QStringLiteral("profile"));
         QVERIFY(QDir().mkpath(profile));
@@ -477,17 +477,22 @@ user_pref("app.update.enabled", false);
         QVERIFY(speakIntoMicrophone());
         QVERIFY(keys.postKey(kRightOption, false));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 📋 pasted"), kDictationMs), qPrintable(app.log()));
-        QVERIFY2(
-            waitUntil([] { return activeWindowName().contains(QLatin1String("ready"), Qt::CaseInsensitive); }, 10000),
+        const auto fieldText = [] {
+            static const QRegularExpression typed(QStringLiteral("typed: \\[(.*)\\]"));
+            return typed.match(activeWindowName()).captured(1);
+        };
+        QVERIFY2(waitUntil([&] { return !fieldText().trimmed().isEmpty(); }, 10000),
             qPrintable(activeWindowName() + QLatin1Char('\n') + app.log()));
+        const QString dictated = fieldText();
 
         QVERIFY(keys.postKey(kLetterS, true));
         QVERIFY(keys.postKey(kLetterS, false));
-        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("s — Mozilla Firefox")); }, 10000),
+        QVERIFY2(waitUntil([&] { return fieldText() == dictated + QLatin1Char('s'); }, 10000),
             qPrintable(activeWindowName()));
         QCOMPARE(app.terminate(), std::optional<int>(0));
         browser.terminate();
-        browser.waitForFinished(10000);
+        if (!browser.waitForFinished(10000))
+            browser.kill();
     }
 
     // Taps of the talk key, however short, each end the recording they began (the term decoder
