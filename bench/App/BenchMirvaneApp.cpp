@@ -7,6 +7,7 @@
 
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/XlibThreads.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -91,16 +92,6 @@ private:
     qsizetype m_scanned = 0;
 };
 
-qint64 residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch match
-        = QRegularExpression(QStringLiteral("VmRSS:\\s+(\\d+) kB")).match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
 QString activeWindowName()
 {
     QProcess xprop;
@@ -155,7 +146,7 @@ int main(int argc, char* argv[])
     if (startup[3] < 0)
         std::fprintf(stderr, "the custom-words model did not load; memory is measured without it\n");
     QThread::sleep(2);
-    std::printf("idle resident memory      %8.1f MiB (model loaded)\n", double(residentKiB(program.pid())) / 1024);
+    std::printf("idle resident memory      %8.1f MiB (model loaded)\n", ProcessMemory::residentMiB(program.pid()));
 
     const QString notePath = home.filePath(QStringLiteral("bench.txt"));
     QFile(notePath).open(QIODevice::WriteOnly);

@@ -6,6 +6,7 @@
 
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
+#include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <cstdio>
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,15 +22,6 @@ size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
 }
 
 } // namespace
@@ -55,10 +46,10 @@ int main(int argc, char** argv)
         after, double(after > before ? after - before : 0) / rounds);
 
     const size_t heapBefore = heapInUse();
-    const double residentBefore = residentMegabytes();
+    const double residentBefore = ProcessMemory::residentMiB();
     const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting({QStringLiteral("john")}, -20);
     align();
-    std::printf("second decoder for alignments while spotting: heap +%.1f MB, resident +%.1f MB\n",
-        double(heapInUse() - heapBefore) / 1e6, residentMegabytes() - residentBefore);
+    std::printf("second decoder for alignments while spotting: heap +%.1f MB, resident +%.1f MiB\n",
+        double(heapInUse() - heapBefore) / 1e6, ProcessMemory::residentMiB() - residentBefore);
     return 0;
 }

@@ -41,6 +41,7 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
+#include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
@@ -203,18 +204,6 @@ Built applicationTranscriber(
     return built;
 }
 
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // The bench's dictation sentences, each spoken by flite's slt voice; none without flite.
 std::vector<Recording> spokenSentences(const QString& folder)
 {
@@ -264,7 +253,7 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         const Spoken warmUp = speak(recorder, capture, transcriber, tasks, dictation(recordings, 3).samples);
         transcriber.transcribeHinted(warmUp.samples, 16000);
     }
-    const double idleMegabytes = residentMegabytes();
+    const double idleMegabytes = ProcessMemory::residentMiB();
 
     std::printf("release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks\n",
         static_cast<long long>(store.snapshot().size()));

@@ -15,6 +15,7 @@
 #include "Eval/EvalWER.h"
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
@@ -36,18 +37,6 @@ constexpr double kWhisperBenchInt8Goal = 0.6;
 double elapsedSeconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 QString oneLine(const QString& text)
@@ -109,7 +98,7 @@ int decodeFiles(const QStringList& arguments)
         std::printf("%7.3f s  %s: %s\n", seconds, qPrintable(QFileInfo(wavs[i]).fileName()), qPrintable(text));
         std::fflush(stdout);
     }
-    stream << "peak\t" << QString::number(peakMegabytes(), 'f', 1) << '\n';
+    stream << "peak\t" << QString::number(ProcessMemory::peakResidentMiB(), 'f', 1) << '\n';
     return 0;
 }
 

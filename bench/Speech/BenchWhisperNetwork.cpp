@@ -10,6 +10,7 @@
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
+#include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -35,15 +35,6 @@ double bestSeconds(int repetitions, const std::function<void()>& work)
     for (int i = 0; i < repetitions; ++i)
         best = std::min(best, benchSeconds(work));
     return best;
-}
-
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / 1e6 : 0;
 }
 
 // One decoder step of `sequences` sequences after a four-token prompt, the cache at `length` tokens.
@@ -84,9 +75,9 @@ int main(int argc, char** argv)
 
     std::printf("Whisper base, %d compute threads, best of %d\n", WhisperComputePool::threads(), repetitions);
     std::printf("%-9s %8s %10s %10s %10s %10s %10s\n", "precision", "load s", "enc1500 s", "enc300 s", "step1 ms",
-        "step5 ms", "RSS MB");
+        "step5 ms", "RSS MiB");
     for (const auto precision : {WhisperPrecision::float32, WhisperPrecision::int8}) {
-        const double residentBefore = residentMegabytes();
+        const double residentBefore = ProcessMemory::residentMiB();
         std::shared_ptr<const WhisperModel> model;
         const double load = benchSeconds([&] { model = WhisperModel::load(folder, precision); });
         const std::vector<float> mel = whisperLogMel(samples, model->dimensions().melBins);
@@ -99,7 +90,7 @@ int main(int argc, char** argv)
         const double five = stepSeconds(session, 5, repetitions);
         std::printf("%-9s %8.2f %10.3f %10.3f %10.2f %10.2f %10.0f\n",
             precision == WhisperPrecision::float32 ? "fp32" : "int8", load, full, reduced, one * 1e3, five * 1e3,
-            residentMegabytes() - residentBefore);
+            ProcessMemory::residentMiB() - residentBefore);
     }
     return 0;
 }
