@@ -99,11 +99,11 @@ void paintShelf(QPainter& painter, const QString& name, const QRectF& box, const
     paintStroked(painter, PictogramFamily::shelf, name, box, 0, lineWidth, colour);
 }
 
-QIcon icon(PictogramFamily family, const QString& name, double points)
+QIcon icon(PictogramFamily family, const QString& name, double points, const QColor& colour)
 {
     static QHash<QString, QIcon> cache;
-    const QString key
-        = QString::number(int(family)) + QLatin1Char(':') + name + QLatin1Char('@') + QString::number(points);
+    const QString key = QString::number(int(family)) + QLatin1Char(':') + name + QLatin1Char('@')
+        + QString::number(points) + QLatin1Char('#') + colour.name(QColor::HexArgb);
     if (auto found = cache.constFind(key); found != cache.constEnd())
         return *found;
     const int side = iconSide(family, points);
@@ -112,7 +112,7 @@ QIcon icon(PictogramFamily family, const QString& name, double points)
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
-        paint(painter, family, name, QRectF(0, 0, side, side), points, Qt::white);
+        paint(painter, family, name, QRectF(0, 0, side, side), points, colour);
     }
     QIcon made(pixmap);
     cache.insert(key, made);

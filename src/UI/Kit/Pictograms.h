@@ -54,9 +54,9 @@ void paint(QPainter& painter, PictogramFamily family, const QString& name, const
 // Draws one of the shelf's pictograms over `box`, stroked `lineWidth` wide.
 void paintShelf(
     QPainter& painter, const QString& name, const QRectF& box, const QColor& colour, double lineWidth = 1.6);
-// A white icon of the pictogram, cached per family, name and size; buttons tint it to their
-// label colour.
-QIcon icon(PictogramFamily family, const QString& name, double points);
+// An icon of the pictogram, cached per family, name, size and colour. Buttons tint a white one
+// to their label colour; a menu shows it as it is drawn.
+QIcon icon(PictogramFamily family, const QString& name, double points, const QColor& colour = Qt::white);
 // The square a glyph of `points` takes; also the size of the pages' icons.
 QSize glyphSize(double points);
 // Gives `button` the pages' icon of `name`, shown at its glyph square.

@@ -7,6 +7,7 @@
 #include "UI/Pages/Settings/SettingsChoiceCard.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -111,6 +112,11 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     menuButton->setMinimumHeight(menuLabel->sizeHint().height());
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("effects"));
+    // Dressed as the page each time it opens, so that it follows a change of appearance.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        m_menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*this)));
+        markChosenOption();
+    });
     addOptions(QStringLiteral("Tones"), HUDSoundVoice::tonal());
     addOptions(QStringLiteral("System alerts"), HUDSoundVoice::classic());
     menuButton->setMenu(m_menu);
@@ -162,15 +168,24 @@ void SoundRoleCard::setEffect(HUDSoundEffect effect)
     // The preview's wash is lighter in the dark appearance.
     static_cast<RowButton*>(m_preview)->setFill(
         Theme::lilacWash.at(Theme::appearanceOf(this) == ThemeAppearance::dark ? 0.55 : 0.95));
+    markChosenOption();
+}
+
+// In the menu's text colour: a menu shows an icon as it is drawn.
+void SoundRoleCard::markChosenOption()
+{
+    const QIcon mark = Pictograms::icon(
+        PictogramFamily::dictionary, QStringLiteral("checkmark"), 11, Theme::color(Theme::ink, this));
     for (QAction* option : std::as_const(m_options))
-        option->setIcon(option->data().toString() == label(effect)
-                ? Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("checkmark"), 11)
-                : QIcon());
+        option->setIcon(option->data().toString() == label(m_effect) ? mark : QIcon());
 }
 
 void SoundRoleCard::addOptions(const QString& section, const QList<HUDSoundEffect>& effects)
 {
-    m_menu->addSection(section);
+    // A dressed menu draws a section as a bare line: each group is named by a title row instead.
+    if (!m_menu->isEmpty())
+        m_menu->addSeparator();
+    m_menu->addAction(section)->setEnabled(false);
     for (HUDSoundEffect effect : effects) {
         QAction* option = m_menu->addAction(optionText(effect));
         option->setData(label(effect));

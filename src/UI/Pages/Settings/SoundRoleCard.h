@@ -37,6 +37,7 @@ protected:
 
 private:
     void addOptions(const QString& section, const QList<HUDSoundEffect>& effects);
+    void markChosenOption();
 
     QString m_title;
     std::function<void(HUDSoundEffect)> m_setEffect;

@@ -9,6 +9,8 @@
 #include "UI/Pages/Settings/SoundRoleCard.h"
 #include "UI/Pages/Settings/StartupSection.h"
 #include "UI/Theme/Theme.h"
+#include "support/Legibility.h"
+#include "support/Screenshots.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -52,7 +54,9 @@ QStringList menuLayout(QMenu* menu)
 {
     QStringList items;
     for (QAction* action : menu->actions())
-        items << (action->isSeparator() ? QStringLiteral("[%1]").arg(action->text()) : action->data().toString());
+        items << (action->isSeparator() ? QStringLiteral("—")
+                : !action->isEnabled()  ? QStringLiteral("[%1]").arg(action->text())
+                                        : action->data().toString());
     return items;
 }
 
@@ -80,6 +84,8 @@ private Q_SLOTS:
     void confettiSwitchDecidesTheNextCelebration();
     void silentCardSilencesTheIndicator();
     void effectMenuListsTonesThenSystemAlerts();
+    void theEffectMenuIsDrawnInThePagesAppearance_data();
+    void theEffectMenuIsDrawnInThePagesAppearance();
     void everySoundCardShowsItsSymbol();
     void choosingAnEffectPlaysItAndTheIndicatorUsesIt_data();
     void choosingAnEffectPlaysItAndTheIndicatorUsesIt();
@@ -209,14 +215,60 @@ void TestSettingsPreferences::effectMenuListsTonesThenSystemAlerts()
     SettingsPage& page = rig.makePage();
     rig.show();
     const QStringList expected {QStringLiteral("[Tones]"), QStringLiteral("Soft"), QStringLiteral("Deep"),
-        QStringLiteral("Lift"), QStringLiteral("Settle"), QStringLiteral("[System alerts]"), QStringLiteral("Blow"),
-        QStringLiteral("Bottle"), QStringLiteral("Funk"), QStringLiteral("Glass"), QStringLiteral("Hero"),
-        QStringLiteral("Ping"), QStringLiteral("Pop"), QStringLiteral("Purr"), QStringLiteral("Submarine"),
-        QStringLiteral("Tink")};
+        QStringLiteral("Lift"), QStringLiteral("Settle"), QStringLiteral("—"), QStringLiteral("[System alerts]"),
+        QStringLiteral("Blow"), QStringLiteral("Bottle"), QStringLiteral("Funk"), QStringLiteral("Glass"),
+        QStringLiteral("Hero"), QStringLiteral("Ping"), QStringLiteral("Pop"), QStringLiteral("Purr"),
+        QStringLiteral("Submarine"), QStringLiteral("Tink")};
     for (SoundRoleCard* card : page.findChildren<SoundRoleCard*>()) {
         QCOMPARE(menuLayout(card->menu()), expected);
         QCOMPARE(option(card->menu(), QStringLiteral("Blow"))->text(), QStringLiteral("Blow — Airy whoosh"));
     }
+}
+
+void TestSettingsPreferences::theEffectMenuIsDrawnInThePagesAppearance_data()
+{
+    QTest::addColumn<ThemeAppearance>("appearance");
+    QTest::newRow("light") << ThemeAppearance::light;
+    QTest::newRow("dark") << ThemeAppearance::dark;
+}
+
+// Qt's default menu stays light on a dark page; the menu is made once, so it must be dressed
+// in the appearance of the moment it opens.
+void TestSettingsPreferences::theEffectMenuIsDrawnInThePagesAppearance()
+{
+    QFETCH(ThemeAppearance, appearance);
+    SettingsFixture rig;
+    SettingsPage& page = rig.makePage();
+    rig.show();
+    Theme::setApplicationAppearance(appearance);
+    QMenu* menu = page.findChildren<SoundRoleCard*>().first()->menu();
+    Q_EMIT menu->aboutToShow();
+    const QImage image = menu->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    Screenshots::save(image, QStringLiteral("settings-effect-menu-") + QLatin1String(QTest::currentDataTag()));
+    const QColor fill = Legibility::background(image, image.rect());
+    const QColor pageFill = Theme::paperLight.resolved(appearance);
+    QVERIFY2(
+        Legibility::contrast(fill, pageFill) < 1.1, qPrintable(fill.name() + QStringLiteral(" on ") + pageFill.name()));
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest, Legibility::contrast(image.pixelColor(x, y), fill));
+    }
+    QVERIFY2(strongest >= 4.5, qPrintable(QString::number(strongest)));
+    // The chosen effect's check mark, drawn as it is in the menu: once white on the light menu.
+    const QAction* chosen = nullptr;
+    for (const QAction* action : menu->actions())
+        chosen = action->icon().isNull() ? chosen : action;
+    QVERIFY(chosen);
+    const QImage mark = chosen->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    double markContrast = 1;
+    for (int y = 0; y < mark.height(); ++y) {
+        for (int x = 0; x < mark.width(); ++x) {
+            if (mark.pixelColor(x, y).alpha() == 255)
+                markContrast = std::max(markContrast, Legibility::contrast(mark.pixelColor(x, y), fill));
+        }
+    }
+    QVERIFY2(markContrast >= 3.0, qPrintable(QString::number(markContrast)));
 }
 
 void TestSettingsPreferences::everySoundCardShowsItsSymbol()
