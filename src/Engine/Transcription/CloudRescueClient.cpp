@@ -1,6 +1,7 @@
 #include "Engine/Transcription/CloudRescueClient.h"
 
 #include "Engine/Transcription/AccessTokenSource.h"
+#include "Platform/AudioDevice/Pcm16.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
@@ -72,9 +73,7 @@ QByteArray CloudRescueClient::wav16BitMono(const AudioSamples& samples, quint32 
     wav.append("data");
     appendLittleEndian(wav, dataSize, 4);
     for (const float sample : samples) {
-        // Symmetric: -1 gives -32,767, never -32,768.
-        const auto value = static_cast<qint16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
-        appendLittleEndian(wav, quint16(value), 2);
+        appendLittleEndian(wav, quint16(pcm16Of(sample)), 2);
     }
     return wav;
 }

@@ -1,5 +1,6 @@
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 
+#include "Platform/AudioDevice/Pcm16.h"
 #include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
@@ -47,15 +48,10 @@ QStringList wordsOf(const QString& text)
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-int16 pcmOf(float sample)
-{
-    return static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f);
-}
-
 std::vector<int16> pcmOf(std::span<const float> samples)
 {
     std::vector<int16> pcm(samples.size());
-    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) { return pcmOf(sample); });
+    std::transform(samples.begin(), samples.end(), pcm.begin(), pcm16Of);
     return pcm;
 }
 

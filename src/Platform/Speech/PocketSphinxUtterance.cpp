@@ -1,5 +1,6 @@
 #include "Platform/Speech/PocketSphinxUtterance.h"
 
+#include "Platform/AudioDevice/Pcm16.h"
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void PocketSphinxUtterance::feed(std::span<const float> samples, const CutIn& cu
     while (!samples.empty()) {
         const size_t count = std::min(m_chunkSamples - m_pending.size(), samples.size());
         for (const float sample : samples.first(count))
-            m_pending.push_back(static_cast<int16>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+            m_pending.push_back(pcm16Of(sample));
         samples = samples.subspan(count);
         if (m_pending.size() == m_chunkSamples)
             process(cutIn, ended);

@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperStream.h"
 
+#include "Platform/AudioDevice/Pcm16.h"
 #include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
@@ -23,7 +24,7 @@ void WhisperStream::feed(std::span<const float> samples)
     rethrowFailure();
     m_samples.insert(m_samples.end(), samples.begin(), samples.end());
     for (const float sample : samples)
-        m_piece.push_back(static_cast<int16_t>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        m_piece.push_back(pcm16Of(sample));
     size_t pieceStart = m_samples.size() - m_piece.size();
     size_t handed = 0;
     for (; m_piece.size() - handed >= kPieceSamples; handed += kPieceSamples, pieceStart += kPieceSamples) {
