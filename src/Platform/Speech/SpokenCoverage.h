@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/UtteranceBreaks.h"
 
 #include <span>
 #include <vector>
@@ -12,10 +13,10 @@
 class SpokenCoverage
 {
 public:
-    // Loudness is judged over 0.1 s windows from the first sample fed.
-    static constexpr size_t kWindowSamples = 1600;
-    // -40 dBFS (RMS): the level below which a window counts as a pause.
-    static constexpr float kLoudRms = 327.0f / 32768.0f;
+    // Loudness is judged as the utterance cuts judge it: a window quieter than their pause level
+    // is not speech.
+    static constexpr size_t kWindowSamples = UtteranceBreaks::kWindowSamples;
+    static constexpr float kLoudRms = float(UtteranceBreaks::kPauseLevel / 32768.0);
     // A loud window this close to a word belongs to it (its onset, its fading end).
     static constexpr double kMarginSeconds = 0.25;
 
