@@ -21,10 +21,9 @@ enum class HomeVariant { setup, tutorial, everyday };
 
 // The control window's first page: a fixed header whose subtitle says where the user stands and
 // a scrolling column chosen from the model: the permission checklist while a permission is
-// missing, the first-dictation tutorial while it is pending or until it is finished after the
-// first dictation, else the
-// everyday cards; the shortcut recovery notice sits above all three. Its view state starts
-// empty each time the page is built.
+// missing, the first-dictation tutorial while it is pending or, after the first dictation, until
+// it is finished, else the everyday cards; the shortcut recovery notice sits above all three. Its
+// view state starts empty each time the page is built.
 class HomePage final : public QWidget
 {
     Q_OBJECT
