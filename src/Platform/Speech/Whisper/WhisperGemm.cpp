@@ -9,15 +9,6 @@
 #include <omp.h>
 #include <oneapi/dnnl/dnnl.h>
 
-namespace {
-
-// Activations take 7 bits and are shifted to unsigned: CPUs without VNNI add pairs of u8 × s8
-// products in 16 bits, which saturate above 2 · 127 · 127, so 8-bit activations would overflow there.
-constexpr float whisperActivationLevels = 63.0f;
-constexpr std::uint8_t whisperActivationShift = 64;
-
-} // namespace
-
 void WhisperGemmScratch::reserve(std::int64_t inputItems, int rows, std::int64_t outputItems)
 {
     quantizedInput.resize(std::max<std::size_t>(quantizedInput.size(), static_cast<std::size_t>(inputItems)));
@@ -31,15 +22,10 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
     matrix.quantized.resize(matrix.values.size());
     matrix.scales.resize(static_cast<std::size_t>(matrix.rows));
     matrix.inverseScales.resize(static_cast<std::size_t>(matrix.rows));
-    matrix.shiftSums.resize(static_cast<std::size_t>(matrix.rows));
     for (int row = 0; row < matrix.rows; ++row) {
-        std::int8_t* quantized = matrix.quantized.data() + row * columns;
-        matrix.scales[row] = whisperQuantizeWeightRow(matrix.values.data() + row * columns, matrix.columns, quantized);
+        matrix.scales[row] = whisperQuantizeWeightRow(
+            matrix.values.data() + row * columns, matrix.columns, matrix.quantized.data() + row * columns);
         matrix.inverseScales[row] = 1.0f / matrix.scales[row];
-        std::int32_t sum = 0;
-        for (std::size_t column = 0; column < columns; ++column)
-            sum += quantized[column];
-        matrix.shiftSums[row] = sum * whisperActivationShift;
     }
     std::vector<float>().swap(matrix.values);
 }
@@ -54,6 +40,11 @@ void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float
 
 namespace {
 
+// Activations take 7 bits and are shifted to unsigned: CPUs without VNNI add pairs of u8 × s8
+// products in 16 bits, which saturate above 2 · 127 · 127, so 8-bit activations would overflow there.
+constexpr float whisperActivationLevels = 63.0f;
+constexpr std::uint8_t whisperActivationShift = 64;
+
 // y[rows, n] = x[rows, k] · wᵀ with int8 weights: x is quantized per row, the int32 sums are scaled back.
 void whisperLinearInt8(
     const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
@@ -66,10 +57,9 @@ void whisperLinearInt8(
         scratch.inputScales[row] = whisperQuantizeRow(x + std::int64_t(row) * k, k, whisperActivationLevels,
             whisperActivationShift, scratch.quantizedInput.data() + std::int64_t(row) * k);
     const std::int32_t noOffset = 0;
-    // The shift's share of each sum is taken off in the epilogue from the sums the load computed: the
-    // library would compute them again in every call.
-    if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, n, k, 1.0f, scratch.quantizedInput.data(), k, 0, w.quantized.data(), k,
-            0, 0.0f, scratch.sums.data(), n, &noOffset)
+    // C = (A − shift) · Bᵀ: the library subtracts the shift's share of each weight row itself.
+    if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, n, k, 1.0f, scratch.quantizedInput.data(), k, whisperActivationShift,
+            w.quantized.data(), k, 0, 0.0f, scratch.sums.data(), n, &noOffset)
         != dnnl_success)
         throw SpeechEngineError(
             QStringLiteral("the matrix library refused an int8 product of %1×%2×%3").arg(rows).arg(n).arg(k));
@@ -77,9 +67,8 @@ void whisperLinearInt8(
 #pragma omp parallel for schedule(static) if (std::int64_t(rows) * n >= whisperParallelItems)
     for (int row = 0; row < rows; ++row) {
         float* out = y + std::int64_t(row) * n;
-        whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n, n, w.shiftSums.data(),
-            1.0f / scratch.inputScales[row], w.inverseScales.data(), bias, output == WhisperLinearOutput::accumulate,
-            out);
+        whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n, n, 1.0f / scratch.inputScales[row],
+            w.inverseScales.data(), bias, output == WhisperLinearOutput::accumulate, out);
         if (output == WhisperLinearOutput::gelu)
             whisperGeluRow(out, nullptr, n);
     }
@@ -120,7 +109,7 @@ void whisperLinearFewRows(
         if (quantized) {
             whisperFewRowsProductInt8(quantizedInput, rows, k, w.quantized.data(), first, last, scratch.sums.data(), n);
             for (int row = 0; row < rows; ++row)
-                whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n + first, last - first, nullptr,
+                whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n + first, last - first,
                     1.0f / scratch.inputScales[row], w.inverseScales.data() + first, bias ? bias + first : nullptr,
                     accumulate, y + std::int64_t(row) * n + first);
         } else {

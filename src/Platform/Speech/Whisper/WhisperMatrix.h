@@ -13,7 +13,6 @@ struct WhisperMatrix
     std::vector<std::int8_t> quantized;
     std::vector<float> scales;
     std::vector<float> inverseScales; // 1 / scales, for the products' epilogues
-    std::vector<std::int32_t> shiftSums; // per row, the unsigned activations' shift times Σ q
     std::vector<float> bias;
 
     bool isQuantized() const { return !quantized.empty(); }

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -159,40 +158,20 @@ WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int column
     return scale;
 }
 
-WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, const std::int32_t* shiftSums,
-    float inputInverse, const float* inverseWeightScales, const float* bias, bool accumulate, float* out)
+WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse,
+    const float* inverseWeightScales, const float* bias, bool accumulate, float* out)
 {
-    // One plain loop per case: a null test inside the loop keeps it from vectorising.
-    const auto each = [&](auto shifted, auto biased, auto accumulated) {
+    if (accumulate) {
 #pragma omp simd
-        for (int column = 0; column < n; ++column) {
-            std::int32_t sum = sums[column];
-            if constexpr (shifted.value)
-                sum -= shiftSums[column];
-            float value = static_cast<float>(sum) * (inputInverse * inverseWeightScales[column]);
-            if constexpr (biased.value)
-                value += bias[column];
-            if constexpr (accumulated.value)
-                value += out[column];
-            out[column] = value;
-        }
-    };
-    const auto withFlags = [&](auto shifted) {
-        const auto withBias = [&](auto biased) {
-            if (accumulate)
-                each(shifted, biased, std::true_type {});
-            else
-                each(shifted, biased, std::false_type {});
-        };
-        if (bias)
-            withBias(std::true_type {});
-        else
-            withBias(std::false_type {});
-    };
-    if (shiftSums)
-        withFlags(std::true_type {});
-    else
-        withFlags(std::false_type {});
+        for (int column = 0; column < n; ++column)
+            out[column] += static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
+                + (bias ? bias[column] : 0.0f);
+        return;
+    }
+#pragma omp simd
+    for (int column = 0; column < n; ++column)
+        out[column] = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
+            + (bias ? bias[column] : 0.0f);
 }
 
 WHISPER_VECTOR_CLONES void whisperFewRowsProduct(

@@ -39,10 +39,9 @@ float whisperQuantizeRow(const float* in, int columns, float levels, std::uint8_
 // out[columns] = rint(in · scale) within ±127, scale = 127 / max|in| (127 for a zero row); returns the scale.
 float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out);
 
-// out[n] = (sums − shiftSums) · (inputInverse · inverseWeightScales) + bias, or += when `accumulate`;
-// shiftSums and bias may be null.
-void whisperDequantizeRow(const std::int32_t* sums, int n, const std::int32_t* shiftSums, float inputInverse,
-    const float* inverseWeightScales, const float* bias, bool accumulate, float* out);
+// out[n] = sums · (inputInverse · inverseWeightScales) + bias (bias may be null), or += when `accumulate`.
+void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse, const float* inverseWeightScales,
+    const float* bias, bool accumulate, float* out);
 
 // y[m, first … last) (=, or += when `accumulate`) x[m, k] · w[first … last, k]ᵀ for m < rows: the few-row
 // product, which reads each weight row once for every row of x.
