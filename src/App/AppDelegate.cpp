@@ -77,6 +77,7 @@
 #include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
+#include "Platform/Windows/TrayPanelX11.h"
 #include "Platform/Windows/WindowActivationX11.h"
 #include "Platform/Windows/WindowStackingX11.h"
 #include "Platform/Windows/WorkspaceX11.h"
@@ -95,6 +96,7 @@
 #include "UI/Pages/Styles/FaviconLoader.h"
 #include "UI/Theme/AppAppearance.h"
 #include "UI/Theme/AppearanceSetting.h"
+#include "UI/Theme/ThemeStyleSheets.h"
 #include "UI/Toast/CopyToast.h"
 
 #include <QActionGroup>
@@ -105,6 +107,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -114,15 +117,6 @@ constexpr int kModifierPolls = 50;
 constexpr double kModifierPollSeconds = 0.02;
 // After another window was activated for the re-paste.
 constexpr double kFocusSwitchSeconds = 0.25;
-
-QColor statusTint(DictationState state, SpeechModelState model)
-{
-    if (state == DictationState::recording)
-        return QColor(0xff, 0x3b, 0x30);
-    if (state == DictationState::idle && model == SpeechModelState::ready)
-        return QGuiApplication::palette().color(QPalette::WindowText);
-    return QColor(0x8e, 0x8e, 0x93);
-}
 
 } // namespace
 
@@ -529,6 +523,8 @@ void AppDelegate::setupStatusItem()
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] {
+        // Dressed in the appearance it opens in; its submenu inherits the sheet.
+        m_statusMenu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*m_statusMenu)));
         m_isStatusMenuOpen = true;
         const std::optional<ApplicationInfo> front = m_workspace->frontmostApplication();
         m_appBeforeMenu = front ? front->pid : std::nullopt;
@@ -544,6 +540,7 @@ void AppDelegate::setupStatusItem()
     connect(m_bubbleNotesStore.get(), &BubbleNotesStore::panelVisibleChanged, this, &AppDelegate::refreshMenu,
         Qt::QueuedConnection);
 
+    m_trayPanel = std::make_unique<TrayPanelX11>();
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(QStringLiteral("mirvane"));
     m_statusItem->setContextMenu(m_statusMenu.get());
@@ -551,15 +548,28 @@ void AppDelegate::setupStatusItem()
         if (reason == QSystemTrayIcon::Trigger)
             openWindow();
     });
+    connect(m_colorScheme.get(), &ColorScheme::changed, this, [this] { updateStatusItem(coordinator().state()); });
     updateStatusItem(coordinator().state());
     updateStatusMenuItems();
     m_statusItem->show();
+    // An XEmbed tray shows the panel behind the icon only once it has embedded it.
+    QTimer::singleShot(1000, m_statusItem.get(), [this] { updateStatusItem(coordinator().state()); });
 }
 
 void AppDelegate::updateStatusItem(DictationState state)
 {
-    if (m_statusItem)
-        m_statusItem->setIcon(BrandStatusIcon::icon(statusTint(state, coordinator().speechModelState())));
+    if (!m_statusItem)
+        return;
+    if (state == DictationState::recording) {
+        m_statusItem->setIcon(BrandStatusIcon::icon(BrandStatusIcon::recordingColour));
+    } else if (state == DictationState::idle && coordinator().speechModelState() == SpeechModelState::ready) {
+        // The panel's colours, not the application's: a dark panel often sits on a light desktop.
+        const QColor ink
+            = BrandStatusIcon::idleColour(m_trayPanel->colours(m_statusItem->geometry()), m_colorScheme->prefersDark());
+        m_statusItem->setIcon(BrandStatusIcon::icon(ink, BrandStatusIcon::symbolicName));
+    } else {
+        m_statusItem->setIcon(BrandStatusIcon::icon(BrandStatusIcon::busyColour));
+    }
 }
 
 void AppDelegate::updateStatusMenuItems()

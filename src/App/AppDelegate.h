@@ -58,6 +58,7 @@ class HUDSounds;
 class InjectedPasteKeySender;
 class InstallIdentity;
 class KeyInjectorX11;
+class TrayPanelX11;
 class LanguageModelRuntimeUnavailable;
 class MicrophonePermissionPulse;
 class ModelHubClient;
@@ -257,6 +258,7 @@ private:
     // The shell's own surfaces.
     std::unique_ptr<QMenu> m_statusMenu;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    std::unique_ptr<TrayPanelX11> m_trayPanel;
     QAction* m_toggleDictationAction = nullptr;
     QAction* m_captureAction = nullptr;
     QAction* m_notesAction = nullptr;

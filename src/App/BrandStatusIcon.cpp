@@ -1,7 +1,11 @@
 #include "App/BrandStatusIcon.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -10,6 +14,52 @@ constexpr double kDesignWidth = 592;
 constexpr double kDesignHeight = 580;
 constexpr double kBarWidth = 72;
 constexpr std::pair<double, double> kBars[] = {{0, 172}, {128, 392}, {256, 580}, {392, 340}, {520, 124}};
+
+const QColor lightInk = QColor(0xf6, 0xf5, 0xf4);
+const QColor darkInk = QColor(0x24, 0x24, 0x24);
+
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Our pixmaps under a theme name: a StatusNotifierItem host gets both the name and the pixels.
+class NamedIconEngine final : public QIconEngine
+{
+public:
+    NamedIconEngine(QIcon pixmaps, QString name)
+        : m_pixmaps(std::move(pixmaps))
+        , m_name(std::move(name))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pixmaps.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    QIconEngine* clone() const override { return new NamedIconEngine(m_pixmaps, m_name); }
+
+private:
+    QIcon m_pixmaps;
+    QString m_name;
+};
 
 } // namespace
 
@@ -32,7 +82,7 @@ void paint(QPainter& painter, const QRectF& rect, const QColor& colour)
     painter.restore();
 }
 
-QIcon icon(const QColor& colour)
+QIcon icon(const QColor& colour, const QString& themeName)
 {
     QIcon result;
     for (const int factor : {1, 2, 3, 4}) {
@@ -44,7 +94,41 @@ QIcon icon(const QColor& colour)
         painter.end();
         result.addPixmap(pixmap);
     }
-    return result;
+    if (themeName.isEmpty())
+        return result;
+    return QIcon(new NamedIconEngine(result, themeName));
+}
+
+QColor idleInk(const QColor& panelBackground)
+{
+    return contrast(lightInk, panelBackground) >= contrast(darkInk, panelBackground) ? lightInk : darkInk;
+}
+
+QColor idleColour(const TrayPanel::Colours& panel, bool desktopPrefersDark)
+{
+    if (panel.foreground)
+        return *panel.foreground;
+    return idleInk(panel.background.value_or(desktopPrefersDark ? QColor(0x1d, 0x1d, 0x1d) : QColor(0xf6, 0xf5, 0xf4)));
+}
+
+QByteArray symbolicSvg()
+{
+    // 16 × 16 with the bars' box centred; #2e3436 is the ink hosts replace with their own.
+    QString bars;
+    for (const auto& [left, height] : kBars) {
+        bars += QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" rx="%5" fill="#2e3436"/>)")
+                    .arg(left)
+                    .arg(6 + (kDesignHeight - height) / 2)
+                    .arg(kBarWidth)
+                    .arg(height)
+                    .arg(kBarWidth / 2);
+    }
+    return QStringLiteral(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 %1 %1">%2</svg>)"
+        "\n")
+        .arg(kDesignWidth)
+        .arg(bars)
+        .toUtf8();
 }
 
 } // namespace BrandStatusIcon

@@ -2,6 +2,9 @@
 
 #include "Platform/Windows/Workspace.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+
 DesktopApplicationsX11::DesktopApplicationsX11(Workspace& workspace)
     : m_workspace(workspace)
 {
@@ -16,7 +19,13 @@ QIcon DesktopApplicationsX11::icon(const QString& desktopId)
 {
     if (!isInstalled(desktopId))
         return {};
-    return QIcon::fromTheme(desktopId);
+    const QString named = m_workspace.applicationIcon(desktopId);
+    if (QFileInfo(named).isAbsolute())
+        return QIcon(named);
+    // Old entries still name the icon with a file's extension.
+    static const QRegularExpression extension(QStringLiteral("\\.(png|svg|xpm)$"));
+    const QString name = QString(named).remove(extension);
+    return QIcon::fromTheme(name.isEmpty() ? desktopId : name);
 }
 
 QList<DesktopApplications::Running> DesktopApplicationsX11::runningApplications()

@@ -5,7 +5,7 @@
 class Workspace;
 
 // The desktop's applications as the writing-style page needs them, over the X11 workspace.
-// Icons come from the icon theme under the entry's id; the running applications are those of
+// Icons are the entries' own (Icon=, from the icon theme or a file); the running applications are those of
 // the window manager's client windows.
 class DesktopApplicationsX11 final : public DesktopApplications
 {

@@ -1,5 +1,6 @@
 #include "App/DesktopFiles.h"
 
+#include "App/BrandStatusIcon.h"
 #include "App/DesktopExecArgument.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "UI/Kit/BrandMark.h"
@@ -96,6 +97,12 @@ QString iconPath(const QString& share, int side)
     return share + QStringLiteral("/icons/hicolor/%1x%1/apps/mirvane.png").arg(side);
 }
 
+QString symbolicIconPath(const QString& share)
+{
+    return share + QStringLiteral("/icons/hicolor/symbolic/apps/") + BrandStatusIcon::symbolicName
+        + QStringLiteral(".svg");
+}
+
 QString metainfoPath(const QString& share)
 {
     return share + QStringLiteral("/metainfo/app.mirvane.mirvane.metainfo.xml");
@@ -104,7 +111,8 @@ QString metainfoPath(const QString& share)
 bool write(const QString& share, const QString& executable)
 {
     if (!writeDesktopFile(desktopEntryPath(share), desktopEntry(executable))
-        || !writeDesktopFile(metainfoPath(share), metainfo()))
+        || !writeDesktopFile(metainfoPath(share), metainfo())
+        || !writeDesktopFile(symbolicIconPath(share), BrandStatusIcon::symbolicSvg()))
         return false;
     for (int side : iconSides()) {
         if (!writeDesktopFile(iconPath(share, side), iconPng(side)))

@@ -6,7 +6,7 @@
 #include <QString>
 
 // The files that make Mirvane an application of the desktop: its desktop entry (which also
-// claims mirvane:// links), its icon in the hicolor theme and its AppStream metainfo. The
+// claims mirvane:// links), its icons in the hicolor theme and its AppStream metainfo. The
 // self-install into ~/.local and the build's install rules both write them from here.
 namespace DesktopFiles {
 
@@ -26,6 +26,8 @@ QByteArray metainfo();
 // Below a share folder ("~/.local/share", "/usr/share").
 QString desktopEntryPath(const QString& share);
 QString iconPath(const QString& share, int side);
+// The status item's idle mark, which panels recolour.
+QString symbolicIconPath(const QString& share);
 QString metainfoPath(const QString& share);
 
 // Writes every file below `share`, each replaced whole; false when one could not be written.

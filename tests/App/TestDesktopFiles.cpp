@@ -1,5 +1,7 @@
 #include "App/DesktopFiles.h"
 
+#include "App/BrandStatusIcon.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +111,7 @@ private Q_SLOTS:
         QCOMPARE(contents(DesktopFiles::desktopEntryPath(share)),
             DesktopFiles::desktopEntry(QStringLiteral(MIRVANE_INSTALL_BINDIR "/mirvane")));
         QCOMPARE(contents(DesktopFiles::metainfoPath(share)), DesktopFiles::metainfo());
+        QCOMPARE(contents(DesktopFiles::symbolicIconPath(share)), BrandStatusIcon::symbolicSvg());
         for (int side : DesktopFiles::iconSides())
             QVERIFY2(contents(DesktopFiles::iconPath(share, side)) == DesktopFiles::iconPng(side),
                 qPrintable(QString::number(side)));

@@ -2,6 +2,7 @@
 
 #include "Platform/Windows/Workspace.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <atomic>
@@ -36,6 +37,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_installed = std::move(ids);
     }
+    // The Icon= of an installed entry.
+    void setIcon(const QString& desktopId, const QString& icon)
+    {
+        std::lock_guard lock(m_mutex);
+        m_icons.insert(desktopId, icon);
+    }
 
     bool isAvailable() const override { return true; }
     std::optional<ApplicationInfo> frontmostApplication() override
@@ -63,6 +70,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_installed.contains(desktopId);
     }
+    QString applicationIcon(const QString& desktopId) override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_icons.value(desktopId);
+    }
     QList<std::pair<QString, QString>> installedApplications() override
     {
         std::lock_guard lock(m_mutex);
@@ -81,6 +93,7 @@ private:
     std::optional<ApplicationInfo> m_frontmost;
     std::optional<QString> m_frontmostError;
     QSet<QString> m_installed;
+    QHash<QString, QString> m_icons;
     QList<ApplicationInfo> m_running;
     std::atomic<int> m_frontmostReads = 0;
     std::atomic<bool> m_readOffMainThread = false;

@@ -127,6 +127,7 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
     entry.id = id;
     entry.name = localizedName(keys);
     entry.startupWmClass = keys.value(QStringLiteral("StartupWMClass"));
+    entry.icon = keys.value(QStringLiteral("Icon"));
     const QString tryExec = keys.value(QStringLiteral("TryExec"));
     entry.executable = resolveProgram(tryExec.isEmpty() ? programOf(keys.value(QStringLiteral("Exec"))) : tryExec);
     entry.hidden = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");

@@ -13,6 +13,9 @@ struct DesktopEntry
     // Name, localized for the current locale when the entry has a translation.
     QString name;
     QString startupWmClass;
+    // Icon: a name in the icon theme (which need not be the id: Kate's is "kate", Xfce
+    // Terminal's "org.xfce.terminal") or an absolute path.
+    QString icon;
     // The program of TryExec, else of Exec, resolved to an absolute path when it can be found.
     QString executable;
     // Hidden=true: the entry is deleted and counts as not installed.

@@ -22,6 +22,9 @@ public:
     virtual QList<ApplicationInfo> runningApplications() = 0;
     // Whether a desktop entry with this id is installed (and not hidden).
     virtual bool isApplicationInstalled(const QString& desktopId) = 0;
+    // The installed entry's Icon= (a theme name or an absolute path); empty when it is not
+    // installed or names none.
+    virtual QString applicationIcon(const QString& desktopId) = 0;
     // The applications the desktop's menus list, as desktop id and name.
     virtual QList<std::pair<QString, QString>> installedApplications() = 0;
 };

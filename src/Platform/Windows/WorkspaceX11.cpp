@@ -194,6 +194,12 @@ bool WorkspaceX11::isApplicationInstalled(const QString& desktopId)
     return m_entries.find(desktopId).has_value();
 }
 
+QString WorkspaceX11::applicationIcon(const QString& desktopId)
+{
+    const std::optional<DesktopEntry> entry = m_entries.find(desktopId);
+    return entry ? entry->icon : QString();
+}
+
 QList<std::pair<QString, QString>> WorkspaceX11::installedApplications()
 {
     QList<std::pair<QString, QString>> installed;

@@ -28,6 +28,7 @@ public:
     // are left out.
     QList<ApplicationInfo> runningApplications() override;
     bool isApplicationInstalled(const QString& desktopId) override;
+    QString applicationIcon(const QString& desktopId) override;
     QList<std::pair<QString, QString>> installedApplications() override;
 
     // The facts of the active window, absent when no window is active.

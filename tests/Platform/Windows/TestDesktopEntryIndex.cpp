@@ -48,7 +48,7 @@ private Q_SLOTS:
         write(m_system + "/org.example.Editor.desktop", entry("System Editor"));
         write(m_home + "/gone.desktop", entry("Gone", "Hidden=true\n"));
         write(m_system + "/gone.desktop", entry("Gone"));
-        write(m_system + "/kde/konsole.desktop", entry("Konsole", "Name[xx]=Ignored\n"));
+        write(m_system + "/kde/konsole.desktop", entry("Konsole", "Name[xx]=Ignored\nIcon=utilities-terminal\n"));
         write(m_system + "/link.desktop", "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com\n");
         write(m_system + "/tricky.desktop",
             "# comment\n[Desktop Entry]\nType=Application\nName=Tricky\\sName\nExec=\"/bin/s\\h\" -c true\n"
@@ -58,6 +58,7 @@ private Q_SLOTS:
         QCOMPARE(index.find(QStringLiteral("org.example.Editor"))->name, QStringLiteral("Home Editor"));
         QVERIFY(!index.find(QStringLiteral("gone")));
         QCOMPARE(index.find(QStringLiteral("kde-konsole"))->name, QStringLiteral("Konsole"));
+        QCOMPARE(index.find(QStringLiteral("kde-konsole"))->icon, QStringLiteral("utilities-terminal"));
         QVERIFY(!index.find(QStringLiteral("link")));
         QVERIFY(!index.find(QStringLiteral("ORG.example.Editor")));
         const auto tricky = index.find(QStringLiteral("tricky"));
