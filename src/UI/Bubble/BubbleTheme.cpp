@@ -90,7 +90,8 @@ QColor controlHover()
 }
 QColor panelBackground()
 {
-    return rgb(0.11, 0.10, 0.09, 0.94);
+    // Nothing blurs what is behind the panel: nearly opaque, so no text behind reads through.
+    return rgb(0.11, 0.10, 0.09, 0.98);
 }
 
 } // namespace BubbleTheme

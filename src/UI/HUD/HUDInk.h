@@ -9,6 +9,10 @@
 // The pill's inks: white and black at an opacity, and the capsule outline, shared by its parts.
 namespace HUDInk {
 
+// The glass and the bubbles over other windows: no compositor here blurs what is behind them, so
+// they are nearly opaque and the text of the window behind never reads through.
+inline constexpr double materialOpacity = 0.98;
+
 inline QColor white(double opacity)
 {
     return QColor::fromRgbF(1, 1, 1, float(opacity));

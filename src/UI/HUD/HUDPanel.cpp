@@ -4,6 +4,7 @@
 #include "UI/HUD/HUDPlacement.h"
 #include "UI/HUD/HUDView.h"
 
+#include <QApplication>
 #include <QWindow>
 
 #include <cmath>
@@ -28,6 +29,9 @@ HUDPanel::HUDPanel(HUDModel& model, PetSignals& signals, Clock& clock)
     connect(m_view, &HUDView::dragWillBegin, this, &HUDPanel::dragWillBegin);
     connect(m_view, &HUDView::dragEnded, this, &HUDPanel::dragEnded);
     connect(m_view, &HUDView::drawnRegionChanged, this, [this] { applyShapes(); });
+    connect(m_view, &HUDView::pillFrameChanged, this, &HUDPanel::refreshShelter);
+    // The program's windows coming, going, moving or resizing.
+    qApp->installEventFilter(this);
 }
 
 HUDPanel::~HUDPanel() = default;
@@ -77,7 +81,8 @@ void HUDPanel::setInteractiveRect(const QRectF& rect)
 
 QRegion HUDPanel::inputRegion() const
 {
-    if (m_ignoresMouse || m_interactiveRect.width() <= 1 || m_interactiveRect.height() <= 1)
+    if (m_ignoresMouse || m_view->hidesRestingPill() || m_interactiveRect.width() <= 1
+        || m_interactiveRect.height() <= 1)
         return {};
     return QRegion(m_interactiveRect.adjusted(-4, -4, 4, 4).toAlignedRect());
 }
@@ -97,9 +102,42 @@ void HUDPanel::applyShapes()
         OverlayWindow::setBoundingRegion(*window, m_view->drawnRegion());
 }
 
+void HUDPanel::refreshShelter()
+{
+    const QRect pill = m_view->currentLayout().pill.translated(pos()).toAlignedRect();
+    bool covered = false;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        // Floating panels, toasts and popups are not pages of text the pill could strike through.
+        if (window == this || !window->isVisible() || window->isMinimized()
+            || (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet))
+            continue;
+        covered = covered || window->frameGeometry().intersects(pill);
+    }
+    m_view->setSheltered(covered);
+}
+
+bool HUDPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            refreshShelter();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HUDPanel::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
+    refreshShelter();
     Q_EMIT moved();
 }
 

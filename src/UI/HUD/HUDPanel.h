@@ -12,7 +12,9 @@ class PetSignals;
 
 // The indicator's window: a fixed 320 × 108 frameless, translucent, always-on-top tool window
 // on every desktop that never takes the focus. Only the pill (plus 4 px) takes the pointer;
-// clicks anywhere else reach the windows below.
+// clicks anywhere else reach the windows below. The resting pill steps out of sight while one of
+// the program's own windows (the control window, a sheet or dialog) lies under it, so it never
+// strikes through their text.
 class HUDPanel : public QWidget
 {
     Q_OBJECT
@@ -50,9 +52,11 @@ Q_SIGNALS:
 protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyShapes();
+    void refreshShelter();
 
     HUDView* m_view = nullptr;
     bool m_ignoresMouse = true;

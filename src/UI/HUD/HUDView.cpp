@@ -34,6 +34,7 @@ constexpr double morphSeconds = 0.34;
 constexpr double visibilitySeconds = 0.36;
 const QColor failureTint = QColor::fromRgbF(1, 0.43f, 0.36f);
 const QColor emptyTint = QColor::fromRgbF(0.72f, 0.76f, 0.84f);
+const QColor restingFill = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
 
 QColor withAlpha(QColor colour, double opacity)
 {
@@ -124,6 +125,20 @@ void HUDView::setBlends(bool blends)
         return;
     m_blends = blends;
     update();
+}
+
+void HUDView::setSheltered(bool sheltered)
+{
+    if (m_sheltered == sheltered)
+        return;
+    m_sheltered = sheltered;
+    Q_EMIT drawnRegionChanged();
+    update();
+}
+
+bool HUDView::hidesRestingPill() const
+{
+    return m_sheltered && m_model.phase() == HUDPhase::resting;
 }
 
 void HUDView::relayout()
@@ -266,7 +281,7 @@ QRectF HUDView::bubbleRect() const
 QRegion HUDView::drawnRegion() const
 {
     QRegion region;
-    if (m_model.phase() != HUDPhase::hidden)
+    if (m_model.phase() != HUDPhase::hidden && !hidesRestingPill())
         region += QRegion(HUDInk::capsule(m_layout.pill).toFillPolygon().toPolygon());
     if (const QRectF bubble = bubbleRect(); !bubble.isEmpty()) {
         QPainterPath form;
@@ -346,7 +361,14 @@ void HUDView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const HUDPhase phase = m_model.phase();
 
-    if (phase != HUDPhase::hidden) {
+    const bool drawsPill = phase != HUDPhase::hidden && !hidesRestingPill();
+    if (drawsPill && phase == HUDPhase::resting && !m_blends) {
+        // Without a compositor each pixel of the shape shows as painted: the antialiased corners
+        // would be black, so the whole shape first gets the pill's colour.
+        for (const QRect& band : QRegion(HUDInk::capsule(m_layout.pill).toFillPolygon().toPolygon()))
+            painter.fillRect(band, restingFill);
+    }
+    if (drawsPill) {
         // `visible` fades and shrinks the whole pill about its centre.
         const double p = easeOut(transitionProgress(m_visibilityStarted, visibilitySeconds));
         const double shown = m_model.visible() ? p : 1 - p;
@@ -382,7 +404,7 @@ void HUDView::paintEvent(QPaintEvent*)
 void HUDView::paintResting(QPainter& painter, const QRectF& pill) const
 {
     const QPainterPath path = HUDInk::capsule(pill);
-    painter.fillPath(path, QColor::fromRgbF(0.16f, 0.16f, 0.16f));
+    painter.fillPath(path, restingFill);
     painter.strokePath(HUDInk::capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)), QPen(HUDInk::white(0.9), 1));
 }
 
@@ -391,7 +413,7 @@ void HUDView::paintGlass(QPainter& painter, const QRectF& pill) const
     const HUDPhase phase = m_model.phase();
     const QPainterPath path = HUDInk::capsule(pill);
     // The frosted material: a dark, slightly cool glass.
-    painter.fillPath(path, QColor::fromRgbF(0.11f, 0.115f, 0.13f, 0.86f));
+    painter.fillPath(path, QColor::fromRgbF(0.11f, 0.115f, 0.13f, HUDInk::materialOpacity));
     QLinearGradient sheen(pill.topLeft(), pill.bottomLeft());
     sheen.setColorAt(0, HUDInk::white(0.09));
     sheen.setColorAt(0.35, HUDInk::white(0.02));

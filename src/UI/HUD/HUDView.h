@@ -42,6 +42,11 @@ public:
     // Whether the window's clear pixels let the desktop show through (a compositing manager
     // runs); when not, what the view draws is shaped to and painted opaque.
     void setBlends(bool blends);
+    // One of the program's own windows is under the pill: the resting pill is not drawn then
+    // (the active pill always is).
+    void setSheltered(bool sheltered);
+    // The resting pill kept out of sight by setSheltered().
+    bool hidesRestingPill() const;
     // Whether the frame clock is ticking.
     bool isAnimating() const;
     // Jumps to the end of the running transitions (for renders).
@@ -88,6 +93,7 @@ private:
     std::optional<QString> m_hoveredHelp;
     bool m_reduceMotion = false;
     bool m_blends = true;
+    bool m_sheltered = false;
     HUDPhase m_shownPhase;
     // The morph of the capsule from one size to the next.
     QRectF m_morphFrom;

@@ -20,7 +20,7 @@ void TooltipBubble::paint(QPainter& painter, const QRectF& box) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(path.translated(0, 2), HUDInk::black(0.16));
-    painter.fillPath(path, HUDInk::black(0.82));
+    painter.fillPath(path, HUDInk::black(HUDInk::materialOpacity));
     painter.strokePath(path, QPen(HUDInk::white(0.14), 1));
     painter.setFont(ThemeFonts::sans(11, QFont::Medium));
     painter.setPen(HUDInk::white(0.92));

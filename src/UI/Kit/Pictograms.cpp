@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -64,14 +65,27 @@ bool draw(PictogramFamily family, const PictogramCanvas& canvas, const QString& 
 void paintStroked(QPainter& painter, PictogramFamily family, const QString& name, const QRectF& box, double points,
     double stroke, const QColor& colour)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const bool drawn = draw(family, PictogramCanvas {painter, box, box.center(), points, stroke, colour}, name);
-    painter.restore();
-    if (drawn)
+    // Drawn on a layer of its own: the marks cut out of filled symbols must cut the symbol, not
+    // what was drawn under it (a hole in the HUD's glass shows the window behind).
+    const double margin = std::max(points, stroke) + 2;
+    const QRectF area = box.adjusted(-margin, -margin, margin, margin);
+    const QTransform& device = painter.deviceTransform();
+    const double scale = std::max({std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()), 1.0})
+        * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    QImage layer((area.size() * scale).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    QPainter glyph(&layer);
+    glyph.translate(-area.topLeft());
+    glyph.setRenderHint(QPainter::Antialiasing);
+    glyph.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    glyph.setBrush(Qt::NoBrush);
+    const bool drawn = draw(family, PictogramCanvas {glyph, box, box.center(), points, stroke, colour}, name);
+    glyph.end();
+    if (drawn) {
+        painter.drawImage(area.topLeft(), layer);
         return;
+    }
     if (const std::optional<PictogramFamily> base = buildsOn(family))
         Pictograms::paint(painter, *base, name, box, points, colour);
 }

@@ -1,9 +1,11 @@
+#include "UI/HUD/HUDInk.h"
 #include "UI/HUD/HUDModel.h"
 #include "UI/HUD/HUDPanel.h"
 #include "UI/HUD/HUDView.h"
 #include "UI/HUD/PetSignals.h"
 
 #include "Fakes/ManualClock.h"
+#include "support/Legibility.h"
 #include "support/Screenshots.h"
 
 #include <QApplication>
@@ -77,6 +79,10 @@ private Q_SLOTS:
     void sideDockShowsTheStatusInABubble();
     void frameClockRunsOnlyWhileSomethingMoves();
     void withoutACompositorOnlyPaintedPixelsAreShown();
+    void withoutACompositorTheRestingPillHasNoBlackCorners();
+    void restingPillStepsAsideForTheProgramsWindows();
+    void glassHidesTheTextBehind_data();
+    void glassHidesTheTextBehind();
 };
 
 void TestHUDView::rendersEachPhase_data()
@@ -193,6 +199,121 @@ void TestHUDView::withoutACompositorOnlyPaintedPixelsAreShown()
     // After the burst nothing of it is left in the shape.
     rig.clock.advance(1.2);
     QCOMPARE(rig.panel.view().drawnRegion(), withoutBurst);
+}
+
+// Without a compositor the resting pill's shape is all pill: no corner pixel left clear (black).
+void TestHUDView::withoutACompositorTheRestingPillHasNoBlackCorners()
+{
+    Rig rig;
+    rig.panel.view().setBlends(false);
+    rig.model.setPhase(P::resting);
+    const QImage image = rig.render();
+    keep(image, QStringLiteral("hud-resting-no-compositor"));
+    int clear = 0;
+    for (const QRect& band : rig.panel.view().drawnRegion()) {
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x)
+                clear += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+        }
+    }
+    QCOMPARE(clear, 0);
+}
+
+// The control window under the resting pill hides the pill (and its input); a window elsewhere,
+// a floating tool window or an active pill do not.
+void TestHUDView::restingPillStepsAsideForTheProgramsWindows()
+{
+    Rig rig;
+    rig.model.setPhase(P::resting);
+    rig.panel.moveTo(QPointF(480, 600));
+    rig.panel.showWithoutActivating();
+    rig.panel.setIgnoresMouse(false);
+    rig.panel.setInteractiveRect(rig.panel.view().currentLayout().pill);
+    HUDView& view = rig.panel.view();
+    const QRect pill = view.currentLayout().pill.translated(rig.panel.pos()).toAlignedRect();
+    QVERIFY(!view.hidesRestingPill());
+
+    QWidget control;
+    control.setGeometry(QRect(pill.center() - QPoint(300, 200), QSize(600, 400)));
+    control.show();
+    QVERIFY(view.hidesRestingPill());
+    QVERIFY(view.drawnRegion().isEmpty());
+    QVERIFY(rig.panel.inputRegion().isEmpty());
+    QVERIFY(isClear(rig.render(), view.currentLayout().pill.center().toPoint()));
+
+    rig.model.setPhase(P::listening);
+    QVERIFY(!view.hidesRestingPill());
+    rig.model.setPhase(P::resting);
+    QVERIFY(view.hidesRestingPill());
+
+    control.move(pill.right() + 20, 0);
+    QVERIFY(!view.hidesRestingPill());
+    QVERIFY(!rig.panel.inputRegion().isEmpty());
+    QWidget floating(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    floating.setGeometry(QRect(pill.topLeft() - QPoint(10, 10), QSize(200, 100)));
+    floating.show();
+    QVERIFY(floating.geometry().intersects(pill));
+    QVERIFY(!view.hidesRestingPill());
+    control.move(pill.topLeft() - QPoint(10, 10));
+    control.hide();
+    QVERIFY(!view.hidesRestingPill());
+}
+
+void TestHUDView::glassHidesTheTextBehind_data()
+{
+    QTest::addColumn<HUDPhase>("phase");
+    QTest::addColumn<HUDDockEdge>("edge");
+    QTest::newRow("didn't catch that") << P::empty << HUDDockEdge::bottom;
+    QTest::newRow("failure notice") << P::failure << HUDDockEdge::bottom;
+    QTest::newRow("listening") << P::listening << HUDDockEdge::bottom;
+    QTest::newRow("side bubble") << P::listening << HUDDockEdge::left;
+}
+
+// Over a page of black text on white, with a compositor that does not blur: inside the glass
+// and its bubble the page's text stays below what an eye tells apart (1.1:1).
+void TestHUDView::glassHidesTheTextBehind()
+{
+    QFETCH(HUDPhase, phase);
+    QFETCH(HUDDockEdge, edge);
+    Rig rig;
+    rig.model.setStyle(HUDStyle::pet);
+    rig.model.setDockEdge(edge);
+    rig.model.setPhase(phase);
+    if (phase == P::failure)
+        rig.model.setFailureMessage(QStringLiteral("Couldn’t transcribe — try again"));
+    const QImage glass = rig.render();
+    const auto over = [&glass](bool text) {
+        QImage page(glass.size(), QImage::Format_ARGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        if (text) {
+            painter.setPen(Qt::black);
+            painter.setFont(QFont(QStringLiteral("Inter"), 11, QFont::Bold));
+            for (int y = 0; y < page.height(); y += 9)
+                painter.drawText(
+                    QPoint(0, y), QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+        }
+        painter.drawImage(0, 0, glass);
+        return page;
+    };
+    const QImage withText = over(true);
+    const QImage plain = over(false);
+    keep(withText, QStringLiteral("hud-over-text-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+    QPainterPath inside = HUDInk::capsule(rig.panel.view().currentLayout().pill.adjusted(2, 2, -2, -2));
+    if (rig.panel.view().bubbleText())
+        inside.addRect(rig.panel.view().bubbleRect().adjusted(8, 8, -8, -8));
+    double strongest = 1;
+    int measured = 0;
+    for (int y = 0; y < glass.height(); ++y) {
+        for (int x = 0; x < glass.width(); ++x) {
+            if (!inside.contains(QPointF(x + 0.5, y + 0.5)))
+                continue;
+            ++measured;
+            strongest = std::max(strongest, Legibility::contrast(withText.pixelColor(x, y), plain.pixelColor(x, y)));
+        }
+    }
+    QVERIFY(measured > 200);
+    QVERIFY2(strongest < 1.1, qPrintable(QStringLiteral("the page reads through at %1:1").arg(strongest)));
 }
 
 void TestHUDView::borderTintsFollowThePhase()
