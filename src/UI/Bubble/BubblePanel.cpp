@@ -1,5 +1,6 @@
 #include "UI/Bubble/BubblePanel.h"
 
+#include "Platform/Foundation/MainQueue.h"
 #include "Platform/Windows/WindowActivation.h"
 #include "Platform/Windows/Workspace.h"
 #include "UI/Bubble/BubblePanelContentView.h"
@@ -7,7 +8,11 @@
 #include "UI/Bubble/BubbleWindowFlags.h"
 #include "UI/Kit/OverlayShape.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QWindow>
 
 #include <unistd.h>
@@ -15,6 +20,7 @@
 BubblePanel::BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace,
     WindowActivation& activation, const BubblePanelContentView::DayViewFactory& dayViewFactory)
     : QWidget(nullptr, BubbleWindowFlags::floating(false))
+    , m_mainQueue(mainQueue)
     , m_workspace(workspace)
     , m_activation(activation)
 {
@@ -70,9 +76,42 @@ BubblePanel::BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspac
             onCardDragEnded(card, point, accepted);
     };
     resize(m_notesView->preferredSize());
+    qApp->installEventFilter(this);
 }
 
-BubblePanel::~BubblePanel() = default;
+BubblePanel::~BubblePanel()
+{
+    m_clickGuard.cancel();
+}
+
+void BubblePanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_takesClicks = false;
+    m_openedAt = QCursor::pos();
+    m_clickGuard.cancel();
+    m_clickGuard = m_mainQueue.after(
+        QGuiApplication::styleHints()->mouseDoubleClickInterval() / 1000.0, [this] { m_takesClicks = true; });
+}
+
+bool BubblePanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_takesClicks && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if ((at - m_openedAt).manhattanLength() <= QGuiApplication::styleHints()->mouseDoubleClickDistance())
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 std::optional<BubblePanel::Source> BubblePanel::frontmostSource() const
 {

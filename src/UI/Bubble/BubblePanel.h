@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DayVoiceTarget.h"
+#include "Platform/Foundation/WorkItem.h"
 #include "UI/Bubble/BubblePanelContentView.h"
 
 #include <QWidget>
@@ -60,13 +61,21 @@ Q_SIGNALS:
 protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void resizeTo(QSize size);
     void setAcceptsFocus(bool accepts);
 
+    MainQueue& m_mainQueue;
     Workspace& m_workspace;
     WindowActivation& m_activation;
+    // For a double click's time after the panel shows, clicks in it where the pointer was are
+    // the rest of the click that opened it (over the control window's button, say): dropped.
+    bool m_takesClicks = true;
+    QPoint m_openedAt;
+    WorkItem m_clickGuard;
     BubblePanelContentView* m_notesView = nullptr;
     std::optional<quint64> m_windowToRestore;
     std::optional<Source> m_composerSource;

@@ -317,6 +317,42 @@ private Q_SLOTS:
         QCOMPARE(m_day->journal().last().source, JournalEntry::Source::spoken);
     }
 
+    // The click that opened the shelf, the second press of a double click included, does not
+    // reach it: every note stays as it was. Clicks after that reach the notes.
+    void theOpeningClickDoesNotReachTheShelf()
+    {
+        m_store->setDone(presentNote(QStringLiteral("Call the bakery about Saturday")), true);
+        presentNote(QStringLiteral("Buy oat milk"));
+        const QList<BubbleNote> before = m_store->notes();
+
+        // Where the panel will stand: the pointer is on the first card when the shelf opens.
+        m_controller->setVisible(true);
+        m_controller->setCollapsed(false);
+        QVERIFY(m_controller->panel());
+        const QPoint onFirst
+            = m_controller->panel()->findChildren<BubbleCardView*>().first()->mapToGlobal(QPoint(60, 20));
+        m_controller->setVisible(false);
+        QVERIFY(!m_controller->panel());
+        QCursor::setPos(onFirst);
+
+        m_controller->setVisible(true);
+        m_controller->setCollapsed(false);
+        BubblePanel* panel = m_controller->panel();
+        QVERIFY(panel);
+        const QList<BubbleCardView*> cards = panel->findChildren<BubbleCardView*>();
+        QVERIFY(!cards.isEmpty());
+        BubbleCardView* card = cards.first();
+        QCOMPARE(card->mapToGlobal(QPoint(60, 20)), onFirst);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 20));
+        QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(!card->isEditing());
+        QCOMPARE(m_store->notes(), before);
+
+        m_mainQueue.advance(1);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(60, 20));
+        QVERIFY(card->isEditing());
+    }
+
 private:
     void openStores()
     {

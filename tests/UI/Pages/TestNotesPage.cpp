@@ -2,6 +2,7 @@
 
 #include "PagesFixture.h"
 #include "UI/Pages/Notes/BubbleStickyNote.h"
+#include "UI/Pages/Notes/NotesGrid.h"
 #include "support/NoRoomToWrite.h"
 
 #include <QAbstractButton>
@@ -240,6 +241,36 @@ private Q_SLOTS:
         QCOMPARE(page.cards().size(), 2);
         QCOMPARE(page.cards().last(), card);
         QVERIFY(card->isExpanded());
+    }
+
+    // Every day's cards stand on the page's one set of columns, 22 pt apart, each row 26 pt
+    // below the tallest card of the row above, whatever number of cards the day has.
+    void cardsStandOnOneColumnSet()
+    {
+        m_f->addNote(QStringLiteral("The only note of yesterday"), 1);
+        m_f->addNote(QStringLiteral("word ").repeated(50));
+        for (int i = 0; i < 3; ++i)
+            m_f->addNote(QStringLiteral("Today's note number %1").arg(i));
+        NotesPage page(m_f->services);
+        PagesFixture::shoot(page, QSize(1100, 900), QStringLiteral("notes-grid"));
+        const QList<NotesGrid*> grids = page.findChildren<NotesGrid*>();
+        QCOMPARE(grids.size(), 2);
+        const NotesGrid::Columns columns = NotesGrid::columnsFor(grids.first()->contentsRect().width());
+        QCOMPARE(columns.count, 3);
+        const int left = grids.first()->mapTo(&page, QPoint()).x();
+        for (const NotesGrid* grid : grids) {
+            QCOMPARE(grid->mapTo(&page, QPoint()).x(), left);
+            const QList<QWidget*>& cards = grid->cards();
+            for (int i = 0; i < cards.size(); ++i) {
+                const QWidget* card = cards.at(i);
+                QCOMPARE(card->x(), (i % columns.count) * (columns.width + NotesGrid::columnSpacing));
+                QCOMPARE(card->width(), columns.width);
+                int rowAbove = 0;
+                for (int j = (i / columns.count - 1) * columns.count; j >= 0 && j < i - i % columns.count; ++j)
+                    rowAbove = std::max(rowAbove, cards.at(j)->geometry().bottom() + 1 + NotesGrid::rowSpacing);
+                QCOMPARE(card->y(), rowAbove);
+            }
+        }
     }
 
     void screenshots()

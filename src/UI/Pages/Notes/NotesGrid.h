@@ -3,8 +3,6 @@
 #include <QList>
 #include <QWidget>
 
-class QGridLayout;
-
 // The cards of one day in adaptive columns: as many columns of at least 230 pt as fit with
 // 22 pt between them (at least one), all as wide, never wider than 320 pt; each card at the top
 // of its row, rows 26 pt apart, the columns at the leading edge.
@@ -32,13 +30,18 @@ public:
     const QList<QWidget*>& cards() const { return m_cards; }
     int columnCount() const { return m_columns; }
 
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void place(int columns);
+    void place();
+    // Places the cards for `width` when `apply`; returns the height they take.
+    int arrange(int width, bool apply) const;
 
-    QGridLayout* m_grid = nullptr;
     QList<QWidget*> m_cards;
     int m_columns = 0;
 };
