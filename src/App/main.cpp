@@ -8,6 +8,7 @@
 #include "Platform/Foundation/DesktopProcess.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Sound/SoundSafeExit.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,6 +39,8 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
     QApplication::setDesktopFileName(QStringLiteral("mirvane"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Menus, tooltips and message boxes in the interface's face, not the system's.
+    QApplication::setFont(ThemeFonts::sans(13));
 
     const QStringList urls = callbackURLs(QApplication::arguments());
     SingleInstance instance;

@@ -2,6 +2,7 @@
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/Pictograms.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -60,10 +61,7 @@ void BubbleBallView::paintEvent(QPaintEvent*)
             QRectF(std::floor(c.x() - 9), std::floor(c.y() - 9), 18, 18), BubbleTheme::primaryText(), 1.4);
         return;
     }
-    QFont font = painter.font();
-    font.setPixelSize(labelPointSize());
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(ThemeFonts::sans(labelPointSize(), QFont::DemiBold));
     painter.setPen(BubbleTheme::primaryText());
     painter.drawText(bounds, Qt::AlignCenter, m_label);
 }

@@ -8,6 +8,7 @@
 #include "UI/Kit/DayTextField.h"
 #include "UI/Kit/PanelFocusCoordinator.h"
 #include "UI/Kit/Pictograms.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -180,9 +181,7 @@ void BubbleCardView::updateVisualState(bool animated)
 
 QFont BubbleCardView::textFont() const
 {
-    QFont font;
-    font.setPixelSize(14);
-    return font;
+    return ThemeFonts::sans(14);
 }
 
 int BubbleCardView::reserve() const

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Text.h"
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -44,9 +45,7 @@ void BubbleColumnHeaderView::paintEvent(QPaintEvent*)
     painter.setPen(QPen(m_dropTarget ? BubbleTheme::accentSoft() : BubbleTheme::rowBorder(), 0.6));
     painter.drawPath(shape);
 
-    QFont font;
-    font.setPixelSize(10);
-    font.setWeight(QFont::DemiBold);
+    QFont font = ThemeFonts::sans(10, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     painter.setFont(font);
     const QString count = QString::number(m_count);

@@ -4,6 +4,7 @@
 #include "UI/Bubble/BubbleDraftImagePreview.h"
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/Pictograms.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -67,27 +68,19 @@ BubbleComposerView::BubbleComposerView(QWidget* parent)
     colours.setColor(QPalette::Text, BubbleTheme::primaryText());
     colours.setColor(QPalette::PlaceholderText, BubbleTheme::tertiaryText());
     m_field->setPalette(colours);
-    QFont fieldFont = m_field->font();
-    fieldFont.setPixelSize(13);
-    m_field->setFont(fieldFont);
+    m_field->setFont(ThemeFonts::sans(13));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::returnPressed, this, &BubbleComposerView::submit);
 
     m_hint = new QLabel(QStringLiteral("↵"), this);
     m_hint->setToolTip(QStringLiteral("Press return to add"));
-    QFont hintFont = m_hint->font();
-    hintFont.setPixelSize(12);
-    hintFont.setWeight(QFont::Medium);
-    m_hint->setFont(hintFont);
+    m_hint->setFont(ThemeFonts::sans(12, QFont::Medium));
     m_hint->setAlignment(Qt::AlignCenter);
     setTextColour(*m_hint, BubbleTheme::faintText());
 
     m_overflowLabel = new QLabel(this);
     m_overflowLabel->setObjectName(QStringLiteral("composerOverflow"));
-    QFont overflowFont = m_overflowLabel->font();
-    overflowFont.setPixelSize(11);
-    overflowFont.setWeight(QFont::DemiBold);
-    m_overflowLabel->setFont(overflowFont);
+    m_overflowLabel->setFont(ThemeFonts::sans(11, QFont::DemiBold));
     m_overflowLabel->setAlignment(Qt::AlignCenter);
     setTextColour(*m_overflowLabel, BubbleTheme::secondaryText());
     m_overflowLabel->hide();

@@ -1,6 +1,7 @@
 #include "UI/Bubble/BubbleImageViewerContentView.h"
 
 #include "UI/Bubble/BubbleTheme.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -21,9 +22,7 @@ BubbleImageViewerContentView::BubbleImageViewerContentView(
     setAccessibleName(caption.isEmpty() ? QStringLiteral("Note image") : caption);
     m_captionLabel = new QLabel(caption, this);
     m_captionLabel->setObjectName(QStringLiteral("imageViewerCaption"));
-    QFont font = m_captionLabel->font();
-    font.setPixelSize(13);
-    m_captionLabel->setFont(font);
+    m_captionLabel->setFont(ThemeFonts::sans(13));
     QPalette colours = m_captionLabel->palette();
     colours.setColor(QPalette::WindowText, BubbleTheme::secondaryText());
     m_captionLabel->setPalette(colours);

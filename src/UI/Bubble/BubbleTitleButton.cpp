@@ -2,6 +2,7 @@
 
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Kit/Pictograms.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -31,18 +32,12 @@ BubbleTitleButton::BubbleTitleButton(QWidget* parent)
 
 QFont BubbleTitleButton::labelFont() const
 {
-    QFont font = this->font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return ThemeFonts::sans(13, QFont::DemiBold);
 }
 
 QFont BubbleTitleButton::countFont() const
 {
-    QFont font = this->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::Medium);
-    return font;
+    return ThemeFonts::sans(11, QFont::Medium);
 }
 
 void BubbleTitleButton::setCount(int count)

@@ -1,6 +1,7 @@
 #include "UI/Kit/NotesShelfPreview.h"
 
 #include "Platform/Foundation/Text.h"
+#include "UI/Theme/ThemeFonts.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -255,10 +256,7 @@ void NotesShelfPreview::paintTitleBar(QPainter& painter) const
 {
     const double top = 6;
     bar(painter, QRectF(6, top, 9, 9), 2.5, Shelf::accent);
-    QFont font;
-    font.setPixelSize(8);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(ThemeFonts::sans(8, QFont::DemiBold));
     painter.setPen(Shelf::text);
     painter.drawText(QRectF(6 + 9 + 4, top - 2, 60, 13), Qt::AlignVCenter | Qt::AlignLeft,
         m_kind.type == Kind::Type::day ? QStringLiteral("Day") : QStringLiteral("Notes"));
@@ -302,16 +300,14 @@ void NotesShelfPreview::paintBoard(QPainter& painter, const QRectF& body) const
     if (columns == 0)
         return;
     const double columnWidth = (body.width() - (columns - 1) * 4.0) / columns;
-    QFont font;
-    font.setPixelSize(6);
-    font.setBold(true);
+    QFont font = ThemeFonts::sans(6, QFont::Bold);
     for (qsizetype column = 0; column < columns; ++column) {
         const double x = body.left() + column * (columnWidth + 4);
         const QString title = Text::uppercased(m_kind.titles.at(column));
         // A long title shrinks to three quarters of its size, then is cut at the end.
         QFont fitted = font;
         if (QFontMetricsF(fitted).horizontalAdvance(title) > columnWidth)
-            fitted.setPixelSize(std::max(int(std::round(font.pixelSize() * 0.75)), 1));
+            fitted = ThemeFonts::sans(6 * 0.75, QFont::Bold);
         painter.setFont(fitted);
         painter.setPen(Shelf::text);
         const double titleHeight = QFontMetricsF(font).height();

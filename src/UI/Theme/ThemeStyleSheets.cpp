@@ -1,6 +1,7 @@
 #include "UI/Theme/ThemeStyleSheets.h"
 
 #include "UI/Theme/Theme.h"
+#include "UI/Theme/ThemeFonts.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ namespace ThemeStyleSheets {
 
 QString menu(const MenuColors& colours)
 {
-    return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }"
+    // The face named here too: a style sheet's menu otherwise takes the system's default face.
+    return QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0;"
+                          " font-family: \"%6\"; font-size: 13px; }"
                           "QMenu::item { padding: 5px 22px 5px 22px; background: transparent; }"
                           "QMenu::item:selected { background: %4; }"
                           "QMenu::item:disabled { color: %5; }"
@@ -27,7 +30,7 @@ QString menu(const MenuColors& colours)
                           "QMenu::indicator { width: 12px; height: 12px; left: 6px; }"
                           "QMenu::right-arrow { width: 8px; height: 8px; right: 8px; }")
         .arg(cssColor(colours.fill), cssColor(colours.text), cssColor(colours.border), cssColor(colours.highlight),
-            cssColor(colours.disabledText));
+            cssColor(colours.disabledText), ThemeFonts::sansFamily);
 }
 
 QString scrollBars(const QColor& handle)
