@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QHash>
@@ -119,12 +120,48 @@ inline QStringList fieldFaults(const QWidget& root, const QImage& pixels)
     return found;
 }
 
-// Every fault of the labels and fields under `root`, drawn as `image` (a grab of `root`, device
+// The strongest contrast of a box's pixels against the colour most of them have: for text a
+// widget paints itself, measured where it is drawn.
+inline double strongestInBox(const QImage& pixels, const QRect& box, QColor* behindOut = nullptr)
+{
+    const QRect inside = box.intersected(pixels.rect());
+    const QColor behind = background(pixels, inside);
+    if (behindOut)
+        *behindOut = behind;
+    double strongest = 1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            strongest = std::max(strongest, contrast(QColor::fromRgb(pixels.pixel(x, y)), behind));
+    }
+    return strongest;
+}
+
+// Buttons paint their own titles: every enabled one's title, measured on the pixels.
+inline QStringList buttonFaults(const QWidget& root, const QImage& pixels)
+{
+    QStringList found;
+    for (const QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        // A switch's title only names it for accessibility; a button with labels has them checked.
+        if (button->text().trimmed().isEmpty() || !button->isEnabled() || !shownWhole(*button, root)
+            || button->inherits("ToggleSwitch") || !button->findChildren<QLabel*>().isEmpty())
+            continue;
+        QColor behind;
+        const double ratio = strongestInBox(pixels, QRect(button->mapTo(&root, QPoint()), button->size()), &behind);
+        if (ratio < requiredContrast(button->font()))
+            found << QStringLiteral("button “%1” (%2) has contrast %3:1 on %4")
+                         .arg(button->text().left(40), button->objectName())
+                         .arg(ratio, 0, 'f', 2)
+                         .arg(behind.name());
+    }
+    return found;
+}
+
+// Every fault of the labels, fields and buttons under `root`, drawn as `image` (a grab of `root`, device
 // pixel ratio 1).
 inline QStringList faults(const QWidget& root, const QImage& image)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    QStringList found = fieldFaults(root, pixels);
+    QStringList found = fieldFaults(root, pixels) + buttonFaults(root, pixels);
     for (const QLabel* label : root.findChildren<QLabel*>()) {
         if (label->text().trimmed().isEmpty() || !label->isEnabled() || !shownWhole(*label, root))
             continue;

@@ -20,11 +20,15 @@ inline constexpr ThemeColor inkSoft {{0.271, 0.255, 0.231}, {0.792, 0.808, 0.796
 inline constexpr ThemeColor muted {{0.4, 0.378, 0.341}, {0.608, 0.635, 0.616}};
 inline constexpr ThemeColor forest {{0.118, 0.29, 0.22}, {0.506, 0.733, 0.635}};
 inline constexpr ThemeColor forestFill {{0.118, 0.29, 0.22}, {0.145, 0.337, 0.263}};
+// Marks and text on forestFill: light in both appearances (cream turns dark in dark).
+inline constexpr ThemeColor onForestFill {{1, 0.992, 0.976}, {0.945, 0.941, 0.925}};
 inline constexpr ThemeColor forestBright {{0.157, 0.369, 0.282}, {0.506, 0.733, 0.635}};
 inline constexpr ThemeColor signal {{0.761, 0.267, 0.208}, {0.937, 0.475, 0.416}};
 // Dark enough to read as text on cream (4.5:1).
 inline constexpr ThemeColor amber {{0.56, 0.39, 0.12}, {0.882, 0.694, 0.376}};
 inline constexpr ThemeColor orange {{0.631, 0.357, 0.231}, {0.871, 0.569, 0.416}};
+// Orange text on orangeWash (4.5:1 in both appearances).
+inline constexpr ThemeColor orangeInk {{0.58, 0.32, 0.2}, {0.871, 0.569, 0.416}};
 inline constexpr ThemeColor orangeWash {{0.969, 0.929, 0.906}, {0.196, 0.129, 0.102}};
 inline constexpr ThemeColor lilacWash {{0.933, 0.929, 0.953}, {0.133, 0.122, 0.157}};
 inline constexpr ThemeColor lilac {{0.376, 0.337, 0.506}, {0.741, 0.69, 0.843}};

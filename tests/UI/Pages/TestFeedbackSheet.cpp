@@ -1,7 +1,9 @@
 #include "UI/Pages/Feedback/FeedbackSheet.h"
 
 #include "PagesFixture.h"
+#include "UI/Theme/Theme.h"
 #include "support/BackendTestServer.h"
+#include "support/Legibility.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
@@ -9,6 +11,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+
+Q_DECLARE_METATYPE(ThemeAppearance)
 
 class TestFeedbackSheet : public QObject
 {
@@ -175,6 +179,38 @@ private Q_SLOTS:
         sheet.send();
         QVERIFY(m_f->app.base.main.runUntil([&] { return !sheet.isSending(); }));
         PagesFixture::shoot(sheet, sheet.sizeHint(), QStringLiteral("feedback-sent"));
+    }
+
+    void readsInBothAppearances_data()
+    {
+        QTest::addColumn<ThemeAppearance>("appearance");
+        QTest::newRow("light") << ThemeAppearance::light;
+        QTest::newRow("dark") << ThemeAppearance::dark;
+    }
+
+    // Every text reads, and Send, disabled until there is a message, is then the quietest of
+    // the buttons instead of the strongest.
+    void readsInBothAppearances()
+    {
+        QFETCH(ThemeAppearance, appearance);
+        Theme::setApplicationAppearance(appearance);
+        FeedbackSheet sheet(m_f->model(), m_f->app.base.tasks, m_f->app.base.main);
+        const auto sendContrast = [&sheet] {
+            const QImage image = sheet.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QWidget* send = button(sheet, "feedbackSend");
+            return Legibility::strongestInBox(image, QRect(send->mapTo(&sheet, QPoint()), send->size()));
+        };
+        PagesFixture::shoot(sheet, sheet.sizeHint(), QStringLiteral("feedback-empty-") + QTest::currentDataTag());
+        const double disabled = sendContrast();
+        sheet.setMessage(QStringLiteral("The shelf forgets its place after a restart."));
+        PagesFixture::shoot(sheet, sheet.sizeHint(), QStringLiteral("feedback-form-") + QTest::currentDataTag());
+        const QImage image = sheet.grab().toImage();
+        const QStringList faults = Legibility::faults(sheet, image);
+        const double enabled = sendContrast();
+        Theme::setApplicationAppearance(ThemeAppearance::light);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY2(disabled < enabled && disabled < 4.5,
+            qPrintable(QStringLiteral("disabled %1:1, enabled %2:1").arg(disabled).arg(enabled)));
     }
 
 private:

@@ -66,19 +66,10 @@ protected:
         border.addRoundedRect(capsule, radius, radius);
         painter.strokePath(border, QPen(Theme::color(isChecked() ? Theme::orange.at(0.45) : Theme::hairline, this), 1));
         painter.setFont(ThemeFonts::sans(11, isChecked() ? QFont::DemiBold : QFont::Normal));
-        painter.setPen(Theme::color(isChecked() ? Theme::orange : Theme::inkSoft, this));
+        painter.setPen(Theme::color(isChecked() ? Theme::orangeInk : Theme::inkSoft, this));
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
-
-void styleProminent(QPushButton* button)
-{
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " padding: 5px 14px; font-weight: 600; }"
-                                         "QPushButton:disabled { background: %2; }")
-                              .arg(Theme::color(Theme::orange, button).name(QColor::HexArgb),
-                                  Theme::color(Theme::orange.at(0.4), button).name(QColor::HexArgb)));
-}
 
 void stylePlain(QPushButton* button)
 {
@@ -275,12 +266,12 @@ QWidget* FeedbackSheet::buildForm()
     m_cancel->setAutoDefault(false);
     stylePlain(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_send = new QPushButton(form);
+    // The shared prominent button: its label reads in both appearances (white on orange does
+    // not in dark), and disabled it fades instead of standing out.
+    m_send = new MirvaneButton(tr("Send"), MirvaneButtonVariant::primary, MirvaneButtonSize::compact, form);
     m_send->setObjectName(QStringLiteral("feedbackSend"));
-    m_send->setAutoDefault(false);
     m_send->setToolTip(tr("Send feedback (Ctrl+Return)"));
-    styleProminent(m_send);
-    connect(m_send, &QPushButton::clicked, this, &FeedbackSheet::send);
+    connect(m_send, &QAbstractButton::clicked, this, &FeedbackSheet::send);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_send);
     column->addLayout(buttons);
@@ -317,10 +308,18 @@ QWidget* FeedbackSheet::buildConfirmation()
     another->setAutoDefault(false);
     stylePlain(another);
     connect(another, &QPushButton::clicked, this, &FeedbackSheet::sendAnother);
-    m_done = new QPushButton(tr("Done"), confirmation);
+    m_done = new MirvaneButton(tr("Done"), MirvaneButtonVariant::primary, MirvaneButtonSize::compact, confirmation);
     m_done->setObjectName(QStringLiteral("feedbackDone"));
-    styleProminent(m_done);
-    connect(m_done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    // Return is Done's once the feedback is sent.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, confirmation);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_sent)
+                accept();
+        });
+    }
     buttons->addWidget(another);
     buttons->addWidget(m_done);
     column->addLayout(buttons);
@@ -431,7 +430,8 @@ void FeedbackSheet::refresh()
     m_send->setText(m_sending ? tr("Sending…") : tr("Send"));
     m_send->setEnabled(canSend());
     m_confirmationLine->setText(confirmationLine());
-    m_done->setDefault(m_sent);
+    if (m_sent && !m_done->hasFocus())
+        m_done->setFocus();
 }
 
 void FeedbackSheet::send()
@@ -486,4 +486,7 @@ void FeedbackSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::color(Theme::surface, this));
+    // Without a window frame, its edge against the dimmed page.
+    painter.setPen(Theme::color(Theme::line, this));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }

@@ -87,7 +87,7 @@ private:
     PageLabel* m_emailHint = nullptr;
     PageLabel* m_error = nullptr;
     QPushButton* m_cancel = nullptr;
-    QPushButton* m_send = nullptr;
+    MirvaneButton* m_send = nullptr;
     PageLabel* m_confirmationLine = nullptr;
-    QPushButton* m_done = nullptr;
+    MirvaneButton* m_done = nullptr;
 };

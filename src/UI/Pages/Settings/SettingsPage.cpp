@@ -5,6 +5,7 @@
 #include "UI/Pages/Feedback/FeedbackSheet.h"
 #include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PageLabel.h"
+#include "UI/Pages/PageSheet.h"
 #include "UI/Pages/Settings/AccountCard.h"
 #include "UI/Pages/Settings/AppearanceSection.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
@@ -163,8 +164,7 @@ void SettingsPage::showFeedback()
         return;
     m_feedbackSheet = new FeedbackSheet(m_services.model, m_services.tasks, m_services.mainQueue, this);
     m_feedbackSheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_feedbackSheet->setWindowModality(Qt::WindowModal);
-    m_feedbackSheet->show();
+    PageSheet::present(*m_feedbackSheet, *this);
 }
 
 void SettingsPage::applyReduceMotion()

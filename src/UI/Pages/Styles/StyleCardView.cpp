@@ -62,8 +62,8 @@ void StyleCardView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::color(Theme::forestFill, this));
     painter.drawEllipse(badge);
-    Pictograms::paint(
-        painter, PictogramFamily::overlay, QStringLiteral("checkmark"), badge, 8, Theme::color(Theme::cream, this));
+    Pictograms::paint(painter, PictogramFamily::overlay, QStringLiteral("checkmark"), badge, 8,
+        Theme::color(Theme::onForestFill, this));
 }
 
 void StyleCardView::enterEvent(QEnterEvent* event)

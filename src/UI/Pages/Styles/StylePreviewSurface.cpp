@@ -140,7 +140,7 @@ StylePreviewSurface::StylePreviewSurface(
         avatar->setFixedSize(20, 20);
         auto* avatarLayout = new QHBoxLayout(avatar);
         avatarLayout->setContentsMargins(0, 0, 0, 0);
-        auto* letter = new ThemeLabel(QStringLiteral("S"), ThemeFonts::sans(9.5, QFont::DemiBold), Theme::cream);
+        auto* letter = new ThemeLabel(QStringLiteral("S"), ThemeFonts::sans(9.5, QFont::DemiBold), Theme::onForestFill);
         letter->setAlignment(Qt::AlignCenter);
         avatarLayout->addWidget(letter);
         header->addWidget(avatar);

@@ -103,8 +103,14 @@ void TestSettingsPage::feedbackSheetOpensAgainAfterClosing()
         SettingsFixture::click(rig.find(QStringLiteral("sendFeedback")));
         QVERIFY(page.feedbackSheet());
         QVERIFY(page.feedbackSheet()->isVisible());
+        // A sheet of the window: no frame of its own (it has its close button), the page dimmed.
+        QVERIFY(page.feedbackSheet()->windowFlags().testFlag(Qt::FramelessWindowHint));
+        auto* dimming = page.window()->findChild<QWidget*>(QStringLiteral("pageSheetDimming"));
+        QVERIFY(dimming && dimming->isVisible());
+        QCOMPARE(dimming->geometry(), page.window()->rect());
         page.feedbackSheet()->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page.window()->findChild<QWidget*>(QStringLiteral("pageSheetDimming")));
     }
     QVERIFY(!page.feedbackSheet());
 }
