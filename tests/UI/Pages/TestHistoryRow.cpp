@@ -6,6 +6,7 @@
 #include "UI/Pages/PageFormats.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 
 class TestHistoryRow : public QObject
@@ -72,15 +73,28 @@ private Q_SLOTS:
         QCOMPARE(HistoryRow::metadata(entry), QString(line).replace(QStringLiteral("TIME"), time));
     }
 
+    void wideOrCompactByWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short title") << QStringLiteral("a short one");
+        QTest::newRow("long title") << QStringLiteral("The new build fixes the crash on startup and the slow sync");
+    }
+
+    // The one-line header only where the title fits whole; the two-line one shows it uncut.
     void wideOrCompactByWidth()
     {
-        HistoryRow row(m_f->services, entry(QStringLiteral("a short one")));
+        QFETCH(QString, text);
+        HistoryRow row(m_f->services, entry(text));
         row.setExpanded(true);
         row.show();
-        row.resize(HistoryRow::wideHeaderWidth() - 1, 200);
+        const int wide = row.wideHeaderWidth();
+        row.resize(wide - 1, 200);
         QVERIFY(row.isCompact());
-        row.resize(HistoryRow::wideHeaderWidth() + 100, 200);
+        auto* title = row.findChild<QLabel*>(QStringLiteral("rowTitle"));
+        QCOMPARE(title->text(), row.title());
+        row.resize(wide + 100, 200);
         QVERIFY(!row.isCompact());
+        QCOMPARE(title->text(), row.title());
         QVERIFY(row.isExpanded());
     }
 

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int iconColumn = 50;
@@ -139,17 +141,18 @@ void HistoryRow::buildUi()
     placeHeader();
 }
 
-int HistoryRow::wideHeaderWidth()
+int HistoryRow::wideHeaderWidth() const
 {
-    // The row's insets, the icon, the summary at its minimum, the actions and the chevron.
+    // The row's insets, the icon, the summary at its ideal width, the actions and the chevron.
+    const int summary = std::max({summaryMinimumWidth, QFontMetrics(m_title->font()).horizontalAdvance(title()) + 1,
+        m_metadata->sizeHint().width()});
     const int copy
         = MirvaneButton(tr("Copied"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact).sizeHint().width();
     const int save
         = MirvaneButton(tr("Save as note"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact).sizeHint().width()
         + Pictograms::glyphSize(11).width() + 6;
     const int actions = copy + Pictograms::glyphSize(11).width() + 6 + save + 24 + 2 * MirvaneButton::outerMargin + 8;
-    return 40 + iconColumn + summaryMinimumWidth + actions + chevronSide + 2 * MirvaneButton::outerMargin
-        + 3 * headerSpacing;
+    return 40 + iconColumn + summary + actions + chevronSide + 2 * MirvaneButton::outerMargin + 3 * headerSpacing;
 }
 
 void HistoryRow::placeHeader()
@@ -240,8 +243,9 @@ void HistoryRow::refresh()
         m_appIcon->setPixmap(icon.pixmap(QSize(iconColumn, iconColumn), devicePixelRatioF()));
 
     const QString shownTitle = title();
-    refreshTitle();
     m_metadata->setText(metadata());
+    chooseHeader();
+    refreshTitle();
     m_summary->setAccessibleName((m_expanded ? tr("Collapse") : tr("Expand")) + QLatin1Char(' ') + shownTitle);
     m_summary->setAccessibleDescription(
         (m_entry.appName ? QStringLiteral("Dictated in ") + *m_entry.appName + QStringLiteral(". ") : QString())
@@ -320,13 +324,18 @@ QSize HistoryRow::sizeHint() const
 void HistoryRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = width() < wideHeaderWidth();
-    if (compact != m_compact) {
-        m_compact = compact;
-        placeHeader();
-        updateGeometry();
-    }
+    chooseHeader();
     refreshTitle();
+}
+
+void HistoryRow::chooseHeader()
+{
+    const bool compact = width() < wideHeaderWidth();
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    placeHeader();
+    updateGeometry();
 }
 
 bool HistoryRow::eventFilter(QObject* watched, QEvent* event)

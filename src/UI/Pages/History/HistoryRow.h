@@ -22,8 +22,9 @@ class HistoryRow : public QWidget
     Q_OBJECT
 
 public:
-    // Below this width the header takes two lines.
-    static int wideHeaderWidth();
+    // Below this width the header takes two lines: the one-line header with the title and
+    // metadata at their whole width.
+    int wideHeaderWidth() const;
 
     HistoryRow(PageServices& services, const TranscriptEntry& entry, QWidget* parent = nullptr);
 
@@ -58,6 +59,7 @@ protected:
 private:
     void buildUi();
     void placeHeader();
+    void chooseHeader();
     void refresh();
     void refreshTitle();
     void setCopied(bool copied);

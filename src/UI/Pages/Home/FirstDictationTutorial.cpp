@@ -268,8 +268,20 @@ QWidget* FirstDictationTutorial::buildSuccess()
     tips->addWidget(tip(QStringLiteral("macwindow.on.rectangle"),
         QStringLiteral("It works everywhere — email, Slack, docs, code. Place your cursor, use your shortcut, speak."),
         part));
-    tips->addWidget(tip(QStringLiteral("clock.arrow.circlepath"),
-        QStringLiteral("Every dictation is saved in History, so nothing you say gets lost."), part));
+    // What History does now: it is off until the user turns it on.
+    const auto historyTip = [](bool enabled) {
+        return enabled ? QStringLiteral("Every dictation is saved in History, so nothing you say gets lost.")
+                       : QStringLiteral("History is off: dictations aren’t kept. Turn it on in History to keep them.");
+    };
+    QWidget* history
+        = tip(QStringLiteral("clock.arrow.circlepath"), historyTip(m_services.model.historyEnabled()), part);
+    history->setObjectName(QStringLiteral("historyTip"));
+    auto* historyText = history->findChild<ThemeLabel*>();
+    connect(&m_services.model, &AppModel::historyEnabledChanged, historyText, [this, history, historyText, historyTip] {
+        historyText->setText(historyTip(m_services.model.historyEnabled()));
+        history->setAccessibleName(historyText->text());
+    });
+    tips->addWidget(history);
     tips->addWidget(tip(QStringLiteral("character.book.closed"),
         QStringLiteral("Names it misheard? Teach them once in Dictionary."), part));
     column->addLayout(tips);

@@ -214,8 +214,11 @@ QWidget* HomeRecentDictations::makeEmptyCard(const QString& title, const QString
     auto* messageLabel = new ThemeLabel(message, ThemeFonts::sans(11.5), Theme::graphiteMuted, card);
     messageLabel->setWordWrap(true);
     messageLabel->setSelectable(true);
+    // Title and message 3 pt apart, centred together in the card's height.
+    texts->addStretch(1);
     texts->addWidget(titleLabel);
     texts->addWidget(messageLabel);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addSpacing(8 - row->spacing());
     if (withAction) {

@@ -240,6 +240,18 @@ private Q_SLOTS:
         QCOMPARE(fixture.done, 1);
     }
 
+    // History starts off: the card says so instead of promising that every dictation is kept.
+    void theHistoryTipSaysWhatHistoryDoes()
+    {
+        TutorialFixture fixture(true);
+        AppModel& model = fixture.home.model();
+        auto* tip = fixture.tutorial.findChild<QWidget*>(QStringLiteral("historyTip"))->findChild<ThemeLabel*>();
+        model.setHistoryEnabled(false);
+        QVERIFY(tip->text().startsWith(QStringLiteral("History is off")));
+        model.setHistoryEnabled(true);
+        QCOMPARE(tip->text(), QStringLiteral("Every dictation is saved in History, so nothing you say gets lost."));
+    }
+
     void skipEndsTheTour()
     {
         TutorialFixture fixture;

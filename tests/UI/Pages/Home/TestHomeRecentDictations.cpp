@@ -186,6 +186,12 @@ private Q_SLOTS:
         RecentFixture fixture(0);
         QCOMPARE(fixture.recent->variant(), HomeRecentDictations::Variant::empty);
         QVERIFY(!fixture.recent->emptyCard()->findChild<MirvaneButton*>());
+        // The title and its message stay together, 3 pt apart, however tall the card is.
+        QCoreApplication::processEvents();
+        QWidget* card = fixture.recent->emptyCard();
+        const QList<ThemeLabel*> texts = card->findChildren<ThemeLabel*>();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(1)->y() - texts.at(0)->geometry().bottom() - 1, 3);
     }
 
     void copyShowsCopiedUntilItsOwnResetFires()
