@@ -15,8 +15,8 @@ class QSocketNotifier;
 // One running Mirvane per user: the first process listens on a local socket in the user's
 // runtime folder (mode 0700, so no other user can connect), and a later one hands its callback
 // URLs, or a plain "reopen", to it and exits. The socket stays open for the whole run: a peer
-// that has not finished its request in time is dropped, the oldest peer makes room when too many are
-// open, and an accept that fails (at the descriptor limit) is retried later. Main thread only.
+// is dropped at its deadline, the oldest peer makes room when too many are open, and an accept
+// that fails (at the descriptor limit) is retried later. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
