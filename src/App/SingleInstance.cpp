@@ -56,27 +56,38 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultSocketPath()
 {
-    return Paths::runtime() + QStringLiteral("/instance");
+    const QString runtime = Paths::runtime();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/instance");
 }
 
-bool SingleInstance::forward(const QStringList& urls, const QString& socketPath)
+SingleInstance::Forwarded SingleInstance::forward(const QStringList& urls, const QString& socketPath)
 {
+    const QByteArray request
+        = InstanceRequest::encode(urls.isEmpty() ? QStringList {kReopen} : QStringList {kOpen} + urls);
+    // The instance would drop it unread.
+    if (request.size() > InstanceRequest::maximumBytes)
+        return Forwarded::tooLong;
+    if (socketPath.isEmpty())
+        return Forwarded::noAnswer;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(kTimeoutMs))
-        return false;
-    socket.write(InstanceRequest::encode(urls.isEmpty() ? QStringList {kReopen} : QStringList {kOpen} + urls));
+        return Forwarded::noAnswer;
+    socket.write(request);
     if (!socket.waitForBytesWritten(kTimeoutMs))
-        return false;
+        return Forwarded::noAnswer;
     while (socket.bytesAvailable() == 0) {
         if (!socket.waitForReadyRead(kTimeoutMs))
-            return false;
+            return Forwarded::noAnswer;
     }
-    return socket.read(1) == QByteArray(1, kTaken);
+    return socket.read(1) == QByteArray(1, kTaken) ? Forwarded::taken : Forwarded::noAnswer;
 }
 
 bool SingleInstance::listen(const QString& socketPath)
 {
+    // An empty path would bind a nameless abstract socket that anyone may reach.
+    if (socketPath.isEmpty())
+        return false;
     // Checked before listening: binding over a live socket would take it from its instance.
     if (QFileInfo::exists(socketPath)) {
         QLocalSocket probe;
@@ -146,15 +157,13 @@ void SingleInstance::adopt(int descriptor)
         return;
     }
     m_peers.append(socket);
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    idle->start(m_idleTimeoutMs);
-    connect(idle, &QTimer::timeout, socket, [this, socket] { drop(socket); });
+    // Started once: a peer that sends a byte now and then must not stay for ever.
+    auto* deadline = new QTimer(socket);
+    deadline->setSingleShot(true);
+    deadline->start(m_peerDeadlineMs);
+    connect(deadline, &QTimer::timeout, socket, [this, socket] { drop(socket); });
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] { drop(socket); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
-        idle->start(m_idleTimeoutMs);
-        read(socket);
-    });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
     if (socket->bytesAvailable() > 0)
         read(socket);
 }

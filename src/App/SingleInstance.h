@@ -15,8 +15,8 @@ class QSocketNotifier;
 // One running Mirvane per user: the first process listens on a local socket in the user's
 // runtime folder (mode 0700, so no other user can connect), and a later one hands its callback
 // URLs, or a plain "reopen", to it and exits. The socket stays open for the whole run: a peer
-// that says nothing is dropped after a while, the oldest peer makes room when too many are
-// open, and an accept that fails (at the descriptor limit) is retried later. Main thread only.
+// is dropped at its deadline, the oldest peer makes room when too many are open, and an accept
+// that fails (at the descriptor limit) is retried later. Main thread only.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -24,24 +24,27 @@ class SingleInstance final : public QObject
 public:
     // Peers open at once; a further one closes the oldest.
     static constexpr int maximumPeers = 32;
-    static constexpr int defaultIdleTimeoutMs = 5000;
+    // A peer's whole stay, however it trickles its bytes.
+    static constexpr int defaultPeerDeadlineMs = 5000;
+
+    enum class Forwarded { taken, noAnswer, tooLong };
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
     Q_DISABLE_COPY(SingleInstance)
 
-    // $XDG_RUNTIME_DIR/mirvane/instance.
+    // $XDG_RUNTIME_DIR/mirvane/instance; empty when the runtime folder is not ours alone.
     static QString defaultSocketPath();
 
     // Hands the URLs (none: a reopen request) to the running instance and waits until it has
-    // taken them. False when no instance answers.
-    static bool forward(const QStringList& urls, const QString& socketPath = defaultSocketPath());
+    // taken them. URLs that do not fit one request are not sent.
+    static Forwarded forward(const QStringList& urls, const QString& socketPath = defaultSocketPath());
 
     // Starts listening; a socket left behind by a process that is gone is replaced. False when
     // another instance answers on it or the socket cannot be made (which is logged).
     bool listen(const QString& socketPath = defaultSocketPath());
-    // How long a peer may stay silent before it is dropped.
-    void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
+    // How long a peer may stay connected before it is dropped.
+    void setPeerDeadline(int milliseconds) { m_peerDeadlineMs = milliseconds; }
     int peerCount() const { return int(m_peers.size()); }
 
     // Called on the main thread for each forwarded URL, in arrival order.
@@ -62,7 +65,7 @@ private:
     // Waits out a failed accept before the next try, so a full descriptor table is not spun on.
     QTimer m_acceptRetry;
     bool m_acceptFailing = false;
-    int m_idleTimeoutMs = defaultIdleTimeoutMs;
+    int m_peerDeadlineMs = defaultPeerDeadlineMs;
     // Oldest first.
     QList<QLocalSocket*> m_peers;
 };

@@ -1,4 +1,5 @@
 #include "App/AppDelegate.h"
+#include "App/InstanceRequest.h"
 #include "App/Relaunch.h"
 #include "App/SingleInstance.h"
 #include "App/TerminationSignal.h"
@@ -7,6 +8,7 @@
 #include "Eval/MergeSelfTest.h"
 #include "Platform/Foundation/DesktopProcess.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Paths.h"
 #include "Platform/Sound/SoundSafeExit.h"
 #include "UI/Theme/ThemeFonts.h"
 
@@ -43,14 +45,24 @@ int runApplication(int argc, char* argv[])
     QApplication::setFont(ThemeFonts::sans(13));
 
     const QStringList urls = callbackURLs(QApplication::arguments());
+    // Without a folder of our own a second launch could not find this one.
+    QString runtimeProblem;
+    if (Paths::runtime(&runtimeProblem).isEmpty()) {
+        mlog(QStringLiteral("✗ not starting: %1").arg(runtimeProblem));
+        return 1;
+    }
     SingleInstance instance;
     if (!instance.listen()) {
-        if (SingleInstance::forward(urls)) {
+        const SingleInstance::Forwarded forwarded = SingleInstance::forward(urls);
+        if (forwarded == SingleInstance::Forwarded::taken) {
             mlog(urls.isEmpty() ? QStringLiteral("↩︎ already running — asked it to reopen")
                                 : QStringLiteral("↩︎ already running — handed over %1 link(s)").arg(urls.size()));
             return 0;
         }
-        mlog(QStringLiteral("⚠️ another instance holds the instance socket but does not answer"));
+        mlog(forwarded == SingleInstance::Forwarded::tooLong
+                ? QStringLiteral("⚠️ the link is too long to hand to the running instance (over %1 KiB)")
+                      .arg(InstanceRequest::maximumBytes / 1024)
+                : QStringLiteral("⚠️ another instance holds the instance socket but does not answer"));
         return 1;
     }
 

@@ -106,22 +106,24 @@ bool AccountManager::handleCallback(const QString& url)
     const auto code = tokens ? std::nullopt : m_backend->handoffCode(url);
     if (!tokens && !code)
         return false;
-    const std::optional<PendingSignIn> pending = takePendingSignIn();
+    const std::optional<PendingSignIn> pending = m_pending ? m_pending : storedPendingSignIn();
     if (!pending) {
         mlog(ignoredCallbackLog + QStringLiteral("no sign-in is pending"));
         return false;
     }
-    const QDateTime now = m_clock.now();
-    if (now < pending->startedAt || now >= pending->startedAt.addSecs(pendingSignInSeconds)) {
-        mlog(ignoredCallbackLog + QStringLiteral("the sign-in expired"));
-        return false;
-    }
-    // The hosted page may not bring the state back; when it does, it must be this sign-in's.
+    // The hosted page may not bring the state back; when it does, it must be this sign-in's. A
+    // link with another state leaves the pending sign-in to the user's own callback.
     for (const QString& state : m_backend->callbackStates(url)) {
         if (!equalInConstantTime(state, pending->state)) {
             mlog(ignoredCallbackLog + QStringLiteral("it belongs to another sign-in"));
             return false;
         }
+    }
+    endPendingSignIn();
+    const QDateTime now = m_clock.now();
+    if (now < pending->startedAt || now >= pending->startedAt.addSecs(pendingSignInSeconds)) {
+        mlog(ignoredCallbackLog + QStringLiteral("the sign-in expired"));
+        return false;
     }
     if (tokens) {
         applySignIn(*tokens);
@@ -306,13 +308,6 @@ std::optional<AccountManager::PendingSignIn> AccountManager::storedPendingSignIn
     if (!state.isString() || state.toString().isEmpty() || !startedAt)
         return std::nullopt;
     return PendingSignIn {verifier, state.toString(), *startedAt};
-}
-
-std::optional<AccountManager::PendingSignIn> AccountManager::takePendingSignIn()
-{
-    std::optional<PendingSignIn> pending = m_pending ? m_pending : storedPendingSignIn();
-    endPendingSignIn();
-    return pending;
 }
 
 void AccountManager::endPendingSignIn()

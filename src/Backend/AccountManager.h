@@ -71,8 +71,6 @@ private:
     void persist(const UserSession& session);
     void clear();
     std::optional<PendingSignIn> storedPendingSignIn() const;
-    // The pending sign-in, if any, which ends with this call.
-    std::optional<PendingSignIn> takePendingSignIn();
     void endPendingSignIn();
 
     std::shared_ptr<const AccountBackend> m_backend;

@@ -24,10 +24,11 @@ private:
     // thread's event loop lets the instance read.
     static bool forwardFromWorker(const QStringList& urls, const QString& path)
     {
-        QFuture<bool> sent = QtConcurrent::run([urls, path] { return SingleInstance::forward(urls, path); });
+        QFuture<SingleInstance::Forwarded> sent
+            = QtConcurrent::run([urls, path] { return SingleInstance::forward(urls, path); });
         if (!QTest::qWaitFor([&] { return sent.isFinished(); }, 10000))
             return false;
-        return sent.result();
+        return sent.result() == SingleInstance::Forwarded::taken;
     }
 
     // A raw, non-blocking connection to the socket; -1 when none could be made now.
@@ -116,17 +117,39 @@ private Q_SLOTS:
         QCOMPARE(reopens, 1);
     }
 
-    void silentPeerIsDroppedAfterTheIdleTimeout()
+    // The deadline holds for the whole stay: a byte now and then does not put it off.
+    void slowPeerIsDroppedAtItsDeadline_data()
     {
+        QTest::addColumn<bool>("trickles");
+        QTest::newRow("silent") << false;
+        QTest::newRow("one byte at a time") << true;
+    }
+
+    void slowPeerIsDroppedAtItsDeadline()
+    {
+        QFETCH(bool, trickles);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("instance"));
         SingleInstance instance;
-        instance.setIdleTimeout(50);
+        instance.setPeerDeadline(100);
         QVERIFY(instance.listen(path));
         const int fd = connectRaw(path);
         QVERIFY(fd >= 0);
         QVERIFY(QTest::qWaitFor([&] { return instance.peerCount() == 1; }));
-        QVERIFY(QTest::qWaitFor([&] { return closedByPeer(fd); }));
+        // One link that would end after 64,000 more bytes, sent a byte per poll.
+        const QByteArray request = QByteArray::fromHex("00000002"
+                                                       "0000fa00");
+        qsizetype sent = 0;
+        QVERIFY(QTest::qWaitFor([&] {
+            if (closedByPeer(fd))
+                return true;
+            if (trickles || sent < request.size()) {
+                const char byte = sent < request.size() ? request[sent] : 'x';
+                if (::send(fd, &byte, 1, MSG_NOSIGNAL) == 1)
+                    ++sent;
+            }
+            return false;
+        }));
         QCOMPARE(instance.peerCount(), 0);
         ::close(fd);
     }
@@ -191,6 +214,10 @@ private Q_SLOTS:
         QVERIFY(forwardFromWorker({}, path));
         QCOMPARE(reopens, 1);
         QCOMPARE(received, links);
+
+        // Over the 64 KiB a request may take: not sent, and said so.
+        const QString huge = QStringLiteral("mirvane://auth?code=") + QString(InstanceRequest::maximumBytes / 2, 'x');
+        QCOMPARE(SingleInstance::forward({huge}, path), SingleInstance::Forwarded::tooLong);
     }
 
     // A second instance must not take over the socket of one that runs.
@@ -225,7 +252,7 @@ private Q_SLOTS:
         ::close(fd);
         QVERIFY(QFileInfo::exists(path));
 
-        QVERIFY(!SingleInstance::forward({}, path));
+        QCOMPARE(SingleInstance::forward({}, path), SingleInstance::Forwarded::noAnswer);
         SingleInstance instance;
         QVERIFY(instance.listen(path));
         int reopens = 0;

@@ -106,19 +106,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<double>("secondsLater");
         QTest::addColumn<QString>("logLine");
+        // A forged state leaves the sign-in to the user's own callback; an expired one is over.
+        QTest::addColumn<bool>("pendingKept");
         const QString foreignState
             = QStringLiteral("mirvane: ✗ sign-in callback ignored — it belongs to another sign-in");
         const QString expired = QStringLiteral("mirvane: ✗ sign-in callback ignored — the sign-in expired");
         QTest::newRow("tokens with a forged state")
-            << QStringLiteral("mirvane://auth#access_token=eve&refresh_token=r&state=forged") << 0.0 << foreignState;
+            << QStringLiteral("mirvane://auth#access_token=eve&refresh_token=r&state=forged") << 0.0 << foreignState
+            << true;
         QTest::newRow("tokens with the state in the query, forged")
-            << QStringLiteral("mirvane://auth?state=forged#access_token=eve&refresh_token=r") << 0.0 << foreignState;
+            << QStringLiteral("mirvane://auth?state=forged#access_token=eve&refresh_token=r") << 0.0 << foreignState
+            << true;
         QTest::newRow("hand-off code with a forged state")
-            << QStringLiteral("mirvane://auth?handoff=code-1&state=forged") << 0.0 << foreignState;
-        QTest::newRow("state with one character changed") << QStringLiteral("STATE-CHANGED") << 0.0 << foreignState;
-        QTest::newRow("tokens after ten minutes") << tokensCallback << 600.0 << expired;
+            << QStringLiteral("mirvane://auth?handoff=code-1&state=forged") << 0.0 << foreignState << true;
+        QTest::newRow("state with one character changed")
+            << QStringLiteral("STATE-CHANGED") << 0.0 << foreignState << true;
+        QTest::newRow("tokens after ten minutes") << tokensCallback << 600.0 << expired << false;
         QTest::newRow("hand-off code after ten minutes")
-            << QStringLiteral("mirvane://auth?handoff=code-1") << 601.0 << expired;
+            << QStringLiteral("mirvane://auth?handoff=code-1") << 601.0 << expired << false;
     }
 
     void callbackNotBoundToThePendingSignInIsRefused()
@@ -126,6 +131,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(double, secondsLater);
         QFETCH(QString, logLine);
+        QFETCH(bool, pendingKept);
         AccountManager& manager = start();
         const QUrlQuery page(manager.beginSignIn());
         const QString state = page.queryItemValue(QStringLiteral("state"));
@@ -145,11 +151,10 @@ private Q_SLOTS:
         QCOMPARE(m_changes, 0);
         QVERIFY(!m_keychain->contains(auth, QStringLiteral("session")));
         QVERIFY(m_server->requests().isEmpty());
-        // Used up: the genuine callback that follows is refused too.
-        QVERIFY(!m_keychain->contains(auth, QStringLiteral("handoffVerifier")));
-        QVERIFY(
-            !manager.handleCallback(QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&state=") + state));
-        QVERIFY(!manager.session());
+        QCOMPARE(m_keychain->contains(auth, QStringLiteral("handoffVerifier")), pendingKept);
+        QCOMPARE(manager.handleCallback(QStringLiteral("mirvane://auth#access_token=a&refresh_token=r&state=") + state),
+            pendingKept);
+        QCOMPARE(manager.session().has_value(), pendingKept);
     }
 
     void callbackCarryingTheStateOfItsSignInIsAccepted_data()

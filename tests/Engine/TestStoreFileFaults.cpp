@@ -115,17 +115,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         const QString fileName = make(kind).fileName;
-        const QString leftover = m_folder->filePath(fileName + QStringLiteral(".AbCdEf"));
+        const QString leftover = m_folder->filePath(QStringLiteral(".%1.mirvane-AbCdEf.partial").arg(fileName));
         QFile file(leftover);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\"half");
         file.close();
+        // The user's own copy, whatever its suffix, is never taken for one.
+        const QString backup = m_folder->filePath(fileName + QStringLiteral(".backup"));
+        QVERIFY(QFile(backup).open(QIODevice::WriteOnly));
         QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("note-images"))));
-        const QString image = m_folder->filePath(QStringLiteral("note-images/a.png.QwErTy"));
+        const QString image = m_folder->filePath(QStringLiteral("note-images/.a.png.mirvane-QwErTy.partial"));
         QVERIFY(QFile(image).open(QIODevice::WriteOnly));
 
         const StoreUnderTest subject = make(kind);
         QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(backup));
         QCOMPARE(QFile::exists(image), kind != QLatin1String("notes"));
     }
 

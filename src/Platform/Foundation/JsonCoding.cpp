@@ -6,10 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonValue>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -142,42 +144,67 @@ ReadResult read(const QString& path)
     return result;
 }
 
+namespace {
+
+// Temporaries are named by a fixed prefix and suffix round six random letters or digits, which
+// no file of the user's carries by chance ("notes.json.backup" does not fit).
+const QString temporaryPrefix = QStringLiteral(".");
+const QString temporaryInfix = QStringLiteral(".mirvane-");
+const QString temporarySuffix = QStringLiteral(".partial");
+
+QString temporaryName(const QString& fileName, const QString& random)
+{
+    return temporaryPrefix + fileName + temporaryInfix + random + temporarySuffix;
+}
+
+} // namespace
+
 bool writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions, QString* error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const QFileInfo given(path);
+    // A link is written through, to the file it names.
+    const QFileInfo target(given.isSymLink() ? given.symLinkTarget() : given.absoluteFilePath());
+    QDir().mkpath(target.absolutePath());
+    QTemporaryFile file(target.absoluteDir().filePath(temporaryName(target.fileName(), QStringLiteral("XXXXXX"))));
+    const auto fail = [&file, error] {
         if (error)
             *error = file.errorString();
         return false;
-    }
+    };
+    if (!file.open())
+        return fail();
     file.setPermissions(permissions);
-    // QSaveFile::commit renames the temporary even when its final flush fails (a full disk),
-    // which would replace the file with an empty one; flush and check first.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    // A full disk shows at the flush or at the sync; either leaves the old file as it was.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
+        return fail();
+    if (::fsync(file.handle()) != 0) {
         if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+            *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    if (!file.commit()) {
+    file.close();
+    if (::rename(
+            QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    file.setAutoRemove(false);
     return true;
 }
 
 void removeInterruptedWrites(const QString& folder, const QString& fileNamePattern)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList(
-        {fileNamePattern + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names = dir.entryList({temporaryName(fileNamePattern, QStringLiteral("??????"))},
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString& name : names) {
-        const bool temporaryName = std::all_of(
-            name.end() - 6, name.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+        const auto random = name.cend() - temporarySuffix.size() - 6;
+        const bool ours
+            = std::all_of(random, random + 6, [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
         const QFileInfo info(dir.filePath(name));
-        if (!temporaryName || info.isSymLink() || !info.isFile() || info.ownerId() != ::geteuid())
+        if (!ours || info.isSymLink() || !info.isFile() || info.ownerId() != ::geteuid())
             continue;
         if (QFile::remove(info.filePath()))
             mlog(QStringLiteral("removed %1, left by an interrupted write").arg(name));

@@ -69,8 +69,9 @@ bool writeAtomically(const QString& path, const QByteArray& bytes,
     QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner, QString* error = nullptr);
 
 // Removes, in `folder`, what interrupted atomic writes of files matching `fileNamePattern`
-// (a file name, or a wildcard such as "*.png") left behind: "<name>.XXXXXX" temporaries, six
-// letters or digits, that are plain files of this user's. Call it before the first write.
+// (a file name, or a wildcard such as "*.png") left behind: the temporaries that only
+// writeAtomically names (".<name>.mirvane-XXXXXX.partial"), plain files of this user's. Call it
+// before the first write.
 void removeInterruptedWrites(const QString& folder, const QString& fileNamePattern);
 
 // Moves an unreadable store file aside as "<name>.corrupt-<yyyyMMdd-HHmmss>" so that the store

@@ -1,11 +1,7 @@
 #include "Platform/Foundation/Paths.h"
 
-#include "Platform/Foundation/Log.h"
-
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
@@ -51,24 +47,6 @@ QString privateFolderProblem(const QString& path)
     return {};
 }
 
-// A folder of the temporary folder that no one else can have prepared, made (and logged) once
-// per run for the fixed path it stands in for.
-QString freshRuntimeFolder(const QString& replaced, const QString& problem)
-{
-    static QMutex mutex;
-    static QString freshFor;
-    static QString fresh;
-    QMutexLocker lock(&mutex);
-    if (freshFor == replaced && !fresh.isEmpty())
-        return fresh;
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/mirvane-%1-XXXXXX").arg(getuid()));
-    folder.setAutoRemove(false);
-    freshFor = replaced;
-    fresh = folder.path();
-    mlog(QStringLiteral("⚠️ runtime folder %1 is not ours alone (%2) — using %3").arg(replaced, problem, fresh));
-    return fresh;
-}
-
 } // namespace
 
 namespace Paths {
@@ -88,22 +66,30 @@ QString cache()
     return ensured(baseFolder("XDG_CACHE_HOME", QStringLiteral(".cache")) + QStringLiteral("/mirvane"));
 }
 
-QString runtime()
+QString runtime(QString* problem)
 {
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const bool shared = base.isEmpty() || !QDir::isAbsolutePath(base);
-    // In the shared temporary folder anyone may have made the fixed name first.
+    // In the shared temporary folder anyone may have made the fixed name first. Another name
+    // would not be found by the next launch, which would then run as a second instance.
     if (shared)
         base = QDir::tempPath() + QStringLiteral("/mirvane-%1").arg(getuid());
     const QString folder = base + QStringLiteral("/mirvane");
     if (!shared)
         QDir().mkpath(base);
-    QString problem = shared ? privateFolderProblem(base) : QString();
-    if (problem.isEmpty())
-        problem = privateFolderProblem(folder);
-    if (problem.isEmpty())
+    QString unusable = base;
+    QString reason = shared ? privateFolderProblem(base) : QString();
+    if (reason.isEmpty()) {
+        unusable = folder;
+        reason = privateFolderProblem(folder);
+    }
+    if (reason.isEmpty())
         return folder;
-    return freshRuntimeFolder(folder, problem);
+    if (problem)
+        *problem = QStringLiteral("the runtime folder %1 is not ours alone (%2) — remove it, or start Mirvane in a "
+                                  "session that sets XDG_RUNTIME_DIR")
+                       .arg(unusable, reason);
+    return {};
 }
 
 QString resources()

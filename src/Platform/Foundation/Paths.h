@@ -12,10 +12,10 @@ QString configuration();
 // $XDG_CACHE_HOME/mirvane (default ~/.cache/mirvane): what can be fetched again.
 QString cache();
 // $XDG_RUNTIME_DIR/mirvane, else mirvane-<uid>/mirvane in the temporary folder: sockets and
-// hand-over files. Used only when it is a folder of this user's with mode 0700; otherwise (a
-// folder someone else made, a link, a looser mode) a fresh private folder stands in for the
-// rest of the run, and the log says so.
-QString runtime();
+// hand-over files, found again by every launch. Used only when it is a folder of this user's
+// with mode 0700 (made so when missing); otherwise (a folder someone else made, a link, a looser
+// mode) empty, with the reason in `problem`.
+QString runtime(QString* problem = nullptr);
 // The application's resources (shipped models, images): $MIRVANE_RESOURCES_DIR when set, else
 // the build tree's staged resources/ folder when it exists, else share/mirvane of the install.
 // Not created.

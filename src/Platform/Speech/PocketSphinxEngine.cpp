@@ -1,6 +1,7 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 
 #include "Platform/AudioDevice/SampleRate.h"
+#include "Platform/Foundation/FileLock.h"
 #include "Platform/Foundation/FileTree.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -32,10 +32,6 @@ const QString kDictionary = QStringLiteral("cmudict-en-us.dict");
 // 0.1 s: what is left to decode when the audio ends is at most this much, and the cancellation
 // flag is looked at as often.
 constexpr size_t kChunkSamples = 1600;
-
-// Two fetches of the same model (the transcriber and a second engine user) must not copy into
-// the same staging folder at once.
-std::mutex downloadMutex;
 
 QString scientific(double value)
 {
@@ -278,12 +274,19 @@ QString PocketSphinxEngine::downloadModel(const QString& modelName, const QStrin
     const SpeechProfile profile = profileFor(modelName);
     const QString base = downloadBase.isEmpty() ? cacheRoot() : downloadBase;
     const QString target = base + QLatin1Char('/') + profile.modelFolder;
-    std::lock_guard lock(downloadMutex);
     if (QFileInfo::exists(target))
         return target;
     if (!QDir().mkpath(base))
         throw SpeechEngineError(QStringLiteral("couldn't create the model cache “%1”").arg(base));
     const QString staging = base + QStringLiteral("/.download-") + profile.modelFolder;
+    // Every thread and process copying into the cache takes its lock, so the staging folder is
+    // the holder's alone, and the one that waited finds the winner's copy.
+    const FileLock lock(base + QStringLiteral("/.lock"));
+    if (!lock.isHeld())
+        throw SpeechEngineError(
+            QStringLiteral("couldn't fetch the speech model “%1”: %2").arg(modelName, lock.error()));
+    if (QFileInfo::exists(target))
+        return target;
     FileTree::remove(staging);
     QString error;
     if (!FileTree::copy(m_sourceFolder, staging, &error) || !QDir().rename(staging, target)) {

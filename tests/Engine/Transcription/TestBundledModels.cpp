@@ -1,12 +1,21 @@
 #include "Engine/Transcription/BundledModels.h"
 #include "Platform/Foundation/FileTree.h"
+#include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Speech/SpeechEngine.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -24,10 +33,42 @@ QString readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// What the cache holds besides the lock file that seeding takes.
 QStringList cacheEntries()
 {
-    return QDir(SpeechEngine::cacheRoot())
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries
+        = QDir(SpeechEngine::cacheRoot())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    entries.removeOne(QStringLiteral(".lock"));
+    return entries;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// The second process of the seeding race: says it is ready, waits for the start signal on its
+// input, seeds.
+constexpr char kSeedChild[] = "seed-child";
+
+int runSeedChild()
+{
+    std::puts("ready");
+    std::fflush(stdout);
+    std::string go;
+    std::getline(std::cin, go);
+    BundledModels::seedCacheIfNeeded();
+    return 0;
 }
 
 } // namespace
@@ -130,11 +171,142 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(SpeechEngine::cacheRoot()));
     }
 
+    // A seeded copy is held to what setup recorded of its model.bin at every start: one that
+    // no longer matches is seeded again; a matching one is left as it is.
+    void aCachedCopyIsCheckedAgainstTheRecord_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("sizeRecorded");
+        QTest::addColumn<QString>("mismatch");
+        QTest::newRow("intact") << QString() << true << QString();
+        QTest::newRow("intact, record without a size") << QString() << false << QString();
+        QTest::newRow("model.bin missing") << QStringLiteral("remove") << true << QStringLiteral("no model.bin");
+        QTest::newRow("truncated") << QStringLiteral("truncate") << true << QStringLiteral("1000 bytes, 4096 recorded");
+        QTest::newRow("truncated, record without a size")
+            << QStringLiteral("truncate") << false << QStringLiteral("SHA-256 differs");
+        QTest::newRow("one byte changed") << QStringLiteral("flip") << true << QStringLiteral("SHA-256 differs");
+        QTest::newRow("an empty folder") << QStringLiteral("empty") << true << QStringLiteral("no model.bin");
+    }
+
+    void aCachedCopyIsCheckedAgainstTheRecord()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, sizeRecorded);
+        QFETCH(QString, mismatch);
+        const QByteArray weights = randomBytes(4096);
+        shipModel(weights, sizeRecorded);
+        BundledModels::seedCacheIfNeeded();
+        const QString cached = SpeechEngine::cacheRoot() + QStringLiteral("/m");
+        const QString model = cached + QStringLiteral("/model.bin");
+        QFile file(model);
+        const QDateTime modified = QFileInfo(model).lastModified();
+        if (damage == QLatin1String("remove")) {
+            QVERIFY(file.remove());
+        } else if (damage == QLatin1String("truncate")) {
+            QVERIFY(file.resize(1000));
+        } else if (damage == QLatin1String("flip")) {
+            QByteArray changed = weights;
+            changed[2000] = char(changed[2000] ^ 1);
+            writeFile(model, changed);
+        } else if (damage == QLatin1String("empty")) {
+            QVERIFY(FileTree::remove(cached));
+            QVERIFY(QDir().mkpath(cached));
+        }
+        // The change shows in the modification time, even when made within the copy's millisecond.
+        if (!damage.isEmpty() && file.exists()) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(modified.addSecs(-10), QFileDevice::FileModificationTime));
+            file.close();
+        }
+
+        LogCapture log;
+        BundledModels::seedCacheIfNeeded();
+        if (mismatch.isEmpty()) {
+            QVERIFY(log.lines().isEmpty());
+        } else {
+            QCOMPARE(log.lines(),
+                QStringList(
+                    {QStringLiteral("mirvane: ⚠︎ cached model 'm' does not match what setup verified (%1) — "
+                                    "seeding it again")
+                            .arg(mismatch),
+                        QStringLiteral("mirvane: 📦 seeded bundled model 'm' → cache (offline-ready)")}));
+        }
+        QCOMPARE(JsonFile::readBytes(model).value_or(QByteArray()), weights);
+        QCOMPARE(cacheEntries(), QStringList {QStringLiteral("m")});
+    }
+
+    void aShippedCopyThatDoesNotMatchItsRecordIsNotSeeded()
+    {
+        shipModel(randomBytes(4096), true);
+        writeFile(models() + QStringLiteral("/m/model.bin"), randomBytes(4095) + 'x');
+        LogCapture log;
+        BundledModels::seedCacheIfNeeded();
+        QCOMPARE(log.lines(),
+            QStringList {
+                QStringLiteral("mirvane: ⚠︎ couldn't seed bundled model 'm': the shipped copy does not match "
+                               "its record (SHA-256 differs) — will download on demand")});
+        QCOMPARE(cacheEntries(), QStringList());
+    }
+
+    // Two launches at once (autostart and a click, or the program and its eval command), started
+    // together by a shared signal: every round leaves one whole copy, seeded by one of them.
+    void twoProcessesSeedingAtOnceLeaveAUsableModel()
+    {
+        const QByteArray weights = randomBytes(2 * 1024 * 1024);
+        shipModel(weights, true);
+        for (int round = 0; round < 20; ++round) {
+            QVERIFY(FileTree::remove(SpeechEngine::cacheRoot()));
+            QProcess first;
+            QProcess second;
+            for (QProcess* child : {&first, &second}) {
+                child->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kSeedChild)});
+                QVERIFY(child->waitForStarted());
+            }
+            for (QProcess* child : {&first, &second}) {
+                while (!child->canReadLine())
+                    QVERIFY(child->waitForReadyRead());
+                QCOMPARE(child->readLine(), QByteArray("ready\n"));
+            }
+            for (QProcess* child : {&first, &second})
+                child->write("go\n");
+            for (QProcess* child : {&first, &second})
+                QVERIFY(child->waitForBytesWritten());
+            QString log;
+            for (QProcess* child : {&first, &second}) {
+                QVERIFY(child->waitForFinished());
+                QCOMPARE(child->exitCode(), 0);
+                log += QString::fromUtf8(child->readAllStandardError());
+            }
+            QCOMPARE(log, QStringLiteral("mirvane: 📦 seeded bundled model 'm' → cache (offline-ready)\n"));
+            QCOMPARE(cacheEntries(), QStringList {QStringLiteral("m")});
+            QCOMPARE(
+                JsonFile::readBytes(SpeechEngine::cacheRoot() + QStringLiteral("/m/model.bin")).value_or(QByteArray()),
+                weights);
+        }
+    }
+
 private:
     QString models() const { return m_resources->path() + QStringLiteral("/Models"); }
+
+    // A model folder as setup lays it out, with its record of model.bin.
+    void shipModel(const QByteArray& weights, bool sizeRecorded) const
+    {
+        writeFile(models() + QStringLiteral("/m/model.bin"), weights);
+        writeFile(models() + QStringLiteral("/m/config.json"), "{}");
+        writeFile(models() + QStringLiteral("/m/.verified"),
+            "test " + sha256(weights) + (sizeRecorded ? ' ' + QByteArray::number(weights.size()) : QByteArray())
+                + '\n');
+    }
 
     std::unique_ptr<QTemporaryDir> m_resources;
 };
 
-QTEST_GUILESS_MAIN(TestBundledModels)
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && std::strcmp(argv[1], kSeedChild) == 0)
+        return runSeedChild();
+    QCoreApplication application(argc, argv);
+    TestBundledModels test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestBundledModels.moc"

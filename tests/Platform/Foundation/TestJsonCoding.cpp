@@ -107,7 +107,8 @@ private Q_SLOTS:
         }
         QVERIFY(!error.isEmpty());
         QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), QByteArray("[1,2,3]"));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("history.json")});
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("history.json")});
     }
 
     // Qt's parser takes raw control characters inside strings, which JSON does not allow; a
@@ -139,8 +140,9 @@ private Q_SLOTS:
         QCOMPARE(read.error.isEmpty(), readable);
     }
 
-    // An interrupted atomic write leaves "<name>.XXXXXX" beside the file; only those of the
-    // given name, plain files of this user's, are ours to remove.
+    // An interrupted atomic write leaves ".<name>.mirvane-XXXXXX.partial" beside the file; only
+    // those of the given name, plain files of this user's, are ours to remove. The user's own
+    // copies, whatever their suffix, are never touched.
     void interruptedWritesAreRemoved()
     {
         QTemporaryDir folder;
@@ -151,23 +153,27 @@ private Q_SLOTS:
             return file.open(QIODevice::WriteOnly) && file.write("{") == 1;
         };
         const QStringList kept {QStringLiteral("notes.json"), QStringLiteral("notes.json.corrupt-20260601-120000"),
-            QStringLiteral("notes.json.abc"), QStringLiteral("notes.json.AbCdEfG"), QStringLiteral("notes.json.Ab-dEf"),
-            QStringLiteral("other.json.AbCdEf"), QStringLiteral("notes.jsonXAbCdEf")};
-        for (const QString& name :
-            kept + QStringList {QStringLiteral("notes.json.AbCdEf"), QStringLiteral("notes.json.x1Y2z3")})
+            QStringLiteral("notes.json.backup"), QStringLiteral("notes.json.BACKUP"),
+            QStringLiteral("notes.json.2024ab"), QStringLiteral("notes.json.old123"),
+            QStringLiteral(".notes.json.mirvane-AbCdEfG.partial"), QStringLiteral(".notes.json.mirvane-Ab-dEf.partial"),
+            QStringLiteral(".notes.json.mirvane-AbCdEf.part"), QStringLiteral("notes.json.mirvane-AbCdEf.partial"),
+            QStringLiteral(".other.json.mirvane-AbCdEf.partial")};
+        for (const QString& name : kept
+                + QStringList {QStringLiteral(".notes.json.mirvane-AbCdEf.partial"),
+                    QStringLiteral(".notes.json.mirvane-x1Y2z3.partial")})
             QVERIFY(put(name));
         const QString linkTarget = elsewhere.filePath(QStringLiteral("target"));
         QVERIFY(QFile(linkTarget).open(QIODevice::WriteOnly));
-        QVERIFY(QFile::link(linkTarget, dir.filePath(QStringLiteral("notes.json.LiNkEd"))));
-        QVERIFY(dir.mkdir(QStringLiteral("notes.json.FoLdEr")));
-        QStringList expected
-            = kept + QStringList {QStringLiteral("notes.json.LiNkEd"), QStringLiteral("notes.json.FoLdEr")};
+        QVERIFY(QFile::link(linkTarget, dir.filePath(QStringLiteral(".notes.json.mirvane-LiNkEd.partial"))));
+        QVERIFY(dir.mkdir(QStringLiteral(".notes.json.mirvane-FoLdEr.partial")));
+        QStringList expected = kept
+            + QStringList {QStringLiteral(".notes.json.mirvane-LiNkEd.partial"),
+                QStringLiteral(".notes.json.mirvane-FoLdEr.partial")};
         if (geteuid() == 0) {
-            QVERIFY(put(QStringLiteral("notes.json.NoBody")));
-            QCOMPARE(
-                chown(QFile::encodeName(dir.filePath(QStringLiteral("notes.json.NoBody"))).constData(), 65534, 65534),
-                0);
-            expected.append(QStringLiteral("notes.json.NoBody"));
+            const QString foreign = QStringLiteral(".notes.json.mirvane-NoBody.partial");
+            QVERIFY(put(foreign));
+            QCOMPARE(chown(QFile::encodeName(dir.filePath(foreign)).constData(), 65534, 65534), 0);
+            expected.append(foreign);
         }
 
         JsonFile::removeInterruptedWrites(folder.path(), QStringLiteral("notes.json"));
@@ -179,11 +185,25 @@ private Q_SLOTS:
 
         // A pattern names a kind of file, as the note images are.
         QVERIFY(dir.mkdir(QStringLiteral("images")));
-        QVERIFY(put(QStringLiteral("images/a.png.QwErTy")));
+        QVERIFY(put(QStringLiteral("images/.a.png.mirvane-QwErTy.partial")));
         QVERIFY(put(QStringLiteral("images/a.png")));
+        QVERIFY(put(QStringLiteral("images/a.png.backup")));
         JsonFile::removeInterruptedWrites(dir.filePath(QStringLiteral("images")), QStringLiteral("*.png"));
-        QCOMPARE(
-            QDir(dir.filePath(QStringLiteral("images"))).entryList(QDir::Files), QStringList {QStringLiteral("a.png")});
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("images"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList({QStringLiteral("a.png"), QStringLiteral("a.png.backup")}));
+    }
+
+    // A store kept elsewhere through a link stays linked.
+    void aWriteThroughALinkReplacesTheFileItNames()
+    {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        const QString path = dir.filePath(QStringLiteral("notes.json"));
+        QVERIFY(JsonFile::writeAtomically(path, "[1]"));
+        QVERIFY(QFile::link(path, dir.filePath(QStringLiteral("linked.json"))));
+        QVERIFY(JsonFile::writeAtomically(dir.filePath(QStringLiteral("linked.json")), "[2]"));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("linked.json"))).isSymLink());
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), QByteArray("[2]"));
     }
 
     void unreadableFileIsMovedAside()

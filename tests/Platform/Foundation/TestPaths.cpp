@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,8 +29,8 @@ FolderState folderState(const QString& path)
 
 } // namespace
 
-// The runtime folder outside a session: the fixed name in the temporary folder is used only
-// when it is ours alone.
+// The runtime folder outside a session: the fixed name in the temporary folder, which every
+// launch finds, used only when it is ours alone.
 class TestPaths : public QObject
 {
     Q_OBJECT
@@ -98,15 +99,13 @@ private Q_SLOTS:
         }
         const FolderState before = folderState(m_fixed);
 
-        const QString runtime = Paths::runtime();
-        QVERIFY(!runtime.startsWith(m_fixed + QLatin1Char('/')));
-        QVERIFY(!runtime.startsWith(planted));
-        const FolderState state = folderState(runtime);
-        QVERIFY(state.isRealFolder);
-        QCOMPARE(state.owner, getuid());
-        QCOMPARE(state.mode, mode_t(0700));
-        // The same fresh folder for the rest of the run; the hostile one untouched.
-        QCOMPARE(Paths::runtime(), runtime);
+        // Never a folder of another name, which the next launch would not find.
+        QString problem;
+        QVERIFY(Paths::runtime(&problem).isEmpty());
+        QVERIFY2(problem.startsWith(QStringLiteral("the runtime folder %1").arg(m_fixed)), qPrintable(problem));
+        QVERIFY2(problem.contains(QStringLiteral("is not ours alone")), qPrintable(problem));
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({QFileInfo(m_fixed).fileName(), QStringLiteral("planted")}));
         QCOMPARE(folderState(m_fixed).mode, before.mode);
         QCOMPARE(folderState(m_fixed).owner, before.owner);
         QVERIFY(QDir(planted).isEmpty());

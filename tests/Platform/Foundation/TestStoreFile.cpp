@@ -66,7 +66,7 @@ private Q_SLOTS:
         // Once moved, the file is the store's own again: the next change does not move it.
         QVERIFY(store.write("[3]"));
         store.remove();
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), keptAside ? 1 : 0);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), keptAside ? 1 : 0);
     }
 };
 

@@ -132,7 +132,7 @@ private Q_SLOTS:
         UserDefaults defaults(path);
         defaults.setBoolean(QStringLiteral("k"), true);
         QVERIFY(defaults.boolean(QStringLiteral("k")).value);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
         QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), unreadable);
         QVERIFY(log.contains(QStringLiteral("could not move the unreadable")));
         QVERIFY(log.contains(QStringLiteral("did not save the settings")));
@@ -153,7 +153,8 @@ private Q_SLOTS:
             defaults.setBoolean(QStringLiteral("mirvane.history.enabled"), true);
         }
         QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), saved);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("defaults.json")});
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("defaults.json")});
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.contains(QStringLiteral("could not save the settings")));
     }
@@ -161,10 +162,14 @@ private Q_SLOTS:
     void interruptedWriteIsRemovedAtStart()
     {
         QTemporaryDir folder;
-        const QString leftover = folder.filePath(QStringLiteral("defaults.json.AbCdEf"));
+        const QString leftover = folder.filePath(QStringLiteral(".defaults.json.mirvane-AbCdEf.partial"));
         QVERIFY(QFile(leftover).open(QIODevice::WriteOnly));
+        // A copy the user made is theirs.
+        const QString backup = folder.filePath(QStringLiteral("defaults.json.backup"));
+        QVERIFY(QFile(backup).open(QIODevice::WriteOnly));
         UserDefaults defaults(folder.filePath(QStringLiteral("defaults.json")));
         QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(backup));
     }
 };
 

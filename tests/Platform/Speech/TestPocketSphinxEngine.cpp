@@ -64,7 +64,9 @@ private Q_SLOTS:
         PocketSphinxEngine engine(source.path());
         QVERIFY_THROWS_EXCEPTION(
             SpeechEngineError, engine.downloadModel(QString::fromLatin1(kParakeetV2), base.path()));
-        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        // The lock file that copies into the cache take is all that stays.
+        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral(".lock")});
 
         QVERIFY_THROWS_EXCEPTION(SpeechEngineError, engine.downloadModel(QStringLiteral("whisper-huge"), base.path()));
         QVERIFY_THROWS_EXCEPTION(
