@@ -874,6 +874,11 @@ void AppDelegate::cancelDictation()
         m_bubbleController->setDayVoiceListening(std::nullopt);
 }
 
+void AppDelegate::showBusy()
+{
+    m_hud->noteBusyPress();
+}
+
 void AppDelegate::relaunchToFixShortcut()
 {
     m_defaults->setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, Clock::system().now());

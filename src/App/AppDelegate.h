@@ -118,6 +118,7 @@ public:
     void startDictation(const DictationDestination& destination) override;
     void stopDictation(const DictationDestination& owner) override;
     void cancelDictation() override;
+    void showBusy() override;
     void repasteLastTranscript() override;
     void relaunchToFixShortcut() override;
     bool didFinishLaunch() const override { return m_didFinishLaunch; }

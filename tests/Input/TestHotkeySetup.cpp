@@ -144,8 +144,9 @@ private Q_SLOTS:
         const QStringList none;
         QTest::newRow("hold press starts")
             << TalkMode::hold << DictationState::idle << true << QStringList {QStringLiteral("start bubble")};
-        QTest::newRow("hold press while transcribing is left to the coordinator")
-            << TalkMode::hold << DictationState::transcribing << true << QStringList {QStringLiteral("start bubble")};
+        QTest::newRow("hold press while transcribing is shown and left to the coordinator")
+            << TalkMode::hold << DictationState::transcribing << true
+            << QStringList {QStringLiteral("busy"), QStringLiteral("start bubble")};
         QTest::newRow("hold release stops")
             << TalkMode::hold << DictationState::recording << false << QStringList {QStringLiteral("stop bubble")};
         QTest::newRow("toggle press starts when idle")
@@ -153,8 +154,9 @@ private Q_SLOTS:
         QTest::newRow("toggle press stops when recording")
             << TalkMode::toggle << DictationState::recording << true << QStringList {QStringLiteral("stop bubble")};
         QTest::newRow("toggle press while transcribing")
-            << TalkMode::toggle << DictationState::transcribing << true << none;
-        QTest::newRow("toggle press while warming up") << TalkMode::toggle << DictationState::warmingUp << true << none;
+            << TalkMode::toggle << DictationState::transcribing << true << QStringList {QStringLiteral("busy")};
+        QTest::newRow("toggle press while warming up")
+            << TalkMode::toggle << DictationState::warmingUp << true << QStringList {QStringLiteral("busy")};
         QTest::newRow("toggle release") << TalkMode::toggle << DictationState::recording << false << none;
     }
 
