@@ -117,8 +117,8 @@ struct HotkeyManager::State
                 = sideIsDown(event.keyCode, event.flags, Hotkey::isModifierDown(event.keyCode, event.flags));
             return isHeld && otherDown ? otherKeyDuringHold() : Fire::none;
         }
-        const bool down = sideIsDown(hotkey.keyCode, event.flags,
-            (event.flags & hotkey.modifierFlagsRaw) == hotkey.modifierFlagsRaw);
+        const bool down = sideIsDown(
+            hotkey.keyCode, event.flags, (event.flags & hotkey.modifierFlagsRaw) == hotkey.modifierFlagsRaw);
         if (down && !isHeld) {
             isHeld = true;
             levelShift = event.levelShift;

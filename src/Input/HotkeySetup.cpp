@@ -101,10 +101,9 @@ void HotkeySetup::setupHotkey()
         guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }),
         QStringLiteral("hold %1 to dictate."),
         guarded([this] { abandonHold(std::exchange(m_talkHoldStarted, false), *m_talk); }));
-    m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes,
-        guarded([this] {
-            m_captureNotesHoldStarted = handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble());
-        }),
+    m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes, guarded([this] {
+        m_captureNotesHoldStarted = handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble());
+    }),
         guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }),
         QStringLiteral("hold %1 to capture a note."),
         guarded([this] { abandonHold(std::exchange(m_captureNotesHoldStarted, false), *m_captureNotes); }));

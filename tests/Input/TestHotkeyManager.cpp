@@ -113,7 +113,8 @@ private Q_SLOTS:
             << pressAbandon;
         QTest::newRow("another modifier let go while held")
             << rightOption
-            << std::vector<Step> {{Step::changed, 56, shift | 0x02}, {Step::changed, 61, shift | 0x02 | option | rightOptionSide},
+            << std::vector<Step> {{Step::changed, 56, shift | 0x02},
+                   {Step::changed, 61, shift | 0x02 | option | rightOptionSide},
                    {Step::changed, 56, option | rightOptionSide}, {Step::changed, 61, 0}}
             << pressRelease;
         QTest::newRow("altgr typing a character is no dictation")
@@ -208,9 +209,18 @@ private Q_SLOTS:
             Step (*step)(quint64 held);
         };
         const Key keys[] = {
-            {"Tab", [](quint64 held) { return Step {Step::typed, 48, held}; }},
-            {"F", [](quint64 held) { return Step {Step::typed, 3, held}; }},
-            {"Shift", [](quint64 held) { return Step {Step::changed, 56, held | shift | 0x02}; }},
+            {"Tab",
+                [](quint64 held) {
+                    return Step {Step::typed, 48, held};
+                }},
+            {"F",
+                [](quint64 held) {
+                    return Step {Step::typed, 3, held};
+                }},
+            {"Shift",
+                [](quint64 held) {
+                    return Step {Step::changed, 56, held | shift | 0x02};
+                }},
         };
         for (const double after : {0.0, 0.05, 0.5}) {
             for (const Key& key : keys) {

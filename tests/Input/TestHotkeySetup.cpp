@@ -184,6 +184,44 @@ private Q_SLOTS:
         QCOMPARE(f.host.calls, calls);
     }
 
+    void heldWithAnotherKeyDropsOnlyItsOwnRecording_data()
+    {
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<DictationState>("state");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("Alt+Tab while capturing a note")
+            << TalkMode::hold << DictationState::idle
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel")};
+        QTest::newRow("toggle mode, Alt+Tab as the first press")
+            << TalkMode::toggle << DictationState::idle
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel")};
+        // A recording begun elsewhere (the mic button) is not the hold's to drop, nor to stop.
+        QTest::newRow("Alt+Tab while another recording runs")
+            << TalkMode::hold << DictationState::recording << QStringList {QStringLiteral("start bubble")};
+        QTest::newRow("toggle mode, Alt+Tab as the stopping press")
+            << TalkMode::toggle << DictationState::recording << QStringList {QStringLiteral("stop bubble")};
+    }
+
+    void heldWithAnotherKeyDropsOnlyItsOwnRecording()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(DictationState, state);
+        QFETCH(QStringList, calls);
+        LogCapture log;
+        Fixture f;
+        f.host.captureNotes = mode;
+        f.host.state = state;
+        f.setup.setupHotkey();
+        const quint64 leftOptionDown = option | 0x20;
+        f.taps.flags(58, leftOptionDown);
+        f.taps.typed(48, leftOptionDown);
+        f.taps.flags(58, 0);
+        f.queue.runPending();
+        QCOMPARE(f.host.calls, calls);
+        QCOMPARE(log.contains(QStringLiteral("another key went down while Left Alt was held — recording dropped")),
+            calls.contains(QStringLiteral("cancel")));
+    }
+
     void everyTapEnds_data()
     {
         QTest::addColumn<TalkMode>("mode");

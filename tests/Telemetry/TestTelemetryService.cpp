@@ -136,8 +136,9 @@ private Q_SLOTS:
             QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
         }
         QCOMPARE(log.lines(),
-            (QStringList {QStringLiteral("mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 2 words "
-                                         "queued."),
+            (QStringList {
+                QStringLiteral("mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 2 words "
+                               "queued."),
                 QStringLiteral("mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 2 words "
                                "queued.")}));
         QCOMPARE(sentWords(), (QList<qint64> {2, 4, 6, 8, 2}));

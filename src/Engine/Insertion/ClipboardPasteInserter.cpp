@@ -123,9 +123,10 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
 
     if (inspection.unaimed && inspection.pid) {
         FocusInspector& focus = m_focus;
-        Task<void>::start(
-            m_tasks, [&focus, pid = *inspection.pid, appName = inspection.appName, bundleID = inspection.bundleID,
-                          chord] { focus.stillUnaimed(pid, appName, bundleID, chord); });
+        Task<void>::start(m_tasks,
+            [&focus, pid = *inspection.pid, appName = inspection.appName, bundleID = inspection.bundleID, chord] {
+                focus.stillUnaimed(pid, appName, bundleID, chord);
+            });
     }
 
     if (own) {

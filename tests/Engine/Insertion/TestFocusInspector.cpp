@@ -217,7 +217,8 @@ private Q_SLOTS:
         if (publishedBefore)
             f.ledgers.recordPublished(appPid);
         LogCapture log;
-        QCOMPARE(f.onWorker([&] { return f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs, chord); }),
+        QCOMPARE(
+            f.onWorker([&] { return f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs, chord); }),
             publishedBefore);
         QCOMPARE(log.lines(),
             (QStringList {

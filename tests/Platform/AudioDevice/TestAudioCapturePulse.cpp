@@ -7,8 +7,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>

@@ -209,7 +209,8 @@ void TestRecordingHUD::busyPressIsAnswered_data()
     QTest::addColumn<std::optional<QString>>("answer");
     QTest::newRow("transcribing") << HUDMode::dictation << D::transcribing
                                   << std::optional<QString>(QStringLiteral("Transcribing…"));
-    QTest::newRow("pasting") << HUDMode::dictation << D::inserting << std::optional<QString>(QStringLiteral("Pasting…"));
+    QTest::newRow("pasting") << HUDMode::dictation << D::inserting
+                             << std::optional<QString>(QStringLiteral("Pasting…"));
     QTest::newRow("a note being tidied says so already")
         << HUDMode::captureNotes << D::transcribing << std::optional<QString>(QStringLiteral("Tidying up your note…"));
     QTest::newRow("listening is no busy state") << HUDMode::dictation << D::recording << std::optional<QString>();
