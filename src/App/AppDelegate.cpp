@@ -52,7 +52,7 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
-#include "Platform/AudioDevice/QtAudioCapture.h"
+#include "Platform/AudioDevice/AudioCapturePulse.h"
 #include "Platform/Events/EventTapThread.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyInjectorX11.h"
@@ -143,7 +143,7 @@ AppDelegate::AppDelegate()
     m_pointerInjector = std::make_unique<PointerInjectorX11>();
     m_windowActivation = std::make_unique<WindowActivationX11>();
     m_windowStacking = std::make_unique<WindowStackingX11>();
-    m_audioCapture = std::make_unique<QtAudioCapture>();
+    m_audioCapture = std::make_unique<AudioCapturePulse>();
     m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
     m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
@@ -882,6 +882,11 @@ void AppDelegate::cancelDictation()
     coordinator().cancel();
     if (m_bubbleController)
         m_bubbleController->setDayVoiceListening(std::nullopt);
+}
+
+void AppDelegate::showBusy()
+{
+    m_hud->noteBusyPress();
 }
 
 void AppDelegate::relaunchToFixShortcut()

@@ -71,7 +71,7 @@ class PointerInjectorX11;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QtAudioCapture;
+class AudioCapturePulse;
 class QtMainQueue;
 class RecordingHUD;
 class SecretServiceKeychain;
@@ -119,6 +119,7 @@ public:
     void startDictation(const DictationDestination& destination) override;
     void stopDictation(const DictationDestination& owner) override;
     void cancelDictation() override;
+    void showBusy() override;
     void repasteLastTranscript() override;
     void relaunchToFixShortcut() override;
     bool didFinishLaunch() const override { return m_didFinishLaunch; }
@@ -200,7 +201,7 @@ private:
     std::unique_ptr<PointerInjectorX11> m_pointerInjector;
     std::unique_ptr<WindowActivationX11> m_windowActivation;
     std::unique_ptr<WindowStackingX11> m_windowStacking;
-    std::unique_ptr<QtAudioCapture> m_audioCapture;
+    std::unique_ptr<AudioCapturePulse> m_audioCapture;
     std::unique_ptr<AudioInputDevices> m_inputDevices;
     std::unique_ptr<SpeechEngine> m_speechEngine;
     std::unique_ptr<LanguageModelRuntimeUnavailable> m_languageModelRuntime;

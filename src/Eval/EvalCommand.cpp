@@ -9,7 +9,7 @@
 #include "Eval/EvalModels.h"
 #include "Eval/EvalRecord.h"
 #include "Eval/EvalRun.h"
-#include "Platform/AudioDevice/QtAudioCapture.h"
+#include "Platform/AudioDevice/AudioCapturePulse.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/Task.h"
@@ -64,7 +64,7 @@ struct CleanupFormatter
 
 int recordWithMicrophone(const QString& dir, QTextStream& out, UserDefaults& defaults)
 {
-    QtAudioCapture capture;
+    AudioCapturePulse capture;
     AudioInputDevices devices(capture, defaults);
     QtMainQueue mainQueue;
     return EvalRecord::recordCases(dir,

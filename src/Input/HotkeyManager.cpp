@@ -30,6 +30,7 @@ struct HotkeyManager::State
     MainQueue& mainQueue;
     std::function<void()> onPress;
     std::function<void()> onRelease;
+    std::function<void()> onAbandon;
     // Set before the first tap exists, then only read.
     LifetimeGuard::Watch owner;
 
@@ -46,21 +47,25 @@ struct HotkeyManager::State
     bool paused = false;
     // The last start() found the chord held by another application.
     bool chordInUse = false;
+    // The log has said so for this chord; said again only after the chord was had or changed.
+    bool chordInUseLogged = false;
     // The modifier was last pressed as a level shift (AltGr) of the layout.
     bool levelShift = false;
     // A level-shift hold whose press is not reported yet: it may still become a character.
     bool pressPending = false;
-    // The current hold typed a key: it was a character, not a dictation.
+    // Another key went down during the current hold: it was a chord or a character, not a
+    // dictation.
     bool holdTypedKey = false;
     // Tells the pending press of the current hold from those of earlier holds.
     quint64 holdNumber = 0;
 
     State(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-        std::function<void()> onRelease)
+        std::function<void()> onRelease, std::function<void()> onAbandon)
         : taps(taps)
         , mainQueue(mainQueue)
         , onPress(std::move(onPress))
         , onRelease(std::move(onRelease))
+        , onAbandon(std::move(onAbandon))
         , hotkey(std::move(hotkey))
     {
     }
@@ -81,25 +86,39 @@ struct HotkeyManager::State
         holdTypedKey = false;
     }
 
-    enum class Fire { none, press, release, pressLater, pressAndRelease };
+    enum class Fire { none, press, release, pressLater, pressAndRelease, abandon };
+
+    static bool sideIsDown(qint64 keyCode, quint64 flags, bool genericIsDown)
+    {
+        const auto side = Hotkey::deviceFlag(keyCode);
+        if (side && (flags & deviceFlagsMask))
+            return (flags & *side) != 0;
+        return genericIsDown;
+    }
+
+    // Alt and Super chords belong to the window manager and to menus, AltGr ones to the layout:
+    // a hold during which any other key goes down is no dictation.
+    Fire otherKeyDuringHold()
+    {
+        if (holdTypedKey)
+            return Fire::none;
+        holdTypedKey = true;
+        return std::exchange(pressPending, false) ? Fire::none : Fire::abandon;
+    }
 
     Fire modifierOnlyRule(const KeyEvent& event)
     {
-        if (event.type == KeyEventType::keyTyped) {
-            if (pressPending) {
-                pressPending = false;
-                holdTypedKey = true;
-            }
+        if (event.type == KeyEventType::keyTyped)
+            return isHeld ? otherKeyDuringHold() : Fire::none;
+        if (event.type != KeyEventType::flagsChanged)
             return Fire::none;
+        if (event.keyCode != hotkey.keyCode) {
+            const bool otherDown
+                = sideIsDown(event.keyCode, event.flags, Hotkey::isModifierDown(event.keyCode, event.flags));
+            return isHeld && otherDown ? otherKeyDuringHold() : Fire::none;
         }
-        if (event.type != KeyEventType::flagsChanged || event.keyCode != hotkey.keyCode)
-            return Fire::none;
-        bool down = false;
-        const auto side = Hotkey::deviceFlag(hotkey.keyCode);
-        if (side && (event.flags & deviceFlagsMask))
-            down = (event.flags & *side) != 0;
-        else
-            down = (event.flags & hotkey.modifierFlagsRaw) == hotkey.modifierFlagsRaw;
+        const bool down = sideIsDown(
+            hotkey.keyCode, event.flags, (event.flags & hotkey.modifierFlagsRaw) == hotkey.modifierFlagsRaw);
         if (down && !isHeld) {
             isHeld = true;
             levelShift = event.levelShift;
@@ -175,6 +194,11 @@ struct HotkeyManager::State
         mainQueue.post([self, fire] {
             if (!self->owner.isAlive())
                 return;
+            if (fire == Fire::abandon) {
+                if (self->onAbandon)
+                    self->onAbandon();
+                return;
+            }
             if (fire != Fire::release && self->onPress)
                 self->onPress();
             if (fire != Fire::press && self->onRelease)
@@ -197,8 +221,9 @@ struct HotkeyManager::State
 };
 
 HotkeyManager::HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-    std::function<void()> onRelease, QString usage)
-    : m_state(std::make_shared<State>(taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease)))
+    std::function<void()> onRelease, QString usage, std::function<void()> onAbandon)
+    : m_state(std::make_shared<State>(
+        taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease), std::move(onAbandon)))
 {
     m_state->usage = std::move(usage);
     m_state->owner = m_lifetime.watch();
@@ -240,11 +265,13 @@ bool HotkeyManager::start()
         return false;
     }
     if (s.tap->isChordTaken()) {
-        mlog(QStringLiteral("shortcut %1 is in use by another application").arg(s.hotkey.displayString()));
+        if (!std::exchange(s.chordInUseLogged, true))
+            mlog(QStringLiteral("shortcut %1 is in use by another application").arg(s.hotkey.displayString()));
         s.stopLocked();
         s.chordInUse = true;
         return false;
     }
+    s.chordInUseLogged = false;
 
     // The tap counts only when the display server lists it with every key event it asked for.
     const EventTapInfo* proven = nullptr;
@@ -278,6 +305,7 @@ void HotkeyManager::setHotkey(const Hotkey& hotkey)
     m_state->hotkey = hotkey;
     m_state->forgetHoldLocked();
     m_state->chordInUse = false;
+    m_state->chordInUseLogged = false;
     if (m_state->tap)
         m_state->tap->setSwallowed(chordOf(hotkey));
 }

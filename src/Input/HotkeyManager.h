@@ -12,9 +12,11 @@ class MainQueue;
 
 // One global shortcut on its own keyboard tap, turned into press and release callbacks on the
 // main thread. A modifier alone is only watched (the modifier still reaches other
-// applications); a combination is taken away from them while its tap is enabled. Where the
-// modifier is AltGr (a level shift of the layout), a hold that types a key is typing: its press
-// is reported only once the hold has lasted `levelShiftHoldDelay` without one, or at its end.
+// applications); a combination is taken away from them while its tap is enabled. A modifier
+// alone during whose hold another key goes down was a chord of another program: a press already
+// reported is abandoned (`onAbandon`) and no release follows. Where the modifier is AltGr (a
+// level shift of the layout), a hold that types a key is typing: its press is reported only once
+// the hold has lasted `levelShiftHoldDelay` without one, or at its end.
 class HotkeyManager
 {
 public:
@@ -22,7 +24,8 @@ public:
 
     // `usage` is the log's instruction once the tap works, with %1 for the shortcut.
     HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-        std::function<void()> onRelease, QString usage = QStringLiteral("hold %1 to dictate."));
+        std::function<void()> onRelease, QString usage = QStringLiteral("hold %1 to dictate."),
+        std::function<void()> onAbandon = nullptr);
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;

@@ -27,6 +27,24 @@ bool isCommandV(const Hotkey& hotkey)
         && (hotkey.modifierFlagsRaw & Hotkey::significantMask(VirtualKey::v)) == ModifierFlag::command;
 }
 
+// What a dictation past its recording is doing, for the log.
+QString busyText(DictationState state)
+{
+    switch (state) {
+    case DictationState::warmingUp:
+        return QStringLiteral("waiting for the speech model");
+    case DictationState::formatting:
+        return QStringLiteral("being formatted");
+    case DictationState::inserting:
+        return QStringLiteral("being pasted");
+    case DictationState::idle:
+    case DictationState::recording:
+    case DictationState::transcribing:
+        break;
+    }
+    return QStringLiteral("being transcribed");
+}
+
 } // namespace
 
 HotkeySetup::HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, EventTaps& taps, MainQueue& mainQueue,
@@ -79,12 +97,16 @@ void HotkeySetup::setupHotkey()
     auto guarded = [this](std::function<void()> action) { return m_lifetime.bind(std::move(action)); };
     const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_talk = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, talk,
-        guarded([this] { handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
-        guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }));
-    m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes,
-        guarded([this] { handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble()); }),
+        guarded([this] { m_talkHoldStarted = handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
+        guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }),
+        QStringLiteral("hold %1 to dictate."),
+        guarded([this] { abandonHold(std::exchange(m_talkHoldStarted, false), *m_talk); }));
+    m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes, guarded([this] {
+        m_captureNotesHoldStarted = handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble());
+    }),
         guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }),
-        QStringLiteral("hold %1 to capture a note."));
+        QStringLiteral("hold %1 to capture a note."),
+        guarded([this] { abandonHold(std::exchange(m_captureNotesHoldStarted, false), *m_captureNotes); }));
     m_pasteLast = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, pasteLast,
         guarded([this] { m_host.repasteLastTranscript(); }), nullptr,
         QStringLiteral("press %1 to paste the last transcript again."));
@@ -99,17 +121,31 @@ void HotkeySetup::setupHotkey()
     m_host.refreshPermissions();
 }
 
-void HotkeySetup::handleTalkPress(TalkMode mode, const DictationDestination& destination)
+bool HotkeySetup::handleTalkPress(TalkMode mode, const DictationDestination& destination)
 {
     const DictationState state = m_host.dictationState();
-    if (mode == TalkMode::toggle) {
-        if (state == DictationState::recording)
-            m_host.stopDictation(destination);
-        else if (state == DictationState::idle)
-            m_host.startDictation(destination);
-        return;
+    if (state != DictationState::idle && state != DictationState::recording) {
+        mlog(QStringLiteral("⏳ shortcut pressed while the last dictation is %1 — ignored, one dictation at a time")
+                 .arg(busyText(state)));
+        m_host.showBusy();
     }
+    if (mode == TalkMode::toggle && state == DictationState::recording) {
+        m_host.stopDictation(destination);
+        return false;
+    }
+    if (mode == TalkMode::toggle && state != DictationState::idle)
+        return false;
     m_host.startDictation(destination);
+    return state == DictationState::idle && m_host.dictationState() == DictationState::recording;
+}
+
+void HotkeySetup::abandonHold(bool pressStartedDictation, const HotkeyManager& manager)
+{
+    if (!pressStartedDictation || m_host.dictationState() != DictationState::recording)
+        return;
+    mlog(QStringLiteral("another key went down while %1 was held — recording dropped")
+             .arg(manager.hotkey().displayString()));
+    m_host.cancelDictation();
 }
 
 void HotkeySetup::handleTalkRelease(TalkMode mode, const DictationDestination& destination)

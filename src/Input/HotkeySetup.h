@@ -38,7 +38,8 @@ public:
     // Builds the shortcut machinery and runs the first refresh, which installs the taps. Once.
     void setupHotkey();
 
-    void handleTalkPress(TalkMode mode, const DictationDestination& destination);
+    // Returns whether the press started a dictation.
+    bool handleTalkPress(TalkMode mode, const DictationDestination& destination);
     void handleTalkRelease(TalkMode mode, const DictationDestination& destination);
     void accessibilityDidChange(PermissionsManager::AccessibilityChangePhase phase);
     void tearDownTaps();
@@ -63,6 +64,8 @@ public:
 
 private:
     void trustTheTap();
+    // The hold was a chord of another program: the dictation its press started is dropped.
+    void abandonHold(bool pressStartedDictation, const HotkeyManager& manager);
 
     ShortcutHost& m_host;
     PermissionsManager& m_permissions;
@@ -79,6 +82,9 @@ private:
     std::unique_ptr<EscapeMonitor> m_escape;
     WorkItem m_pendingRecoveryRetry;
     ShortcutRecoveryPolicy m_policy;
+    // The press of the current hold started the dictation.
+    bool m_talkHoldStarted = false;
+    bool m_captureNotesHoldStarted = false;
     // Uptime before which no tap is installed.
     double m_suppressTapInstallUntil = -1e300;
 };

@@ -21,6 +21,9 @@ public:
     // Refused by the coordinator unless it records for a destination of the same kind.
     virtual void stopDictation(const DictationDestination& owner) = 0;
     virtual void cancelDictation() = 0;
+    // A talk or capture press came while the last dictation is still on its way: it does
+    // nothing, but the user is shown that it was seen.
+    virtual void showBusy() = 0;
     // Pastes the last transcript again (does nothing when there is none).
     virtual void repasteLastTranscript() = 0;
     // Records the attempt and restarts the application.

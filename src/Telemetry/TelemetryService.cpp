@@ -16,6 +16,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <utility>
 
 TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
     const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, TaskScope& tasks, Clock& clock,
@@ -138,11 +139,14 @@ void TelemetryService::sendBatch()
 void TelemetryService::finishBatch(qint64 batch, bool delivered, const QString& failure)
 {
     if (!delivered) {
-        mlog(QStringLiteral("⚠︎ telemetry ping deferred (") + failure + QStringLiteral(") — ")
-            + QString::number(m_state.pendingWords) + QStringLiteral(" words queued."));
+        // Without a network every dictation fails the same way: one line per outage.
+        if (!std::exchange(m_outageLogged, true))
+            mlog(QStringLiteral("⚠︎ telemetry ping deferred (") + failure + QStringLiteral(") — ")
+                + QString::number(m_state.pendingWords) + QStringLiteral(" words queued."));
         m_sending = false;
         return;
     }
+    m_outageLogged = false;
     m_state.pendingWords -= batch;
     m_state.lastPing = m_clock.now();
     save();

@@ -73,6 +73,8 @@ private:
     // written over it until it has been read and merged.
     bool m_loaded = false;
     bool m_sending = false;
+    // A failed delivery has been logged; cleared by the next one that goes through.
+    bool m_outageLogged = false;
     bool m_enabled;
     // Results posted back from workers check that the service still exists.
     LifetimeGuard m_lifetime;

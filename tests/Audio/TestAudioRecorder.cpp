@@ -157,6 +157,27 @@ private Q_SLOTS:
         QVERIFY(m_capture->isOpen());
     }
 
+    // The sound server restarts during a recording: what came before it went is kept, starts
+    // fail while it is away, and the first start after it is back records again.
+    void soundServerGoesAwayAndComesBack()
+    {
+        m_recorder->start();
+        QVERIFY(m_capture->deliver({0.1f, 0.2f}));
+        m_capture->devices.clear();
+        m_capture->defaultDevice.reset();
+        m_capture->nextStart = {AudioCaptureError::startFailed, QStringLiteral("no sound server"), 0, 0};
+        QCOMPARE(m_recorder->stop(), (AudioSamples {0.1f, 0.2f}));
+        QVERIFY_THROWS_EXCEPTION(RecorderError, m_recorder->start());
+
+        m_capture->devices = {kBuiltIn};
+        m_capture->defaultDevice = kBuiltIn;
+        m_capture->nextStart = {std::nullopt, {}, 16000.0, 1};
+        m_recorder->start();
+        QVERIFY(m_capture->deliver({0.3f}));
+        QCOMPARE(m_recorder->stop(), (AudioSamples {0.3f}));
+        QVERIFY(!m_capture->isOpen());
+    }
+
     void stopHandsOverTheSamplesOnce()
     {
         QVERIFY(m_recorder->stop().empty());

@@ -29,7 +29,12 @@ public:
         if (state == DictationState::recording)
             setState(DictationState::idle);
     }
-    void cancelDictation() override { calls << QStringLiteral("cancel"); }
+    void cancelDictation() override
+    {
+        calls << QStringLiteral("cancel");
+        setState(DictationState::idle);
+    }
+    void showBusy() override { calls << QStringLiteral("busy"); }
     void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
     void relaunchToFixShortcut() override { calls << QStringLiteral("relaunch"); }
     bool didFinishLaunch() const override { return finishedLaunch; }

@@ -30,6 +30,8 @@ public:
     {
     }
 
+    QString engineName() const override { return QStringLiteral("fake"); }
+
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
         ++decodeCalls;

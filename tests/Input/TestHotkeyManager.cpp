@@ -33,6 +33,7 @@ struct Step
 } // namespace
 
 Q_DECLARE_METATYPE(Hotkey)
+Q_DECLARE_METATYPE(Step)
 Q_DECLARE_METATYPE(std::vector<Step>)
 
 class TestHotkeyManager : public QObject
@@ -50,7 +51,8 @@ private:
         explicit Fixture(const Hotkey& hotkey)
             : manager(
                 taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
-                [this] { fired << QStringLiteral("release"); })
+                [this] { fired << QStringLiteral("release"); }, QStringLiteral("hold %1 to dictate."),
+                [this] { fired << QStringLiteral("abandon"); })
         {
         }
 
@@ -83,6 +85,7 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<Step>>("steps");
         QTest::addColumn<QStringList>("fired");
         const QStringList pressRelease {QStringLiteral("press"), QStringLiteral("release")};
+        const QStringList pressAbandon {QStringLiteral("press"), QStringLiteral("abandon")};
 
         QTest::newRow("right alt held and let go")
             << rightOption << std::vector<Step> {{Step::changed, 61, option | rightOptionSide}, {Step::changed, 61, 0}}
@@ -102,10 +105,17 @@ private Q_SLOTS:
                    {Step::down, 0, option | rightOptionSide}, {Step::up, 0, option | rightOptionSide},
                    {Step::changed, 61, 0}}
             << pressRelease;
-        QTest::newRow("keys typed while right alt is held, alt not altgr")
+        QTest::newRow("key typed while right alt is held, alt not altgr")
             << rightOption
             << std::vector<Step> {{Step::changed, 61, option | rightOptionSide},
-                   {Step::typed, 12, option | rightOptionSide}, {Step::changed, 61, 0}}
+                   {Step::typed, 12, option | rightOptionSide}, {Step::typed, 13, option | rightOptionSide},
+                   {Step::changed, 61, 0}}
+            << pressAbandon;
+        QTest::newRow("another modifier let go while held")
+            << rightOption
+            << std::vector<Step> {{Step::changed, 56, shift | 0x02},
+                   {Step::changed, 61, shift | 0x02 | option | rightOptionSide},
+                   {Step::changed, 56, option | rightOptionSide}, {Step::changed, 61, 0}}
             << pressRelease;
         QTest::newRow("altgr typing a character is no dictation")
             << rightOption
@@ -131,7 +141,13 @@ private Q_SLOTS:
             << rightOption
             << std::vector<Step> {{Step::altGr, 61, option | rightOptionSide}, {Step::wait},
                    {Step::typed, 12, option | rightOptionSide}, {Step::altGr, 61, 0}}
-            << pressRelease;
+            << pressAbandon;
+        QTest::newRow("an abandoned hold leaves the next one whole")
+            << rightOption
+            << std::vector<Step> {{Step::changed, 61, option | rightOptionSide},
+                   {Step::typed, 48, option | rightOptionSide}, {Step::changed, 61, 0},
+                   {Step::changed, 61, option | rightOptionSide}, {Step::changed, 61, 0}}
+            << (pressAbandon + pressRelease);
         QTest::newRow("events without side bits use the generic bit")
             << rightOption << std::vector<Step> {{Step::changed, 61, option}, {Step::changed, 61, 0}} << pressRelease;
         QTest::newRow("fn alone") << Hotkey::modifierOnly(63, function)
@@ -176,6 +192,71 @@ private Q_SLOTS:
         const bool altGr
             = std::any_of(steps.begin(), steps.end(), [](const Step& step) { return step.kind == Step::altGr; });
         QCOMPARE(f.manager.isLevelShift(), altGr);
+    }
+
+    void anotherKeyDuringTheHoldAbandonsIt_data()
+    {
+        QTest::addColumn<Hotkey>("hotkey");
+        QTest::addColumn<bool>("levelShift");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<Step>("other");
+        QTest::addColumn<QStringList>("fired");
+        const Hotkey leftOption = Hotkey::modifierOnly(58, option);
+        const QStringList pressAbandon {QStringLiteral("press"), QStringLiteral("abandon")};
+        struct Key
+        {
+            const char* name;
+            Step (*step)(quint64 held);
+        };
+        const Key keys[] = {
+            {"Tab",
+                [](quint64 held) {
+                    return Step {Step::typed, 48, held};
+                }},
+            {"F",
+                [](quint64 held) {
+                    return Step {Step::typed, 3, held};
+                }},
+            {"Shift",
+                [](quint64 held) {
+                    return Step {Step::changed, 56, held | shift | 0x02};
+                }},
+        };
+        for (const double after : {0.0, 0.05, 0.5}) {
+            for (const Key& key : keys) {
+                const int ms = int(after * 1000);
+                QTest::addRow("left alt + %s at %d ms", key.name, ms)
+                    << leftOption << false << after << key.step(option | leftOptionSide) << pressAbandon;
+                QTest::addRow("right alt + %s at %d ms", key.name, ms)
+                    << rightOption << false << after << key.step(option | rightOptionSide) << pressAbandon;
+                // AltGr reports its press only once the hold has lasted: before that the key is typing.
+                QTest::addRow("altgr + %s at %d ms", key.name, ms)
+                    << rightOption << true << after << key.step(option | rightOptionSide)
+                    << (after < HotkeyManager::levelShiftHoldDelay ? QStringList() : pressAbandon);
+            }
+        }
+    }
+
+    // Alt+Tab, Alt+F, Alt+Shift: the hold was the window manager's, a menu's or the layout's, so
+    // the dictation that began is dropped and nothing follows when the modifier goes up.
+    void anotherKeyDuringTheHoldAbandonsIt()
+    {
+        QFETCH(Hotkey, hotkey);
+        QFETCH(bool, levelShift);
+        QFETCH(double, after);
+        QFETCH(Step, other);
+        QFETCH(QStringList, fired);
+        Fixture f(hotkey);
+        QVERIFY(f.manager.start());
+        const quint64 held = option | *Hotkey::deviceFlag(hotkey.keyCode);
+        f.taps.flags(hotkey.keyCode, held, levelShift);
+        f.queue.runPending();
+        f.queue.advance(after);
+        f.play({other});
+        f.queue.advance(1.0);
+        f.taps.flags(hotkey.keyCode, other.kind == Step::changed ? other.flags & ~held : 0, levelShift);
+        f.queue.advance(1.0);
+        QCOMPARE(f.fired, fired);
     }
 
     void loneAltAndSuperAreMasked_data()

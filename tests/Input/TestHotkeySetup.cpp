@@ -144,8 +144,9 @@ private Q_SLOTS:
         const QStringList none;
         QTest::newRow("hold press starts")
             << TalkMode::hold << DictationState::idle << true << QStringList {QStringLiteral("start bubble")};
-        QTest::newRow("hold press while transcribing is left to the coordinator")
-            << TalkMode::hold << DictationState::transcribing << true << QStringList {QStringLiteral("start bubble")};
+        QTest::newRow("hold press while transcribing is shown and left to the coordinator")
+            << TalkMode::hold << DictationState::transcribing << true
+            << QStringList {QStringLiteral("busy"), QStringLiteral("start bubble")};
         QTest::newRow("hold release stops")
             << TalkMode::hold << DictationState::recording << false << QStringList {QStringLiteral("stop bubble")};
         QTest::newRow("toggle press starts when idle")
@@ -153,8 +154,9 @@ private Q_SLOTS:
         QTest::newRow("toggle press stops when recording")
             << TalkMode::toggle << DictationState::recording << true << QStringList {QStringLiteral("stop bubble")};
         QTest::newRow("toggle press while transcribing")
-            << TalkMode::toggle << DictationState::transcribing << true << none;
-        QTest::newRow("toggle press while warming up") << TalkMode::toggle << DictationState::warmingUp << true << none;
+            << TalkMode::toggle << DictationState::transcribing << true << QStringList {QStringLiteral("busy")};
+        QTest::newRow("toggle press while warming up")
+            << TalkMode::toggle << DictationState::warmingUp << true << QStringList {QStringLiteral("busy")};
         QTest::newRow("toggle release") << TalkMode::toggle << DictationState::recording << false << none;
     }
 
@@ -180,6 +182,44 @@ private Q_SLOTS:
         f.taps.flags(58, press ? leftOptionDown : 0);
         f.queue.runPending();
         QCOMPARE(f.host.calls, calls);
+    }
+
+    void heldWithAnotherKeyDropsOnlyItsOwnRecording_data()
+    {
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<DictationState>("state");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("Alt+Tab while capturing a note")
+            << TalkMode::hold << DictationState::idle
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel")};
+        QTest::newRow("toggle mode, Alt+Tab as the first press")
+            << TalkMode::toggle << DictationState::idle
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel")};
+        // A recording begun elsewhere (the mic button) is not the hold's to drop, nor to stop.
+        QTest::newRow("Alt+Tab while another recording runs")
+            << TalkMode::hold << DictationState::recording << QStringList {QStringLiteral("start bubble")};
+        QTest::newRow("toggle mode, Alt+Tab as the stopping press")
+            << TalkMode::toggle << DictationState::recording << QStringList {QStringLiteral("stop bubble")};
+    }
+
+    void heldWithAnotherKeyDropsOnlyItsOwnRecording()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(DictationState, state);
+        QFETCH(QStringList, calls);
+        LogCapture log;
+        Fixture f;
+        f.host.captureNotes = mode;
+        f.host.state = state;
+        f.setup.setupHotkey();
+        const quint64 leftOptionDown = option | 0x20;
+        f.taps.flags(58, leftOptionDown);
+        f.taps.typed(48, leftOptionDown);
+        f.taps.flags(58, 0);
+        f.queue.runPending();
+        QCOMPARE(f.host.calls, calls);
+        QCOMPARE(log.contains(QStringLiteral("another key went down while Left Alt was held — recording dropped")),
+            calls.contains(QStringLiteral("cancel")));
     }
 
     void everyTapEnds_data()

@@ -202,22 +202,35 @@ private Q_SLOTS:
         m_queue = std::make_unique<QtMainQueue>();
     }
 
+    // Held alone, Right Alt is one press and one release, although the tap sends a Ctrl of its
+    // own while it is held; with Tab (or any other key) it was a chord: the press is abandoned.
     void holdingRightAltGivesOnePressAndOneRelease()
     {
         int presses = 0;
         int releases = 0;
+        int abandoned = 0;
         HotkeyManager manager(
-            m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; });
+            m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; },
+            QStringLiteral("hold %1 to dictate."), [&] { ++abandoned; });
         QVERIFY(manager.start());
         m_keyboard.key(XK_Alt_R, true);
         QTRY_COMPARE(presses, 1);
-        // Other keys while it is held, the other Alt included.
-        tap(XK_a);
+        m_keyboard.key(XK_Alt_R, false);
+        QTRY_COMPARE(releases, 1);
+
+        m_keyboard.key(XK_Alt_R, true);
+        QTRY_COMPARE(presses, 2);
+        tap(XK_Tab);
         m_keyboard.key(XK_Alt_L, true);
         m_keyboard.key(XK_Alt_L, false);
         m_keyboard.key(XK_Alt_R, false);
-        QTRY_COMPARE(releases, 1);
-        QCOMPARE(presses, 1);
+        QTRY_COMPARE(abandoned, 1);
+        // The next hold alone is whole again: its release follows the abandoned one's silence.
+        m_keyboard.key(XK_Alt_R, true);
+        m_keyboard.key(XK_Alt_R, false);
+        QTRY_COMPARE(releases, 2);
+        QCOMPARE(presses, 3);
+        QCOMPARE(abandoned, 1);
     }
 
     void chordIsSwallowed()

@@ -125,6 +125,25 @@ private Q_SLOTS:
         QCOMPARE(telemetry.pendingWords(), 0);
     }
 
+    // Offline, every dictation's heartbeat fails alike: the log says so once per outage.
+    void anOutageIsLoggedOnce()
+    {
+        m_server->queueHeartbeatStatuses({500, 500, 500, 200, 500});
+        LogCapture log;
+        TelemetryService& telemetry = start();
+        for (int dictation = 0; dictation < 5; ++dictation) {
+            telemetry.noteWords(2);
+            QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
+        }
+        QCOMPARE(log.lines(),
+            (QStringList {
+                QStringLiteral("mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 2 words "
+                               "queued."),
+                QStringLiteral("mirvane: ⚠︎ telemetry ping deferred (Unexpected server response) — 2 words "
+                               "queued.")}));
+        QCOMPARE(sentWords(), (QList<qint64> {2, 4, 6, 8, 2}));
+    }
+
     void wordsNotedDuringASendFollowInTheNextBatch()
     {
         TelemetryService& telemetry = start();

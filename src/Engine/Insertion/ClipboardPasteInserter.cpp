@@ -112,7 +112,7 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
         throw CancelledError();
     PasteKeySender& keys = m_keys;
     // Reads from here on are the target's; earlier ones are clipboard managers taking a copy.
-    tripwire->chordSent();
+    tripwire->chordSent(chord);
     if (!m_mainQueue.invoke([&keys, chord] { return keys.post(chord); }))
         throw InsertError(InsertError::Code::eventCreationFailed);
 
@@ -123,9 +123,9 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
 
     if (inspection.unaimed && inspection.pid) {
         FocusInspector& focus = m_focus;
-        Task<void>::start(
-            m_tasks, [&focus, pid = *inspection.pid, appName = inspection.appName, bundleID = inspection.bundleID] {
-                focus.stillUnaimed(pid, appName, bundleID);
+        Task<void>::start(m_tasks,
+            [&focus, pid = *inspection.pid, appName = inspection.appName, bundleID = inspection.bundleID, chord] {
+                focus.stillUnaimed(pid, appName, bundleID, chord);
             });
     }
 

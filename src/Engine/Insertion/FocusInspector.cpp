@@ -289,7 +289,7 @@ QPoint FocusInspector::devicePoint(QPoint logicalPoint)
     return origin + offset.toPoint();
 }
 
-bool FocusInspector::stillUnaimed(qint64 pid, const QString& appName, const QString& bundleID)
+bool FocusInspector::stillUnaimed(qint64 pid, const QString& appName, const QString& bundleID, PasteChord chord)
 {
     logAim(pid, appName);
     const double start = m_clock.uptime();
@@ -301,25 +301,27 @@ bool FocusInspector::stillUnaimed(qint64 pid, const QString& appName, const QStr
         if (found || (focused.error != AccessibilityError::success && focused.error != AccessibilityError::noValue)) {
             if (found)
                 m_ledgers.recordPublished(pid);
-            mlog(QStringLiteral("🔎 aim recovered [%1] — a focused element appeared %2ms after Ctrl+V (err=%3); the "
+            mlog(QStringLiteral("🔎 aim recovered [%1] — a focused element appeared %2ms after %3 (err=%4); the "
                                 "tree was late, not empty")
                      .arg(appName)
                      .arg(millisecondsSince(start))
-                     .arg(errorName(focused.error)));
+                     .arg(chordName(chord), errorName(focused.error)));
             return false;
         }
     }
     if (m_ledgers.hasPublished(pid)) {
-        mlog(QStringLiteral("🔎 unaimed paste [%1|%2] — still no focused element %3ms after Ctrl+V, from a tree that "
+        mlog(QStringLiteral("🔎 unaimed paste [%1|%2] — still no focused element %3ms after %4, from a tree that "
                             "has answered before (diagnostic only — no card is raised for this)")
                  .arg(appName, bundleID)
-                 .arg(millisecondsSince(start)));
+                 .arg(millisecondsSince(start))
+                 .arg(chordName(chord)));
         return true;
     }
-    mlog(QStringLiteral("🔎 blind paste unverifiable [%1|%2] — still no focused element %3ms after Ctrl+V, but this "
+    mlog(QStringLiteral("🔎 blind paste unverifiable [%1|%2] — still no focused element %3ms after %4, but this "
                         "app has never published one; silence is blindness, not an answer")
              .arg(appName, bundleID)
-             .arg(millisecondsSince(start)));
+             .arg(millisecondsSince(start))
+             .arg(chordName(chord)));
     return false;
 }
 

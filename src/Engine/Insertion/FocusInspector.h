@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Insertion/AccessibilityBudget.h"
+#include "Engine/Insertion/PasteChord.h"
 #include "Platform/Accessibility/AccessibilityError.h"
 #include "Platform/Accessibility/AccessibleElement.h"
 
@@ -76,7 +77,7 @@ public:
     // The diagnostic after a paste into an application that reported no focused element:
     // looks twice more (300 ms apart) and logs what it finds. True when the application has
     // published a focused element before in this run but still shows none. Blocks.
-    bool stillUnaimed(qint64 pid, const QString& appName, const QString& bundleID);
+    bool stillUnaimed(qint64 pid, const QString& appName, const QString& bundleID, PasteChord chord);
 
 private:
     struct Found

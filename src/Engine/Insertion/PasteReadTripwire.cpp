@@ -23,10 +23,10 @@ QString PasteReadTripwire::provideText()
     return m_text;
 }
 
-void PasteReadTripwire::chordSent()
+void PasteReadTripwire::chordSent(PasteChord chord)
 {
     std::lock_guard lock(m_mutex);
-    m_chordSent = true;
+    m_chordSent = chord;
 }
 
 bool PasteReadTripwire::waitForReadAfterChord(double seconds) const
@@ -52,8 +52,13 @@ void PasteReadTripwire::logVerdict(const QString& appName, const QString& bundle
                  .arg(characters));
         return;
     }
-    mlog(QStringLiteral("📎 clipboard read %1ms after Ctrl+V [%2|%3] — %4 characters were taken by something")
+    std::optional<PasteChord> chord;
+    {
+        std::lock_guard lock(m_mutex);
+        chord = m_chordSent;
+    }
+    mlog(QStringLiteral("📎 clipboard read %1ms after %2 [%3|%4] — %5 characters were taken by something")
              .arg(*delay)
-             .arg(appName, bundleID)
+             .arg(chord ? chordName(*chord) : QStringLiteral("it was armed, no paste key sent"), appName, bundleID)
              .arg(characters));
 }

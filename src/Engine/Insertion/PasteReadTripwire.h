@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Insertion/PasteChord.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ public:
     void logVerdict(const QString& appName, const QString& bundleID, int characters) const;
 
     // From now on a request is taken as the target's read of the paste.
-    void chordSent();
+    void chordSent(PasteChord chord);
     // Waits up to `seconds` (real time) for a request after the paste key; true when one came.
     bool waitForReadAfterChord(double seconds) const;
 
@@ -38,6 +39,6 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_read;
     std::optional<QDateTime> m_firstReadAt;
-    bool m_chordSent = false;
+    std::optional<PasteChord> m_chordSent;
     bool m_readAfterChord = false;
 };

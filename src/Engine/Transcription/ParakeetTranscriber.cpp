@@ -267,7 +267,8 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     const QString finalText
         = m_shared->secondEar ? m_shared->secondEar->rescue(recognition.text, boosted, words, padded) : boosted;
     const int secondEarMs = wholeMilliseconds(timer);
-    mlog(QStringLiteral("⏱ stage times — parakeet %1ms · boost %2ms · second-ear %3ms")
+    mlog(QStringLiteral("⏱ stage times — %1 %2ms · boost %3ms · second-ear %4ms")
+             .arg(recognizer->engineName())
              .arg(decodeMs)
              .arg(boostMs)
              .arg(secondEarMs));

@@ -62,6 +62,9 @@ struct EventTapThread::Private
     unsigned superMask = Mod4Mask;
     unsigned numLockMask = Mod2Mask;
     std::map<int, KeyTable::ModifierKey> heldModifiers;
+    // Raw events of our own neutral key (maskHeldModifier) still to come back: they are not the
+    // user's, and a hold that saw them would count as a chord.
+    std::map<int, int> ownEchoes;
     std::map<quint64, std::shared_ptr<TapRecord>> taps;
     quint64 nextId = 1;
     int wake[2] = {-1, -1};
@@ -204,6 +207,7 @@ public:
         XTestFakeKeyEvent(d->display, code, True, CurrentTime);
         XTestFakeKeyEvent(d->display, code, False, CurrentTime);
         XFlush(d->display);
+        d->ownEchoes[code] += 2;
     }
 
 private:
@@ -269,6 +273,7 @@ void EventTapThread::Private::dropConnection()
     }
     display = nullptr;
     heldModifiers.clear();
+    ownEchoes.clear();
 }
 
 void EventTapThread::Private::loadKeymap()
@@ -462,7 +467,12 @@ void EventTapThread::Private::handle(XEvent& event, std::vector<Dispatch>& out)
         }
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
         const bool down = event.xcookie.evtype == XI_RawKeyPress;
-        if (down || event.xcookie.evtype == XI_RawKeyRelease) {
+        const bool isKey = down || event.xcookie.evtype == XI_RawKeyRelease;
+        const auto echo = ownEchoes.find(raw->detail);
+        if (isKey && echo != ownEchoes.end()) {
+            if (--echo->second == 0)
+                ownEchoes.erase(echo);
+        } else if (isKey) {
             const KeySym sym = XkbKeycodeToKeysym(display, raw->detail, 0, 0);
             std::optional<KeyEvent> watched;
             if (const auto key = KeyTable::modifierKeyForKeysym(static_cast<quint32>(sym))) {

@@ -90,6 +90,8 @@ public:
     {
     }
 
+    QString engineName() const override { return QStringLiteral("pocketsphinx"); }
+
     Recognition decode(std::span<const float> samples, const QString& language) override
     {
         Stream stream(*this, language);

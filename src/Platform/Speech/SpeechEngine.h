@@ -93,6 +93,9 @@ public:
     // the engine fails. `language` is a two-letter code; the shipped model knows only "en".
     virtual Recognition decode(std::span<const float> samples, const QString& language) = 0;
 
+    // The engine that decodes, as log lines name it: "whisper", "pocketsphinx".
+    virtual QString engineName() const = 0;
+
     // The user's custom words (the newest last), for the decodes and streams that start from now
     // on to write as spelled. An engine that takes no prompt ignores them (the default).
     virtual void setVocabularyPrompt(const QStringList& terms) { (void)terms; }

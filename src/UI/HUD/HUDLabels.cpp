@@ -50,7 +50,7 @@ std::optional<QString> label(const HUDModel& model)
         return QStringLiteral("Listening · getting ready…");
     if (phase == HUDPhase::warmingUp)
         return QStringLiteral("Finishing setup…");
-    if (model.style() == HUDStyle::minimal)
+    if (model.style() == HUDStyle::minimal && !(model.busyPressed() && phase == HUDPhase::working))
         return std::nullopt;
     if (phase == HUDPhase::listening)
         return QStringLiteral("Listening…");

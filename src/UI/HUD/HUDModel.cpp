@@ -58,3 +58,8 @@ void HUDModel::setCelebration(std::optional<QUuid> celebration)
 {
     assign(m_celebration, celebration);
 }
+
+void HUDModel::setBusyPressed(bool pressed)
+{
+    assign(m_busyPressed, pressed);
+}

@@ -31,6 +31,9 @@ public:
     const std::optional<QString>& failureMessage() const { return m_failureMessage; }
     HUDDockEdge dockEdge() const { return m_dockEdge; }
     const std::optional<QUuid>& celebration() const { return m_celebration; }
+    // A shortcut was pressed while the dictation is still on its way: the pill says what it is
+    // busy with even where it otherwise shows no text.
+    bool busyPressed() const { return m_busyPressed; }
 
     void setPhase(HUDPhase phase);
     void setVisible(bool visible);
@@ -41,6 +44,7 @@ public:
     void setFailureMessage(std::optional<QString> message);
     void setDockEdge(HUDDockEdge edge);
     void setCelebration(std::optional<QUuid> celebration);
+    void setBusyPressed(bool pressed);
 
 Q_SIGNALS:
     void changed();
@@ -57,4 +61,5 @@ private:
     std::optional<QString> m_failureMessage;
     HUDDockEdge m_dockEdge = HUDDockEdge::bottom;
     std::optional<QUuid> m_celebration;
+    bool m_busyPressed = false;
 };

@@ -99,6 +99,8 @@ void RecordingHUD::update(DictationState state, HUDMode mode)
     m_lastState = state;
     m_model.setMode(mode);
     cancelPending();
+    // The hint answers one press in one state; its scheduled end was just cancelled.
+    m_model.setBusyPressed(false);
 
     switch (state) {
     case DictationState::recording:
@@ -202,6 +204,14 @@ void RecordingHUD::noteCaptureSaved()
 {
     if (m_model.mode() == HUDMode::captureNotes && m_lastState != DictationState::idle && m_panel)
         m_captureSaved = true;
+}
+
+void RecordingHUD::noteBusyPress()
+{
+    if (m_model.phase() != HUDPhase::working && m_model.phase() != HUDPhase::warmingUp)
+        return;
+    m_model.setBusyPressed(true);
+    schedule(busyHintSeconds, [](RecordingHUD& hud) { hud.m_model.setBusyPressed(false); });
 }
 
 void RecordingHUD::dismiss()
@@ -342,6 +352,7 @@ void RecordingHUD::reset()
     m_model.setRaw(DictationState::idle);
     m_model.setMode(HUDMode::dictation);
     m_model.setFailureMessage(std::nullopt);
+    m_model.setBusyPressed(false);
     m_model.setDockEdge(HUDDockEdge::bottom);
     m_captureSaved = false;
     m_pasteFailed = false;

@@ -51,6 +51,8 @@ public:
         std::function<QPointF()> pointer;
     };
 
+    static constexpr double busyHintSeconds = 1.6;
+
     explicit RecordingHUD(Services services);
     ~RecordingHUD();
     RecordingHUD(const RecordingHUD&) = delete;
@@ -70,6 +72,9 @@ public:
     void showEmptyResult();
     void notePasteFailed();
     void noteCaptureSaved();
+    // A talk or capture shortcut was pressed while the dictation is on its way (and so ignored):
+    // the working pill says what it is busy with for `busyHintSeconds`.
+    void noteBusyPress();
     // At launch and on wake: builds the panel and shows the resting pill.
     void prepare();
     // On sleep and on wake: closes the panel and forgets the session.

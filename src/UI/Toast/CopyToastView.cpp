@@ -99,7 +99,8 @@ QString CopyToastView::wordSummary(const QString& transcript)
 {
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
     const qsizetype n = transcript.split(whitespace, Qt::SkipEmptyParts).size();
-    return n == 1 ? QStringLiteral("1 word · copied in full") : QStringLiteral("%1 words · copied in full").arg(n);
+    // Until Copy is clicked the clipboard holds what the user had there, not the transcript.
+    return n == 1 ? QStringLiteral("1 word · not copied yet") : QStringLiteral("%1 words · not copied yet").arg(n);
 }
 
 double CopyToastView::measuredHeight(const QString& transcript)

@@ -24,7 +24,7 @@ public:
     std::function<void()> onClose;
 
     bool copied() const { return m_copied; }
-    // "12 words · copied in full".
+    // "12 words · not copied yet".
     static QString wordSummary(const QString& transcript);
     // Height of the transcript box: the text's height, between 18 and 92.
     static double previewHeight(const QString& transcript);

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(PasteChord)
+
 using Target = FocusInspector::Target;
 using Field = FakeFocusAccessibility::Field;
 
@@ -192,27 +194,31 @@ private Q_SLOTS:
     void stillUnaimedTellsSilenceFromBlindness_data()
     {
         QTest::addColumn<bool>("publishedBefore");
+        QTest::addColumn<PasteChord>("chord");
         QTest::addColumn<QString>("line");
-        QTest::newRow("answered before") << true
+        QTest::newRow("answered before") << true << PasteChord::ctrlV
                                          << u"mirvane: 🔎 unaimed paste [Editor|org.example.Editor] — still no focused "
                                             u"element 300ms after Ctrl+V, from a tree that has answered before "
                                             u"(diagnostic only — no card is raised for this)"_qs;
-        QTest::newRow("never answered")
-            << false
+        // The line names the chord that was sent.
+        QTest::newRow("never answered, a terminal's chord")
+            << false << PasteChord::ctrlShiftV
             << u"mirvane: 🔎 blind paste unverifiable [Editor|org.example.Editor] — still no "
-               u"focused element 300ms after Ctrl+V, but this app has never published one; "
+               u"focused element 300ms after Ctrl+Shift+V, but this app has never published one; "
                u"silence is blindness, not an answer"_qs;
     }
 
     void stillUnaimedTellsSilenceFromBlindness()
     {
         QFETCH(bool, publishedBefore);
+        QFETCH(PasteChord, chord);
         QFETCH(QString, line);
         Fixture f;
         if (publishedBefore)
             f.ledgers.recordPublished(appPid);
         LogCapture log;
-        QCOMPARE(f.onWorker([&] { return f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs); }),
+        QCOMPARE(
+            f.onWorker([&] { return f.inspector.stillUnaimed(appPid, u"Editor"_qs, u"org.example.Editor"_qs, chord); }),
             publishedBefore);
         QCOMPARE(log.lines(),
             (QStringList {

@@ -42,7 +42,7 @@ private Q_SLOTS:
         ManualClock clock;
         PasteReadTripwire tripwire(QStringLiteral("ls"), clock.now(), clock);
         tripwire.provideText();
-        tripwire.chordSent();
+        tripwire.chordSent(PasteChord::ctrlV);
         QVERIFY(!tripwire.waitForReadAfterChord(0.0));
         std::thread target([&] { tripwire.provideText(); });
         QVERIFY(tripwire.waitForReadAfterChord(60.0));
@@ -61,12 +61,20 @@ private Q_SLOTS:
                            "3 characters we put there"));
 
         PasteReadTripwire read(QStringLiteral("abc"), clock.now(), clock);
+        read.chordSent(PasteChord::shiftInsert);
         clock.advance(0.04);
         read.provideText();
-        read.logVerdict(QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), 3);
+        read.logVerdict(QStringLiteral("xterm"), QStringLiteral("xterm"), 3);
         QCOMPARE(log.lines().value(1),
-            QStringLiteral("mirvane: 📎 clipboard read 40ms after Ctrl+V [Editor|org.example.Editor] — 3 "
+            QStringLiteral("mirvane: 📎 clipboard read 40ms after Shift+Insert [xterm|xterm] — 3 "
                            "characters were taken by something"));
+
+        PasteReadTripwire unsent(QStringLiteral("abc"), clock.now(), clock);
+        unsent.provideText();
+        unsent.logVerdict(QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), 3);
+        QCOMPARE(log.lines().value(2),
+            QStringLiteral("mirvane: 📎 clipboard read 0ms after it was armed, no paste key sent "
+                           "[Editor|org.example.Editor] — 3 characters were taken by something"));
     }
 };
 

@@ -58,7 +58,7 @@ private Q_SLOTS:
                 QVERIFY(word.end <= 0.4 + double(samples.size()) / 16000.0 + 1e-9);
             }
             static const QRegularExpression stageTimes(
-                QStringLiteral("^mirvane: ⏱ stage times — parakeet \\d+ms · boost 0ms · second-ear 0ms$"));
+                QStringLiteral("^mirvane: ⏱ stage times — pocketsphinx \\d+ms · boost 0ms · second-ear 0ms$"));
             QCOMPARE(log.lines().filter(stageTimes).size(), 1);
             QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence ")));
         }

@@ -111,7 +111,7 @@ private Q_SLOTS:
 
         QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence 70% — 1 low [<65%]: hello 50%")));
         static const QRegularExpression stageTimes(
-            QStringLiteral("^mirvane: ⏱ stage times — parakeet \\d+ms · boost \\d+ms · second-ear \\d+ms$"));
+            QStringLiteral("^mirvane: ⏱ stage times — fake \\d+ms · boost \\d+ms · second-ear \\d+ms$"));
         QCOMPARE(log.lines().filter(stageTimes).size(), 1);
 
         const TranscriptionResult result = m_transcriber->transcribeHinted(samples, 16000);

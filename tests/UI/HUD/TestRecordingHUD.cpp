@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "UI/HUD/HUDLabels.h"
 #include "UI/HUD/HUDPanel.h"
 #include "UI/HUD/HUDSettingsKeys.h"
 #include "UI/HUD/HUDView.h"
@@ -21,6 +22,8 @@
 
 Q_DECLARE_METATYPE(DictationState)
 Q_DECLARE_METATYPE(HUDPhase)
+Q_DECLARE_METATYPE(HUDMode)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 using D = DictationState;
 using P = HUDPhase;
@@ -81,6 +84,8 @@ private Q_SLOTS:
     void statesMapOntoPhases();
     void successCelebratesAfterTheWorkingPillHadItsTime();
     void aNewRecordingCancelsThePendingCelebration();
+    void busyPressIsAnswered_data();
+    void busyPressIsAnswered();
     void failedPasteShowsTheBeatWithoutReward();
     void screenChangeKeepsTheFailedPaste();
     void noticesHoldForTheirTime_data();
@@ -195,6 +200,44 @@ void TestRecordingHUD::aNewRecordingCancelsThePendingCelebration()
     rig.advance(1);
     QVERIFY(!rig.sounds.calls.contains(QStringLiteral("play Lift 0.7")));
     QCOMPARE(rig.phase(), P::failure);
+}
+
+void TestRecordingHUD::busyPressIsAnswered_data()
+{
+    QTest::addColumn<HUDMode>("mode");
+    QTest::addColumn<D>("state");
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::newRow("transcribing") << HUDMode::dictation << D::transcribing
+                                  << std::optional<QString>(QStringLiteral("Transcribing…"));
+    QTest::newRow("pasting") << HUDMode::dictation << D::inserting
+                             << std::optional<QString>(QStringLiteral("Pasting…"));
+    QTest::newRow("a note being tidied says so already")
+        << HUDMode::captureNotes << D::transcribing << std::optional<QString>(QStringLiteral("Tidying up your note…"));
+    QTest::newRow("listening is no busy state") << HUDMode::dictation << D::recording << std::optional<QString>();
+}
+
+// The minimal pill shows no text while it works; a press that the dictation ignores makes it
+// say what it is busy with, for a moment or until the next state.
+void TestRecordingHUD::busyPressIsAnswered()
+{
+    QFETCH(HUDMode, mode);
+    QFETCH(D, state);
+    QFETCH(std::optional<QString>, answer);
+    Rig rig;
+    rig.hud->model().setSpeechModelState(SpeechModelState::ready);
+    rig.hud->prepare();
+    rig.hud->update(D::recording, mode);
+    rig.hud->update(state, mode);
+    rig.hud->noteBusyPress();
+    QCOMPARE(HUDLabels::label(rig.hud->model()), answer);
+
+    rig.advance(RecordingHUD::busyHintSeconds);
+    const std::optional<QString> resting = mode == HUDMode::captureNotes ? answer : std::nullopt;
+    QCOMPARE(HUDLabels::label(rig.hud->model()), resting);
+
+    rig.hud->noteBusyPress();
+    rig.hud->update(D::formatting, mode);
+    QCOMPARE(rig.hud->model().busyPressed(), false);
 }
 
 void TestRecordingHUD::failedPasteShowsTheBeatWithoutReward()

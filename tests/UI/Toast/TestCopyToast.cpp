@@ -138,7 +138,7 @@ void TestCopyToast::copyPutsTheTextOnTheClipboardAndCloses()
     rig.ticks(40);
     keep(*rig.toast.panel(), QStringLiteral("toast"));
     QCOMPARE(view->title(), QStringLiteral("This wasn’t pasted"));
-    QCOMPARE(view->summary(), QStringLiteral("3 words · copied in full"));
+    QCOMPARE(view->summary(), QStringLiteral("3 words · not copied yet"));
     view->copy();
     QCOMPARE(rig.pasteboard.string(), std::optional<QString>(QStringLiteral("the  whole\ntext")));
     QCOMPARE(view->title(), QStringLiteral("Copied to clipboard"));
@@ -166,7 +166,7 @@ void TestCopyToast::aNewToastOutlivesThePreviousCopysClose()
     rig.ticks(45);
     // The first toast's close would have come 1.4 s after its copy.
     QVERIFY(rig.isUp());
-    QCOMPARE(rig.toast.view()->summary(), QStringLiteral("2 words · copied in full"));
+    QCOMPARE(rig.toast.view()->summary(), QStringLiteral("2 words · not copied yet"));
     rig.ticks(110);
     QVERIFY(!rig.toast.panel());
 }
@@ -221,15 +221,15 @@ void TestCopyToast::wordSummaries_data()
     QTest::addColumn<QString>("transcript");
     QTest::addColumn<QString>("summary");
     QTest::newRow("one word") << "hello"
-                              << "1 word · copied in full";
+                              << "1 word · not copied yet";
     QTest::newRow("double space and line break") << "one  two\nthree"
-                                                 << "3 words · copied in full";
+                                                 << "3 words · not copied yet";
     QTest::newRow("tabs") << "\ta\tb\t"
-                          << "2 words · copied in full";
+                          << "2 words · not copied yet";
     QTest::newRow("empty") << ""
-                           << "0 words · copied in full";
+                           << "0 words · not copied yet";
     QTest::newRow("blank") << "  \n "
-                           << "0 words · copied in full";
+                           << "0 words · not copied yet";
 }
 
 void TestCopyToast::wordSummaries()

@@ -25,6 +25,7 @@ public:
     // Throws SpeechEngineError for a language the model lacks (an English-only model knows only
     // "en"), CancelledError when the current task is cancelled.
     Recognition decode(std::span<const float> samples, const QString& language) override;
+    QString engineName() const override { return QStringLiteral("whisper"); }
     // A WhisperStream: the utterances are decoded while the audio arrives.
     std::unique_ptr<RecognitionStream> startStream(const QString& language) override;
     // The decode behind `decode`, with what each window's decode made of it. The first window's

@@ -95,14 +95,16 @@ void AccountCard::signOut()
 
 void AccountCard::refresh()
 {
+    // An account may have no e-mail: who is signed in is the session's to say.
+    const bool signedIn = m_account.session().has_value();
     const std::optional<QString>& email = m_model.signedInEmail();
     m_avatar->setInitial(email ? std::optional<QString>(emailInitial(*email)) : std::nullopt);
-    m_state->setText(email ? QStringLiteral("Signed in") : QStringLiteral("Not signed in"));
+    m_state->setText(signedIn ? QStringLiteral("Signed in") : QStringLiteral("Not signed in"));
     m_email->setVisible(email.has_value());
     m_email->setToolTip(email.value_or(QString()));
     elideEmail();
-    m_signOut->setVisible(email.has_value());
-    m_signIn->setVisible(!email.has_value());
+    m_signOut->setVisible(signedIn);
+    m_signIn->setVisible(!signedIn);
 }
 
 void AccountCard::elideEmail()

@@ -12,8 +12,9 @@ class AppModel;
 class PageLabel;
 class RailActionButton;
 
-// The status column's account card: who is signed in with "Sign out", or "Not signed in" with
-// "Sign in", which opens the sign-in page in the browser.
+// The status column's account card: "Signed in" (with the e-mail when the account has one) and
+// "Sign out" while a session exists, or "Not signed in" with "Sign in", which opens the sign-in
+// page in the browser.
 class AccountCard final : public StatusCard
 {
     Q_OBJECT

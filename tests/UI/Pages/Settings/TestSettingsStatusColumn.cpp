@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 
 // Catches what the page hands to the browser.
@@ -81,6 +83,7 @@ private Q_SLOTS:
     void accessibilityPromptsOnceThenOpensSettings();
     void avatarInitial_data();
     void avatarInitial();
+    void signOutClearsTheSessionAndTheMode_data();
     void signOutClearsTheSessionAndTheMode();
     void signInOpensOnlyAnHttpsPage_data();
     void signInOpensOnlyAnHttpsPage();
@@ -200,18 +203,29 @@ void TestSettingsStatusColumn::avatarInitial()
     QCOMPARE(avatar->initial(), std::optional<QString>(initial));
 }
 
+void TestSettingsStatusColumn::signOutClearsTheSessionAndTheMode_data()
+{
+    QTest::addColumn<std::optional<QString>>("email");
+    QTest::newRow("account with an e-mail") << std::optional<QString>(QStringLiteral("ada@example.com"));
+    // Tokens whose claims carry only the subject.
+    QTest::newRow("account without an e-mail") << std::optional<QString>();
+}
+
 void TestSettingsStatusColumn::signOutClearsTheSessionAndTheMode()
 {
+    QFETCH(std::optional<QString>, email);
     SettingsFixture rig;
-    rig.app.signIn(QStringLiteral("ada@example.com"));
+    rig.app.signIn(email);
     rig.app.model.reset();
     rig.app.makeModel();
     QVERIFY(rig.app.account->session());
     rig.makePage();
-    rig.model().setSignedInEmail(QStringLiteral("ada@example.com"));
+    rig.model().setSignedInEmail(email);
     rig.show();
     QCOMPARE(rig.find<QLabel>(QStringLiteral("accountState"))->text(), QStringLiteral("Signed in"));
     QVERIFY(!rig.find(QStringLiteral("signIn"))->isVisible());
+    QVERIFY(rig.find(QStringLiteral("signOut"))->isVisible());
+    QCOMPARE(rig.find<QLabel>(QStringLiteral("accountEmail"))->isVisible(), email.has_value());
 
     clickRail(rig, QStringLiteral("signOut"));
     QVERIFY(!rig.app.account->session());

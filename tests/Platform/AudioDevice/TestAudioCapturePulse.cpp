@@ -1,13 +1,14 @@
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
-#include "Platform/AudioDevice/QtAudioCapture.h"
+#include "Audio/RecorderError.h"
+#include "Platform/AudioDevice/AudioCapturePulse.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "support/SoundTestMain.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,16 +63,76 @@ struct NullSink final : AudioCaptureSink
     void captured(const AudioCaptureBlock&) override { }
 };
 
+// A sound server of the test's own, with one virtual microphone, that can go away and come back
+// while the program runs; the program is pointed at it through PULSE_SERVER.
+class PrivateSoundServer
+{
+public:
+    PrivateSoundServer()
+        : m_socket(m_dir.filePath(QStringLiteral("native")))
+        , m_previousServer(qgetenv("PULSE_SERVER"))
+    {
+        QFile config(m_dir.filePath(QStringLiteral("server.pa")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write(QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                                        "load-module module-null-sink sink_name=restart_sink rate=16000 channels=1\n"
+                                        "load-module module-remap-source master=restart_sink.monitor "
+                                        "source_name=restart_mic\n"
+                                        "set-default-source restart_mic\n")
+                             .arg(m_socket)
+                             .toUtf8());
+        qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
+    }
+
+    ~PrivateSoundServer()
+    {
+        stop();
+        qputenv("PULSE_SERVER", m_previousServer);
+    }
+
+    void start()
+    {
+        // Its own runtime folder and no session bus, so that it meets the session's server
+        // neither there nor on the bus, where only one may take the server's name.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        environment.insert(QStringLiteral("HOME"), m_dir.path());
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("-F"), m_dir.filePath(QStringLiteral("server.pa")),
+                QStringLiteral("--daemonize=no"), QStringLiteral("--use-pid-file=no"),
+                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--log-level=error")});
+        m_process.waitForStarted();
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QByteArray m_previousServer;
+    QProcess m_process;
+};
+
 } // namespace
 
-class TestQtAudioCapture : public QObject
+class TestAudioCapturePulse : public QObject
 {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<QtAudioCapture> m_capture;
+    std::unique_ptr<AudioCapturePulse> m_capture;
     std::unique_ptr<QtMainQueue> m_main;
     std::unique_ptr<AudioInputDevices> m_devices;
     std::unique_ptr<AudioRecorder> m_recorder;
@@ -81,7 +142,7 @@ private Q_SLOTS:
     {
         QVERIFY2(qEnvironmentVariableIsSet("MIRVANE_TEST_MIC_SINK"), "run inside the desktop session");
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults.json")));
-        m_capture = std::make_unique<QtAudioCapture>();
+        m_capture = std::make_unique<AudioCapturePulse>();
         m_main = std::make_unique<QtMainQueue>();
         m_devices = std::make_unique<AudioInputDevices>(*m_capture, *m_defaults);
         m_recorder = std::make_unique<AudioRecorder>(*m_capture, *m_devices, *m_main, Clock::system());
@@ -175,8 +236,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > 1600, 10000);
         m_recorder->stop();
         QCOMPARE(m_devices->selectedUID(), kVanishingMic);
+        m_devices->select(std::nullopt, std::nullopt);
+    }
+
+    // The sound server restarts under the running program (an update, a Bluetooth profile
+    // change): while it is away a start says so, and once it is back the recorder records again
+    // with no relaunch.
+    void recordsAgainAfterTheSoundServerRestarts()
+    {
+        PrivateSoundServer server;
+        server.start();
+        QTRY_VERIFY_WITH_TIMEOUT(listed(m_devices->available(), QStringLiteral("restart_mic")), 10000);
+        m_recorder->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > 1600, 10000);
+
+        server.stop();
+        QVERIFY(m_recorder->stop().size() > 1600);
+        QVERIFY(m_devices->available().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(RecorderError, m_recorder->start());
+
+        server.start();
+        QTRY_VERIFY_WITH_TIMEOUT(listed(m_devices->available(), QStringLiteral("restart_mic")), 10000);
+        m_recorder->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > 1600, 10000);
+        QVERIFY(m_recorder->stop().size() > 1600);
     }
 };
 
-MIRVANE_SOUND_GUILESS_TEST_MAIN(TestQtAudioCapture)
-#include "TestQtAudioCapture.moc"
+QTEST_GUILESS_MAIN(TestAudioCapturePulse)
+#include "TestAudioCapturePulse.moc"
