@@ -51,6 +51,10 @@ int runApplication(int argc, char* argv[])
 {
     DesktopProcess::prepare();
     Relaunch::waitForPredecessor();
+    // The overlays, the key taps and the window facts speak X11: in a Wayland session Qt would
+    // otherwise pick its Wayland platform, where a tool window is an ordinary focused toplevel.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
