@@ -3,12 +3,13 @@
 #include <QProcess>
 #include <QString>
 
-// The paste tests' target window (PasteTargetApp) as a program of its own on the X server, with
+// The paste tests' target window (PasteTargetApp) as a program of its own on the display, with
 // Qt's accessibility on: one command a line on its input, one answer a line on its output.
 class PasteTargetProcess
 {
 public:
-    explicit PasteTargetProcess(QString program);
+    // `platform` is Qt's platform for it: "xcb", or "wayland" for a native Wayland window.
+    explicit PasteTargetProcess(QString program, QString platform = QStringLiteral("xcb"));
     ~PasteTargetProcess();
     PasteTargetProcess(const PasteTargetProcess&) = delete;
     PasteTargetProcess& operator=(const PasteTargetProcess&) = delete;
@@ -30,5 +31,6 @@ private:
     bool waitForLine();
 
     QString m_program;
+    QString m_platform;
     QProcess m_process;
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -142,4 +143,24 @@ void DesktopEntryIndex::refreshIfChanged()
                 m_entries.push_back(std::move(*entry));
         }
     }
+}
+
+ApplicationInfo DesktopEntryIndex::applicationOf(const WindowFacts& facts)
+{
+    ApplicationInfo app;
+    app.pid = facts.pid;
+    if (!facts.wmClassName.isEmpty())
+        app.windowClass = facts.wmClassName;
+    if (const std::optional<DesktopEntry> entry = match(facts)) {
+        app.desktopId = entry->id;
+        if (!entry->name.isEmpty())
+            app.name = entry->name;
+    }
+    if (!app.name) {
+        if (!facts.wmClassName.isEmpty())
+            app.name = facts.wmClassName;
+        else if (!facts.executablePath.isEmpty())
+            app.name = QFileInfo(facts.executablePath).fileName();
+    }
+    return app;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Windows/ApplicationInfo.h"
 #include "Platform/Windows/DesktopEntry.h"
 #include "Platform/Windows/WindowFacts.h"
 
@@ -30,6 +31,9 @@ public:
     // entry's StartupWMClass, else an id equal to the class or instance ignoring case), then
     // the executable of its process.
     std::optional<DesktopEntry> match(const WindowFacts& window);
+    // The application of the window: its matching entry's id and name, else what the window
+    // calls its program.
+    ApplicationInfo applicationOf(const WindowFacts& window);
 
 private:
     void refreshIfChanged();
