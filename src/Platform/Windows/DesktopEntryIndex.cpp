@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -142,4 +143,32 @@ void DesktopEntryIndex::refreshIfChanged()
                 m_entries.push_back(std::move(*entry));
         }
     }
+}
+
+ApplicationInfo DesktopEntryIndex::applicationOf(const WindowFacts& facts)
+{
+    ApplicationInfo app;
+    app.pid = facts.pid;
+    if (!facts.wmClassName.isEmpty())
+        app.windowClass = facts.wmClassName;
+    if (const std::optional<DesktopEntry> entry = match(facts)) {
+        app.desktopId = entry->id;
+        if (!entry->name.isEmpty())
+            app.name = entry->name;
+    }
+    if (!app.name) {
+        if (!facts.wmClassName.isEmpty())
+            app.name = facts.wmClassName;
+        else if (!facts.executablePath.isEmpty())
+            app.name = QFileInfo(facts.executablePath).fileName();
+    }
+    return app;
+}
+
+QList<std::pair<QString, QString>> DesktopEntryIndex::installedApplications()
+{
+    QList<std::pair<QString, QString>> installed;
+    for (const DesktopEntry& entry : listed())
+        installed.append({entry.id, entry.name.isEmpty() ? entry.id : entry.name});
+    return installed;
 }
