@@ -4,8 +4,9 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-PasteTargetProcess::PasteTargetProcess(QString program)
+PasteTargetProcess::PasteTargetProcess(QString program, QString platform)
     : m_program(std::move(program))
+    , m_platform(std::move(platform))
 {
 }
 
@@ -18,7 +19,7 @@ bool PasteTargetProcess::start()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), m_platform);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(m_program, {});

@@ -8,7 +8,8 @@
 class PasteTargetProcess
 {
 public:
-    explicit PasteTargetProcess(QString program);
+    // `platform` is Qt's platform plugin for it: xcb, or wayland for a native Wayland window.
+    explicit PasteTargetProcess(QString program, QString platform = QStringLiteral("xcb"));
     ~PasteTargetProcess();
     PasteTargetProcess(const PasteTargetProcess&) = delete;
     PasteTargetProcess& operator=(const PasteTargetProcess&) = delete;
@@ -30,5 +31,6 @@ private:
     bool waitForLine();
 
     QString m_program;
+    QString m_platform;
     QProcess m_process;
 };

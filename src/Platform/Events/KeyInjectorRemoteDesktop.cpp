@@ -107,7 +107,8 @@ void KeyInjectorRemoteDesktop::startMutter()
 void KeyInjectorRemoteDesktop::startPortal()
 {
     const QPointer self(this);
-    const QVariantMap create {{QStringLiteral("session_handle_token"), QStringLiteral("mirvane")}};
+    // Apart from the shortcuts session's token: two sessions of one caller under one token collide.
+    const QVariantMap create {{QStringLiteral("session_handle_token"), QStringLiteral("mirvane_keys")}};
     PortalRequest::send(m_bus, portalInterface, QStringLiteral("CreateSession"), {}, create,
         [self](uint code, const QVariantMap& results, const QString& error) {
             if (!self)
