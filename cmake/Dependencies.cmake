@@ -17,6 +17,12 @@ pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0)
 pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# Native Wayland sessions: the registry probe, the virtual keyboard and the data-control clipboard.
+pkg_check_modules(WAYLAND REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
+pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
+if(NOT WAYLAND_SCANNER)
+  message(FATAL_ERROR "wayland-scanner not found (Debian package libwayland-bin)")
+endif()
 # Compressed evaluation recordings (m4a, caf); without it those files are reported unreadable.
 pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil)
 

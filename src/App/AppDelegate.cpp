@@ -7,7 +7,9 @@
 #include "App/LaunchAtLogin.h"
 #include "App/LaunchAtLoginItem.h"
 #include "App/MoveToLocalInstall.h"
+#include "App/PlatformChoice.h"
 #include "App/Relaunch.h"
+#include "App/ShortcutSetupGuides.h"
 #include "App/SleepWatcher.h"
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
@@ -48,14 +50,15 @@
 #include "Input/HotkeyManager.h"
 #include "Input/HotkeySetup.h"
 #include "Input/InputSettingsKeys.h"
+#include "Input/ShortcutAction.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/AudioDevice/QtAudioCapture.h"
 #include "Platform/Events/EventTapThread.h"
-#include "Platform/Events/EventTapsX11.h"
-#include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/EventTaps.h"
+#include "Platform/Events/KeyInjector.h"
 #include "Platform/Events/PointerInjectorX11.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/InstallLocation.h"
@@ -70,16 +73,18 @@
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
-#include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Permissions/DesktopSettingsLinux.h"
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
+#include "Platform/Session/DesktopSessionProbe.h"
 #include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
+#include "Platform/Windows/OverlayWindow.h"
 #include "Platform/Windows/WindowActivationX11.h"
 #include "Platform/Windows/WindowStackingX11.h"
-#include "Platform/Windows/WorkspaceX11.h"
+#include "Platform/Windows/Workspace.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
 #include "UI/AppModel.h"
@@ -104,6 +109,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -136,16 +142,20 @@ AppDelegate::AppDelegate()
     m_http = std::make_unique<CurlHttpClient>();
     m_keychain = std::make_unique<SecretServiceKeychain>();
     m_eventTapThread = std::make_unique<EventTapThread>();
-    m_taps = std::make_unique<EventTapsX11>(*m_eventTapThread);
-    m_workspace = std::make_unique<WorkspaceX11>();
+    m_session = DesktopSessionProbe::probe();
     m_accessibility = std::make_unique<AccessibilityAtspi>();
     m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(m_accessibility->worker());
+    PlatformChoice platform = PlatformChoice::forSession(m_session, *m_eventTapThread, *m_focusAccessibility);
+    m_taps = std::move(platform.taps);
+    m_workspace = std::move(platform.workspace);
+    m_platformNotices = platform.notices;
+    OverlayWindow::setOverlaysAsNotifications(platform.overlaysAsNotifications);
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
     m_desktopSettings = std::make_unique<DesktopSettingsLinux>();
-    m_pasteboard = std::make_unique<PasteboardQt>();
-    m_primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
-    m_keyInjector = std::make_unique<KeyInjectorX11>();
+    m_pasteboard = std::move(platform.clipboard);
+    m_primarySelection = std::move(platform.primarySelection);
+    m_keyInjector = std::move(platform.keys);
     m_pointerInjector = std::make_unique<PointerInjectorX11>();
     m_windowActivation = std::make_unique<WindowActivationX11>();
     m_windowStacking = std::make_unique<WindowStackingX11>();
@@ -327,6 +337,10 @@ AppModel& AppDelegate::model()
     });
     if (!m_languageModelRuntime->isAvailable())
         m_model->setMergeUnavailableReason(LanguageModelRuntimeUnavailable::reason());
+    m_model->setDesktopNotices(m_platformNotices);
+    for (auto signal :
+        {&AppModel::talkHotkeyChanged, &AppModel::captureNotesHotkeyChanged, &AppModel::pasteLastHotkeyChanged})
+        connect(m_model.get(), signal, this, &AppDelegate::updateShortcutSetupGuide);
     return *m_model;
 }
 
@@ -352,6 +366,15 @@ void AppDelegate::reopen()
         openWindow();
 }
 
+void AppDelegate::handleShortcutAction(const ShortcutAction& action)
+{
+    mlog(QStringLiteral("⌨️ shortcut command — %1%2")
+             .arg(action.commandLine(),
+                 m_didFinishLaunch ? QString() : QStringLiteral(" (ignored until launch finishes)")));
+    if (m_didFinishLaunch)
+        m_hotkeySetup->handleShortcutAction(action);
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     m_appearance->apply(currentAppearanceSetting(*m_defaults));
@@ -359,6 +382,7 @@ void AppDelegate::applicationDidFinishLaunching()
     if (MoveToLocalInstall::relocateIfNeeded(m_pendingLaunchURLs))
         return;
     logInstallDiagnostics();
+    logSession();
     LaunchAtLogin::applyFirstRunDefault(*m_defaults);
     m_permissions->microphoneGranted = m_permissions->microphoneStatus() == MicrophoneAuthorization::authorized;
     m_permissions->accessibilityGranted = m_permissions->isAccessibilityTrusted();
@@ -502,6 +526,24 @@ void AppDelegate::logInstallDiagnostics()
              .arg(microphone)
              .arg(accessibility ? QStringLiteral("true") : QStringLiteral("false"),
                  loginItem ? QStringLiteral("enabled") : QStringLiteral("off")));
+}
+
+void AppDelegate::updateShortcutSetupGuide()
+{
+    // The binding runs the program by name where that name finds this very program.
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString onPath = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("mirvane"))).canonicalFilePath();
+    const QString program = !self.isEmpty() && self == onPath ? QStringLiteral("mirvane") : self;
+    AppModel& appModel = model();
+    appModel.setShortcutSetupGuide(ShortcutSetupGuides::forSession(
+        m_session, appModel.talkHotkey(), appModel.captureNotesHotkey(), appModel.pasteLastHotkey(), program));
+}
+
+void AppDelegate::logSession()
+{
+    mlog(QStringLiteral("🖥️ session — ") + m_session.describe());
+    for (const PlatformNotice& notice : m_platformNotices)
+        mlog(QStringLiteral("⚠️ %1 %2").arg(notice.problem, notice.remedy));
 }
 
 // MARK: status item and menus
@@ -822,7 +864,7 @@ void AppDelegate::repaste(std::optional<qint64> returnTo)
         waitFor = Hotkey::cgFlags(hotkey.modifierFlagsRaw) & Hotkey::significantMask(hotkey.keyCode);
     }
     const LifetimeGuard::Watch watch = m_guard.watch();
-    KeyInjectorX11* keys = m_keyInjector.get();
+    KeyInjector* keys = m_keyInjector.get();
     ClipboardPasteInserter* inserter = m_pasteInserter.get();
     MainQueue* mainQueue = m_mainQueue.get();
     Clock* clock = &Clock::system();
@@ -903,6 +945,7 @@ void AppDelegate::publishHotkeys(const Hotkey& talk, const Hotkey& captureNotes,
     appModel.setTalkHotkey(talk);
     appModel.setCaptureNotesHotkey(captureNotes);
     appModel.setPasteLastHotkey(pasteLast);
+    updateShortcutSetupGuide();
 }
 
 void AppDelegate::setShortcutRecovery(std::optional<ShortcutRecovery> card)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/PlatformChoice.h"
 #include "Backend/BackendConfig.h"
 #include "Engine/DictationDestination.h"
 #include "Engine/DictationState.h"
@@ -47,7 +48,7 @@ class DesktopApplicationsX11;
 class DesktopSettingsLinux;
 class DictationCoordinator;
 class EventTapThread;
-class EventTapsX11;
+class EventTaps;
 class FocusAccessibilityAtspi;
 class FocusInspector;
 class FocusLedgers;
@@ -57,12 +58,12 @@ class HubBridge;
 class HUDSounds;
 class InjectedPasteKeySender;
 class InstallIdentity;
-class KeyInjectorX11;
+class KeyInjector;
 class LanguageModelRuntimeUnavailable;
 class MicrophonePermissionPulse;
 class ModelHubClient;
 class NoteDragOut;
-class PasteboardQt;
+class Pasteboard;
 class PasteDeliveryVerifier;
 class PermissionsManager;
 class PersonalizationStore;
@@ -74,6 +75,7 @@ class QtAudioCapture;
 class QtMainQueue;
 class RecordingHUD;
 class SecretServiceKeychain;
+struct ShortcutAction;
 class SleepWatcher;
 class SoundOutputQt;
 class SpeechEngine;
@@ -89,7 +91,7 @@ class UsageTracker;
 class UserDefaults;
 class WindowActivationX11;
 class WindowStackingX11;
-class WorkspaceX11;
+class Workspace;
 
 // The composition root: creates every long-lived object once, in a fixed order, owns it for the
 // life of the process, wires the callbacks between them and runs the launch sequence, the
@@ -108,6 +110,8 @@ public:
     void openURL(const QString& url);
     // A second launch without URLs: brings the control window to the front.
     void reopen();
+    // A shortcut's press, release or toggle that a desktop binding sent as a command.
+    void handleShortcutAction(const ShortcutAction& action);
     // The launch sequence; runs once from the event loop.
     void applicationDidFinishLaunching();
     // The quit handler: cancels the pending recheck and writes a pending day-store save.
@@ -149,6 +153,8 @@ private:
     void handleStateChange(DictationState state, const DictationDestination& destination);
     void rememberLastTranscript(const QString& text);
     void logInstallDiagnostics();
+    void logSession();
+    void updateShortcutSetupGuide();
 
     void setupStatusItem();
     void updateStatusItem(DictationState state);
@@ -184,18 +190,22 @@ private:
     std::unique_ptr<CurlHttpClient> m_http;
     std::unique_ptr<SecretServiceKeychain> m_keychain;
     std::unique_ptr<EventTapThread> m_eventTapThread;
-    std::unique_ptr<EventTapsX11> m_taps;
-    std::unique_ptr<WorkspaceX11> m_workspace;
+    // What the desktop offers; the implementations below are picked from it.
+    DesktopSession m_session;
+    // What does not work in this session, logged at launch and shown on the home page.
+    QList<PlatformNotice> m_platformNotices;
+    std::unique_ptr<EventTaps> m_taps;
+    std::unique_ptr<Workspace> m_workspace;
     // Owns the process's one AT-SPI worker, which the focus readers share.
     std::unique_ptr<AccessibilityAtspi> m_accessibility;
     std::unique_ptr<FocusAccessibilityAtspi> m_focusAccessibility;
     std::unique_ptr<AccessibilityPermissionAtspi> m_accessibilityPermission;
     std::unique_ptr<MicrophonePermissionPulse> m_microphonePermission;
     std::unique_ptr<DesktopSettingsLinux> m_desktopSettings;
-    std::unique_ptr<PasteboardQt> m_pasteboard;
+    std::unique_ptr<Pasteboard> m_pasteboard;
     // The PRIMARY selection, for terminals that paste with Shift+Insert.
-    std::unique_ptr<PasteboardQt> m_primarySelection;
-    std::unique_ptr<KeyInjectorX11> m_keyInjector;
+    std::unique_ptr<Pasteboard> m_primarySelection;
+    std::unique_ptr<KeyInjector> m_keyInjector;
     std::unique_ptr<PointerInjectorX11> m_pointerInjector;
     std::unique_ptr<WindowActivationX11> m_windowActivation;
     std::unique_ptr<WindowStackingX11> m_windowStacking;

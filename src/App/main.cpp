@@ -5,6 +5,7 @@
 #include "Eval/EvalCommand.h"
 #include "Eval/FormatSelfTest.h"
 #include "Eval/MergeSelfTest.h"
+#include "Input/ShortcutAction.h"
 #include "Platform/Foundation/DesktopProcess.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Sound/SoundSafeExit.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -29,10 +31,30 @@ QStringList callbackURLs(const QStringList& arguments)
     return urls;
 }
 
+// `mirvane shortcut SLOT KIND`, run by a desktop's key binding: hands the action to the running
+// instance and never becomes one itself.
+int sendShortcutAction(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    const std::optional<ShortcutAction> action = ShortcutAction::fromArguments(QCoreApplication::arguments().mid(2));
+    if (!action) {
+        std::fprintf(stderr, "usage: %s\n", qPrintable(ShortcutAction::usage()));
+        return 2;
+    }
+    if (SingleInstance::forward({action->requestItem()}))
+        return 0;
+    std::fprintf(stderr, "mirvane is not running: start it first, then the shortcut works\n");
+    return 1;
+}
+
 int runApplication(int argc, char* argv[])
 {
     DesktopProcess::prepare();
     Relaunch::waitForPredecessor();
+    // The overlays, the key taps and the window facts speak X11: in a Wayland session Qt would
+    // otherwise pick its Wayland platform, where a tool window is an ordinary focused toplevel.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
@@ -53,7 +75,12 @@ int runApplication(int argc, char* argv[])
 
     TerminationSignal termination;
     AppDelegate delegate;
-    instance.onURL = [&delegate](const QString& url) { delegate.openURL(url); };
+    instance.onURL = [&delegate](const QString& item) {
+        if (const std::optional<ShortcutAction> action = ShortcutAction::fromRequestItem(item))
+            delegate.handleShortcutAction(*action);
+        else
+            delegate.openURL(item);
+    };
     instance.onReopen = [&delegate] { delegate.reopen(); };
     for (const QString& url : urls)
         delegate.openURL(url);
@@ -73,5 +100,7 @@ int main(int argc, char* argv[])
         return MergeSelfTest::run();
     if (argc >= 2 && std::strcmp(argv[1], "format-selftest") == 0)
         return FormatSelfTest::run();
+    if (argc >= 2 && std::strcmp(argv[1], ShortcutAction::command) == 0)
+        return sendShortcutAction(argc, argv);
     exitWithoutSoundTeardown(runApplication(argc, argv));
 }

@@ -4,6 +4,7 @@
 #include "Input/HotkeyManager.h"
 #include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
+#include "Input/ShortcutAction.h"
 #include "Input/ShortcutHost.h"
 #include "Platform/Events/EventTaps.h"
 #include "Platform/Events/KeyTable.h"
@@ -116,6 +117,46 @@ void HotkeySetup::handleTalkRelease(TalkMode mode, const DictationDestination& d
 {
     if (mode == TalkMode::hold)
         m_host.stopDictation(destination);
+}
+
+void HotkeySetup::handleShortcutAction(const ShortcutAction& action)
+{
+    const auto index = size_t(action.slot);
+    switch (action.kind) {
+    case ShortcutAction::Kind::press:
+        // A press whose release was lost does not block the next dictation.
+        if (std::exchange(m_commandHeld[index], true) && m_host.dictationState() != DictationState::idle)
+            return;
+        break;
+    case ShortcutAction::Kind::release:
+        if (!std::exchange(m_commandHeld[index], false))
+            return;
+        break;
+    case ShortcutAction::Kind::toggle: {
+        const double now = m_clock.uptime();
+        const double last = std::exchange(m_lastCommandToggle[index], now);
+        if (now - last < toggleRepeatWindow)
+            return;
+        break;
+    }
+    }
+    const bool release = action.kind == ShortcutAction::Kind::release;
+    if (action.slot == Hotkey::Slot::pasteLast) {
+        // Bound to a press alone, it has no hold to track.
+        m_commandHeld[index] = false;
+        if (!release)
+            m_host.repasteLastTranscript();
+        return;
+    }
+    const bool talk = action.slot == Hotkey::Slot::talk;
+    const DictationDestination destination = talk ? DictationDestination::insert() : DictationDestination::bubble();
+    const TalkMode mode = action.kind == ShortcutAction::Kind::toggle
+        ? TalkMode::toggle
+        : (talk ? m_host.talkMode() : m_host.captureNotesMode());
+    if (release)
+        handleTalkRelease(mode, destination);
+    else
+        handleTalkPress(mode, destination);
 }
 
 void HotkeySetup::accessibilityDidChange(PermissionsManager::AccessibilityChangePhase phase)
@@ -244,6 +285,7 @@ void HotkeySetup::forgetHeldHotkeys()
         if (manager)
             manager->forgetHeld();
     }
+    std::fill(std::begin(m_commandHeld), std::end(m_commandHeld), false);
 }
 
 void HotkeySetup::setRecording(bool recording)

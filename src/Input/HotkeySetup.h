@@ -16,6 +16,7 @@ class EventTaps;
 class HotkeyManager;
 class MainQueue;
 class ShortcutHost;
+struct ShortcutAction;
 class UserDefaults;
 
 // The application's share of the global shortcuts: settles the three stored shortcuts, creates
@@ -28,6 +29,10 @@ public:
     static constexpr double relaunchAttemptTTL = 600;
     // After an Accessibility broadcast no tap is installed for this long.
     static constexpr double installSuppression = 0.12;
+    // A toggle this soon after the slot's last one is a held key's repeat: longer than the
+    // desktops' default repeat delay (500–660 ms), and counted from every repeat, so a key held
+    // in a binding that repeats toggles once.
+    static constexpr double toggleRepeatWindow = 0.7;
 
     HotkeySetup(ShortcutHost& host, PermissionsManager& permissions, EventTaps& taps, MainQueue& mainQueue,
         Clock& clock, UserDefaults& defaults);
@@ -40,6 +45,9 @@ public:
 
     void handleTalkPress(TalkMode mode, const DictationDestination& destination);
     void handleTalkRelease(TalkMode mode, const DictationDestination& destination);
+    // A press, release or toggle that came as a command: acts as the slot's key would. A press
+    // while the slot is held and a release while it is not are repeats and do nothing.
+    void handleShortcutAction(const ShortcutAction& action);
     void accessibilityDidChange(PermissionsManager::AccessibilityChangePhase phase);
     void tearDownTaps();
     void reinstallHotkeyIfNeeded();
@@ -81,4 +89,7 @@ private:
     ShortcutRecoveryPolicy m_policy;
     // Uptime before which no tap is installed.
     double m_suppressTapInstallUntil = -1e300;
+    // Per slot (Hotkey::Slot order): the command route's press is held; its last toggle.
+    bool m_commandHeld[3] = {};
+    double m_lastCommandToggle[3] = {-1e300, -1e300, -1e300};
 };

@@ -314,6 +314,14 @@ void AppModel::setMergeUnavailableReason(const std::optional<QString>& reason)
     Q_EMIT mergeEnabledChanged();
 }
 
+void AppModel::setShortcutSetupGuide(const std::optional<ShortcutSetupGuide>& guide)
+{
+    if (guide == m_shortcutSetupGuide)
+        return;
+    m_shortcutSetupGuide = guide;
+    Q_EMIT shortcutSetupGuideChanged();
+}
+
 void AppModel::setMergeEnabled(bool enabled)
 {
     publishMergeEnabled(enabled);

@@ -19,7 +19,9 @@
 #include "Engine/Vocabulary/TextShortcut.h"
 #include "Input/Hotkey.h"
 #include "Input/ShortcutRecovery.h"
+#include "Input/ShortcutSetupGuide.h"
 #include "Input/TalkMode.h"
+#include "Platform/Session/PlatformNotice.h"
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDStyle.h"
 #include "UI/Theme/AppearanceSetting.h"
@@ -193,6 +195,10 @@ public:
     bool mergeEnabled() const { return m_mergeEnabled; }
     // Why self-correction repair cannot run on this computer; none when it can.
     std::optional<QString> mergeUnavailableReason() const { return m_mergeUnavailableReason; }
+    // What does not work in this desktop session, and what to do.
+    const QList<PlatformNotice>& desktopNotices() const { return m_desktopNotices; }
+    // How the shortcuts are bound where the desktop keeps the keys; none where Mirvane hears them.
+    const std::optional<ShortcutSetupGuide>& shortcutSetupGuide() const { return m_shortcutSetupGuide; }
     AppearanceSetting appearance() const { return m_appearance; }
     HUDStyle hudStyle() const { return m_hudStyle; }
     bool startAtLogin() const { return m_startAtLogin; }
@@ -269,6 +275,9 @@ public:
     void setMergeEnabled(bool enabled);
     // Set once at launch from the language-model runtime.
     void setMergeUnavailableReason(const std::optional<QString>& reason);
+    // Set once at launch from the desktop session.
+    void setDesktopNotices(const QList<PlatformNotice>& notices) { m_desktopNotices = notices; }
+    void setShortcutSetupGuide(const std::optional<ShortcutSetupGuide>& guide);
     void addWord(const QString& canonical, const QStringList& aliases);
     void addShortcut(const QString& spoken, const QString& replacement);
     // The dictionary page's edits: each changes its store, then publishes the store's list.
@@ -320,6 +329,7 @@ Q_SIGNALS:
     void accessibilityNeedsSettingsChanged();
     void hotkeyReadyChanged();
     void shortcutRecoveryChanged();
+    void shortcutSetupGuideChanged();
     void talkHotkeyChanged();
     void captureNotesHotkeyChanged();
     void pasteLastHotkeyChanged();
@@ -457,6 +467,8 @@ private:
     bool m_rewriteMode = false;
     bool m_mergeEnabled = false;
     std::optional<QString> m_mergeUnavailableReason;
+    QList<PlatformNotice> m_desktopNotices;
+    std::optional<ShortcutSetupGuide> m_shortcutSetupGuide;
     AppearanceSetting m_appearance = AppearanceSetting::light;
     HUDStyle m_hudStyle = HUDStyle::minimal;
     bool m_startAtLogin = false;

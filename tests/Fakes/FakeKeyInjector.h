@@ -2,32 +2,36 @@
 
 #include "Platform/Events/KeyInjector.h"
 
-#include <mutex>
-#include <vector>
+#include <QList>
 
-// Records the keys it was asked to press and release, as (stored key code, down).
+// Records the keys and chords it was asked to send; `available` and `heldModifiers` are what it
+// reports.
 class FakeKeyInjector final : public KeyInjector
 {
 public:
-    bool isAvailable() const override { return true; }
+    struct Chord
+    {
+        qint64 keyCode = 0;
+        quint64 flags = 0;
+        bool operator==(const Chord&) const = default;
+    };
+
+    bool available = true;
+    quint64 heldModifiers = 0;
+
+    bool isAvailable() const override { return available; }
     bool postKey(qint64 keyCode, bool down) override
     {
-        std::lock_guard lock(m_mutex);
-        m_keys.emplace_back(keyCode, down);
-        return true;
+        keys.append({keyCode, down});
+        return available;
     }
-    bool postChord(qint64 keyCode, quint64) override
+    bool postChord(qint64 keyCode, quint64 flags) override
     {
-        postKey(keyCode, true);
-        return postKey(keyCode, false);
+        chords.append({keyCode, flags});
+        return available;
     }
-    std::vector<std::pair<qint64, bool>> keys() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_keys;
-    }
+    quint64 heldModifierFlags() override { return heldModifiers; }
 
-private:
-    mutable std::mutex m_mutex;
-    std::vector<std::pair<qint64, bool>> m_keys;
+    QList<std::pair<qint64, bool>> keys;
+    QList<Chord> chords;
 };

@@ -3,6 +3,7 @@
 #include "Input/HotkeySetup.h"
 #include "Input/InputSettingsKeys.h"
 #include "Input/ModifierFlags.h"
+#include "Input/ShortcutAction.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -253,6 +254,71 @@ private Q_SLOTS:
         f.taps.down(53, 0);
         f.queue.runPending();
         QCOMPARE(f.host.calls.last(), QStringLiteral("cancel"));
+    }
+
+    void commandsActAsTheKeys_data()
+    {
+        QTest::addColumn<TalkMode>("mode");
+        // "SLOT KIND" runs a command, "+S" lets S seconds pass, "idle" ends the dictation
+        // elsewhere (Esc, the HUD).
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("calls");
+        const QString startInsert = QStringLiteral("start insert");
+        const QString stopInsert = QStringLiteral("stop insert");
+        QTest::newRow("hold: press and release") << TalkMode::hold << QStringList {"talk press", "+0.8", "talk release"}
+                                                 << QStringList {startInsert, stopInsert};
+        QTest::newRow("hold: a repeated press is one press")
+            << TalkMode::hold << QStringList {"talk press", "+0.6", "talk press", "talk press", "talk release"}
+            << QStringList {startInsert, stopInsert};
+        QTest::newRow("a release without a press does nothing")
+            << TalkMode::hold << QStringList {"talk release"} << QStringList {};
+        QTest::newRow("a press whose release was lost does not block the next one")
+            << TalkMode::hold << QStringList {"talk press", "idle", "+5", "talk press"}
+            << QStringList {startInsert, startInsert};
+        QTest::newRow("toggle mode: press toggles, release does nothing")
+            << TalkMode::toggle
+            << QStringList {"capture-notes press", "capture-notes release", "+2", "capture-notes press"}
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("stop bubble")};
+        QTest::newRow("toggles in hold mode") << TalkMode::hold << QStringList {"talk toggle", "+3", "talk toggle"}
+                                              << QStringList {startInsert, stopInsert};
+        QStringList heldToggle {"talk toggle"};
+        for (int i = 0; i < 22; ++i)
+            heldToggle << "+0.07"
+                       << "talk toggle";
+        QTest::newRow("a toggle held in a repeating binding toggles once")
+            << TalkMode::hold << heldToggle << QStringList {startInsert};
+        QTest::newRow("a toggle after the repeats end")
+            << TalkMode::hold
+            << QStringList {"talk toggle", "+0.5", "talk toggle", "+0.05", "talk toggle", "+1", "talk toggle"}
+            << QStringList {startInsert, stopInsert};
+        QTest::newRow("paste last on every press")
+            << TalkMode::hold << QStringList {"paste-last press", "paste-last release", "+1", "paste-last press"}
+            << QStringList {QStringLiteral("repaste"), QStringLiteral("repaste")};
+    }
+
+    void commandsActAsTheKeys()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, calls);
+        Fixture f;
+        f.host.talk = mode;
+        f.host.captureNotes = mode;
+        f.setup.setupHotkey();
+        f.host.calls.clear();
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1Char('+'))) {
+                f.advance(step.mid(1).toDouble());
+            } else if (step == QLatin1String("idle")) {
+                f.host.setState(DictationState::idle);
+            } else {
+                const std::optional<ShortcutAction> action
+                    = ShortcutAction::fromArguments(step.split(QLatin1Char(' ')));
+                QVERIFY2(action, qPrintable(step));
+                f.setup.handleShortcutAction(*action);
+            }
+        }
+        QCOMPARE(f.host.calls, calls);
     }
 
     void firstRefreshInstallsEveryTap()

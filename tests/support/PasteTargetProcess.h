@@ -3,12 +3,12 @@
 #include <QProcess>
 #include <QString>
 
-// The paste tests' target window (PasteTargetApp) as a program of its own on the X server, with
+// The paste tests' target window (PasteTargetApp) as a program of its own on the display, with
 // Qt's accessibility on: one command a line on its input, one answer a line on its output.
 class PasteTargetProcess
 {
 public:
-    // `platform` is Qt's platform plugin for it: xcb, or wayland for a native Wayland window.
+    // `platform` is Qt's platform for it: "xcb", or "wayland" for a native Wayland window.
     explicit PasteTargetProcess(QString program, QString platform = QStringLiteral("xcb"));
     ~PasteTargetProcess();
     PasteTargetProcess(const PasteTargetProcess&) = delete;

@@ -14,4 +14,7 @@ public:
     // Types the key with exactly `flags` held: modifiers the user still holds are released
     // first and pressed again afterwards, so they don't merge with the chord.
     virtual bool postChord(qint64 keyCode, quint64 flags) = 0;
+    // The generic modifier bits (stored form) of the modifier keys held right now that would
+    // merge with an injected chord; 0 where the injector's keys carry modifiers of their own.
+    virtual quint64 heldModifierFlags() = 0;
 };

@@ -41,6 +41,8 @@ public:
     bool postKey(qint64 keyCode, bool down) override;
     // Held modifiers cannot be read on Wayland, so none are released first.
     bool postChord(qint64 keyCode, quint64 flags) override;
+    // Wayland tells no client which keys are down.
+    quint64 heldModifierFlags() override { return 0; }
 
 Q_SIGNALS:
     // The session started, was refused or ended: state() tells.

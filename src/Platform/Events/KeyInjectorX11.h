@@ -12,8 +12,7 @@ public:
     bool isAvailable() const override;
     bool postKey(qint64 keyCode, bool down) override;
     bool postChord(qint64 keyCode, quint64 flags) override;
-    // The generic modifier bits (stored form) of the modifier keys held right now.
-    quint64 heldModifierFlags();
+    quint64 heldModifierFlags() override;
     // Presses or releases the key that produces `keysym` (for keys without a stored code).
     bool postKeysym(quint32 keysym, bool down);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <xkbcommon/xkbcommon.h>
+
 namespace KeyTable {
 
 namespace {
@@ -189,6 +191,13 @@ std::optional<ModifierKey> modifierKeyForKeysym(quint32 keysym)
             return key;
     }
     return std::nullopt;
+}
+
+QString keysymName(quint32 keysym)
+{
+    char name[64];
+    const int length = xkb_keysym_get_name(keysym, name, sizeof name);
+    return length > 0 ? QString::fromLatin1(name, qMin(length, int(sizeof name) - 1)) : QString();
 }
 
 std::vector<quint32> modifierKeysyms(quint64 flags)

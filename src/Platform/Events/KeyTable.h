@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -44,6 +45,9 @@ std::optional<ModifierKey> modifierKey(qint64 keyCode);
 
 // The modifier key that produces this keysym (AltGr counts as Right Alt), none otherwise.
 std::optional<ModifierKey> modifierKeyForKeysym(quint32 keysym);
+
+// The keysym's name as XKB spells it in configurations ("Alt_R", "v"); empty when it has none.
+QString keysymName(quint32 keysym);
 
 // Left-side modifier keysyms to hold for the shift, control, option and command bits of
 // `flags`, in the order control, option, shift, command. Fn has no key to hold on X11.

@@ -31,7 +31,8 @@ public:
     // entry's StartupWMClass, else an id equal to the class or instance ignoring case), then
     // the executable of its process.
     std::optional<DesktopEntry> match(const WindowFacts& window);
-    // The application of a window: its entry's id and name, else what the window calls it.
+    // The application of the window: its matching entry's id and name, else what the window
+    // calls its program.
     ApplicationInfo applicationOf(const WindowFacts& window);
     // The listed entries as desktop id and name (the id when the entry has no name).
     QList<std::pair<QString, QString>> installedApplications();

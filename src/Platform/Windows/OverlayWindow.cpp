@@ -13,6 +13,9 @@ namespace OverlayWindow {
 
 namespace {
 
+// Written once at start-up on the main thread, read there alone.
+bool overlaysAsNotifications = false;
+
 Display* display()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -88,6 +91,28 @@ void showOnAllDesktops(QWindow& window)
     const unsigned long all = 0xFFFFFFFFUL;
     XChangeProperty(dpy, Window(window.winId()), desktop, XA_CARDINAL, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&all), 1);
+    XFlush(dpy);
+}
+
+void setOverlaysAsNotifications(bool enabled)
+{
+    overlaysAsNotifications = enabled;
+}
+
+void keepFromFocus(QWindow& window)
+{
+    Display* dpy = display();
+    if (!dpy || !overlaysAsNotifications)
+        return;
+    const Window id = Window(window.winId());
+    XSetWindowAttributes attributes {};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(dpy, id, CWOverrideRedirect, &attributes);
+    // Without a type sway still gives an override-redirect window the keyboard.
+    const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    const Atom notification = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False);
+    XChangeProperty(
+        dpy, id, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&notification), 1);
     XFlush(dpy);
 }
 

@@ -22,5 +22,12 @@ void setBoundingRegion(QWindow& window, const std::optional<QRegion>& region);
 bool compositorRunning();
 // Keeps the window on every virtual desktop. Call before the window is first shown.
 void showOnAllDesktops(QWindow& window);
+// Where the compositor places and focuses XWayland windows itself whatever their hints (sway
+// centres such a window and gives it the keyboard): overlays that never take focus are made
+// override-redirect notifications. Set once by the composition root, before any overlay shows.
+void setOverlaysAsNotifications(bool enabled);
+// Makes the window one that the window manager neither places nor focuses, where overlays are
+// notifications; otherwise does nothing. Call before the window is first shown.
+void keepFromFocus(QWindow& window);
 
 } // namespace OverlayWindow

@@ -171,22 +171,7 @@ QList<ApplicationInfo> WorkspaceX11::runningApplications()
 
 ApplicationInfo WorkspaceX11::applicationOf(const WindowFacts& facts)
 {
-    ApplicationInfo app;
-    app.pid = facts.pid;
-    if (!facts.wmClassName.isEmpty())
-        app.windowClass = facts.wmClassName;
-    if (const std::optional<DesktopEntry> entry = m_entries.match(facts)) {
-        app.desktopId = entry->id;
-        if (!entry->name.isEmpty())
-            app.name = entry->name;
-    }
-    if (!app.name) {
-        if (!facts.wmClassName.isEmpty())
-            app.name = facts.wmClassName;
-        else if (!facts.executablePath.isEmpty())
-            app.name = QFileInfo(facts.executablePath).fileName();
-    }
-    return app;
+    return m_entries.applicationOf(facts);
 }
 
 bool WorkspaceX11::isApplicationInstalled(const QString& desktopId)

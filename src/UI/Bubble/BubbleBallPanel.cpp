@@ -22,7 +22,7 @@ BubbleBallPanel::BubbleBallPanel(BubbleNotesStore& store, DailyGoalsStore& goals
     setObjectName(QStringLiteral("bubbleBallPanel"));
     BubbleWindowFlags::prepare(*this);
     setFixedSize(side, side);
-    OverlayShape::attach(*this, side / 2.0);
+    OverlayShape::attach(*this, side / 2.0, OverlayShape::Focus::never);
     m_ball = new BubbleBallView(this);
     m_ball->setGeometry(0, 0, side, side);
     m_ball->setCount(int(store.notes().size()));

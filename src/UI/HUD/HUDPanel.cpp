@@ -36,8 +36,10 @@ void HUDPanel::showWithoutActivating()
 {
     if (!isVisible()) {
         winId();
-        if (QWindow* window = windowHandle())
+        if (QWindow* window = windowHandle()) {
             OverlayWindow::showOnAllDesktops(*window);
+            OverlayWindow::keepFromFocus(*window);
+        }
     }
     show();
     raise();

@@ -7,15 +7,16 @@
 #include <QWidget>
 #include <QWindow>
 
-void OverlayShape::attach(QWidget& window, double cornerRadius)
+void OverlayShape::attach(QWidget& window, double cornerRadius, Focus focus)
 {
-    window.installEventFilter(new OverlayShape(window, cornerRadius));
+    window.installEventFilter(new OverlayShape(window, cornerRadius, focus));
 }
 
-OverlayShape::OverlayShape(QWidget& window, double cornerRadius)
+OverlayShape::OverlayShape(QWidget& window, double cornerRadius, Focus focus)
     : QObject(&window)
     , m_window(window)
     , m_cornerRadius(cornerRadius)
+    , m_focus(focus)
 {
 }
 
@@ -25,8 +26,11 @@ bool OverlayShape::eventFilter(QObject* watched, QEvent* event)
         // The show event comes before the window is mapped: the desktop hint still counts.
         if (event->type() == QEvent::Show) {
             m_window.winId();
-            if (QWindow* window = m_window.windowHandle())
+            if (QWindow* window = m_window.windowHandle()) {
                 OverlayWindow::showOnAllDesktops(*window);
+                if (m_focus == Focus::never)
+                    OverlayWindow::keepFromFocus(*window);
+            }
             applyShape();
         } else if (event->type() == QEvent::Resize) {
             applyShape();

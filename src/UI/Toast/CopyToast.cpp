@@ -46,7 +46,7 @@ void CopyToast::show(const QString& transcript, const std::optional<HUDRecoveryA
         m_panel->setObjectName(QStringLiteral("copyToastPanel"));
         m_panel->setAttribute(Qt::WA_TranslucentBackground);
         m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-        OverlayShape::attach(*m_panel, 22);
+        OverlayShape::attach(*m_panel, 22, OverlayShape::Focus::never);
     }
     // A new view: its copied state starts over.
     delete m_view;

@@ -125,8 +125,8 @@ private Q_SLOTS:
         QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
         QCOMPARE(notes.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
         // A held Alt is masked with a Ctrl tap, so that its release opens no menu bar.
-        QCOMPARE(masker.keys(),
-            (std::vector<std::pair<qint64, bool>> {{VirtualKey::leftControl, true}, {VirtualKey::leftControl, false}}));
+        QCOMPARE(masker.keys,
+            (QList<std::pair<qint64, bool>> {{VirtualKey::leftControl, true}, {VirtualKey::leftControl, false}}));
     }
 
     void onlyThePortalIsBelieved()

@@ -6,6 +6,7 @@
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Home/FirstDictationTutorial.h"
 #include "UI/Pages/Home/HomeAIFormattingCard.h"
+#include "UI/Pages/Home/HomeDesktopNotices.h"
 #include "UI/Pages/Home/HomePermissionChecklist.h"
 #include "UI/Pages/Home/HomeRecentDictations.h"
 #include "UI/Pages/Home/HomeRecoveryNotice.h"
@@ -191,6 +192,7 @@ void HomePage::rebuildColumn()
     centring->addWidget(m_column);
 
     sections->addWidget(new HomeRecoveryNotice(m_services, m_column));
+    sections->addWidget(new HomeDesktopNotices(m_services.model, m_column));
     m_tutorial = nullptr;
     switch (*m_shownVariant) {
     case HomeVariant::setup:

@@ -50,6 +50,7 @@ ShortcutsPage::ShortcutsPage(AppModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(cards);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    column->addWidget(buildSetupGuide());
     for (Hotkey::Slot slot : slots)
         column->addWidget(buildCard(slot));
     auto* scrolled = new QWidget;
@@ -63,7 +64,40 @@ ShortcutsPage::ShortcutsPage(AppModel& model, QWidget* parent)
              &AppModel::pasteLastHotkeyChanged, &AppModel::recordingSlotChanged, &AppModel::shortcutConflictChanged,
              &AppModel::shortcutReservedChanged, &AppModel::talkModeChanged, &AppModel::captureNotesModeChanged})
         connect(&m_model, signal, this, &ShortcutsPage::refresh);
+    connect(&m_model, &AppModel::shortcutSetupGuideChanged, this, &ShortcutsPage::refreshSetupGuide);
     refresh();
+    refreshSetupGuide();
+}
+
+QWidget* ShortcutsPage::buildSetupGuide()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(new PageLabel(QStringLiteral("Set up the shortcuts in your desktop"),
+        ThemeFonts::sans(15.5, QFont::DemiBold), Theme::ink, false, content));
+    m_setupInstructions = new PageLabel({}, ThemeFonts::sans(12), Theme::muted, true, content);
+    m_setupInstructions->setObjectName(QStringLiteral("setupInstructions"));
+    column->addWidget(m_setupInstructions);
+    m_setupLines = new PageLabel({}, ThemeFonts::mono(11.5), Theme::inkSoft, true, content);
+    m_setupLines->setObjectName(QStringLiteral("setupLines"));
+    m_setupLines->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(m_setupLines);
+    Card* framed = Card::wrap(content);
+    framed->setObjectName(QStringLiteral("shortcutSetupGuide"));
+    m_setupGuide = framed;
+    return framed;
+}
+
+void ShortcutsPage::refreshSetupGuide()
+{
+    const std::optional<ShortcutSetupGuide>& guide = m_model.shortcutSetupGuide();
+    m_setupGuide->setVisible(guide.has_value());
+    if (!guide)
+        return;
+    m_setupInstructions->setText(guide->instructions);
+    m_setupLines->setText(guide->configLines.join(QLatin1Char('\n')));
 }
 
 QString ShortcutsPage::title(Hotkey::Slot slot)

@@ -43,10 +43,16 @@ private:
     };
 
     QWidget* buildCard(Hotkey::Slot slot);
+    QWidget* buildSetupGuide();
+    void refreshSetupGuide();
     QWidget* buildReadout(const Hotkey& hotkey, QWidget* parent);
     void refresh();
     const Hotkey& hotkeyFor(Hotkey::Slot slot) const;
 
     AppModel& m_model;
     QList<SlotCard> m_cards;
+    // Where the desktop keeps the keys: how to bind them there.
+    QWidget* m_setupGuide = nullptr;
+    PageLabel* m_setupInstructions = nullptr;
+    PageLabel* m_setupLines = nullptr;
 };

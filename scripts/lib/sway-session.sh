@@ -1,0 +1,96 @@
+# Starts a private headless sway session for the Wayland desktop tests: its own D-Bus session
+# bus and AT-SPI bus, sway with XWayland on a virtual output, and a relay for the commands that
+# sway's key bindings run. Source this file (after desktop-session.sh when the tests need its
+# sound server), call start_sway_session PROGRAM, and the trap it installs stops everything by PID.
+#
+# sway 1.7 refuses to run as root, so here it runs as nobody; its bindings' commands then run as
+# nobody too and cannot reach the test user's instance socket. They write "SLOT KIND" into the
+# relay ($MIRVANE_SWAY_RELAY), and the relay, owned by the test user, runs `PROGRAM shortcut SLOT
+# KIND` with the words as arguments. On a real desktop sway runs as the user and needs no relay.
+#
+# Exports: WAYLAND_DISPLAY, SWAYSOCK, DISPLAY (XWayland), XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP,
+# XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, MIRVANE_SWAY_RELAY.
+
+sway_pids=()
+sway_root=""
+
+stop_sway_session() {
+  local pid
+  for pid in "${sway_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${sway_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  sway_pids=()
+  [ -n "$sway_root" ] && rm -rf "$sway_root"
+  sway_root=""
+}
+
+sway_wait_for() {
+  local what=$1 tries=$2
+  shift 2
+  local i
+  for ((i = 0; i < tries; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "sway session: $what did not come up" >&2
+  return 1
+}
+
+start_sway_session() {
+  local program=$1
+  local nobody=65534
+  sway_root=$(mktemp -d /tmp/mirvane-sway.XXXXXX)
+  # nobody passes through to its own folders and to the relay.
+  chmod 711 "$sway_root"
+  local previous_trap
+  previous_trap=$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT$/\1/")
+  trap "stop_sway_session; ${previous_trap:-:}" EXIT
+  local R=$sway_root
+  mkdir -p "$R/run" "$R/sway"
+  chmod 700 "$R/run" "$R/sway"
+  chown "$nobody:$nobody" "$R/sway"
+  export XDG_RUNTIME_DIR=$R/run XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
+  unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
+
+  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
+  sway_pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  sway_wait_for "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
+  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
+  sway_pids+=($!)
+  sway_wait_for "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress
+
+  export MIRVANE_SWAY_RELAY=$R/relay
+  mkfifo -m 622 "$MIRVANE_SWAY_RELAY"
+  (
+    exec 3<>"$MIRVANE_SWAY_RELAY"
+    while read -r slot kind <&3; do
+      "$program" shortcut "$slot" "$kind" >>"$R/relay.log" 2>&1
+    done
+  ) &
+  sway_pids+=($!)
+
+  printf '%s\n' "output HEADLESS-1 resolution 1280x800 position 0 0" "xwayland enable" "focus_follows_mouse no" \
+    "exec env > $R/sway/env.tmp && mv $R/sway/env.tmp $R/sway/env" >"$R/sway.conf"
+  chmod 644 "$R/sway.conf"
+  env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$R/sway" HOME="$R/sway" WLR_BACKENDS=headless \
+    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    setpriv --reuid=$nobody --regid=$nobody --clear-groups sway -c "$R/sway.conf" >"$R/sway.log" 2>&1 &
+  sway_pids+=($!)
+  sway_wait_for "sway" 300 test -s "$R/sway/env" || return 1
+  export WAYLAND_DISPLAY
+  WAYLAND_DISPLAY=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$R/sway/env")
+  ln -s "$R/sway/$WAYLAND_DISPLAY" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
+  export SWAYSOCK
+  SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$R/sway/env")
+  export DISPLAY
+  DISPLAY=$(sed -n 's/^DISPLAY=//p' "$R/sway/env")
+  # XWayland starts at its first client and admits only its own user: let the test user in.
+  sway_wait_for "XWayland" 300 env DISPLAY="$DISPLAY" setpriv --reuid=$nobody --regid=$nobody --clear-groups \
+    xhost +si:localuser:root || return 1
+  sway_wait_for "XWayland for the test user" 300 xdpyinfo
+  dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY SWAYSOCK XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR
+}

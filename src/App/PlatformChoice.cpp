@@ -1,0 +1,154 @@
+#include "App/PlatformChoice.h"
+
+#include "Platform/Events/EventTapsPortal.h"
+#include "Platform/Events/EventTapsX11.h"
+#include "Platform/Events/KeyInjectorRemoteDesktop.h"
+#include "Platform/Events/KeyInjectorVirtualKeyboard.h"
+#include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Pasteboard/PasteboardDataControl.h"
+#include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Windows/WorkspaceAtspi.h"
+#include "Platform/Windows/WorkspaceKWin.h"
+#include "Platform/Windows/WorkspaceSway.h"
+#include "Platform/Windows/WorkspaceX11.h"
+
+namespace {
+
+bool isWlroots(const DesktopSession& session)
+{
+    return session.compositor == DesktopSession::Compositor::sway
+        || session.compositor == DesktopSession::Compositor::wlroots;
+}
+
+// The wlroots protocols where the compositor offers them; the X11 implementations stay for what
+// they cannot cover, each gap with its notice.
+void chooseWlroots(const DesktopSession& session, PlatformChoice& choice)
+{
+    auto keys = std::make_unique<KeyInjectorVirtualKeyboard>(session.facts.waylandDisplay);
+    if (keys->isAvailable()) {
+        choice.keys = std::move(keys);
+    } else {
+        choice.notices.append(
+            {QStringLiteral("Mirvane cannot type the paste keys into Wayland windows: %1.").arg(keys->failure()),
+                QStringLiteral("Use a compositor that offers zwp_virtual_keyboard_v1 (sway does), or X11 applications; "
+                               "the transcript is offered for copying meanwhile.")});
+    }
+    auto clipboard = std::make_unique<PasteboardDataControl>(
+        PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
+    if (clipboard->isAvailable()) {
+        choice.clipboard = std::move(clipboard);
+        auto primary = std::make_unique<PasteboardDataControl>(
+            PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
+        if (primary->isAvailable())
+            choice.primarySelection = std::move(primary);
+    } else {
+        choice.notices.append(
+            {QStringLiteral("Mirvane cannot use the Wayland clipboard: %1.").arg(clipboard->failure()),
+                QStringLiteral("Use a compositor that offers wlr data-control (sway and KDE Plasma do); only X11 "
+                               "applications get pasted text meanwhile.")});
+    }
+    bool focusKnown = false;
+    if (session.compositor == DesktopSession::Compositor::sway && !session.facts.swaySocket.isEmpty()) {
+        auto workspace = std::make_unique<WorkspaceSway>(session.facts.swaySocket);
+        focusKnown = workspace->isAvailable();
+        if (focusKnown)
+            choice.workspace = std::move(workspace);
+    }
+    if (!focusKnown) {
+        choice.notices.append({QStringLiteral("Mirvane cannot tell which Wayland application has focus (no sway IPC "
+                                              "socket answers): per-application styles apply to X11 windows only."),
+            QStringLiteral("Run Mirvane from the sway session so that it inherits SWAYSOCK.")});
+    }
+    choice.overlaysAsNotifications = true;
+}
+
+// A remote-desktop session types the keys; a refusal that comes later is logged by the injector.
+void chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route route, PlatformChoice& choice)
+{
+    auto keys = std::make_unique<KeyInjectorRemoteDesktop>(route);
+    keys->start();
+    if (keys->state() == KeyInjectorRemoteDesktop::State::refused) {
+        choice.notices.append(
+            {QStringLiteral("Mirvane cannot type the paste keys into Wayland windows: %1.").arg(keys->refusal()),
+                QStringLiteral("Allow remote interaction when the desktop asks; the transcript is offered for copying "
+                               "meanwhile.")});
+        return;
+    }
+    choice.keys = std::move(keys);
+}
+
+// KDE Plasma: the GlobalShortcuts and RemoteDesktop portals, data-control and KWin's scripting.
+void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
+{
+    chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
+    auto taps = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), choice.keys.get());
+    if (taps->isAvailable()) {
+        choice.taps = std::move(taps);
+    } else {
+        choice.notices.append({QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(taps->refusal()),
+            QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
+                           "mirvane shortcut talk toggle.")});
+    }
+    auto clipboard = std::make_unique<PasteboardDataControl>(
+        PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
+    if (clipboard->isAvailable()) {
+        choice.clipboard = std::move(clipboard);
+        auto primary = std::make_unique<PasteboardDataControl>(
+            PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
+        if (primary->isAvailable())
+            choice.primarySelection = std::move(primary);
+    }
+    auto workspace = std::make_unique<WorkspaceKWin>();
+    if (workspace->isAvailable())
+        choice.workspace = std::move(workspace);
+    else
+        choice.notices.append({QStringLiteral("Mirvane cannot tell which Wayland application has focus (KWin did not "
+                                              "take its script): per-application styles apply to X11 windows only."),
+            QStringLiteral("Enable KWin scripting, or use X11 applications for per-application styles.")});
+}
+
+// GNOME: mutter's own remote desktop (or the portal, which asks once), the X11 clipboard bridge
+// and AT-SPI's focus; shortcuts come from the desktop's custom shortcuts running mirvane.
+void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility)
+{
+    chooseRemoteDesktop(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
+                                                                              : KeyInjectorRemoteDesktop::Route::portal,
+        choice);
+    choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
+    choice.notices.append({QStringLiteral("GNOME gives applications no global shortcuts: Mirvane's shortcuts work "
+                                          "only in X11 windows."),
+        QStringLiteral("In Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
+}
+
+} // namespace
+
+PlatformChoice PlatformChoice::forSession(
+    const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility)
+{
+    PlatformChoice choice;
+    // Under Wayland the X11 taps still see keys typed into XWayland windows.
+    choice.taps = std::make_unique<EventTapsX11>(tapThread);
+    choice.keys = std::make_unique<KeyInjectorX11>();
+    choice.clipboard = std::make_unique<PasteboardQt>();
+    choice.primarySelection = std::make_unique<PasteboardQt>(PasteboardQt::Selection::primary);
+    choice.workspace = std::make_unique<WorkspaceX11>();
+    if (!session.isWayland())
+        return choice;
+    if (isWlroots(session)) {
+        chooseWlroots(session, choice);
+        return choice;
+    }
+    if (session.compositor == DesktopSession::Compositor::kwin) {
+        chooseKWin(session, choice);
+        return choice;
+    }
+    if (session.compositor == DesktopSession::Compositor::mutter) {
+        chooseMutter(choice, accessibility);
+        return choice;
+    }
+    choice.notices.append({QStringLiteral("Mirvane has no native support for %1 yet: shortcuts, paste and the "
+                                          "focused application work only in X11 (XWayland) windows.")
+                               .arg(session.compositorName()),
+        QStringLiteral("Log in to an X11 session or a sway session, or dictate into X11 applications.")});
+    return choice;
+}

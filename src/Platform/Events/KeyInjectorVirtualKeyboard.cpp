@@ -1,0 +1,211 @@
+#include "Platform/Events/KeyInjectorVirtualKeyboard.h"
+
+#include "Platform/Events/KeyTable.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <virtual-keyboard-unstable-v1-client-protocol.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace {
+
+// wl_keyboard's key states, which the virtual keyboard takes.
+constexpr uint32_t keyReleased = 0;
+constexpr uint32_t keyPressed = 1;
+// Evdev codes are X keycodes less 8.
+constexpr uint32_t evdevOffset = 8;
+
+uint32_t milliseconds()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<std::chrono::milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+struct KeyInjectorVirtualKeyboard::Connection
+{
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_seat* seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* manager = nullptr;
+    zwp_virtual_keyboard_v1* keyboard = nullptr;
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;
+    QString failure;
+
+    ~Connection()
+    {
+        if (keyboard)
+            zwp_virtual_keyboard_v1_destroy(keyboard);
+        if (manager)
+            zwp_virtual_keyboard_manager_v1_destroy(manager);
+        if (seat)
+            wl_seat_destroy(seat);
+        if (registry)
+            wl_registry_destroy(registry);
+        if (display)
+            wl_display_disconnect(display);
+        if (state)
+            xkb_state_unref(state);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        if (context)
+            xkb_context_unref(context);
+    }
+
+    static void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (!c->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
+            c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        else if (!c->manager && std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
+            c->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    }
+    static void removed(void*, wl_registry*, uint32_t) { }
+
+    bool alive() const { return keyboard && wl_display_get_error(display) == 0; }
+
+    // Uploads the keymap the desktop's XKB defaults name (XKB_DEFAULT_LAYOUT and kin).
+    bool uploadKeymap()
+    {
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        keymap = context ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+        if (!keymap)
+            return false;
+        state = xkb_state_new(keymap);
+        char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        if (!text || !state) {
+            free(text);
+            return false;
+        }
+        const size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("mirvane-keymap", MFD_CLOEXEC);
+        bool written = fd >= 0 && ftruncate(fd, off_t(size)) == 0;
+        for (size_t done = 0; written && done < size;) {
+            const ssize_t n = write(fd, text + done, size - done);
+            written = n > 0;
+            done += written ? size_t(n) : 0;
+        }
+        free(text);
+        if (written)
+            zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
+        if (fd >= 0)
+            close(fd);
+        return written;
+    }
+
+    // The keycode whose first level gives `keysym` in the first layout; 0 when none does.
+    xkb_keycode_t keycodeFor(xkb_keysym_t keysym) const
+    {
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+            for (int i = 0; i < count; ++i) {
+                if (syms[i] == keysym)
+                    return code;
+            }
+        }
+        return 0;
+    }
+
+    void send(xkb_keycode_t code, bool down)
+    {
+        zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), code - evdevOffset, down ? keyPressed : keyReleased);
+        xkb_state_update_key(state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+            xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+            xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+            xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
+
+    // Waits until the compositor has taken every key sent.
+    bool flush() { return wl_display_roundtrip(display) >= 0; }
+};
+
+KeyInjectorVirtualKeyboard::KeyInjectorVirtualKeyboard(const QString& displayName)
+    : m_connection(std::make_unique<Connection>())
+{
+    Connection& c = *m_connection;
+    const QByteArray name = displayName.toUtf8();
+    c.display = wl_display_connect(name.isEmpty() ? nullptr : name.constData());
+    if (!c.display) {
+        c.failure = QStringLiteral("no Wayland display to connect to");
+        return;
+    }
+    static const wl_registry_listener listener = {&Connection::announced, &Connection::removed};
+    c.registry = wl_display_get_registry(c.display);
+    wl_registry_add_listener(c.registry, &listener, &c);
+    wl_display_roundtrip(c.display);
+    if (!c.manager || !c.seat) {
+        c.failure = c.seat ? QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_v1)")
+                           : QStringLiteral("the compositor offers no seat");
+        return;
+    }
+    c.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.manager, c.seat);
+    if (!c.uploadKeymap()) {
+        c.failure = QStringLiteral("no keyboard layout could be compiled for the virtual keyboard");
+        zwp_virtual_keyboard_v1_destroy(c.keyboard);
+        c.keyboard = nullptr;
+        return;
+    }
+    if (!c.flush() || !c.alive())
+        c.failure = QStringLiteral("the compositor refused the virtual keyboard");
+}
+
+KeyInjectorVirtualKeyboard::~KeyInjectorVirtualKeyboard() = default;
+
+bool KeyInjectorVirtualKeyboard::isAvailable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connection->failure.isEmpty() && m_connection->alive();
+}
+
+QString KeyInjectorVirtualKeyboard::failure() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_connection->failure.isEmpty() || m_connection->alive())
+        return m_connection->failure;
+    return QStringLiteral("the connection to the compositor was lost");
+}
+
+bool KeyInjectorVirtualKeyboard::postKey(qint64 keyCode, bool down)
+{
+    std::lock_guard lock(m_mutex);
+    Connection& c = *m_connection;
+    const auto sym = KeyTable::keysym(keyCode);
+    const xkb_keycode_t code = c.alive() && sym ? c.keycodeFor(*sym) : 0;
+    if (code == 0)
+        return false;
+    c.send(code, down);
+    return c.flush();
+}
+
+bool KeyInjectorVirtualKeyboard::postChord(qint64 keyCode, quint64 flags)
+{
+    std::lock_guard lock(m_mutex);
+    Connection& c = *m_connection;
+    const auto sym = KeyTable::keysym(keyCode);
+    const xkb_keycode_t key = c.alive() && sym ? c.keycodeFor(*sym) : 0;
+    if (key == 0)
+        return false;
+    std::vector<xkb_keycode_t> modifiers;
+    for (quint32 modifier : KeyTable::modifierKeysyms(flags)) {
+        if (const xkb_keycode_t code = c.keycodeFor(modifier))
+            modifiers.push_back(code);
+    }
+    for (xkb_keycode_t code : modifiers)
+        c.send(code, true);
+    c.send(key, true);
+    c.send(key, false);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        c.send(*it, false);
+    return c.flush();
+}

@@ -1,0 +1,395 @@
+#include "Platform/Pasteboard/PasteboardDataControl.h"
+
+#include "Platform/Foundation/Log.h"
+#include "Platform/Pasteboard/PasswordManagerHint.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <wlr-data-control-unstable-v1-client-protocol.h>
+
+namespace {
+
+// The text formats offered and asked for, best first; X11 clients under XWayland ask for the
+// last three.
+const QStringList textTypes = {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain"),
+    QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"), QStringLiteral("TEXT")};
+// A reader that sends nothing for this long has given up (a hung owner).
+constexpr int readStallMs = 1000;
+
+// Writes `bytes` to a reader's pipe on a thread of its own, so that a slow reader (or this
+// process reading its own selection) never blocks the main thread.
+void writeDetached(int fd, QByteArray bytes)
+{
+    std::thread([fd, bytes = std::move(bytes)] {
+        // A reader that closes early must not end the process.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        close(fd);
+    }).detach();
+}
+
+} // namespace
+
+struct PasteboardDataControl::Connection
+{
+    struct Source
+    {
+        zwlr_data_control_source_v1* proxy = nullptr;
+        QMap<QString, QByteArray> formats;
+        std::shared_ptr<PasteboardTextProvider> provider;
+    };
+
+    bool primary = false;
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_seat* seat = nullptr;
+    zwlr_data_control_manager_v1* manager = nullptr;
+    zwlr_data_control_device_v1* device = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QString failure;
+    qint64 changeCount = 0;
+    // Offers announced by the compositor, with their formats, until they are replaced.
+    QMap<zwlr_data_control_offer_v1*, QStringList> offers;
+    zwlr_data_control_offer_v1* current = nullptr;
+    // The selection this process owns; absent once another client replaced it.
+    std::unique_ptr<Source> source;
+
+    ~Connection()
+    {
+        notifier.reset();
+        if (source)
+            zwlr_data_control_source_v1_destroy(source->proxy);
+        for (auto offer = offers.keyBegin(); offer != offers.keyEnd(); ++offer)
+            zwlr_data_control_offer_v1_destroy(*offer);
+        if (device)
+            zwlr_data_control_device_v1_destroy(device);
+        if (manager)
+            zwlr_data_control_manager_v1_destroy(manager);
+        if (seat)
+            wl_seat_destroy(seat);
+        if (registry)
+            wl_registry_destroy(registry);
+        if (display)
+            wl_display_disconnect(display);
+    }
+
+    bool alive() const { return device && wl_display_get_error(display) == 0; }
+
+    enum class Served { timedOut, compositor, extraReadable };
+
+    // Reads and handles what the compositor sent, waiting at most `timeoutMs` for it (0: only
+    // what is there); `extra` is polled alongside.
+    Served serve(int timeoutMs, int extra = -1)
+    {
+        while (wl_display_prepare_read(display) != 0)
+            wl_display_dispatch_pending(display);
+        wl_display_flush(display);
+        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {extra, POLLIN, 0}};
+        const int ready = poll(fds, extra >= 0 ? 2 : 1, timeoutMs);
+        if (ready > 0 && (fds[0].revents & POLLIN))
+            wl_display_read_events(display);
+        else
+            wl_display_cancel_read(display);
+        wl_display_dispatch_pending(display);
+        if (ready <= 0)
+            return Served::timedOut;
+        return extra >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) ? Served::extraReadable : Served::compositor;
+    }
+
+    void forget(zwlr_data_control_offer_v1* offer)
+    {
+        if (offer && offers.remove(offer))
+            zwlr_data_control_offer_v1_destroy(offer);
+    }
+
+    void selectionChanged(zwlr_data_control_offer_v1* offer)
+    {
+        if (offer != current)
+            forget(current);
+        current = offer;
+        ++changeCount;
+    }
+
+    // The bytes of one format of the current selection; absent when it has none or the owner
+    // does not answer.
+    std::optional<QByteArray> read(const QString& mimeType)
+    {
+        if (!alive() || !current || !offers.value(current).contains(mimeType))
+            return std::nullopt;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return std::nullopt;
+        zwlr_data_control_offer_v1_receive(current, mimeType.toUtf8().constData(), fds[1]);
+        close(fds[1]);
+        QByteArray bytes;
+        for (;;) {
+            // This process may own the selection itself: its answer is served while waiting.
+            Served served = Served::compositor;
+            while (served == Served::compositor && alive())
+                served = serve(readStallMs, fds[0]);
+            if (served != Served::extraReadable) {
+                mlog(QStringLiteral("📋 the clipboard's owner sent no %1 within %2 ms").arg(mimeType).arg(readStallMs));
+                close(fds[0]);
+                return std::nullopt;
+            }
+            char chunk[4096];
+            const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            bytes.append(chunk, n);
+        }
+        close(fds[0]);
+        return bytes;
+    }
+
+    std::optional<QString> text()
+    {
+        for (const QString& type : textTypes) {
+            if (offers.value(current).contains(type)) {
+                const std::optional<QByteArray> bytes = read(type);
+                return bytes ? std::optional(QString::fromUtf8(*bytes)) : std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Makes `next` the selection (none: empties it) and waits until the compositor has
+    // announced the change to this client too.
+    qint64 own(std::unique_ptr<Source> next)
+    {
+        if (!alive())
+            return changeCount;
+        zwlr_data_control_source_v1* proxy = nullptr;
+        if (next) {
+            proxy = zwlr_data_control_manager_v1_create_data_source(manager);
+            static const zwlr_data_control_source_v1_listener listener
+                = {&Connection::sendRequested, &Connection::cancelled};
+            zwlr_data_control_source_v1_add_listener(proxy, &listener, this);
+            next->proxy = proxy;
+            const QStringList types = next->provider ? textTypes + next->formats.keys() : next->formats.keys();
+            for (const QString& type : types)
+                zwlr_data_control_source_v1_offer(proxy, type.toUtf8().constData());
+        }
+        if (source)
+            zwlr_data_control_source_v1_destroy(source->proxy);
+        source = std::move(next);
+        if (primary)
+            zwlr_data_control_device_v1_set_primary_selection(device, proxy);
+        else
+            zwlr_data_control_device_v1_set_selection(device, proxy);
+        wl_display_roundtrip(display);
+        if (proxy && (!source || source->proxy != proxy || !current))
+            mlog(QStringLiteral("⚠️ the compositor did not take Mirvane's %1 text")
+                     .arg(primary ? QStringLiteral("primary selection") : QStringLiteral("clipboard")));
+        return changeCount;
+    }
+
+    static void sendRequested(void* data, zwlr_data_control_source_v1* proxy, const char* mimeType, int32_t fd)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (!c->source || c->source->proxy != proxy) {
+            close(fd);
+            return;
+        }
+        const QString type = QString::fromUtf8(mimeType);
+        Source& s = *c->source;
+        QByteArray bytes = s.formats.value(type);
+        if (s.provider && textTypes.contains(type))
+            bytes = s.provider->provideText().toUtf8();
+        writeDetached(fd, std::move(bytes));
+    }
+
+    static void cancelled(void* data, zwlr_data_control_source_v1* proxy)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (c->source && c->source->proxy == proxy)
+            c->source.reset();
+        zwlr_data_control_source_v1_destroy(proxy);
+    }
+
+    static void offered(void* data, zwlr_data_control_offer_v1* offer, const char* mimeType)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (c->offers.contains(offer))
+            c->offers[offer].append(QString::fromUtf8(mimeType));
+    }
+
+    static void dataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
+    {
+        auto* c = static_cast<Connection*>(data);
+        static const zwlr_data_control_offer_v1_listener listener = {&Connection::offered};
+        c->offers.insert(offer, {});
+        zwlr_data_control_offer_v1_add_listener(offer, &listener, c);
+    }
+
+    static void selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (c->primary)
+            c->forget(offer);
+        else
+            c->selectionChanged(offer);
+    }
+
+    static void primarySelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (c->primary)
+            c->selectionChanged(offer);
+        else
+            c->forget(offer);
+    }
+
+    static void finished(void* data, zwlr_data_control_device_v1*)
+    {
+        auto* c = static_cast<Connection*>(data);
+        c->failure = QStringLiteral("the compositor ended the data-control device");
+        zwlr_data_control_device_v1_destroy(c->device);
+        c->device = nullptr;
+    }
+
+    static void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+    {
+        auto* c = static_cast<Connection*>(data);
+        if (!c->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
+            c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        else if (!c->manager && std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
+            c->manager = static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
+                registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, uint32_t(2))));
+    }
+    static void removed(void*, wl_registry*, uint32_t) { }
+};
+
+PasteboardDataControl::PasteboardDataControl(Selection selection, const QString& displayName)
+    : m_connection(std::make_unique<Connection>())
+{
+    Connection& c = *m_connection;
+    c.primary = selection == Selection::primary;
+    const QByteArray name = displayName.toUtf8();
+    c.display = wl_display_connect(name.isEmpty() ? nullptr : name.constData());
+    if (!c.display) {
+        c.failure = QStringLiteral("no Wayland display to connect to");
+        return;
+    }
+    static const wl_registry_listener registryListener = {&Connection::announced, &Connection::removed};
+    c.registry = wl_display_get_registry(c.display);
+    wl_registry_add_listener(c.registry, &registryListener, &c);
+    wl_display_roundtrip(c.display);
+    if (!c.seat || !c.manager) {
+        c.failure = c.seat ? QStringLiteral("the compositor offers no data-control (zwlr_data_control_manager_v1)")
+                           : QStringLiteral("the compositor offers no seat");
+        return;
+    }
+    if (c.primary && zwlr_data_control_manager_v1_get_version(c.manager) < 2) {
+        c.failure = QStringLiteral("the compositor's data-control has no primary selection");
+        return;
+    }
+    c.device = zwlr_data_control_manager_v1_get_data_device(c.manager, c.seat);
+    static const zwlr_data_control_device_v1_listener deviceListener
+        = {&Connection::dataOffer, &Connection::selection, &Connection::finished, &Connection::primarySelection};
+    zwlr_data_control_device_v1_add_listener(c.device, &deviceListener, &c);
+    // The first selection event tells what is on the clipboard now.
+    wl_display_roundtrip(c.display);
+    c.notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(c.display), QSocketNotifier::Read);
+    QObject::connect(c.notifier.get(), &QSocketNotifier::activated, c.notifier.get(), [&c] {
+        c.serve(0);
+        // A connection that failed stays readable (hung up) and would be served forever.
+        if (wl_display_get_error(c.display) != 0)
+            c.notifier->setEnabled(false);
+    });
+}
+
+PasteboardDataControl::~PasteboardDataControl() = default;
+
+bool PasteboardDataControl::isAvailable() const
+{
+    return m_connection->failure.isEmpty() && m_connection->alive();
+}
+
+QString PasteboardDataControl::failure() const
+{
+    if (!m_connection->failure.isEmpty() || m_connection->alive())
+        return m_connection->failure;
+    return QStringLiteral("the connection to the compositor was lost");
+}
+
+qint64 PasteboardDataControl::changeCount() const
+{
+    if (m_connection->alive())
+        m_connection->serve(0);
+    return m_connection->changeCount;
+}
+
+std::optional<QString> PasteboardDataControl::string()
+{
+    return m_connection->text();
+}
+
+qint64 PasteboardDataControl::setString(const QString& text, bool secret)
+{
+    auto source = std::make_unique<Connection::Source>();
+    for (const QString& type : textTypes)
+        source->formats.insert(type, text.toUtf8());
+    if (secret)
+        source->formats.insert(PasswordManagerHint::mimeType(), PasswordManagerHint::secret());
+    const qint64 count = m_connection->own(std::move(source));
+    if (m_connection->source && m_connection->text() != text)
+        mlog(QStringLiteral("⚠️ the clipboard does not give back the text Mirvane set"));
+    return count;
+}
+
+qint64 PasteboardDataControl::promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret)
+{
+    auto source = std::make_unique<Connection::Source>();
+    source->provider = std::move(provider);
+    if (secret)
+        source->formats.insert(PasswordManagerHint::mimeType(), PasswordManagerHint::secret());
+    return m_connection->own(std::move(source));
+}
+
+void PasteboardDataControl::clearContents()
+{
+    m_connection->own(nullptr);
+}
+
+QMap<QString, QByteArray> PasteboardDataControl::contents()
+{
+    QMap<QString, QByteArray> formats;
+    Connection& c = *m_connection;
+    for (const QString& type : c.offers.value(c.current)) {
+        if (const std::optional<QByteArray> bytes = c.read(type); bytes && !bytes->isEmpty())
+            formats.insert(type, *bytes);
+    }
+    return formats;
+}
+
+qint64 PasteboardDataControl::setContents(const QMap<QString, QByteArray>& formats)
+{
+    if (formats.isEmpty())
+        return m_connection->own(nullptr);
+    auto source = std::make_unique<Connection::Source>();
+    source->formats = formats;
+    return m_connection->own(std::move(source));
+}
