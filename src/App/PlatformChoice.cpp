@@ -1,5 +1,7 @@
 #include "App/PlatformChoice.h"
 
+#include "Platform/Events/EvdevKeyboardsLinux.h"
+#include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
@@ -115,9 +117,21 @@ void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility
                                                                               : KeyInjectorRemoteDesktop::Route::portal,
         choice);
     choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
-    choice.notices.append({QStringLiteral("GNOME gives applications no global shortcuts: Mirvane's shortcuts work "
-                                          "only in X11 windows."),
-        QStringLiteral("In Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
+    // A modifier held to talk is read from the keyboard devices where the user may; chords and
+    // toggles come from the desktop's custom shortcuts.
+    auto taps = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+    if (taps->isAvailable()) {
+        choice.taps = std::move(taps);
+        choice.notices.append(
+            {QStringLiteral("GNOME gives applications no global shortcuts: a modifier held alone works, shortcuts "
+                            "with a key do not."),
+                QStringLiteral("In Settings › Keyboard › Custom Shortcuts, add those that run the commands the "
+                               "Shortcuts page shows.")});
+        return;
+    }
+    choice.notices.append({QStringLiteral("GNOME gives applications no global shortcuts, and %1.").arg(taps->refusal()),
+        QStringLiteral(
+            "Or, in Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
 }
 
 } // namespace
