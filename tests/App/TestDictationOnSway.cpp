@@ -54,6 +54,24 @@ QString focusedWindow()
     return found;
 }
 
+// Whether one of Mirvane's X11 windows is mapped as an override-redirect window (the HUD is one
+// while it records), as XWayland tells it.
+bool overlayShown()
+{
+    const QStringList tree
+        = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split(QLatin1Char('\n'));
+    for (const QString& line : tree) {
+        if (!line.contains(QLatin1String("(\"mirvane\" \"mirvane\")")))
+            continue;
+        const QString window = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        const QString facts = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        if (facts.contains(QLatin1String("Map State: IsViewable"))
+            && facts.contains(QLatin1String("Override Redirect State: yes")))
+            return true;
+    }
+    return false;
+}
+
 QString clipboardText()
 {
     return run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
@@ -112,6 +130,7 @@ private:
             qPrintable(m_app->logEnd()));
         // sway's binding, not a key tap, started it.
         QCOMPARE(m_app->log().count(pressed), presses + 1);
+        QVERIFY2(QTest::qWaitFor(overlayShown, 10000), "the HUD did not show");
         QCOMPARE(focusedWindow(), target);
         QVERIFY(speakIntoMicrophone());
         QVERIFY(m_keyboard->postKey(kRightOption, false));

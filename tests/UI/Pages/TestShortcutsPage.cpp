@@ -60,6 +60,29 @@ private Q_SLOTS:
         QCOMPARE(frame->findChild<QWidget*>(QStringLiteral("activation")) != nullptr, card != "Paste last transcript");
     }
 
+    // Shown only where the desktop needs its own bindings, and kept to the guide it is given.
+    void setupGuideFollowsTheSession()
+    {
+        ShortcutsPage page(m_f->model());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QWidget* guide = page.findChild<QWidget*>(QStringLiteral("shortcutSetupGuide"));
+        QVERIFY(guide->isHidden());
+        m_f->model().setShortcutSetupGuide(ShortcutSetupGuide {QStringLiteral("Add these lines."),
+            {QStringLiteral("bindsym --no-repeat Alt_R exec mirvane shortcut talk press"),
+                QStringLiteral("bindsym --release Alt_R exec mirvane shortcut talk release")}});
+        QVERIFY(!guide->isHidden());
+        QCOMPARE(
+            guide->findChild<QLabel*>(QStringLiteral("setupInstructions"))->text(), QStringLiteral("Add these lines."));
+        QLabel* lines = guide->findChild<QLabel*>(QStringLiteral("setupLines"));
+        QCOMPARE(lines->text(),
+            QStringLiteral("bindsym --no-repeat Alt_R exec mirvane shortcut talk press\n"
+                           "bindsym --release Alt_R exec mirvane shortcut talk release"));
+        QVERIFY(lines->textInteractionFlags() & Qt::TextSelectableByMouse);
+        m_f->model().setShortcutSetupGuide(std::nullopt);
+        QVERIFY(guide->isHidden());
+    }
+
     void recordingPrompts()
     {
         ShortcutsPage page(m_f->model());
