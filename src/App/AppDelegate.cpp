@@ -137,13 +137,13 @@ AppDelegate::AppDelegate()
     m_keychain = std::make_unique<SecretServiceKeychain>();
     m_eventTapThread = std::make_unique<EventTapThread>();
     m_session = DesktopSessionProbe::probe();
-    PlatformChoice platform = PlatformChoice::forSession(m_session, *m_eventTapThread);
+    m_accessibility = std::make_unique<AccessibilityAtspi>();
+    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(m_accessibility->worker());
+    PlatformChoice platform = PlatformChoice::forSession(m_session, *m_eventTapThread, *m_focusAccessibility);
     m_taps = std::move(platform.taps);
     m_workspace = std::move(platform.workspace);
     m_platformNotices = platform.notices;
     OverlayWindow::setOverlaysAsNotifications(platform.overlaysAsNotifications);
-    m_accessibility = std::make_unique<AccessibilityAtspi>();
-    m_focusAccessibility = std::make_unique<FocusAccessibilityAtspi>(m_accessibility->worker());
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
     m_desktopSettings = std::make_unique<DesktopSettingsLinux>();

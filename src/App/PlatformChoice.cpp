@@ -1,10 +1,16 @@
 #include "App/PlatformChoice.h"
 
+#include "Platform/Events/EvdevKeyboardsLinux.h"
+#include "Platform/Events/EventTapsEvdev.h"
+#include "Platform/Events/EventTapsPortal.h"
 #include "Platform/Events/EventTapsX11.h"
+#include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Pasteboard/PasteboardDataControl.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Windows/WorkspaceAtspi.h"
+#include "Platform/Windows/WorkspaceKWin.h"
 #include "Platform/Windows/WorkspaceSway.h"
 #include "Platform/Windows/WorkspaceX11.h"
 
@@ -58,9 +64,80 @@ void chooseWlroots(const DesktopSession& session, PlatformChoice& choice)
     choice.overlaysAsNotifications = true;
 }
 
+// A remote-desktop session types the keys; a refusal that comes later is logged by the injector.
+void chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route route, PlatformChoice& choice)
+{
+    auto keys = std::make_unique<KeyInjectorRemoteDesktop>(route);
+    keys->start();
+    if (keys->state() == KeyInjectorRemoteDesktop::State::refused) {
+        choice.notices.append(
+            {QStringLiteral("Mirvane cannot type the paste keys into Wayland windows: %1.").arg(keys->refusal()),
+                QStringLiteral("Allow remote interaction when the desktop asks; the transcript is offered for copying "
+                               "meanwhile.")});
+        return;
+    }
+    choice.keys = std::move(keys);
+}
+
+// KDE Plasma: the GlobalShortcuts and RemoteDesktop portals, data-control and KWin's scripting.
+void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
+{
+    chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
+    auto taps = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), choice.keys.get());
+    if (taps->isAvailable()) {
+        choice.taps = std::move(taps);
+    } else {
+        choice.notices.append({QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(taps->refusal()),
+            QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
+                           "mirvane shortcut talk toggle.")});
+    }
+    auto clipboard = std::make_unique<PasteboardDataControl>(
+        PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
+    if (clipboard->isAvailable()) {
+        choice.clipboard = std::move(clipboard);
+        auto primary = std::make_unique<PasteboardDataControl>(
+            PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
+        if (primary->isAvailable())
+            choice.primarySelection = std::move(primary);
+    }
+    auto workspace = std::make_unique<WorkspaceKWin>();
+    if (workspace->isAvailable())
+        choice.workspace = std::move(workspace);
+    else
+        choice.notices.append({QStringLiteral("Mirvane cannot tell which Wayland application has focus (KWin did not "
+                                              "take its script): per-application styles apply to X11 windows only."),
+            QStringLiteral("Enable KWin scripting, or use X11 applications for per-application styles.")});
+}
+
+// GNOME: mutter's own remote desktop (or the portal, which asks once), the X11 clipboard bridge
+// and AT-SPI's focus; shortcuts come from the desktop's custom shortcuts running mirvane.
+void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility)
+{
+    chooseRemoteDesktop(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
+                                                                              : KeyInjectorRemoteDesktop::Route::portal,
+        choice);
+    choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
+    // A modifier held to talk is read from the keyboard devices where the user may; chords and
+    // toggles come from the desktop's custom shortcuts.
+    auto taps = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+    if (taps->isAvailable()) {
+        choice.taps = std::move(taps);
+        choice.notices.append(
+            {QStringLiteral("GNOME gives applications no global shortcuts: a modifier held alone works, shortcuts "
+                            "with a key do not."),
+                QStringLiteral("In Settings › Keyboard › Custom Shortcuts, add those that run the commands the "
+                               "Shortcuts page shows.")});
+        return;
+    }
+    choice.notices.append({QStringLiteral("GNOME gives applications no global shortcuts, and %1.").arg(taps->refusal()),
+        QStringLiteral(
+            "Or, in Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
+}
+
 } // namespace
 
-PlatformChoice PlatformChoice::forSession(const DesktopSession& session, EventTapThread& tapThread)
+PlatformChoice PlatformChoice::forSession(
+    const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility)
 {
     PlatformChoice choice;
     // Under Wayland the X11 taps still see keys typed into XWayland windows.
@@ -73,6 +150,14 @@ PlatformChoice PlatformChoice::forSession(const DesktopSession& session, EventTa
         return choice;
     if (isWlroots(session)) {
         chooseWlroots(session, choice);
+        return choice;
+    }
+    if (session.compositor == DesktopSession::Compositor::kwin) {
+        chooseKWin(session, choice);
+        return choice;
+    }
+    if (session.compositor == DesktopSession::Compositor::mutter) {
+        chooseMutter(choice, accessibility);
         return choice;
     }
     choice.notices.append({QStringLiteral("Mirvane has no native support for %1 yet: shortcuts, paste and the "

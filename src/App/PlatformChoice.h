@@ -9,6 +9,7 @@
 #include <memory>
 
 class EventTapThread;
+class FocusAccessibilityAtspi;
 class EventTaps;
 class KeyInjector;
 class Pasteboard;
@@ -31,5 +32,7 @@ struct PlatformChoice
 
     // Picks from `session`; an X11 session gets exactly the X11 implementations.
     // NOTE: call on the main thread after the QGuiApplication exists (the clipboards need it).
-    static PlatformChoice forSession(const DesktopSession& session, EventTapThread& tapThread);
+    // `accessibility` tells GNOME's focused application.
+    static PlatformChoice forSession(
+        const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility);
 };

@@ -63,6 +63,13 @@ std::optional<ShortcutSetupGuide> forSession(const DesktopSession& session, cons
                            "these lines to ~/.config/sway/config and reload sway (Mod+Shift+C). When you change a "
                            "shortcut here, change its line there too."),
             swayLines(talk, captureNotes, pasteLast, program)};
+    case DesktopSession::Compositor::kwin:
+        // The portal takes the shortcuts as set here; nothing to paste into the settings.
+        return ShortcutSetupGuide {
+            QStringLiteral("KDE Plasma hands Mirvane its shortcuts through the desktop portal, in every window. To use "
+                           "other keys, change them here, or rebind them in System Settings › Shortcuts under Mirvane; "
+                           "KDE keeps your binding."),
+            {}};
     default:
         break;
     }

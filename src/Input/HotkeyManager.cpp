@@ -21,6 +21,14 @@ std::optional<KeyChord> chordOf(const Hotkey& hotkey)
     return KeyChord {hotkey.keyCode, hotkey.modifierFlagsRaw & Hotkey::significantMask(hotkey.keyCode)};
 }
 
+// The modifier a modifier-only shortcut watches.
+std::optional<KeyChord> watchedOf(const Hotkey& hotkey)
+{
+    if (!hotkey.isModifierOnly)
+        return std::nullopt;
+    return KeyChord {hotkey.keyCode, hotkey.modifierFlagsRaw};
+}
+
 } // namespace
 
 // Shared with the tap's callback, which may outlive the manager by one event.
@@ -254,7 +262,7 @@ bool HotkeyManager::start()
     // A modifier alone also watches the other keys, by which AltGr is told from a dictation.
     const quint64 events
         = s.hotkey.isModifierOnly ? keyEventsMask | eventMaskBit(KeyEventType::keyTyped) : keyEventsMask;
-    EventTapRequest request {events, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly};
+    EventTapRequest request {events, chordOf(s.hotkey), !s.paused || s.hotkey.isModifierOnly, watchedOf(s.hotkey)};
     s.tap = s.taps.create(request, [weak, generation](const KeyEvent& event) {
         if (const auto self = weak.lock())
             self->handle(generation, event, self);
@@ -306,8 +314,10 @@ void HotkeyManager::setHotkey(const Hotkey& hotkey)
     m_state->forgetHoldLocked();
     m_state->chordInUse = false;
     m_state->chordInUseLogged = false;
-    if (m_state->tap)
+    if (m_state->tap) {
         m_state->tap->setSwallowed(chordOf(hotkey));
+        m_state->tap->setWatched(watchedOf(hotkey));
+    }
 }
 
 Hotkey HotkeyManager::hotkey() const

@@ -141,6 +141,7 @@ private:
                 m_state->enabled = enabled;
         }
         void setSwallowed(std::optional<KeyChord> chord) override { m_state->request.swallowed = chord; }
+        void setWatched(std::optional<KeyChord> chord) override { m_state->request.watched = chord; }
         void maskHeldModifier() override { ++m_state->masks; }
 
     private:

@@ -436,6 +436,52 @@ template <typename F> auto FocusAccessibilityAtspi::onWorker(double timeout, F f
     return answer.get();
 }
 
+std::vector<FocusClaim> FocusAccessibilityAtspi::focusClaims(double timeout)
+{
+    if (timeout <= 0.0 || !m_worker.isAvailable())
+        return {};
+    std::shared_ptr<Tracker> tracker = m_tracker;
+    auto job = [timeout, tracker] {
+        TimeoutScope scope(timeout);
+        std::vector<FocusClaim> claims;
+        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+        GErrorHolder failure;
+        const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
+        for (gint i = 0; i < apps; ++i) {
+            GErrorHolder appFailure;
+            GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
+            if (!app)
+                continue;
+            FocusClaim claim;
+            GErrorHolder pidFailure;
+            claim.pid = qint64(atspi_accessible_get_process_id(app.get(), pidFailure.out()));
+            if (pidFailure.error)
+                continue;
+            GErrorHolder nameFailure;
+            if (gchar* name = atspi_accessible_get_name(app.get(), nameFailure.out())) {
+                claim.name = QString::fromUtf8(name);
+                g_free(name);
+            }
+            claim.claimsFocus = Tracker::stillFocused(tracker->focusedByPid.value(claim.pid)) != nullptr;
+            GErrorHolder countFailure;
+            const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
+            for (gint w = 0; w < windows && !claim.frameActive; ++w) {
+                GErrorHolder windowFailure;
+                GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
+                claim.frameActive = window && statesOf(window.get()).has(ATSPI_STATE_ACTIVE);
+            }
+            claims.push_back(std::move(claim));
+        }
+        return claims;
+    };
+    if (m_worker.isCurrent())
+        return job();
+    std::future<std::vector<FocusClaim>> answer = m_worker.submit(std::move(job));
+    if (answer.wait_for(std::chrono::duration<double>(timeout)) != std::future_status::ready)
+        return {};
+    return answer.get();
+}
+
 bool FocusAccessibilityAtspi::isAvailable() const
 {
     return m_worker.isAvailable();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/FocusAccessibility.h"
+#include "Platform/Accessibility/FocusClaim.h"
 
 #include <memory>
 
@@ -37,6 +38,10 @@ public:
     AccessibilityResult<qint64> numberOfCharacters(const AccessibleElement& element, double timeout) override;
     AccessibilityResult<QStringList> domClassList(const AccessibleElement& element, double timeout) override;
     AccessibilityResult<AccessibleElement> editableAncestor(const AccessibleElement& element, double timeout) override;
+
+    // Every application on the bus with what it says about the focus; empty when the bus does
+    // not answer within `timeout`.
+    std::vector<FocusClaim> focusClaims(double timeout);
 
     struct Tracker;
 

@@ -30,6 +30,9 @@ struct EventTapRequest
     std::optional<KeyChord> swallowed;
     // A tap created disabled is installed but receives nothing (and grabs nothing) until enabled.
     bool enabled = true;
+    // For a tap that only watches: the modifier alone it is for. Backends that hear only the
+    // shortcuts they register (the desktop portal) register it; X11 watches every key.
+    std::optional<KeyChord> watched;
 };
 
 // Called on the event-tap thread for each event, with no lock of the tap held.
@@ -55,6 +58,8 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     // Replaces the swallowed chord (re-grabbed at once when the tap is enabled).
     virtual void setSwallowed(std::optional<KeyChord> chord) = 0;
+    // Replaces the watched modifier; only backends that register their shortcuts act on it.
+    virtual void setWatched(std::optional<KeyChord>) { }
     // While a modifier is held alone: sends a neutral key press and release (Ctrl), so that no
     // application takes the modifier's release for a lone tap (a lone Alt opens menu bars).
     // Nothing is sent while a Ctrl key is already down.

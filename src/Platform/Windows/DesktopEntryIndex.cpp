@@ -164,3 +164,11 @@ ApplicationInfo DesktopEntryIndex::applicationOf(const WindowFacts& facts)
     }
     return app;
 }
+
+QList<std::pair<QString, QString>> DesktopEntryIndex::installedApplications()
+{
+    QList<std::pair<QString, QString>> installed;
+    for (const DesktopEntry& entry : listed())
+        installed.append({entry.id, entry.name.isEmpty() ? entry.id : entry.name});
+    return installed;
+}

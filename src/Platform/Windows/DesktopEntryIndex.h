@@ -34,6 +34,8 @@ public:
     // The application of the window: its matching entry's id and name, else what the window
     // calls its program.
     ApplicationInfo applicationOf(const WindowFacts& window);
+    // The listed entries as desktop id and name (the id when the entry has no name).
+    QList<std::pair<QString, QString>> installedApplications();
 
 private:
     void refreshIfChanged();

@@ -1,0 +1,136 @@
+# Starts a private headless Wayland session for the tests: a D-Bus session bus, the AT-SPI bus and
+# one compositor (kwin: KDE Plasma's KWin, whose desktop portal is started by the bus on demand;
+# mutter: GNOME's compositor without the shell). Source this file and call
+# `start_wayland_session kwin|mutter`, or run it as `wayland-session.sh kwin|mutter COMMAND...` to
+# run one command inside and end the session with it. Everything started is stopped by PID, the
+# processes the bus or the compositor launched included, and the session's folder is removed.
+#
+# Exports: WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, HOME, XDG_CONFIG_HOME,
+# XDG_DATA_HOME, XDG_CACHE_HOME, XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, MIRVANE_TEST_WAYLAND_SESSION
+# (the session's folder).
+
+wayland_pids=()
+wayland_root=""
+
+# Every process below the given ones.
+wayland_descendants() {
+  local parent child
+  for parent in "$@"; do
+    for child in $(ps -o pid= --ppid "$parent" 2>/dev/null); do
+      echo "$child"
+      wayland_descendants "$child"
+    done
+  done
+}
+
+stop_wayland_session() {
+  local all=() pid environ
+  for pid in "${wayland_pids[@]}"; do
+    all+=("$pid" $(wayland_descendants "$pid"))
+  done
+  # KWin double-forks what it launches, and a bus-activated service outlives its parent: the
+  # session's runtime folder in their environment tells them.
+  if [ -n "$wayland_root" ]; then
+    for environ in /proc/[0-9]*/environ; do
+      pid=${environ#/proc/}
+      pid=${pid%/environ}
+      [ "$pid" = $$ ] && continue
+      { tr "\0" "\n" <"$environ"; } 2>/dev/null | grep -qx "XDG_RUNTIME_DIR=$wayland_root/run" && all+=("$pid")
+    done
+  fi
+  for pid in "${all[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local i alive
+  for ((i = 0; i < 50; i++)); do
+    alive=0
+    for pid in "${all[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.1
+  done
+  for pid in "${all[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+  for pid in "${wayland_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  wayland_pids=()
+  [ -n "$wayland_root" ] && rm -rf "$wayland_root"
+  wayland_root=""
+}
+
+wayland_wait_for() {
+  local what=$1 tries=$2 i
+  shift 2
+  for ((i = 0; i < tries; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "wayland session: $what did not come up" >&2
+  return 1
+}
+
+start_wayland_session() {
+  local compositor=$1
+  wayland_root=$(mktemp -d /tmp/mirvane-wayland.XXXXXX)
+  chmod 700 "$wayland_root"
+  trap stop_wayland_session EXIT
+  local R=$wayland_root
+  mkdir -p "$R/run" "$R/home" "$R/config" "$R/data" "$R/cache" "$R/bin"
+  chmod 700 "$R/run"
+  export XDG_RUNTIME_DIR=$R/run HOME=$R/home
+  export XDG_CONFIG_HOME=$R/config XDG_DATA_HOME=$R/data XDG_CACHE_HOME=$R/cache
+  export XDG_SESSION_TYPE=wayland
+  unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+
+  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
+  wayland_pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  wayland_wait_for "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / \
+    org.freedesktop.DBus.GetId || return 1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
+  wayland_pids+=($!)
+  wayland_wait_for "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
+    org.a11y.Bus.GetAddress || return 1
+
+  case $compositor in
+  kwin)
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    export WAYLAND_DISPLAY=wayland-mirvane
+    # kwin_wayland carries the file capability cap_sys_resource, and exec fails where the bounding
+    # set lacks it (containers): a copy of the binary has no capabilities.
+    cp /usr/bin/kwin_wayland "$R/bin/kwin_wayland"
+    # The command KWin runs once it is up tells that it is.
+    "$R/bin/kwin_wayland" --virtual --width 1280 --height 800 --socket "$WAYLAND_DISPLAY" --no-lockscreen --xwayland \
+      "sh -c 'env >$R/kwin.env.part; mv $R/kwin.env.part $R/kwin.env; exec sleep infinity'" >"$R/compositor.log" 2>&1 &
+    wayland_pids+=($!)
+    wayland_wait_for "KWin" 600 test -s "$R/kwin.env" || return 1
+    export DISPLAY=$(sed -n 's/^DISPLAY=//p' "$R/kwin.env")
+    ;;
+  mutter)
+    export XDG_CURRENT_DESKTOP=GNOME
+    export WAYLAND_DISPLAY=wayland-mirvane
+    mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
+      >"$R/compositor.log" 2>&1 &
+    wayland_pids+=($!)
+    wayland_wait_for "mutter" 600 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || return 1
+    wayland_wait_for "mutter's remote desktop" 600 dbus-send --session --dest=org.gnome.Mutter.RemoteDesktop \
+      --print-reply /org/gnome/Mutter/RemoteDesktop org.freedesktop.DBus.Peer.Ping || return 1
+    ;;
+  *)
+    echo "wayland session: unknown compositor '$compositor' (kwin or mutter)" >&2
+    return 1
+    ;;
+  esac
+  # Services the bus starts (the desktop portal) reach the compositor too.
+  dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR \
+    XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME ${DISPLAY:+DISPLAY} ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
+  export MIRVANE_TEST_WAYLAND_SESSION=$R
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  [ $# -ge 2 ] || {
+    echo "usage: $0 kwin|mutter COMMAND..." >&2
+    exit 2
+  }
+  start_wayland_session "$1" || exit 1
+  shift
+  "$@"
+  status=$?
+  stop_wayland_session
+  exit $status
+fi

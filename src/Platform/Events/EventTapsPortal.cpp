@@ -1,0 +1,364 @@
+#include "Platform/Events/EventTapsPortal.h"
+
+#include "Platform/Events/KeyEvent.h"
+#include "Platform/Events/KeyInjector.h"
+#include "Platform/Events/KeyTable.h"
+#include "Platform/Events/PortalRequest.h"
+#include "Platform/Foundation/Log.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+// One entry of the portal's shortcut list: its id and its description and preferred trigger.
+struct PortalShortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+struct EventTapsPortal::Tap
+{
+    quint64 id = 0;
+    EventTapRequest request;
+    EventTapCallback callback;
+    bool enabled = true;
+
+    // The portal's id (and trigger) of what the tap listens for; empty when it names no key.
+    QString shortcut() const
+    {
+        if (!enabled)
+            return {};
+        if (request.swallowed)
+            return triggerOf(*request.swallowed, false);
+        if (request.watched)
+            return triggerOf(*request.watched, true);
+        return {};
+    }
+};
+
+class PortalEventTap final : public EventTap
+{
+public:
+    PortalEventTap(EventTapsPortal& taps, std::shared_ptr<EventTapsPortal::Tap> tap)
+        : m_taps(taps)
+        , m_tap(std::move(tap))
+    {
+    }
+    ~PortalEventTap() override
+    {
+        {
+            std::lock_guard lock(m_taps.m_mutex);
+            m_taps.m_taps.erase(m_tap->id);
+        }
+        m_taps.scheduleUpdate();
+    }
+    quint64 id() const override { return m_tap->id; }
+    bool isValid() const override
+    {
+        std::lock_guard lock(m_taps.m_mutex);
+        return m_taps.m_refusal.isEmpty();
+    }
+    bool isEnabled() const override
+    {
+        std::lock_guard lock(m_taps.m_mutex);
+        return m_taps.m_refusal.isEmpty() && m_tap->enabled;
+    }
+    bool isChordTaken() const override { return false; }
+    void setEnabled(bool enabled) override
+    {
+        {
+            std::lock_guard lock(m_taps.m_mutex);
+            m_tap->enabled = enabled;
+        }
+        m_taps.scheduleUpdate();
+    }
+    void setSwallowed(std::optional<KeyChord> chord) override
+    {
+        {
+            std::lock_guard lock(m_taps.m_mutex);
+            m_tap->request.swallowed = chord;
+        }
+        m_taps.scheduleUpdate();
+    }
+    void setWatched(std::optional<KeyChord> chord) override
+    {
+        {
+            std::lock_guard lock(m_taps.m_mutex);
+            m_tap->request.watched = chord;
+        }
+        m_taps.scheduleUpdate();
+    }
+    void maskHeldModifier() override { m_taps.mask(); }
+
+private:
+    EventTapsPortal& m_taps;
+    std::shared_ptr<EventTapsPortal::Tap> m_tap;
+};
+
+EventTapsPortal::EventTapsPortal(QDBusConnection bus, KeyInjector* masker, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_masker(masker)
+{
+    // The slots below are found by their signature's type names, which need the types known.
+    qRegisterMetaType<QDBusObjectPath>();
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    const QString service = QString::fromLatin1(PortalRequest::service);
+    const QString path = QString::fromLatin1(PortalRequest::path);
+
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(interface) << QStringLiteral("version");
+    const QDBusMessage version = m_bus.call(get, QDBus::Block, 5000);
+    if (version.type() != QDBusMessage::ReplyMessage)
+        m_refusal = QStringLiteral("the desktop portal offers no global shortcuts (%1)").arg(version.errorMessage());
+    // Signals count only from the portal's own bus name, which the call above has started.
+    const bool heard = m_bus.connect(service, path, QString::fromLatin1(interface), QStringLiteral("Activated"), this,
+                           SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)))
+        && m_bus.connect(service, path, QString::fromLatin1(interface), QStringLiteral("Deactivated"), this,
+            SLOT(deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!heard && m_refusal.isEmpty())
+        m_refusal = QStringLiteral("the desktop portal's shortcut signals cannot be received");
+}
+
+EventTapsPortal::~EventTapsPortal()
+{
+    if (!m_session.isEmpty())
+        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(PortalRequest::service), m_session,
+                       QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
+            QDBus::NoBlock);
+}
+
+bool EventTapsPortal::isAvailable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusal.isEmpty();
+}
+
+QString EventTapsPortal::refusal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusal;
+}
+
+QString EventTapsPortal::triggerOf(const KeyChord& chord, bool modifierAlone)
+{
+    if (modifierAlone) {
+        const auto key = KeyTable::modifierKey(chord.keyCode);
+        const char* name = key ? XKeysymToString(key->keysym) : nullptr;
+        return name ? QString::fromLatin1(name) : QString();
+    }
+    const auto sym = KeyTable::keysym(chord.keyCode);
+    const char* name = sym ? XKeysymToString(*sym) : nullptr;
+    if (!name)
+        return {};
+    // The names KDE's portal reads: SHIFT, CTRL, ALT and LOGO, then the key's keysym name.
+    QString trigger;
+    if (chord.flags & KeyTable::shiftFlag)
+        trigger += QStringLiteral("SHIFT+");
+    if (chord.flags & KeyTable::controlFlag)
+        trigger += QStringLiteral("CTRL+");
+    if (chord.flags & KeyTable::optionFlag)
+        trigger += QStringLiteral("ALT+");
+    if (chord.flags & KeyTable::commandFlag)
+        trigger += QStringLiteral("LOGO+");
+    return trigger + QString::fromLatin1(name);
+}
+
+std::unique_ptr<EventTap> EventTapsPortal::create(const EventTapRequest& request, EventTapCallback callback)
+{
+    auto tap = std::make_shared<Tap>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_refusal.isEmpty())
+            return nullptr;
+        tap->id = m_nextId++;
+        tap->request = request;
+        tap->callback = std::move(callback);
+        tap->enabled = request.enabled;
+        m_taps[tap->id] = tap;
+    }
+    scheduleUpdate();
+    return std::make_unique<PortalEventTap>(*this, tap);
+}
+
+std::vector<EventTapInfo> EventTapsPortal::ownTaps() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<EventTapInfo> infos;
+    for (const auto& [id, tap] : m_taps)
+        infos.push_back({id, m_refusal.isEmpty() ? keyEventsMask : 0});
+    return infos;
+}
+
+void EventTapsPortal::scheduleUpdate()
+{
+    // Several changes at once (a new tap and its enabling) make one new session.
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::exchange(m_updateQueued, true))
+            return;
+    }
+    QMetaObject::invokeMethod(this, &EventTapsPortal::updateSession, Qt::QueuedConnection);
+}
+
+void EventTapsPortal::updateSession()
+{
+    std::map<QString, QString> wanted;
+    {
+        std::lock_guard lock(m_mutex);
+        m_updateQueued = false;
+        if (!m_refusal.isEmpty() || m_creating)
+            return;
+        for (const auto& [id, tap] : m_taps) {
+            const QString shortcut = tap->shortcut();
+            if (!shortcut.isEmpty())
+                wanted[shortcut] = shortcut;
+        }
+        if (wanted == m_registered && (!m_session.isEmpty() || wanted.empty()))
+            return;
+        m_creating = true;
+    }
+    if (!m_session.isEmpty()) {
+        m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(PortalRequest::service), m_session,
+                       QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
+            QDBus::NoBlock);
+        m_session.clear();
+        m_registered.clear();
+        m_held.clear();
+    }
+    if (wanted.empty()) {
+        std::lock_guard lock(m_mutex);
+        m_creating = false;
+        return;
+    }
+    QList<PortalShortcut> shortcuts;
+    for (const auto& [id, trigger] : wanted)
+        shortcuts.append({id,
+            {{QStringLiteral("description"), QStringLiteral("Mirvane: %1").arg(trigger)},
+                {QStringLiteral("preferred_trigger"), trigger}}});
+    const QVariantMap options {{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
+    PortalRequest::send(m_bus, QString::fromLatin1(interface), QStringLiteral("CreateSession"), {}, options,
+        [self = QPointer(this), wanted](uint code, const QVariantMap& results, const QString& error) {
+            if (self)
+                self->sessionCreated(wanted, code, results, error);
+        });
+}
+
+void EventTapsPortal::sessionCreated(
+    const std::map<QString, QString>& wanted, uint code, const QVariantMap& results, const QString& error)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_creating = false;
+    }
+    const QString session = results.value(QStringLiteral("session_handle")).toString();
+    if (code != 0 || session.isEmpty()) {
+        refuse(QStringLiteral("the desktop portal refused the global shortcuts (%1)")
+                   .arg(error.isEmpty() ? QStringLiteral("no session") : error));
+        return;
+    }
+    m_session = session;
+    m_registered = wanted;
+    QStringList triggers;
+    for (const auto& [id, trigger] : wanted)
+        triggers.append(trigger);
+    mlog(QStringLiteral("global shortcuts registered with the desktop portal: %1")
+             .arg(triggers.join(QStringLiteral(", "))));
+    Q_EMIT shortcutsRegistered();
+    // Taps that changed meanwhile want another session.
+    scheduleUpdate();
+}
+
+void EventTapsPortal::refuse(const QString& why)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusal = why;
+    }
+    mlog(QStringLiteral("global shortcuts do not work: %1. Use the mic button, or set a shortcut in the desktop's "
+                        "keyboard settings that runs mirvane.")
+             .arg(why));
+    Q_EMIT refused();
+}
+
+void EventTapsPortal::activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+{
+    if (session.path() != m_session)
+        return;
+    // A held key repeats Activated: only the first is a press.
+    if (std::exchange(m_held[id], true))
+        return;
+    deliver(id, true);
+}
+
+void EventTapsPortal::deactivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+{
+    if (session.path() != m_session || !std::exchange(m_held[id], false))
+        return;
+    deliver(id, false);
+}
+
+void EventTapsPortal::deliver(const QString& id, bool down)
+{
+    std::vector<std::pair<EventTapCallback, KeyEvent>> out;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [tapId, tap] : m_taps) {
+            if (tap->shortcut() != id)
+                continue;
+            KeyEvent event;
+            if (tap->request.swallowed) {
+                event = {down ? KeyEventType::keyDown : KeyEventType::keyUp, tap->request.swallowed->keyCode,
+                    tap->request.swallowed->flags};
+            } else {
+                const auto key = KeyTable::modifierKey(tap->request.watched->keyCode);
+                event = {KeyEventType::flagsChanged, tap->request.watched->keyCode,
+                    down && key ? key->flag | key->deviceFlag : 0};
+            }
+            if (tap->request.eventMask & eventMaskBit(event.type))
+                out.emplace_back(tap->callback, event);
+        }
+    }
+    for (auto& [callback, event] : out)
+        callback(event);
+}
+
+void EventTapsPortal::mask()
+{
+    // The portal passes the trigger's release on: with a Ctrl typed meanwhile, no window takes
+    // it for a lone Alt (which opens menu bars).
+    if (!m_masker)
+        return;
+    m_masker->postKey(VirtualKey::leftControl, true);
+    m_masker->postKey(VirtualKey::leftControl, false);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Platform/Events/EventTaps.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+class KeyInjector;
+
+// Global shortcuts through the desktop portal's GlobalShortcuts interface (KDE Plasma). A portal
+// hears only the shortcuts it was given, so each tap registers its chord (or the modifier it
+// watches) while it is enabled; Activated and Deactivated become the key's press and release.
+// KDE 5.27 takes the shortcuts only from CreateSession (BindShortcuts binds nothing and opens
+// System Settings), so a changed set of shortcuts opens a new session under the same token:
+// the desktop keys the user's own rebinding to it. Callbacks run on the object's thread.
+class EventTapsPortal final : public QObject, public EventTaps
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* interface = "org.freedesktop.portal.GlobalShortcuts";
+    // The session's token: the desktop files the shortcuts under the app id and this token.
+    static constexpr const char* sessionToken = "mirvane";
+
+    // `masker`, when given, types the neutral key of maskHeldModifier(): the portal lets the
+    // trigger's release through to the focused window.
+    explicit EventTapsPortal(
+        QDBusConnection bus = QDBusConnection::sessionBus(), KeyInjector* masker = nullptr, QObject* parent = nullptr);
+    ~EventTapsPortal() override;
+
+    // The portal offers GlobalShortcuts and has not refused the session.
+    bool isAvailable() const override;
+    std::unique_ptr<EventTap> create(const EventTapRequest& request, EventTapCallback callback) override;
+    // Every tap is listed with the key events while the portal has not refused: the portal
+    // confirms nothing more than its session.
+    std::vector<EventTapInfo> ownTaps() const override;
+    bool isSecureInputEnabled() const override { return false; }
+
+    // Why the portal gives no shortcuts, empty while it does (or has not answered yet).
+    QString refusal() const;
+    // The portal's trigger text of a chord ("CTRL+ALT+d", "Alt_R"), empty for keys it cannot name.
+    static QString triggerOf(const KeyChord& chord, bool modifierAlone);
+
+Q_SIGNALS:
+    // A session with the taps' shortcuts opened: the portal reports them from now on.
+    void shortcutsRegistered();
+    // The portal answered no, or has no GlobalShortcuts: refusal() says why.
+    void refused();
+
+private Q_SLOTS:
+    void activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
+    void deactivated(
+        const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
+
+public:
+    struct Tap;
+
+private:
+    friend class PortalEventTap;
+    void scheduleUpdate();
+    void updateSession();
+    void sessionCreated(
+        const std::map<QString, QString>& wanted, uint code, const QVariantMap& results, const QString& error);
+    void refuse(const QString& why);
+    void deliver(const QString& id, bool down);
+    void mask();
+
+    QDBusConnection m_bus;
+    KeyInjector* m_masker;
+    mutable std::mutex m_mutex;
+    std::map<quint64, std::shared_ptr<Tap>> m_taps;
+    quint64 m_nextId = 1;
+    QString m_refusal;
+    bool m_updateQueued = false;
+    bool m_creating = false;
+    // The open session and the triggers it was given, by shortcut id.
+    QString m_session;
+    std::map<QString, QString> m_registered;
+    // Shortcuts whose press came and whose release did not yet (the portal repeats Activated).
+    std::map<QString, bool> m_held;
+};

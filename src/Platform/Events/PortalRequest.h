@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+
+// One call of a desktop portal method that answers later, through the Response signal of its
+// Request object. Only the portal's own bus name is listened to, so no other client can answer
+// in its place. Main thread (or the thread of the connection's event loop).
+class PortalRequest final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* service = "org.freedesktop.portal.Desktop";
+    static constexpr const char* path = "/org/freedesktop/portal/desktop";
+    // What a refused or failed call answers: the portal's "other error".
+    static constexpr uint failed = 2;
+
+    // Called once with the portal's response code (0 granted, 1 cancelled by the user, 2 other)
+    // and its results; a call the portal rejects outright answers `failed`.
+    using Reply = std::function<void(uint response, const QVariantMap& results, const QString& error)>;
+
+    // Calls `method` of `interface` with `arguments` and then `options`, which get a fresh
+    // handle_token.
+    static void send(QDBusConnection bus, const QString& interface, const QString& method, QVariantList arguments,
+        QVariantMap options, Reply reply);
+
+private Q_SLOTS:
+    void response(uint code, const QVariantMap& results);
+
+private:
+    PortalRequest(QDBusConnection bus, Reply reply);
+    bool listen(const QString& requestPath);
+    void finish(uint code, const QVariantMap& results, const QString& error);
+
+    QDBusConnection m_bus;
+    Reply m_reply;
+    QString m_listened;
+    bool m_done = false;
+};

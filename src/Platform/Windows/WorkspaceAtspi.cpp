@@ -1,0 +1,67 @@
+#include "Platform/Windows/WorkspaceAtspi.h"
+
+#include "Platform/Accessibility/FocusAccessibilityAtspi.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// Enough for the bus's answers about every application; a hung one must not stall the caller.
+constexpr double claimsTimeout = 0.5;
+
+WindowFacts factsOf(const FocusClaim& claim)
+{
+    WindowFacts facts;
+    facts.pid = claim.pid;
+    // GTK names an application after its program, which desktop ids often are.
+    facts.wmClassInstance = claim.name;
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(claim.pid));
+    if (!exe.isEmpty())
+        facts.executablePath = QFileInfo(exe).canonicalFilePath();
+    return facts;
+}
+
+} // namespace
+
+WorkspaceAtspi::WorkspaceAtspi(FocusAccessibilityAtspi& accessibility, QStringList applicationDirs)
+    : m_accessibility(accessibility)
+    , m_entries(std::move(applicationDirs))
+{
+}
+
+bool WorkspaceAtspi::isAvailable() const
+{
+    return m_accessibility.isAvailable();
+}
+
+std::optional<ApplicationInfo> WorkspaceAtspi::frontmostApplication()
+{
+    const std::vector<FocusClaim> claims = m_accessibility.focusClaims(claimsTimeout);
+    const std::optional<qint64> pid = frontmostOf(claims);
+    if (!pid)
+        return std::nullopt;
+    for (const FocusClaim& claim : claims) {
+        if (claim.pid == *pid)
+            return m_entries.applicationOf(factsOf(claim));
+    }
+    return std::nullopt;
+}
+
+QList<ApplicationInfo> WorkspaceAtspi::runningApplications()
+{
+    QList<ApplicationInfo> apps;
+    for (const FocusClaim& claim : m_accessibility.focusClaims(claimsTimeout))
+        apps.append(m_entries.applicationOf(factsOf(claim)));
+    return apps;
+}
+
+bool WorkspaceAtspi::isApplicationInstalled(const QString& desktopId)
+{
+    return m_entries.find(desktopId).has_value();
+}
+
+QList<std::pair<QString, QString>> WorkspaceAtspi::installedApplications()
+{
+    return m_entries.installedApplications();
+}

@@ -1,0 +1,172 @@
+#include "Platform/Windows/WorkspaceKWin.h"
+
+#include "Platform/Foundation/Log.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace {
+
+const QString scriptingPath = QStringLiteral("/Scripting");
+const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
+
+// KWin 5.27's scripting API. Every value goes as a string, so that the call's D-Bus signature
+// is the slot's whatever JavaScript's number types become.
+constexpr const char* scriptTemplate = R"JS(
+function facts(c) {
+    return { desktopFile: String(c.desktopFileName || ""), resourceClass: String(c.resourceClass || ""),
+             resourceName: String(c.resourceName || ""), pid: String(c.pid || 0) };
+}
+function report() {
+    var active = workspace.activeClient;
+    var all = [];
+    var list = workspace.clientList();
+    for (var i = 0; i < list.length; ++i) {
+        if (list[i].normalWindow || list[i].dialog)
+            all.push(facts(list[i]));
+    }
+    callDBus("%1", "%2", "org.mirvane.KWinWindows", "windowsChanged",
+             active ? JSON.stringify(facts(active)) : "", JSON.stringify(all));
+}
+workspace.clientActivated.connect(report);
+workspace.clientAdded.connect(report);
+workspace.clientRemoved.connect(report);
+report();
+)JS";
+
+WindowFacts factsOf(const QJsonObject& window)
+{
+    WindowFacts facts;
+    facts.gtkApplicationId = window.value(QStringLiteral("desktopFile")).toString();
+    facts.wmClassName = window.value(QStringLiteral("resourceClass")).toString();
+    facts.wmClassInstance = window.value(QStringLiteral("resourceName")).toString();
+    const qint64 pid = window.value(QStringLiteral("pid")).toString().toLongLong();
+    if (pid > 0) {
+        facts.pid = pid;
+        const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+        if (!exe.isEmpty())
+            facts.executablePath = QFileInfo(exe).canonicalFilePath();
+    }
+    return facts;
+}
+
+QDBusMessage scripting(const QString& method)
+{
+    return QDBusMessage::createMethodCall(
+        QString::fromLatin1(WorkspaceKWin::kwinService), scriptingPath, scriptingInterface, method);
+}
+
+} // namespace
+
+WorkspaceKWin::WorkspaceKWin(QDBusConnection bus, QStringList applicationDirs, QObject* parent)
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_entries(std::move(applicationDirs))
+    , m_script(
+          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/mirvane-kwin-XXXXXX.js"))
+{
+    m_loaded = loadScript();
+}
+
+WorkspaceKWin::~WorkspaceKWin()
+{
+    if (m_loaded) {
+        QDBusMessage unload = scripting(QStringLiteral("unloadScript"));
+        unload << QString::fromLatin1(pluginName);
+        m_bus.call(unload, QDBus::Block, 2000);
+    }
+    m_bus.unregisterObject(QString::fromLatin1(reportPath));
+}
+
+bool WorkspaceKWin::loadScript()
+{
+    if (!m_bus.interface())
+        return false;
+    m_kwinOwner = m_bus.interface()->serviceOwner(QString::fromLatin1(kwinService));
+    if (m_kwinOwner.isEmpty())
+        return false;
+    if (!m_bus.registerObject(QString::fromLatin1(reportPath), this, QDBusConnection::ExportScriptableSlots))
+        return false;
+    // The file is the user's alone (QTemporaryFile makes it 0600): KWin runs what it says.
+    if (!m_script.open())
+        return false;
+    m_script.write(
+        QString::fromLatin1(scriptTemplate).arg(m_bus.baseService(), QString::fromLatin1(reportPath)).toUtf8());
+    m_script.flush();
+
+    // A script of an earlier run that ended without unloading it would keep the name.
+    QDBusMessage unload = scripting(QStringLiteral("unloadScript"));
+    unload << QString::fromLatin1(pluginName);
+    m_bus.call(unload, QDBus::Block, 2000);
+    QDBusMessage load = scripting(QStringLiteral("loadScript"));
+    load << m_script.fileName() << QString::fromLatin1(pluginName);
+    const QDBusMessage loaded = m_bus.call(load, QDBus::Block, 2000);
+    if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) {
+        mlog(QStringLiteral("KWin did not load the window script: %1").arg(loaded.errorMessage()));
+        return false;
+    }
+    const QDBusMessage started = m_bus.call(scripting(QStringLiteral("start")), QDBus::Block, 2000);
+    return started.type() == QDBusMessage::ReplyMessage;
+}
+
+void WorkspaceKWin::windowsChanged(const QString& active, const QString& windows)
+{
+    // Any client of the bus can call; only KWin knows the windows.
+    if (!calledFromDBus() || message().service() != m_kwinOwner)
+        return;
+    std::optional<WindowFacts> front;
+    if (const QJsonDocument document = QJsonDocument::fromJson(active.toUtf8()); document.isObject())
+        front = factsOf(document.object());
+    std::vector<WindowFacts> all;
+    for (const QJsonValue& window : QJsonDocument::fromJson(windows.toUtf8()).array())
+        all.push_back(factsOf(window.toObject()));
+    std::lock_guard lock(m_mutex);
+    m_active = std::move(front);
+    m_windows = std::move(all);
+}
+
+bool WorkspaceKWin::isAvailable() const
+{
+    return m_loaded;
+}
+
+std::optional<ApplicationInfo> WorkspaceKWin::frontmostApplication()
+{
+    std::optional<WindowFacts> facts;
+    {
+        std::lock_guard lock(m_mutex);
+        facts = m_active;
+    }
+    if (!facts)
+        return std::nullopt;
+    return m_entries.applicationOf(*facts);
+}
+
+QList<ApplicationInfo> WorkspaceKWin::runningApplications()
+{
+    std::vector<WindowFacts> windows;
+    {
+        std::lock_guard lock(m_mutex);
+        windows = m_windows;
+    }
+    QList<ApplicationInfo> apps;
+    for (const WindowFacts& facts : windows)
+        apps.append(m_entries.applicationOf(facts));
+    return apps;
+}
+
+bool WorkspaceKWin::isApplicationInstalled(const QString& desktopId)
+{
+    return m_entries.find(desktopId).has_value();
+}
+
+QList<std::pair<QString, QString>> WorkspaceKWin::installedApplications()
+{
+    return m_entries.installedApplications();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Windows/DesktopEntryIndex.h"
+#include "Platform/Windows/Workspace.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QTemporaryFile>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The workspace of a KDE Plasma Wayland session: a KWin script, loaded through KWin's scripting
+// interface, reports the active window and the windows (desktop file name, resource class, pid)
+// back over D-Bus whenever they change. Only KWin's own bus name is believed. Reports arrive
+// on the object's thread; any thread may ask.
+class WorkspaceKWin final : public QObject, public Workspace, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.mirvane.KWinWindows")
+
+public:
+    static constexpr const char* kwinService = "org.kde.KWin";
+    static constexpr const char* reportPath = "/org/mirvane/KWinWindows";
+    static constexpr const char* pluginName = "mirvane-windows";
+
+    explicit WorkspaceKWin(QDBusConnection bus = QDBusConnection::sessionBus(),
+        QStringList applicationDirs = DesktopEntryIndex::standardApplicationDirs(), QObject* parent = nullptr);
+    ~WorkspaceKWin() override;
+
+    // KWin took the script.
+    bool isAvailable() const override;
+    std::optional<ApplicationInfo> frontmostApplication() override;
+    QList<ApplicationInfo> runningApplications() override;
+    bool isApplicationInstalled(const QString& desktopId) override;
+    QList<std::pair<QString, QString>> installedApplications() override;
+
+public Q_SLOTS:
+    // Called by the script: the active window's facts as a JSON object (empty when none is
+    // active) and every ordinary window's as a JSON array.
+    Q_SCRIPTABLE void windowsChanged(const QString& active, const QString& windows);
+
+private:
+    bool loadScript();
+
+    QDBusConnection m_bus;
+    DesktopEntryIndex m_entries;
+    QTemporaryFile m_script;
+    QString m_kwinOwner;
+    bool m_loaded = false;
+    std::mutex m_mutex;
+    std::optional<WindowFacts> m_active;
+    std::vector<WindowFacts> m_windows;
+};

@@ -1,0 +1,211 @@
+#include "Platform/Events/EventTapsPortal.h"
+
+#include "Input/HotkeyManager.h"
+#include "Input/ModifierFlags.h"
+#include "Platform/Events/KeyEvent.h"
+#include "Platform/Events/KeyTable.h"
+
+#include "Fakes/FakeDesktopPortal.h"
+#include "Fakes/FakeKeyInjector.h"
+#include "Fakes/ManualMainQueue.h"
+#include "support/PrivateBus.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+using Shortcut = FakeDesktopPortal::Shortcut;
+
+const Hotkey rightAlt = Hotkey::modifierOnly(VirtualKey::rightOption, ModifierFlag::option);
+const Hotkey controlAltD {2, ModifierFlag::control | ModifierFlag::option, QStringLiteral("D"), false};
+
+// A shortcut manager on the portal's taps, counting what it reports.
+struct Manager
+{
+    QStringList fired;
+    HotkeyManager manager;
+
+    Manager(EventTaps& taps, MainQueue& queue, const Hotkey& hotkey)
+        : manager(
+            taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
+            [this] { fired << QStringLiteral("release"); })
+    {
+    }
+};
+
+} // namespace
+
+class TestEventTapsPortal : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivateBus m_bus;
+    int m_connections = 0;
+
+    QDBusConnection client()
+    {
+        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
+    }
+
+    static std::optional<FakeDesktopPortal::Session> lastSession(const FakeDesktopPortal& portal)
+    {
+        const auto sessions = portal.shortcutSessions();
+        if (sessions.empty())
+            return std::nullopt;
+        return sessions.back();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
+
+    void triggerNames_data()
+    {
+        QTest::addColumn<qint64>("keyCode");
+        QTest::addColumn<quint64>("flags");
+        QTest::addColumn<bool>("alone");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("right alt alone") << VirtualKey::rightOption << quint64(KeyTable::optionFlag) << true
+                                         << QStringLiteral("Alt_R");
+        QTest::newRow("right ctrl alone")
+            << VirtualKey::rightControl << quint64(KeyTable::controlFlag) << true << QStringLiteral("Control_R");
+        QTest::newRow("ctrl alt letter") << qint64(2) << quint64(KeyTable::controlFlag | KeyTable::optionFlag) << false
+                                         << QStringLiteral("CTRL+ALT+d");
+        QTest::newRow("super space") << VirtualKey::space << quint64(KeyTable::commandFlag) << false
+                                     << QStringLiteral("LOGO+space");
+        QTest::newRow("shift escape") << VirtualKey::escape << quint64(KeyTable::shiftFlag) << false
+                                      << QStringLiteral("SHIFT+Escape");
+        QTest::newRow("fn has no name") << VirtualKey::function << quint64(0) << true << QString();
+    }
+    void triggerNames()
+    {
+        QFETCH(qint64, keyCode);
+        QFETCH(quint64, flags);
+        QFETCH(bool, alone);
+        QFETCH(QString, trigger);
+        QCOMPARE(EventTapsPortal::triggerOf({keyCode, flags, 0}, alone), trigger);
+    }
+
+    // Both shortcuts go into one session's CreateSession, and the portal's signals become one
+    // press and one release each, however often a held key repeats Activated.
+    void shortcutsArePressedAndReleased()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        QVERIFY(portal.isServing());
+        FakeKeyInjector masker;
+        EventTapsPortal taps(client(), &masker);
+        QVERIFY(taps.isAvailable());
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        Manager notes(taps, queue, controlAltD);
+        QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
+        QVERIFY(talk.manager.start());
+        QVERIFY(notes.manager.start());
+        QVERIFY(registered.wait());
+
+        const auto session = *lastSession(portal);
+        QCOMPARE(portal.shortcutSessions().size(), size_t(1));
+        QCOMPARE(session.token, QString::fromLatin1(EventTapsPortal::sessionToken));
+        QCOMPARE(session.shortcuts,
+            (std::vector<Shortcut> {{QStringLiteral("Alt_R"), QStringLiteral("Alt_R")},
+                {QStringLiteral("CTRL+ALT+d"), QStringLiteral("CTRL+ALT+d")}}));
+        QCOMPARE(taps.ownTaps().size(), size_t(2));
+
+        for (int repeat = 0; repeat < 3; ++repeat)
+            portal.activate(QStringLiteral("Alt_R"));
+        portal.deactivate(QStringLiteral("Alt_R"));
+        portal.deactivate(QStringLiteral("Alt_R"));
+        portal.activate(QStringLiteral("CTRL+ALT+d"));
+        portal.activate(QStringLiteral("CTRL+ALT+d"));
+        portal.deactivate(QStringLiteral("CTRL+ALT+d"));
+        QTRY_VERIFY((queue.runPending(), notes.fired.size() == 2));
+        QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+        QCOMPARE(notes.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+        // A held Alt is masked with a Ctrl tap, so that its release opens no menu bar.
+        QCOMPARE(masker.keys,
+            (QList<std::pair<qint64, bool>> {{VirtualKey::leftControl, true}, {VirtualKey::leftControl, false}}));
+    }
+
+    void onlyThePortalIsBelieved()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        EventTapsPortal taps(client());
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
+        QVERIFY(talk.manager.start());
+        QVERIFY(registered.wait());
+
+        portal.forgeActivation(m_bus.address(), QStringLiteral("Alt_R"));
+        portal.activate(QStringLiteral("Alt_R"));
+        portal.deactivate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() >= 2));
+        QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+    }
+
+    // A changed shortcut, or one that is only wanted now and then (Esc while recording), opens a
+    // new session under the same token, so that the desktop keeps the user's own binding.
+    void changedShortcutsReopenTheSession()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        EventTapsPortal taps(client());
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        QVERIFY(talk.manager.start());
+        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(1));
+
+        talk.manager.setHotkey(Hotkey::modifierOnly(VirtualKey::rightControl, ModifierFlag::control));
+        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(2));
+        auto sessions = portal.shortcutSessions();
+        QVERIFY(sessions[0].closed);
+        QCOMPARE(sessions[1].token, sessions[0].token);
+        QCOMPARE(sessions[1].shortcuts,
+            (std::vector<Shortcut> {{QStringLiteral("Control_R"), QStringLiteral("Control_R")}}));
+
+        auto escape = taps.create({keyEventsMask, KeyChord {VirtualKey::escape, 0, 0}, false}, [](const KeyEvent&) {});
+        QVERIFY(escape);
+        // A disabled tap asks for nothing.
+        QTest::qWait(0);
+        QCOMPARE(portal.shortcutSessions().size(), size_t(2));
+        escape->setEnabled(true);
+        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(3));
+        QCOMPARE(portal.shortcutSessions()[2].shortcuts.size(), size_t(2));
+        escape.reset();
+        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(4));
+        QCOMPARE(portal.shortcutSessions()[3].shortcuts.size(), size_t(1));
+    }
+
+    // GNOME 43 advertises the interface and then answers 2; a desktop may lack it altogether.
+    void aRefusalIsVisible_data()
+    {
+        QTest::addColumn<bool>("interface");
+        QTest::newRow("create answers 2") << true;
+        QTest::newRow("no interface") << false;
+    }
+    void aRefusalIsVisible()
+    {
+        QFETCH(bool, interface);
+        FakeDesktopPortal portal(m_bus.address(), interface);
+        portal.setCreateAnswer(2);
+        EventTapsPortal taps(client());
+        QSignalSpy refused(&taps, &EventTapsPortal::refused);
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        const bool started = talk.manager.start();
+        if (interface) {
+            QVERIFY(started);
+            QTRY_COMPARE(refused.size(), 1);
+        }
+        QVERIFY(!taps.isAvailable());
+        QVERIFY(!taps.refusal().isEmpty());
+        QVERIFY(!talk.manager.isActive());
+        QVERIFY(!taps.create(
+            {keyEventsMask, std::nullopt, true, KeyChord {VirtualKey::rightOption, 0, 0}}, [](const KeyEvent&) {}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEventTapsPortal)
+#include "TestEventTapsPortal.moc"

@@ -1,0 +1,121 @@
+#include "Platform/Events/KeyInjectorRemoteDesktop.h"
+
+#include "Platform/Events/KeyTable.h"
+
+#include "Fakes/FakeDesktopPortal.h"
+#include "Fakes/FakeMutterRemoteDesktop.h"
+#include "support/PrivateBus.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using Keys = std::vector<std::pair<int, bool>>;
+using Route = KeyInjectorRemoteDesktop::Route;
+using State = KeyInjectorRemoteDesktop::State;
+
+constexpr int shiftL = 0xffe1;
+constexpr int controlL = 0xffe3;
+constexpr int v = 0x76;
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeyInjectorRemoteDesktop::Route)
+
+class TestKeyInjectorRemoteDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivateBus m_bus;
+    int m_connections = 0;
+
+    QDBusConnection client()
+    {
+        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
+
+    // The session opens once; a warm-up Shift goes first (a keyboard-less seat loses the first
+    // key), then the chord as it was asked for.
+    void typesThePasteChord_data()
+    {
+        QTest::addColumn<Route>("route");
+        QTest::newRow("portal") << Route::portal;
+        QTest::newRow("mutter") << Route::mutter;
+    }
+    void typesThePasteChord()
+    {
+        QFETCH(Route, route);
+        FakeDesktopPortal portal(m_bus.address());
+        FakeMutterRemoteDesktop mutter(m_bus.address());
+        QVERIFY(portal.isServing() && mutter.isServing());
+        QVERIFY(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop(client()));
+
+        KeyInjectorRemoteDesktop keys(route, client());
+        QVERIFY(!keys.isAvailable());
+        QVERIFY(!keys.postChord(VirtualKey::v, KeyTable::controlFlag));
+        keys.start();
+        keys.start();
+        QTRY_COMPARE(keys.state(), State::ready);
+        QVERIFY(keys.postChord(VirtualKey::v, KeyTable::controlFlag));
+
+        const Keys expected {
+            {shiftL, true}, {shiftL, false}, {controlL, true}, {v, true}, {v, false}, {controlL, false}};
+        if (route == Route::portal) {
+            QCOMPARE(portal.remoteDesktopStarts(), 1);
+            QCOMPARE(portal.selectedDeviceTypes(), 1u);
+            QCOMPARE(portal.keys(), expected);
+            QVERIFY(mutter.keys().empty());
+        } else {
+            QCOMPARE(mutter.sessionsStarted(), 1);
+            QCOMPARE(mutter.keys(), expected);
+            QVERIFY(portal.keys().empty());
+        }
+    }
+
+    void deniedConsentIsVisible()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        portal.setStartAnswer(1);
+        KeyInjectorRemoteDesktop keys(Route::portal, client());
+        QSignalSpy changed(&keys, &KeyInjectorRemoteDesktop::stateChanged);
+        keys.start();
+        QTRY_COMPARE(keys.state(), State::refused);
+        QVERIFY(keys.refusal().contains(QStringLiteral("denied")));
+        QVERIFY(!keys.postKey(VirtualKey::v, true));
+        QVERIFY(portal.keys().empty());
+        QCOMPARE(changed.size(), 2);
+    }
+
+    void withoutMutterNothingIsTyped()
+    {
+        KeyInjectorRemoteDesktop keys(Route::mutter, client());
+        QVERIFY(!KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop(client()));
+        keys.start();
+        QCOMPARE(keys.state(), State::refused);
+        QVERIFY(!keys.refusal().isEmpty());
+    }
+
+    // A session the desktop ends is opened again by the next start().
+    void aClosedSessionIsReopened()
+    {
+        FakeMutterRemoteDesktop mutter(m_bus.address());
+        KeyInjectorRemoteDesktop keys(Route::mutter, client());
+        keys.start();
+        QCOMPARE(keys.state(), State::ready);
+        mutter.closeSessions();
+        QTRY_COMPARE(keys.state(), State::idle);
+        keys.start();
+        QCOMPARE(keys.state(), State::ready);
+        QCOMPARE(mutter.sessionsStarted(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyInjectorRemoteDesktop)
+#include "TestKeyInjectorRemoteDesktop.moc"

@@ -1,0 +1,115 @@
+#include "Platform/Windows/WorkspaceKWin.h"
+
+#include "Fakes/FakeKWinScripting.h"
+#include "support/PrivateBus.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString reportInterface = QStringLiteral("org.mirvane.KWinWindows");
+
+QString windowJson(const QString& desktopFile, const QString& resourceClass, qint64 pid)
+{
+    return QStringLiteral(R"({"desktopFile":"%1","resourceClass":"%2","resourceName":"","pid":"%3"})")
+        .arg(desktopFile, resourceClass)
+        .arg(pid);
+}
+
+} // namespace
+
+class TestWorkspaceKWin : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivateBus m_bus;
+    QTemporaryDir m_applications;
+    int m_connections = 0;
+
+    QDBusConnection client()
+    {
+        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(!m_bus.address().isEmpty());
+        QFile entry(m_applications.filePath(QStringLiteral("org.example.Field.desktop")));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Field\nExec=field\n");
+    }
+
+    // The script calls back this process under its unique name, and what KWin reports becomes
+    // the frontmost and running applications; a report from any other client is ignored.
+    void kwinReportsTheActiveWindow()
+    {
+        FakeKWinScripting kwin(m_bus.address());
+        QVERIFY(kwin.isServing());
+        QDBusConnection bus = client();
+        QString unloadedAtEnd;
+        {
+            WorkspaceKWin workspace(bus, {m_applications.path()});
+            QVERIFY(workspace.isAvailable());
+            QCOMPARE(kwin.loaded(), QStringList {QString::fromLatin1(WorkspaceKWin::pluginName)});
+            QCOMPARE(kwin.starts(), 1);
+            const QString script = kwin.scriptText();
+            QVERIFY(script.contains(QStringLiteral("callDBus(\"%1\", \"%2\"")
+                                        .arg(bus.baseService(), QString::fromLatin1(WorkspaceKWin::reportPath))));
+            QVERIFY(script.contains(QStringLiteral("workspace.clientActivated.connect(report)")));
+            QVERIFY(!workspace.frontmostApplication());
+
+            const qint64 pid = QCoreApplication::applicationPid();
+            const QString field = windowJson(QStringLiteral("org.example.Field"), QStringLiteral("field"), pid);
+            const QString other = windowJson(QString(), QStringLiteral("kwrite"), 0);
+            // A forger's report first: were it believed, the next check would see it.
+            QDBusConnection forger = client();
+            QDBusMessage forged = QDBusMessage::createMethodCall(bus.baseService(),
+                QString::fromLatin1(WorkspaceKWin::reportPath), reportInterface, QStringLiteral("windowsChanged"));
+            forged << other << QStringLiteral("[%1]").arg(other);
+            QVERIFY(forger.send(forged));
+            // The bus has routed the forged call before KWin's own report is sent.
+            forger.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("GetId")));
+
+            kwin.callBack(bus.baseService(), QString::fromLatin1(WorkspaceKWin::reportPath), reportInterface,
+                QStringLiteral("windowsChanged"), {field, QStringLiteral("[%1,%2]").arg(field, other)});
+            QTRY_VERIFY(workspace.frontmostApplication().has_value());
+            QCOMPARE(workspace.runningApplications().size(), 2);
+            const ApplicationInfo front = *workspace.frontmostApplication();
+            QCOMPARE(front.desktopId, QStringLiteral("org.example.Field"));
+            QCOMPARE(front.name, QStringLiteral("Field"));
+            QCOMPARE(front.pid, pid);
+            const QList<ApplicationInfo> running = workspace.runningApplications();
+            QCOMPARE(running.size(), 2);
+            QCOMPARE(running[1].windowClass, QStringLiteral("kwrite"));
+            QVERIFY(!running[1].desktopId);
+
+            // No window active.
+            kwin.callBack(bus.baseService(), QString::fromLatin1(WorkspaceKWin::reportPath), reportInterface,
+                QStringLiteral("windowsChanged"), {QString(), QStringLiteral("[]")});
+            QTRY_VERIFY(!workspace.frontmostApplication().has_value());
+            unloadedAtEnd = kwin.unloaded().join(QLatin1Char(','));
+        }
+        // The stale script of an earlier run goes first, and this run's when it ends.
+        QCOMPARE(unloadedAtEnd, QString::fromLatin1(WorkspaceKWin::pluginName));
+        QCOMPARE(kwin.unloaded().size(), 2);
+    }
+
+    void withoutKWinNothingIsFrontmost()
+    {
+        WorkspaceKWin workspace(client(), {m_applications.path()});
+        QVERIFY(!workspace.isAvailable());
+        QVERIFY(!workspace.frontmostApplication());
+        QVERIFY(workspace.isApplicationInstalled(QStringLiteral("org.example.Field")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkspaceKWin)
+#include "TestWorkspaceKWin.moc"
