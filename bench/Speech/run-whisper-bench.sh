@@ -55,7 +55,8 @@ references="$work/references.tsv"
 add_recording() { # name reference sox-input-arguments...
   local name="$1" reference="$2"
   shift 2
-  sox "$@" -r 16000 -c 1 -b 16 -e signed-integer "$audio/$name.wav"
+  # -D: without dither, so that the same code decodes the same samples run after run.
+  sox -D "$@" -r 16000 -c 1 -b 16 -e signed-integer "$audio/$name.wav"
   printf '%s\t%s\n' "$audio/$name.wav" "$reference" >>"$references"
 }
 
