@@ -68,7 +68,9 @@ void whisperByColumns(int rows, int n, int k, const std::function<void(int first
 void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
     float beta, float* c, int ldc)
 {
-    const std::int64_t grain = std::int64_t(m) * n * k >= whisperParallelProduct ? 16 : m;
+    // Two shares of rows, as the library split it itself on two threads: int8 decodes turn on the
+    // last bits of the log-mel this computes.
+    const std::int64_t grain = std::int64_t(m) * n * k >= whisperParallelProduct ? (m + 1) / 2 : m;
     WhisperComputePool::parallelFor(m, grain, [&](std::int64_t first, std::int64_t last, int) {
         whisperSgemmOnce(
             transposeB, int(last - first), n, k, alpha, a + first * lda, lda, b, ldb, beta, c + first * ldc, ldc);

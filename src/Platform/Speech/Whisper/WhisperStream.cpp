@@ -104,6 +104,8 @@ void WhisperStream::cutUtterance(size_t end, size_t nextStart, double until)
     }
     m_wake.notify_all();
     m_utteranceStart = nextStart;
+    // The next utterance is guessed at from its own first pause on.
+    m_guessedSpeechEnd = 0;
     m_wordsFrom = until;
 }
 
