@@ -96,7 +96,8 @@ void WhisperStream::cutUtterance(size_t end, size_t nextStart, double until)
             m_wantedGuess.reset();
         else if (m_guessNumber > 0 && m_guessStart == m_utteranceStart && m_speechEnd <= m_guessEnd)
             utterance.guess = m_guessNumber;
-        if (utterance.guess == 0) {
+        // Guesses at an utterance cut before are left to it.
+        if (utterance.guess == 0 && m_guessStart == m_utteranceStart) {
             m_guessStop.request_stop();
             m_guess.reset();
         }
