@@ -88,6 +88,9 @@ WhisperStream::Utterance WhisperStream::utteranceTo(size_t end, double until) co
 void WhisperStream::cutUtterance(size_t end, size_t nextStart, double until)
 {
     Utterance utterance = utteranceTo(end, until);
+    // A pause's remainder heard again after a cut, or the tail after it: decoded, near-silence
+    // costs a whole window's decode and gives no words.
+    utterance.quiet = m_speechEnd <= m_utteranceStart;
     {
         const std::lock_guard lock(m_mutex);
         // The last guess is this utterance's decode when no speech came after it and it is
@@ -177,6 +180,8 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
                 m_guess.reset();
                 continue;
             }
+            if (utterance.quiet)
+                continue;
             previousText = m_transcript.textTokens;
         }
         try {

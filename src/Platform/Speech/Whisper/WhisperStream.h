@@ -67,6 +67,8 @@ private:
         double until = 0.0;
         // The guess that is its decode when it was made (guesses are numbered from 1; 0 none).
         std::uint64_t guess = 0;
+        // No window of it is above the pause level: there is nothing in it to decode.
+        bool quiet = false;
     };
 
     // A decode of the open utterance's audio so far, with the text before it that it was given.
