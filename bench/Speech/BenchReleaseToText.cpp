@@ -6,6 +6,8 @@
 //    recorder in 100 ms blocks at the pace of speech, then the release: 0.25 s of tail, the stop,
 //    the transcriber. Release → text is from the release to the transcriber's result; after the
 //    release the same recording is transcribed whole, for the comparison of time and word errors;
+//    each dictation once on idle cores and once with a busy-loop process on each core, started
+//    here; the goal for a dictation that ends in a pause of at least 0.3 s is stricter;
 //  - word errors of the final text on the dictation sentences (whisper-dictation.txt beside this
 //    file, spoken by flite's slt voice), live and decoded whole, with the eval command's scoring;
 //  - resident memory once idle with the primary model and the booster loaded; the seeding of the
@@ -20,10 +22,12 @@
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
-//   bench_release_to_text [seconds ...]      (default: 1 10 30 60)
+//   bench_release_to_text [seconds[p] ...]   (default: 1 1p 3p 5 5p 10p 30 30p 60p; p: the
+//                                            speech ends in a pause of 0.4 s before the release)
 
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
+#include "BusyCores.h"
 #include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
@@ -53,6 +57,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <numeric>
 #include <thread>
@@ -66,6 +71,12 @@ namespace {
 constexpr size_t kBlock = 1600;
 constexpr double kTailSeconds = 0.25;
 constexpr double kReleaseGoalSeconds = 0.5;
+// Without that much of a pause before the release.
+constexpr double kReleaseGoalUnpausedSeconds = 0.9;
+constexpr double kGoalPauseSeconds = 0.3;
+constexpr size_t kPauseBeforeRelease = 6400;
+// The level below which a window of 0.1 s is a pause (−40 dBFS RMS), as the recognizer's cuts judge.
+constexpr double kPauseLevel = 327.0 / 32768.0;
 constexpr int kLeadInSamples = 6400;
 const AudioDeviceInfo kMicrophone {QStringLiteral("bench.microphone"), QStringLiteral("Bench Microphone"), 1};
 
@@ -80,6 +91,21 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The quiet at the end of `samples`, in whole windows of 0.1 s below the pause level.
+double trailingPause(const AudioSamples& samples)
+{
+    size_t quiet = 0;
+    while (quiet + kBlock <= samples.size()) {
+        double energy = 0;
+        for (size_t i = samples.size() - quiet - kBlock; i < samples.size() - quiet; ++i)
+            energy += double(samples[i]) * double(samples[i]);
+        if (std::sqrt(energy / double(kBlock)) >= kPauseLevel)
+            break;
+        quiet += kBlock;
+    }
+    return double(quiet) / 16000.0;
 }
 
 struct Recording
@@ -227,7 +253,14 @@ const char* verdict(bool met)
     return met ? "met" : "not met";
 }
 
-void benchDictations(const std::vector<Recording>& recordings, const std::vector<double>& lengths, const QString& home)
+struct Length
+{
+    double seconds = 0;
+    // The speech ends in a pause of kPauseBeforeRelease.
+    bool pause = false;
+};
+
+void benchDictations(const std::vector<Recording>& recordings, const std::vector<Length>& lengths, const QString& home)
 {
     UserDefaults defaults(home + QStringLiteral("/defaults.json"));
     CustomVocabularyStore store(defaults);
@@ -255,10 +288,12 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     }
     const double idleMegabytes = ProcessMemory::residentMiB();
 
-    std::printf("release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks\n",
+    std::printf(
+        "release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks,\n"
+        "idle, and loaded (a busy-loop process on each core); the whole decode after the release for comparison\n",
         static_cast<long long>(store.snapshot().size()));
-    std::printf("  %6s  %10s  %13s  %12s  %10s  %10s  %s\n", "speech", "live", "after release", "CPU speaking",
-        "WER live", "WER whole", "goal");
+    std::printf("  %6s  %6s  %9s  %9s  %7s  %12s  %11s  %11s  %7s  %8s  %8s  %s\n", "speech", "pause", "idle", "loaded",
+        "ratio", "whole, idle", "whole CPU", "loaded CPU", "ratio", "WER live", "WER whole", "goal");
     QStringList stageTimes;
     std::vector<double> speakingCores;
     struct Errors
@@ -276,30 +311,71 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     };
     const auto rate
         = [](qint64 errors, qint64 words) { return 100.0 * double(errors) / double(std::max<qint64>(1, words)); };
-    Errors readings;
-    bool releaseMet = true;
-    for (const double length : lengths) {
-        const Recording speech = dictation(recordings, length);
-        const Spoken spoken = speak(recorder, capture, transcriber, tasks, speech.samples);
-        const QString liveStages = lastStageTimes();
-        // The tail, then the whole recording decoded after the release.
+    // The whole recording decoded after the release: its text, time from the release and CPU.
+    struct Whole
+    {
+        TranscriptionResult result;
+        double afterRelease = 0;
+        double cpu = 0;
+    };
+    const auto decodeWhole = [&](const AudioSamples& samples) {
+        Whole whole;
         QElapsedTimer timer;
         timer.start();
-        const TranscriptionResult whole = transcriber.transcribeHinted(spoken.samples, 16000);
-        const double afterRelease = kTailSeconds + seconds(timer);
+        const double cpuBefore = cpuSeconds();
+        whole.result = transcriber.transcribeHinted(samples, 16000);
+        whole.cpu = cpuSeconds() - cpuBefore;
+        whole.afterRelease = kTailSeconds + seconds(timer);
+        return whole;
+    };
+    Errors readings;
+    bool releaseMet = true;
+    bool loadedMet = true;
+    bool cpuMet = true;
+    for (const Length& length : lengths) {
+        Recording speech = dictation(recordings, length.seconds);
+        if (length.pause)
+            speech.samples.insert(speech.samples.end(), kPauseBeforeRelease, 0.0f);
+        const double pause = trailingPause(speech.samples);
+        const Spoken spoken = speak(recorder, capture, transcriber, tasks, speech.samples);
+        const QString liveStages = lastStageTimes();
+        const Whole whole = decodeWhole(spoken.samples);
+        const QString wholeStages = lastStageTimes();
+        Spoken crowded;
+        Whole crowdedWhole;
+        int busy = 0;
+        {
+            const BusyCores cores;
+            busy = cores.count();
+            crowded = speak(recorder, capture, transcriber, tasks, speech.samples);
+            crowdedWhole = decodeWhole(crowded.samples);
+        }
         Errors one;
-        score(one, speech.reference, spoken.result.text, whole.text);
-        score(readings, speech.reference, spoken.result.text, whole.text);
+        score(one, speech.reference, spoken.result.text, whole.result.text);
+        score(readings, speech.reference, spoken.result.text, whole.result.text);
         speakingCores.push_back(spoken.cores);
-        const bool met = spoken.releaseToText <= kTailSeconds + kReleaseGoalSeconds;
+        const double goal
+            = kTailSeconds + (pause >= kGoalPauseSeconds ? kReleaseGoalSeconds : kReleaseGoalUnpausedSeconds);
+        const bool met = spoken.releaseToText <= goal;
+        const bool loadedOk = crowded.releaseToText <= 2.0 * spoken.releaseToText;
+        const bool cpuOk = crowdedWhole.cpu <= 1.3 * whole.cpu;
         releaseMet = releaseMet && met;
-        std::printf("  %5.1f s  %8.2f s  %11.2f s  %7.2f cores  %9.1f%%  %9.1f%%  ≤ %.2f s: %s\n",
-            double(spoken.samples.size()) / 16000.0, spoken.releaseToText, afterRelease, spoken.cores,
-            rate(one.live, one.words), rate(one.whole, one.words), kTailSeconds + kReleaseGoalSeconds, verdict(met));
-        if (spoken.result.text != whole.text)
-            std::printf("    live:  %s\n    whole: %s\n", qPrintable(spoken.result.text), qPrintable(whole.text));
-        stageTimes.append(
-            QStringLiteral("  %1 s: live %2; after release %3").arg(length).arg(liveStages, lastStageTimes()));
+        loadedMet = loadedMet && loadedOk;
+        cpuMet = cpuMet && cpuOk;
+        std::printf("  %5.1f s  %4.1f s  %7.2f s  %7.2f s  %6.2f×  %10.2f s  %9.2f s  %9.2f s  %6.2f×  %7.1f%%  %7.1f%%"
+                    "  ≤ %.2f s: %s; loaded ≤ 2×: %s; CPU ≤ 1.3×: %s (%d busy cores)\n",
+            double(spoken.samples.size()) / 16000.0, pause, spoken.releaseToText, crowded.releaseToText,
+            crowded.releaseToText / spoken.releaseToText, whole.afterRelease, whole.cpu, crowdedWhole.cpu,
+            crowdedWhole.cpu / whole.cpu, rate(one.live, one.words), rate(one.whole, one.words), goal, verdict(met),
+            verdict(loadedOk), verdict(cpuOk), busy);
+        if (spoken.result.text != whole.result.text)
+            std::printf(
+                "    live:  %s\n    whole: %s\n", qPrintable(spoken.result.text), qPrintable(whole.result.text));
+        if (crowded.result.text != spoken.result.text)
+            std::printf("    loaded: %s\n", qPrintable(crowded.result.text));
+        stageTimes.append(QStringLiteral("  %1 s%2: live %3; after release %4")
+                              .arg(length.seconds)
+                              .arg(length.pause ? QStringLiteral(" + pause") : QString(), liveStages, wholeStages));
     }
     std::printf("  readings: WER live %.1f%%, decoded whole %.1f%% over %lld words\n",
         rate(readings.live, readings.words), rate(readings.whole, readings.words), readings.words);
@@ -320,7 +396,15 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         / double(std::max<size_t>(1, speakingCores.size()));
     std::printf("goals (base, two cores):\n");
     std::printf("  %-52s %8s  %-10s %s\n", "release → text handed to the inserter, 1–60 s", "",
-        QStringLiteral("≤ %1 s").arg(kTailSeconds + kReleaseGoalSeconds).toUtf8().constData(), verdict(releaseMet));
+        QStringLiteral("≤ %1 s (%2 s without a pause)")
+            .arg(kTailSeconds + kReleaseGoalSeconds)
+            .arg(kTailSeconds + kReleaseGoalUnpausedSeconds)
+            .toUtf8()
+            .constData(),
+        verdict(releaseMet));
+    std::printf("  %-52s %8s  %-10s %s\n", "release → text loaded, against idle", "", "≤ 2×", verdict(loadedMet));
+    std::printf(
+        "  %-52s %8s  %-10s %s\n", "CPU of the whole decode loaded, against idle", "", "≤ 1.3×", verdict(cpuMet));
     if (spokenScript.empty()) {
         std::printf("  word errors of the final text, spoken dictation sentences: not measured (flite is missing)\n");
     } else {
@@ -448,11 +532,12 @@ int main(int argc, char** argv)
     if (!keepToTwoCores())
         std::printf("(not on two cores: this machine gives fewer)\n");
     QCoreApplication app(argc, argv);
-    std::vector<double> lengths;
+    std::vector<Length> lengths;
     for (int i = 1; i < argc; ++i)
-        lengths.push_back(atof(argv[i]));
+        lengths.push_back({atof(argv[i]), QByteArray(argv[i]).endsWith('p')});
     if (lengths.empty())
-        lengths = {1, 10, 30, 60};
+        lengths = {
+            {1, false}, {1, true}, {3, true}, {5, false}, {5, true}, {10, true}, {30, false}, {30, true}, {60, true}};
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());

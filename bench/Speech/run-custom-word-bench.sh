@@ -48,7 +48,7 @@ speak() { # sentence-file name-prefix all-voices(0|1)
       fi
       local wav
       wav="$work/$(printf '%s-%02d-%s-%s' "$2" "$line_number" "$engine" "${name//[^a-z0-9-]/_}").wav"
-      sox "$spoken" -r 16000 -c 1 -b 16 -e signed-integer "$wav"
+      sox -D "$spoken" -r 16000 -c 1 -b 16 -e signed-integer "$wav"
       printf '%s\t%s\n' "$wav" "$sentence" >>"$references"
     done
   done <"$1"

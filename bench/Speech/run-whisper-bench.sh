@@ -12,7 +12,9 @@
 # Environment: OURS_CPUS (default 2,3) and PEER_CPUS (default 4,5) for taskset; BENCH_VOICES to
 # change the voices ("flite:slt espeak-ng:en-us" …), each sentence spoken by the next one in turn,
 # or by all of them with BENCH_ALL_VOICES=1; BENCH_KEEP=DIR keeps the recordings, results and logs;
-# BENCH_REDUCED_CONTEXT=1 or 0 turns our reduced encoder context on or off; BENCH_EVAL_MODELS=1 also runs
+# BENCH_REDUCED_CONTEXT=1 or 0 turns our reduced encoder context on or off; BENCH_LOADED=1 decodes
+# with a busy-loop process on each of those CPUs, the peer with passive waiting (OMP_WAIT_POLICY), and
+# prints each side's CPU time, so that a run idle and one loaded compare; BENCH_EVAL_MODELS=1 also runs
 # `mirvane eval models` over the pocketsphinx-testdata cases. The peer is installed with pip into
 # ${XDG_CACHE_HOME:-~/.cache}/mirvane/bench-venv on the first run (never part of the build).
 set -euo pipefail
@@ -55,7 +57,8 @@ references="$work/references.tsv"
 add_recording() { # name reference sox-input-arguments...
   local name="$1" reference="$2"
   shift 2
-  sox "$@" -r 16000 -c 1 -b 16 -e signed-integer "$audio/$name.wav"
+  # -D: without dither, so that the same code decodes the same samples run after run.
+  sox -D "$@" -r 16000 -c 1 -b 16 -e signed-integer "$audio/$name.wav"
   printf '%s\t%s\n' "$audio/$name.wav" "$reference" >>"$references"
 }
 
@@ -105,18 +108,36 @@ echo "${#wavs[@]} recordings; ours on CPUs $ours_cpus, the peer on CPUs $peer_cp
 
 results="$work/results"
 mkdir -p "$results"
+busy=()
+if [[ "${BENCH_LOADED:-0}" == 1 ]]; then
+  for cpu in ${ours_cpus//,/ } ${peer_cpus//,/ }; do
+    taskset -c "$cpu" bash -c 'while :; do :; done' &
+    busy+=($!)
+  done
+  trap 'kill "${busy[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+  echo "loaded: a busy-loop process on each of CPUs $ours_cpus,$peer_cpus"
+fi
 for precision in float32 int8; do
   for beam in 1 5; do
     row="$precision-beam$beam"
     echo "== $row"
-    taskset -c "$ours_cpus" "$bench" decode "$model" "$precision" "$beam" 2 "$results/ours-$row.tsv" "${wavs[@]}" \
-      >"$work/ours-$row.log" 2>&1 &
+    # Each side's user and system CPU seconds, from bash's own timing.
+    (
+      TIMEFORMAT='%U %S'
+      time taskset -c "$ours_cpus" "$bench" decode "$model" "$precision" "$beam" 2 "$results/ours-$row.tsv" \
+        "${wavs[@]}" >"$work/ours-$row.log" 2>&1
+    ) 2>"$work/ours-$row.cpu" &
     ours=$!
-    taskset -c "$peer_cpus" "$venv/bin/python" "$here/whisper-peer.py" "$model" "$precision" "$beam" 2 \
-      "$results/peer-$row.tsv" "${wavs[@]}" >"$work/peer-$row.log" 2>&1 &
+    (
+      TIMEFORMAT='%U %S'
+      time OMP_WAIT_POLICY=passive taskset -c "$peer_cpus" "$venv/bin/python" "$here/whisper-peer.py" "$model" \
+        "$precision" "$beam" 2 "$results/peer-$row.tsv" "${wavs[@]}" >"$work/peer-$row.log" 2>&1
+    ) 2>"$work/peer-$row.cpu" &
     peer=$!
     wait "$ours" || { echo "ours failed:" >&2; tail -5 "$work/ours-$row.log" >&2; exit 1; }
     wait "$peer" || { echo "the peer failed:" >&2; tail -5 "$work/peer-$row.log" >&2; exit 1; }
+    echo "   CPU (load and every decode): ours $(awk '{ print $1 + $2 }' "$work/ours-$row.cpu") s," \
+      "the peer $(awk '{ print $1 + $2 }' "$work/peer-$row.cpu") s"
   done
 done
 

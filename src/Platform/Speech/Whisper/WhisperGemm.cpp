@@ -1,12 +1,12 @@
 #include "Platform/Speech/Whisper/WhisperGemm.h"
 
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperVectorMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <omp.h>
 #include <oneapi/dnnl/dnnl.h>
 
 void WhisperGemmScratch::reserve(std::int64_t inputItems, int rows, std::int64_t outputItems)
@@ -30,12 +30,51 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
     std::vector<float>().swap(matrix.values);
 }
 
-void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
-    float beta, float* c, int ldc)
+namespace {
+
+// Below this many multiply-adds a product runs on one thread.
+constexpr std::int64_t whisperParallelProduct = std::int64_t(1) << 18;
+
+// Output columns are shared out in whole steps of this many: cache lines of the results.
+constexpr int whisperColumnStep = 16;
+// A product of this many rows or more is shared out in at least this many steps (128 columns) each.
+constexpr int whisperManyRows = 64;
+constexpr std::int64_t whisperManyRowsSteps = 8;
+
+void whisperSgemmOnce(bool transposeB, int m, int n, int k, float alpha, const float* a, int lda, const float* b,
+    int ldb, float beta, float* c, int ldc)
 {
     if (dnnl_sgemm('N', transposeB ? 'T' : 'N', m, n, k, alpha, a, lda, b, ldb, beta, c, ldc) != dnnl_success)
         throw SpeechEngineError(
             QStringLiteral("the matrix library refused a product of %1×%2×%3").arg(m).arg(n).arg(k));
+}
+
+// Calls columns(first, last) over [0, n) in whole column steps, on the pool's threads when the
+// product of rows × n × k is worth sharing.
+void whisperByColumns(int rows, int n, int k, const std::function<void(int first, int last)>& columns)
+{
+    const std::int64_t steps = (n + whisperColumnStep - 1) / whisperColumnStep;
+    // The library packs all of x again for each share: shares of many rows take many columns.
+    const std::int64_t grain = std::int64_t(rows) * n * k < whisperParallelProduct ? steps
+        : rows >= whisperManyRows                                                  ? whisperManyRowsSteps
+                                                                                   : 1;
+    WhisperComputePool::parallelFor(steps, grain, [&](std::int64_t first, std::int64_t last, int) {
+        columns(int(first) * whisperColumnStep, std::min<int>(n, int(last) * whisperColumnStep));
+    });
+}
+
+} // namespace
+
+void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
+    float beta, float* c, int ldc)
+{
+    // Two shares of rows, as the library split it itself on two threads: int8 decodes turn on the
+    // last bits of the log-mel this computes.
+    const std::int64_t grain = std::int64_t(m) * n * k >= whisperParallelProduct ? (m + 1) / 2 : m;
+    WhisperComputePool::parallelFor(m, grain, [&](std::int64_t first, std::int64_t last, int) {
+        whisperSgemmOnce(
+            transposeB, int(last - first), n, k, alpha, a + first * lda, lda, b, ldb, beta, c + first * ldc, ldc);
+    });
 }
 
 namespace {
@@ -52,26 +91,31 @@ void whisperLinearInt8(
     const int k = w.columns;
     const int n = w.rows;
     scratch.reserve(std::int64_t(rows) * k, rows, std::int64_t(rows) * n);
-#pragma omp parallel for schedule(static) if (std::int64_t(rows) * k >= whisperParallelItems)
-    for (int row = 0; row < rows; ++row)
-        scratch.inputScales[row] = whisperQuantizeRow(x + std::int64_t(row) * k, k, whisperActivationLevels,
-            whisperActivationShift, scratch.quantizedInput.data() + std::int64_t(row) * k);
+    WhisperComputePool::parallelFor(
+        rows, std::max<std::int64_t>(1, whisperParallelItems / k), [&](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t row = first; row < last; ++row)
+                scratch.inputScales[row] = whisperQuantizeRow(x + row * k, k, whisperActivationLevels,
+                    whisperActivationShift, scratch.quantizedInput.data() + row * k);
+        });
     const std::int32_t noOffset = 0;
-    // C = (A − shift) · Bᵀ: the library subtracts the shift's share of each weight row itself.
-    if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, n, k, 1.0f, scratch.quantizedInput.data(), k, whisperActivationShift,
-            w.quantized.data(), k, 0, 0.0f, scratch.sums.data(), n, &noOffset)
-        != dnnl_success)
-        throw SpeechEngineError(
-            QStringLiteral("the matrix library refused an int8 product of %1×%2×%3").arg(rows).arg(n).arg(k));
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
-#pragma omp parallel for schedule(static) if (std::int64_t(rows) * n >= whisperParallelItems)
-    for (int row = 0; row < rows; ++row) {
-        float* out = y + std::int64_t(row) * n;
-        whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n, n, 1.0f / scratch.inputScales[row],
-            w.inverseScales.data(), bias, output == WhisperLinearOutput::accumulate, out);
-        if (output == WhisperLinearOutput::gelu)
-            whisperGeluRow(out, nullptr, n);
-    }
+    whisperByColumns(rows, n, k, [&](int first, int last) {
+        std::int32_t* sums = scratch.sums.data() + first;
+        // C = (A − shift) · Bᵀ: the library subtracts the shift's share of each weight row itself.
+        if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, last - first, k, 1.0f, scratch.quantizedInput.data(), k,
+                whisperActivationShift, w.quantized.data() + std::int64_t(first) * k, k, 0, 0.0f, sums, n, &noOffset)
+            != dnnl_success)
+            throw SpeechEngineError(
+                QStringLiteral("the matrix library refused an int8 product of %1×%2×%3").arg(rows).arg(n).arg(k));
+        for (int row = 0; row < rows; ++row) {
+            float* out = y + std::int64_t(row) * n + first;
+            whisperDequantizeRow(sums + std::int64_t(row) * n, last - first, 1.0f / scratch.inputScales[row],
+                w.inverseScales.data() + first, bias ? bias + first : nullptr,
+                output == WhisperLinearOutput::accumulate, out);
+            if (output == WhisperLinearOutput::gelu)
+                whisperGeluRow(out, nullptr, last - first);
+        }
+    });
 }
 
 // The products of up to this many rows read the weights once in a kernel of our own, split by output
@@ -98,31 +142,29 @@ void whisperLinearFewRows(
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
     const bool accumulate = output == WhisperLinearOutput::accumulate;
     // Splitting pays for itself from about 2 MB of float32 weights on.
-    const int shares = std::int64_t(n) * k >= (1 << 19) ? omp_get_max_threads() : 1;
-#pragma omp parallel for schedule(static) num_threads(shares)
-    for (int share = 0; share < shares; ++share) {
-        const auto bound = [&](int index) {
-            return int(std::int64_t(n) * index / shares) / whisperFewRowsColumnStep * whisperFewRowsColumnStep;
-        };
-        const int first = bound(share);
-        const int last = share + 1 == shares ? n : bound(share + 1);
-        if (quantized) {
-            whisperFewRowsProductInt8(quantizedInput, rows, k, w.quantized.data(), first, last, scratch.sums.data(), n);
-            for (int row = 0; row < rows; ++row)
-                whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n + first, last - first,
-                    1.0f / scratch.inputScales[row], w.inverseScales.data() + first, bias ? bias + first : nullptr,
-                    accumulate, y + std::int64_t(row) * n + first);
-        } else {
-            whisperFewRowsProduct(x, rows, k, w.values.data(), first, last, y, n, accumulate);
-            if (bias && output != WhisperLinearOutput::gelu)
+    const std::int64_t steps = (n + whisperFewRowsColumnStep - 1) / whisperFewRowsColumnStep;
+    WhisperComputePool::parallelFor(
+        steps, std::int64_t(n) * k >= (1 << 19) ? 1 : steps, [&](std::int64_t firstStep, std::int64_t lastStep, int) {
+            const int first = int(firstStep) * whisperFewRowsColumnStep;
+            const int last = std::min<int>(n, int(lastStep) * whisperFewRowsColumnStep);
+            if (quantized) {
+                whisperFewRowsProductInt8(
+                    quantizedInput, rows, k, w.quantized.data(), first, last, scratch.sums.data(), n);
                 for (int row = 0; row < rows; ++row)
-                    whisperAddRow(y + std::int64_t(row) * n + first, bias + first, last - first);
-        }
-        if (output == WhisperLinearOutput::gelu)
-            for (int row = 0; row < rows; ++row)
-                whisperGeluRow(
-                    y + std::int64_t(row) * n + first, quantized || !bias ? nullptr : bias + first, last - first);
-    }
+                    whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n + first, last - first,
+                        1.0f / scratch.inputScales[row], w.inverseScales.data() + first, bias ? bias + first : nullptr,
+                        accumulate, y + std::int64_t(row) * n + first);
+            } else {
+                whisperFewRowsProduct(x, rows, k, w.values.data(), first, last, y, n, accumulate);
+                if (bias && output != WhisperLinearOutput::gelu)
+                    for (int row = 0; row < rows; ++row)
+                        whisperAddRow(y + std::int64_t(row) * n + first, bias + first, last - first);
+            }
+            if (output == WhisperLinearOutput::gelu)
+                for (int row = 0; row < rows; ++row)
+                    whisperGeluRow(
+                        y + std::int64_t(row) * n + first, quantized || !bias ? nullptr : bias + first, last - first);
+        });
 }
 
 } // namespace
@@ -141,18 +183,20 @@ void whisperLinear(
         return;
     }
     const int n = w.rows;
+    const int k = w.columns;
     const bool accumulate = output == WhisperLinearOutput::accumulate;
-    whisperSgemm(
-        true, rows, n, w.columns, 1.0f, x, w.columns, w.values.data(), w.columns, accumulate ? 1.0f : 0.0f, y, n);
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
-    if (!bias && output != WhisperLinearOutput::gelu)
-        return;
-#pragma omp parallel for schedule(static) if (std::int64_t(rows) * n >= whisperParallelItems)
-    for (int row = 0; row < rows; ++row) {
-        float* out = y + std::int64_t(row) * n;
-        if (output == WhisperLinearOutput::gelu)
-            whisperGeluRow(out, bias, n);
-        else
-            whisperAddRow(out, bias, n);
-    }
+    whisperByColumns(rows, n, k, [&](int first, int last) {
+        whisperSgemmOnce(true, rows, last - first, k, 1.0f, x, k, w.values.data() + std::int64_t(first) * k, k,
+            accumulate ? 1.0f : 0.0f, y + first, n);
+        if (!bias && output != WhisperLinearOutput::gelu)
+            return;
+        for (int row = 0; row < rows; ++row) {
+            float* out = y + std::int64_t(row) * n + first;
+            if (output == WhisperLinearOutput::gelu)
+                whisperGeluRow(out, bias ? bias + first : nullptr, last - first);
+            else
+                whisperAddRow(out, bias + first, last - first);
+        }
+    });
 }

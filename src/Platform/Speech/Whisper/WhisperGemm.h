@@ -22,8 +22,8 @@ void whisperQuantizeRows(WhisperMatrix& matrix);
 enum class WhisperLinearOutput { store, gelu, accumulate };
 
 // y[rows, w.rows] = x[rows, w.columns] · wᵀ (+ w.bias), as `output` says. float32 or int8 after w; the
-// int8 path quantizes each row of x dynamically. Runs on the calling thread's OpenMP team (the compute
-// pool's).
+// int8 path quantizes each row of x dynamically. Shared out over the compute pool when called from
+// one of its jobs.
 void whisperLinear(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch,
     WhisperLinearOutput output = WhisperLinearOutput::store);
 

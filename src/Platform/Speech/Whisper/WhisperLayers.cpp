@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <omp.h>
-
 namespace {
 
 // Queries per block of full attention: a block's scores against 1500 keys (192 KB) stay in a core's
@@ -19,16 +17,20 @@ constexpr int whisperAttentionBlock = 32;
 
 void whisperLayerNorm(const float* x, int rows, int width, const WhisperLayerNorm& norm, float* y)
 {
-#pragma omp parallel for schedule(static) if (long(rows) * width >= whisperParallelItems)
-    for (int row = 0; row < rows; ++row)
-        whisperLayerNormRow(x + long(row) * width, width, norm.gamma.data(), norm.beta.data(), y + long(row) * width);
+    WhisperComputePool::parallelFor(
+        rows, std::max(1L, whisperParallelItems / width), [&](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t row = first; row < last; ++row)
+                whisperLayerNormRow(x + row * width, width, norm.gamma.data(), norm.beta.data(), y + row * width);
+        });
 }
 
 void whisperAddInPlace(float* x, const float* y, long items)
 {
-#pragma omp parallel for simd schedule(static) if (items >= whisperParallelItems)
-    for (long i = 0; i < items; ++i)
-        x[i] += y[i];
+    WhisperComputePool::parallelFor(items, whisperParallelItems, [&](std::int64_t first, std::int64_t last, int) {
+#pragma omp simd
+        for (std::int64_t i = first; i < last; ++i)
+            x[i] += y[i];
+    });
 }
 
 long whisperFullAttentionScratch(int queries, int keys)
@@ -43,25 +45,25 @@ void whisperFullAttention(const float* q, int ldq, const float* k, int ldk, cons
     const int blockRows = std::min(queries, whisperAttentionBlock);
     const int blocks = (queries + blockRows - 1) / blockRows;
     // Each task is one head and one block of queries; the products inside run on their task's thread.
-#pragma omp parallel for schedule(dynamic)                                                                             \
-    num_threads(std::min(omp_get_max_threads(), WhisperComputePool::maxThreads()))
-    for (int task = 0; task < heads * blocks; ++task) {
-        const int head = task / blocks;
-        const int first = (task % blocks) * blockRows;
-        const int rows = std::min(blockRows, queries - first);
-        const int offset = head * dHead;
-        float* block = scores + long(omp_get_thread_num()) * blockRows * keys;
-        // block[rows, keys] = q_h · k_hᵀ / √dHead
-        whisperSgemm(
-            true, rows, keys, dHead, scale, q + long(first) * ldq + offset, ldq, k + offset, ldk, 0.0f, block, keys);
-        if (headScores && headScores[head])
-            std::copy(block, block + long(rows) * keys, headScores[head] + long(first) * keys);
-        for (int row = 0; row < rows; ++row)
-            whisperSoftmaxRow(block + long(row) * keys, keys);
-        // out_h[rows, dHead] = block · v_h
-        whisperSgemm(
-            false, rows, dHead, keys, 1.0f, block, keys, v + offset, ldv, 0.0f, out + long(first) * ldo + offset, ldo);
-    }
+    WhisperComputePool::parallelFor(heads * blocks, 1, [&](std::int64_t firstTask, std::int64_t lastTask, int thread) {
+        for (std::int64_t task = firstTask; task < lastTask; ++task) {
+            const int head = int(task / blocks);
+            const int first = int(task % blocks) * blockRows;
+            const int rows = std::min(blockRows, queries - first);
+            const int offset = head * dHead;
+            float* block = scores + long(thread) * blockRows * keys;
+            // block[rows, keys] = q_h · k_hᵀ / √dHead
+            whisperSgemm(true, rows, keys, dHead, scale, q + long(first) * ldq + offset, ldq, k + offset, ldk, 0.0f,
+                block, keys);
+            if (headScores && headScores[head])
+                std::copy(block, block + long(rows) * keys, headScores[head] + long(first) * keys);
+            for (int row = 0; row < rows; ++row)
+                whisperSoftmaxRow(block + long(row) * keys, keys);
+            // out_h[rows, dHead] = block · v_h
+            whisperSgemm(false, rows, dHead, keys, 1.0f, block, keys, v + offset, ldv, 0.0f,
+                out + long(first) * ldo + offset, ldo);
+        }
+    });
 }
 
 void whisperCausalAttention(const float* q, int ldq, const float* k, const float* v, int ldkv, int start, int queries,
@@ -69,9 +71,12 @@ void whisperCausalAttention(const float* q, int ldq, const float* k, const float
 {
     const float scale = 1.0f / std::sqrt(static_cast<float>(dHead));
     const int keys = start + queries;
-#pragma omp parallel for collapse(2) schedule(static) if (long(heads) * queries * keys >= whisperParallelItems / 4)
-    for (int head = 0; head < heads; ++head) {
-        for (int query = 0; query < queries; ++query) {
+    const std::int64_t pairs = std::int64_t(heads) * queries;
+    const std::int64_t grain = pairs * keys >= whisperParallelItems / 4 ? 1 : pairs;
+    WhisperComputePool::parallelFor(pairs, grain, [&](std::int64_t firstPair, std::int64_t lastPair, int) {
+        for (std::int64_t pair = firstPair; pair < lastPair; ++pair) {
+            const int head = int(pair / queries);
+            const int query = int(pair % queries);
             const int offset = head * dHead;
             const int visible = start + query + 1;
             float* row = scores + (long(head) * queries + query) * keys;
@@ -84,5 +89,5 @@ void whisperCausalAttention(const float* q, int ldq, const float* k, const float
             for (int key = 0; key < visible; ++key)
                 whisperAddScaledRow(outRow, row[key], v + long(key) * ldkv + offset, dHead);
         }
-    }
+    });
 }

@@ -3,7 +3,7 @@
 #include "Platform/Speech/Whisper/WhisperModel.h"
 
 // The network's layers other than the matrix products, one plain function each. Matrices are
-// row-major; `ld*` are row strides in floats. They run on the compute pool's OpenMP team.
+// row-major; `ld*` are row strides in floats. They share their loops out over the compute pool.
 
 // y[rows, width] = LayerNorm(x[rows, width]) · gamma + beta, epsilon 1e-5.
 void whisperLayerNorm(const float* x, int rows, int width, const WhisperLayerNorm& norm, float* y);
@@ -16,7 +16,7 @@ long whisperFullAttentionScratch(int queries, int keys);
 
 // Multi-head attention of many queries against one key/value set, all heads [queries, heads·64]:
 // out[queries, heads·dHead] = softmax(q·kᵀ/√dHead)·v per head. Heads and blocks of queries are spread
-// over the team, each with its own part of `scores` (whisperFullAttentionScratch floats). When
+// over the compute pool, each thread with its own part of `scores` (whisperFullAttentionScratch floats). When
 // `headScores` is given, head h's pre-softmax scores are copied to headScores[h] (null entries are
 // skipped) as [queries, keys].
 void whisperFullAttention(const float* q, int ldq, const float* k, int ldk, const float* v, int ldv, int queries,

@@ -6,6 +6,7 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 WhisperStream::WhisperStream(WhisperRecognizer& recognizer, const QString& language)
@@ -25,6 +26,7 @@ void WhisperStream::feed(std::span<const float> samples)
     m_samples.insert(m_samples.end(), samples.begin(), samples.end());
     for (const float sample : samples)
         m_piece.push_back(pcm16Of(sample));
+    listenForPauses();
     size_t pieceStart = m_samples.size() - m_piece.size();
     size_t handed = 0;
     for (; m_piece.size() - handed >= kPieceSamples; handed += kPieceSamples, pieceStart += kPieceSamples) {
@@ -47,8 +49,24 @@ void WhisperStream::feed(std::span<const float> samples)
         m_heard.push_back(WhisperRecognizer::timingOf(word));
 }
 
+std::vector<TokenTiming> WhisperStream::heardTentatively()
+{
+    std::vector<TokenTiming> words;
+    const std::lock_guard lock(m_mutex);
+    if (!m_guess || m_guess->utterance.guess != m_guessNumber || m_guess->utterance.start != m_utteranceStart
+        || m_speechEnd > m_guessEnd)
+        return words;
+    const double previousEnd = m_transcript.words.empty() ? 0.0 : m_transcript.words.back().end;
+    for (const WhisperWord& word : ownPart(m_guess->transcript, m_guess->utterance, previousEnd).words)
+        words.push_back(WhisperRecognizer::timingOf(word));
+    return words;
+}
+
 Recognition WhisperStream::finish()
 {
+    // The last samples short of a window are judged too: a guess before a word in them is not its decode.
+    if (isLoud(m_judged, m_samples.size()))
+        m_speechEnd = m_samples.size();
     if (m_samples.size() > m_utteranceStart)
         cutUtterance(m_samples.size(), m_samples.size(), std::numeric_limits<double>::infinity());
     {
@@ -61,17 +79,82 @@ Recognition WhisperStream::finish()
     return m_recognizer.recognition(m_transcript);
 }
 
+WhisperStream::Utterance WhisperStream::utteranceTo(size_t end, double until) const
+{
+    return Utterance {std::vector<float>(m_samples.begin() + long(m_utteranceStart), m_samples.begin() + long(end)),
+        m_utteranceStart, end, double(m_utteranceStart) / kSpeechSampleRate, m_wordsFrom, until};
+}
+
 void WhisperStream::cutUtterance(size_t end, size_t nextStart, double until)
 {
-    Utterance utterance {std::vector<float>(m_samples.begin() + long(m_utteranceStart), m_samples.begin() + long(end)),
-        double(m_utteranceStart) / kSpeechSampleRate, m_wordsFrom, until};
+    Utterance utterance = utteranceTo(end, until);
+    // A pause's remainder heard again after a cut, or the tail after it: decoded, near-silence
+    // costs a whole window's decode and gives no words.
+    utterance.quiet = m_speechEnd <= m_utteranceStart;
     {
         const std::lock_guard lock(m_mutex);
+        // The last guess is this utterance's decode when no speech came after it and it is
+        // being made or made; one still waiting is no nearer than the utterance itself.
+        if (m_wantedGuess)
+            m_wantedGuess.reset();
+        else if (m_guessNumber > 0 && m_guessStart == m_utteranceStart && m_speechEnd <= m_guessEnd)
+            utterance.guess = m_guessNumber;
+        // Guesses at an utterance cut before are left to it.
+        if (utterance.guess == 0 && m_guessStart == m_utteranceStart) {
+            m_guessStop.request_stop();
+            m_guess.reset();
+        }
         m_queue.push_back(std::move(utterance));
     }
     m_wake.notify_all();
     m_utteranceStart = nextStart;
+    // The next utterance is guessed at from its own first pause on.
+    m_guessedSpeechEnd = 0;
     m_wordsFrom = until;
+}
+
+bool WhisperStream::isLoud(size_t from, size_t to) const
+{
+    double energy = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double sample = pcm16Of(m_samples[i]);
+        energy += sample * sample;
+    }
+    return to > from && std::sqrt(energy / double(to - from)) >= UtteranceBreaks::kPauseLevel;
+}
+
+void WhisperStream::listenForPauses()
+{
+    constexpr size_t window = UtteranceBreaks::kWindowSamples;
+    bool spoke = false;
+    for (; m_judged + window <= m_samples.size(); m_judged += window) {
+        if (isLoud(m_judged, m_judged + window)) {
+            m_speechEnd = m_judged + window;
+            spoke = true;
+        }
+    }
+    const bool pause = m_speechEnd > m_utteranceStart && m_speechEnd > m_guessedSpeechEnd
+        && m_judged >= m_speechEnd + kGuessPauseSamples;
+    if (!spoke && !pause)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (spoke && m_guessStart == m_utteranceStart) {
+            // Speech after the guesses at the open utterance: they are of no use.
+            m_wantedGuess.reset();
+            m_guessStop.request_stop();
+            m_guess.reset();
+        }
+        if (pause) {
+            m_wantedGuess = Guess {utteranceTo(m_judged, std::numeric_limits<double>::infinity())};
+            m_wantedGuess->utterance.guess = ++m_guessNumber;
+            m_guessStart = m_utteranceStart;
+            m_guessEnd = m_judged;
+            m_guessedSpeechEnd = m_speechEnd;
+        }
+    }
+    if (pause)
+        m_wake.notify_all();
 }
 
 void WhisperStream::decodeUtterances(std::stop_token stop)
@@ -83,10 +166,22 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
         std::vector<int> previousText;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_wake.wait(lock, stop, [this] { return !m_queue.empty() || m_closed; }) || m_queue.empty())
+            if (!m_wake.wait(lock, stop, [this] { return !m_queue.empty() || m_wantedGuess || m_closed; }))
                 return;
+            if (m_queue.empty()) {
+                if (!m_wantedGuess || !makeGuess(lock, stop))
+                    return;
+                continue;
+            }
             utterance = std::move(m_queue.front());
             m_queue.pop_front();
+            if (const Guess* guess = guessFor(utterance)) {
+                takeWords(guess->transcript, utterance);
+                m_guess.reset();
+                continue;
+            }
+            if (utterance.quiet)
+                continue;
             previousText = m_transcript.textTokens;
         }
         try {
@@ -103,7 +198,43 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
     }
 }
 
-void WhisperStream::takeWords(const WhisperTranscript& transcript, const Utterance& utterance)
+bool WhisperStream::makeGuess(std::unique_lock<std::mutex>& lock, const std::stop_token& stop)
+{
+    Guess guess = std::move(*m_wantedGuess);
+    m_wantedGuess.reset();
+    guess.previousTokens = m_transcript.textTokens.size();
+    const std::vector<int> previousText = m_transcript.textTokens;
+    m_guessStop = std::stop_source();
+    std::stop_source guessStop = m_guessStop;
+    lock.unlock();
+    try {
+        const std::stop_callback stopping(stop, [guessStop]() mutable { guessStop.request_stop(); });
+        const CurrentTask::Scope scope(guessStop.get_token());
+        guess.transcript = m_recognizer.transcribe(guess.utterance.samples, m_language, previousText);
+    } catch (const CancelledError&) {
+        lock.lock();
+        return !stop.stop_requested();
+    } catch (...) {
+        lock.lock();
+        m_failure = std::current_exception();
+        return false;
+    }
+    lock.lock();
+    if (!guessStop.stop_requested())
+        m_guess = std::move(guess);
+    return true;
+}
+
+const WhisperStream::Guess* WhisperStream::guessFor(const Utterance& utterance) const
+{
+    if (utterance.guess == 0 || !m_guess || m_guess->utterance.guess != utterance.guess
+        || m_guess->previousTokens != m_transcript.textTokens.size())
+        return nullptr;
+    return &*m_guess;
+}
+
+WhisperTranscript WhisperStream::ownPart(
+    const WhisperTranscript& transcript, const Utterance& utterance, double previousEnd)
 {
     const std::vector<WhisperWord>& words = transcript.words;
     const auto middle = [&](const WhisperWord& word) { return utterance.offset + (word.start + word.end) / 2.0; };
@@ -129,20 +260,32 @@ void WhisperStream::takeWords(const WhisperTranscript& transcript, const Utteran
         tokensBefore = 0;
         tokensKept = transcript.textTokens.size();
     }
+    WhisperTranscript own;
     const auto tokens = transcript.textTokens.begin() + long(tokensBefore);
-    m_transcript.textTokens.insert(m_transcript.textTokens.end(), tokens, tokens + long(tokensKept));
+    own.textTokens.assign(tokens, tokens + long(tokensKept));
     const auto probabilities = transcript.probabilities.begin() + long(tokensBefore);
-    m_transcript.probabilities.insert(
-        m_transcript.probabilities.end(), probabilities, probabilities + long(tokensKept));
+    own.probabilities.assign(probabilities, probabilities + long(tokensKept));
     for (size_t index = first; index < last; ++index) {
         WhisperWord word = words[index];
         // The two utterances about a cut can place a word a little apart: it starts after the one before.
-        const double previousEnd = m_transcript.words.empty() ? 0.0 : m_transcript.words.back().end;
         word.start = std::max(utterance.offset + word.start, previousEnd);
         word.end = std::max(utterance.offset + word.end, word.start);
-        m_transcript.words.push_back(std::move(word));
+        previousEnd = word.end;
+        own.words.push_back(std::move(word));
     }
-    m_transcript.windows.insert(m_transcript.windows.end(), transcript.windows.begin(), transcript.windows.end());
+    own.windows = transcript.windows;
+    return own;
+}
+
+void WhisperStream::takeWords(const WhisperTranscript& transcript, const Utterance& utterance)
+{
+    WhisperTranscript own
+        = ownPart(transcript, utterance, m_transcript.words.empty() ? 0.0 : m_transcript.words.back().end);
+    m_transcript.textTokens.insert(m_transcript.textTokens.end(), own.textTokens.begin(), own.textTokens.end());
+    m_transcript.probabilities.insert(
+        m_transcript.probabilities.end(), own.probabilities.begin(), own.probabilities.end());
+    std::move(own.words.begin(), own.words.end(), std::back_inserter(m_transcript.words));
+    m_transcript.windows.insert(m_transcript.windows.end(), own.windows.begin(), own.windows.end());
 }
 
 void WhisperStream::rethrowFailure()

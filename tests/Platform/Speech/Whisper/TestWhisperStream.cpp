@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kBase = QStringLiteral("openai_whisper-base");
@@ -43,6 +45,20 @@ void feedBlocks(RecognitionStream& stream, std::span<const float> samples)
 {
     for (size_t offset = 0; offset < samples.size(); offset += kBlock)
         stream.feed(samples.subspan(offset, std::min(kBlock, samples.size() - offset)));
+}
+
+// The two shortest readings, each shorter than an utterance that a pause may end.
+std::vector<SpeechRecordings::Recording> shortReadings()
+{
+    std::vector<SpeechRecordings::Recording> readings = SpeechRecordings::librivox();
+    const auto length
+        = [](const SpeechRecordings::Recording& reading) { return SpeechRecordings::readSamples(reading.path).size(); };
+    std::sort(readings.begin(), readings.end(),
+        [&](const SpeechRecordings::Recording& a, const SpeechRecordings::Recording& b) {
+            return length(a) < length(b);
+        });
+    readings.resize(2);
+    return readings;
 }
 
 // Threads of this process.
@@ -114,6 +130,44 @@ private Q_SLOTS:
         const double wholeRate = rateOf(m_recognizer->decode(samples, QStringLiteral("en")).text);
         qInfo("word error rate %.1f%% through the stream, %.1f%% decoded whole", rate * 100.0, wholeRate * 100.0);
         QVERIFY2(rate < 0.08, qPrintable(recognition.text));
+    }
+
+    void aPauseBeforeTheFinishIsDecodedWhileWaiting()
+    {
+        const std::vector<SpeechRecordings::Recording> readings = shortReadings();
+        std::vector<float> spoken = SpeechRecordings::readSamples(readings[0].path);
+        QVERIFY(spoken.size() < WhisperStream::kShortestSamples);
+        spoken.insert(spoken.end(), 8000, 0.0f);
+        const std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
+        feedBlocks(*stream, spoken);
+        QTRY_VERIFY_WITH_TIMEOUT(!stream->heardTentatively().empty(), 120000);
+        const std::vector<TokenTiming> guessed = stream->heardTentatively();
+        // Quiet after the guess: the finish gives the guess itself, with nothing left to decode.
+        feedBlocks(*stream, std::vector<float>(4000, 0.0f));
+        const Recognition recognition = stream->finish();
+        QVERIFY(recognition.tokenTimings);
+        QCOMPARE(*recognition.tokenTimings, guessed);
+        const EvalWER::Score score = EvalWER::score(readings[0].reference, recognition.text);
+        QVERIFY2(score.errors() * 5 <= score.refWords, qPrintable(recognition.text));
+    }
+
+    void speechAfterAGuessIsDecodedWithIt()
+    {
+        const std::vector<SpeechRecordings::Recording> readings = shortReadings();
+        std::vector<float> first = SpeechRecordings::readSamples(readings[0].path);
+        first.insert(first.end(), 8000, 0.0f);
+        const std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
+        feedBlocks(*stream, first);
+        QTRY_VERIFY_WITH_TIMEOUT(!stream->heardTentatively().empty(), 120000);
+        const std::vector<TokenTiming> guessed = stream->heardTentatively();
+        feedBlocks(*stream, SpeechRecordings::readSamples(readings[1].path));
+        // The guess is no longer what the stream hears.
+        QVERIFY(stream->heardTentatively() != guessed);
+        const Recognition recognition = stream->finish();
+        QVERIFY(recognition.tokenTimings && recognition.tokenTimings->size() > guessed.size());
+        const EvalWER::Score score
+            = EvalWER::score(readings[0].reference + QStringLiteral(" ") + readings[1].reference, recognition.text);
+        QVERIFY2(score.errors() * 5 <= score.refWords, qPrintable(recognition.text));
     }
 
     void droppingAnUnfinishedStreamLeavesNothingRunning()
