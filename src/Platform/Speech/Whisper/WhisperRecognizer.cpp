@@ -61,6 +61,12 @@ WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
     , m_rules(m_tokenizer->vocabulary().specials(), whisperRulesOf(*m_model, *m_tokenizer))
     , m_alignmentHeads(whisperAlignmentHeadsOf(*m_model))
 {
+    // Its decode walks 30 s windows of 1500 encoder positions and 448 text positions.
+    const WhisperDimensions& dimensions = m_model->dimensions();
+    if (dimensions.audioPositions != 1500 || dimensions.textPositions != 448)
+        throw SpeechEngineError(QStringLiteral("the model of “%1” has %2 audio and %3 text positions, not 1500 and 448")
+                                    .arg(m_model->folder(), QString::number(dimensions.audioPositions),
+                                        QString::number(dimensions.textPositions)));
     if (m_tokenizer->vocabulary().size() != m_model->dimensions().vocabularySize)
         throw SpeechEngineError(QStringLiteral("the vocabulary of “%1” has %2 tokens, its model %3")
                                     .arg(m_model->folder(), QString::number(m_tokenizer->vocabulary().size()),
