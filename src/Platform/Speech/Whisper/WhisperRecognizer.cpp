@@ -1,7 +1,9 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Speech/Whisper/WhisperDecoding.h"
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
+#include "Platform/Speech/Whisper/WhisperHallucination.h"
 #include "Platform/Speech/Whisper/WhisperLoudness.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
@@ -128,7 +130,7 @@ WhisperTranscript WhisperRecognizer::transcribe(
     WhisperDecoding decoding(*m_session, *m_tokenizer, m_rules, start, m_options);
     const int frames = int(samples.size() / kWhisperSamplesPerFrame);
     const int melBins = m_model->dimensions().melBins;
-    return decoding.transcribe(
+    WhisperTranscript transcript = decoding.transcribe(
         frames,
         [&](int seek, int count, int positions) {
             const auto window
@@ -136,6 +138,21 @@ WhisperTranscript WhisperRecognizer::transcribe(
             m_session->encode(whisperLogMel(window, melBins), positions);
         },
         m_alignmentHeads, prompt);
+    if (!transcript.textTokens.empty()) {
+        const QString text = m_tokenizer->text(transcript.textTokens);
+        if (WhisperHallucination::isMadeUp(text, m_tokenizer->text(prompt))) {
+            const double speech = WhisperHallucination::speechSeconds(samples);
+            if (speech < WhisperHallucination::kLittleSpeechSeconds) {
+                mlog(QStringLiteral("🔇 Whisper: “%1” on %2 s of speech energy is no speech")
+                         .arg(text.trimmed())
+                         .arg(speech, 0, 'f', 2));
+                transcript.textTokens.clear();
+                transcript.probabilities.clear();
+                transcript.words.clear();
+            }
+        }
+    }
+    return transcript;
 }
 
 std::unique_ptr<RecognitionStream> WhisperRecognizer::startStream(const QString& language)
