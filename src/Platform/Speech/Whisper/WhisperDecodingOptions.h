@@ -30,9 +30,10 @@ struct WhisperDecodingOptions
     bool reducedContext = false;
     // A decode ends after timeLimitBase plus timeLimitPerSecond per second of its audio, and never
     // after timeLimitCap (seconds); the windows decoded by then are kept.
-    double timeLimitBase = 10.0;
-    double timeLimitPerSecond = 3.0;
-    double timeLimitCap = 300.0;
+    // Wide enough for a busy machine, where a decode takes several times its idle time.
+    double timeLimitBase = 30.0;
+    double timeLimitPerSecond = 6.0;
+    double timeLimitCap = 600.0;
     // Seed of the sampling at temperatures above zero, so that a decode repeats exactly.
     unsigned seed = 0;
 };

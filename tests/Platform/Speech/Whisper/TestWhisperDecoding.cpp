@@ -364,7 +364,7 @@ private Q_SLOTS:
     }
 
     // A decode that would run on (a window that never ends, at every temperature) stops at its
-    // time limit, 10 s + 3 s per second of audio, keeping the windows done before.
+    // time limit, 30 s + 6 s per second of audio, keeping the windows done before.
     void aDecodeEndsAtItsTimeLimit()
     {
         int window = 0;
@@ -385,7 +385,7 @@ private Q_SLOTS:
         const WhisperTranscript transcript = decoding.transcribe(6000, [&](int, int, int) { ++window; }, {});
         QCOMPARE(window, 2);
         QCOMPARE(listOf(transcript.textTokens), QList<int> {kA});
-        QVERIFY2(decoder.appends <= 10 + 3 * 60 + 1, qPrintable(QString::number(decoder.appends)));
+        QVERIFY2(decoder.appends <= 30 + 6 * 60 + 1, qPrintable(QString::number(decoder.appends)));
     }
 
     void cancellationStopsBetweenDecoderSteps()

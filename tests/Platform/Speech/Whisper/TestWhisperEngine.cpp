@@ -49,6 +49,8 @@ private Q_SLOTS:
         QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
         WhisperDecodingOptions greedy;
         greedy.beamSize = 1;
+        // Sounds that the model can't make text of run to the limit; a short one keeps the test short.
+        greedy.timeLimitBase = 5.0;
         m_recognizer = WhisperEngine(WhisperPrecision::float32, greedy)
                            .loadRecognizer(baseFolder(), kBase, ComputeUnits::cpuOnly);
     }
