@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seed of FuzzWhisperModel: a tiny Whisper model.bin of random weights (8 wide, 2 heads,
+"""Writes the seeds of FuzzWhisperModel: a tiny Whisper model.bin of random weights (8 wide, 2 heads,
 one layer a side, 4 mel bins, 4 audio and 8 text positions, 16 tokens), laid out as the converter
-lays out a real one, one matrix stored as int8 with its scales. No real weights.
+lays out a real one, one matrix stored as int8 with its scales, behind the byte that picks the
+precision (float32, then int8). No real weights.
 
-    fuzz/make-whisper-seed.py fuzz/seeds/FuzzWhisperModel/tiny-model.bin
+    fuzz/make-whisper-seed.py fuzz/seeds/FuzzWhisperModel
 """
+import os
 import random
 import struct
 import sys
@@ -13,7 +15,7 @@ WIDTH, MELS, AUDIO, TEXT, VOCABULARY = 8, 4, 4, 8, 16
 FLOAT32, INT8 = 0, 1
 
 
-def main(path):
+def main(folder):
     rng = random.Random(7)
     variables = {}
 
@@ -83,8 +85,9 @@ def main(path):
         out += string(name) + struct.pack("<B", len(shape)) + b"".join(struct.pack("<I", d) for d in shape)
         out += struct.pack("<BI", kind, len(payload)) + payload
     out += struct.pack("<I", 1) + string("decoder/projection/weight") + string("decoder/embeddings/weight")
-    with open(path, "wb") as file:
-        file.write(out)
+    for precision, name in ((0, "tiny-model-float32.bin"), (1, "tiny-model-int8.bin")):
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(bytes([precision]) + out)
 
 
 if __name__ == "__main__":
