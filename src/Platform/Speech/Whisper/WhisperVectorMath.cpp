@@ -136,11 +136,13 @@ WHISPER_VECTOR_CLONES float whisperQuantizeRow(
     const float scale = largest > 0.0f ? levels / largest : 1.0f;
     const float offset = float(shift);
     constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
-    // Held in 0…255 before the conversion, a NaN at 0: no input makes it undefined.
+    // Held in −128…255 before the conversion to int (a NaN at 0), so that no input makes it undefined;
+    // without a shift the byte is the two's complement of a signed level.
 #pragma omp simd
     for (int column = 0; column < columns; ++column) {
         const float level = (in[column] * scale + roundingShift) - roundingShift + offset;
-        out[column] = static_cast<std::uint8_t>(level >= 0.0f ? (level <= 255.0f ? level : 255.0f) : 0.0f);
+        const float held = level >= -128.0f ? (level <= 255.0f ? level : 255.0f) : (level < -128.0f ? -128.0f : 0.0f);
+        out[column] = static_cast<std::uint8_t>(static_cast<int>(held));
     }
     return scale;
 }
