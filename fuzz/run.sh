@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ and runs each for a while.
-# Needs clang-14 and libclang-rt-14-dev (Debian 12) besides the project's own build packages;
-# they are not part of scripts/setup. Usage: fuzz/run.sh [seconds per target, default 60]
+# Needs clang-14, libclang-rt-14-dev and libomp-14-dev (Debian 12) besides the project's own build
+# packages; they are not part of scripts/setup. Usage: fuzz/run.sh [seconds per target, default 60]
 #   [target names…]. Each target starts from fuzz/seeds/<target> (and json.dict where it reads
 #   JSON); corpora and crash inputs go to build-fuzz/corpus/<target> and build-fuzz/.
 set -euo pipefail
@@ -11,7 +11,8 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(FuzzNotesFile FuzzDayFiles FuzzSpokenPlan FuzzBackendAnswers FuzzEvalCaseFolder FuzzInstanceRequest)
+  targets=(FuzzNotesFile FuzzDayFiles FuzzSpokenPlan FuzzBackendAnswers FuzzEvalCaseFolder FuzzInstanceRequest
+    FuzzWhisperModel)
 fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     const QString name = QStringLiteral("openai_whisper-base");
     // The rules under test are off, so that every input is decoded and every window kept.
     WhisperDecodingOptions options;
-    options.noSpeechAloneThreshold = 2.0;
+    options.noSpeechThreshold = 2.0;
     options.silenceLevelDb = -1000.0;
     const auto recognizer = std::dynamic_pointer_cast<WhisperRecognizer>(
         WhisperEngine(WhisperPrecision::float32, options)

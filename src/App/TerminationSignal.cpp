@@ -12,12 +12,33 @@
 namespace {
 
 int g_writeFd = -1;
+volatile std::sig_atomic_t g_firstSignal = 0;
+
+// Long enough to write what is pending, short enough that a stop of the session never waits on us.
+constexpr unsigned kQuitGraceSeconds = 5;
 
 void handleSignal(int signal)
 {
     const unsigned char byte = static_cast<unsigned char>(signal);
     // Async-signal-safe; a full pipe means a quit is already on its way.
     [[maybe_unused]] const ssize_t written = ::write(g_writeFd, &byte, 1);
+    // Whatever the main thread is stuck in (a decode that will not stop, a join), the process ends.
+    if (g_firstSignal == 0) {
+        g_firstSignal = signal;
+        ::alarm(kQuitGraceSeconds);
+    }
+}
+
+// The orderly quit took too long: the first signal takes its default effect.
+void endAfterGrace(int)
+{
+    static const char line[] = "mirvane: ⏻ the quit did not end in time — ending at once\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, sizeof line - 1);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(g_firstSignal, &action, nullptr);
+    ::raise(g_firstSignal);
+    ::_exit(128 + g_firstSignal);
 }
 
 } // namespace
@@ -38,6 +59,10 @@ TerminationSignal::TerminationSignal(QObject* parent)
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
+    struct sigaction grace = {};
+    grace.sa_handler = endAfterGrace;
+    sigemptyset(&grace.sa_mask);
+    ::sigaction(SIGALRM, &grace, nullptr);
 }
 
 TerminationSignal::~TerminationSignal()

@@ -8,7 +8,9 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into an orderly quit of the event loop, so that the quit
 // handlers write what is still pending. The signal handler only writes a byte to a pipe; the
-// quit runs on the main thread. One per process.
+// quit runs on the main thread. A quit that has not ended the process a few seconds after the
+// first signal (a decode or a join that does not return) is cut short: the signal then takes its
+// default effect. One per process.
 class TerminationSignal final : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Speech/SpeechModelNotInstalledError.h"
 
+#include <QFileInfo>
+
 SpeechEngineRouter::SpeechEngineRouter(Fallback fallback, WhisperPrecision precision)
     : m_fallback(fallback)
     , m_whisper(precision)
@@ -26,8 +28,21 @@ QString SpeechEngineRouter::downloadModel(const QString& modelName, const QStrin
 std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
     const QString& modelFolder, const QString& modelName, ComputeUnits units)
 {
-    if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder))
-        return m_whisper.loadRecognizer(modelFolder, modelName, units);
+    if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder)) {
+        try {
+            return m_whisper.loadRecognizer(modelFolder, modelName, units);
+        } catch (const SpeechEngineError& error) {
+            // A model that is there but unusable (damaged, foreign) stands aside like a missing one.
+            if (m_fallback == Fallback::none)
+                throw;
+            mlog(QStringLiteral(
+                "⚠️ speech engine: the Whisper model '%1' needs repair, PocketSphinx runs instead: %2")
+                     .arg(modelName, error.description()));
+            // Its copy goes where the missing model's would: beside the Whisper folder.
+            const QString base = QFileInfo(modelFolder).absolutePath();
+            return m_pocketSphinx.loadRecognizer(m_pocketSphinx.downloadModel(modelName, base), modelName, units);
+        }
+    }
     mlog(QStringLiteral("speech engine: PocketSphinx runs '%1' from %2, which holds no Whisper model")
              .arg(modelName, modelFolder));
     return m_pocketSphinx.loadRecognizer(modelFolder, modelName, units);

@@ -61,6 +61,12 @@ bool WorkspaceAtspi::isApplicationInstalled(const QString& desktopId)
     return m_entries.find(desktopId).has_value();
 }
 
+QString WorkspaceAtspi::applicationIcon(const QString& desktopId)
+{
+    const std::optional<DesktopEntry> entry = m_entries.find(desktopId);
+    return entry ? entry->icon : QString();
+}
+
 QList<std::pair<QString, QString>> WorkspaceAtspi::installedApplications()
 {
     return m_entries.installedApplications();

@@ -166,6 +166,12 @@ bool WorkspaceKWin::isApplicationInstalled(const QString& desktopId)
     return m_entries.find(desktopId).has_value();
 }
 
+QString WorkspaceKWin::applicationIcon(const QString& desktopId)
+{
+    const std::optional<DesktopEntry> entry = m_entries.find(desktopId);
+    return entry ? entry->icon : QString();
+}
+
 QList<std::pair<QString, QString>> WorkspaceKWin::installedApplications()
 {
     return m_entries.installedApplications();

@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperDecoding.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperTextDecoder.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
@@ -26,6 +27,10 @@ constexpr double kWhisperFramesPerSecond = 100.0;
 constexpr int kWhisperTextPositions = 448;
 // Above this temperature a window's text no longer primes the next one.
 constexpr double kWhisperPromptResetTemperature = 0.5;
+
+// Thrown between steps once the decode is past its time limit, caught where the windows are walked.
+struct WhisperTimeLimitReached
+{ };
 
 // log Σ exp over all of `logits`.
 double whisperLogSumExp(std::span<const float> logits)
@@ -68,12 +73,14 @@ struct WhisperDecoding::Hypothesis
 };
 
 WhisperDecoding::WhisperDecoding(WhisperTextDecoder& decoder, const WhisperTokenizer& tokenizer,
-    const WhisperLogitRules& rules, std::vector<int> startSequence, WhisperDecodingOptions options)
+    const WhisperLogitRules& rules, std::vector<int> startSequence, WhisperDecodingOptions options, const Clock& clock)
     : m_decoder(decoder)
     , m_tokenizer(tokenizer)
     , m_rules(rules)
     , m_startSequence(std::move(startSequence))
     , m_options(std::move(options))
+    , m_clock(clock)
+    , m_deadline(std::numeric_limits<double>::infinity())
     , m_filtered(size_t(decoder.vocabularySize()))
     , m_weights(size_t(decoder.vocabularySize()))
 {
@@ -123,6 +130,7 @@ std::span<const float> WhisperDecoding::start(std::span<const int> initial, int 
     tokens.reserve(size_t(length * sequences));
     for (int i = 0; i < sequences; ++i)
         tokens.insert(tokens.end(), initial.begin(), initial.end());
+    checkpoint();
     m_decoder.reset(sequences);
     const std::span<const float> logits = m_decoder.append(tokens, length, rows);
     const size_t vocabulary = size_t(m_decoder.vocabularySize());
@@ -218,7 +226,7 @@ WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, 
             = std::all_of(hypotheses.begin(), hypotheses.end(), [](const Hypothesis& h) { return h.ended; });
         if (allEnded || step + 1 == steps)
             break;
-        CurrentTask::checkCancellation();
+        checkpoint();
         logits = m_decoder.append(next, 1, std::array {0});
     }
     const auto best = std::max_element(hypotheses.begin(), hypotheses.end(),
@@ -304,7 +312,7 @@ WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
         if (done.size() >= maxCandidates || step + 1 == steps || kept.empty())
             break;
         beams = std::move(kept);
-        CurrentTask::checkCancellation();
+        checkpoint();
         m_decoder.reorder(parents);
         logits = m_decoder.append(next, 1, std::array {0});
     }
@@ -324,10 +332,16 @@ WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
     return finished(*best, noSpeechProbability, 0.0);
 }
 
+void WhisperDecoding::checkpoint() const
+{
+    CurrentTask::checkCancellation();
+    if (m_clock.uptime() > m_deadline)
+        throw WhisperTimeLimitReached();
+}
+
 bool WhisperDecoding::isSilence(const WhisperWindowDecode& decode) const
 {
-    return decode.noSpeechProbability > m_options.noSpeechAloneThreshold
-        || (decode.noSpeechProbability > m_options.noSpeechThreshold && decode.avgLogProb < m_options.logProbThreshold);
+    return decode.noSpeechProbability > m_options.noSpeechThreshold && decode.avgLogProb < m_options.logProbThreshold;
 }
 
 WhisperWindowDecode WhisperDecoding::decodeWithFallback(std::span<const int> initial)
@@ -361,13 +375,39 @@ WhisperTranscript WhisperDecoding::transcribe(int frames,
     const std::function<void(int seek, int count, int positions)>& encodeWindow,
     std::span<const std::pair<int, int>> alignmentHeads, std::span<const int> previousText)
 {
-    const WhisperVocabulary& vocabulary = m_tokenizer.vocabulary();
-    const int timestampBegin = vocabulary.specials().timestampBegin;
     WhisperTranscript transcript;
     std::vector<int> previous(previousText.begin(), previousText.end());
+    const double limit = std::min(m_options.timeLimitCap,
+        m_options.timeLimitBase + m_options.timeLimitPerSecond * double(frames) / kWhisperFramesPerSecond);
+    m_deadline = m_clock.uptime() + limit;
+    struct DeadlineReset
+    {
+        double& deadline;
+        ~DeadlineReset() { deadline = std::numeric_limits<double>::infinity(); }
+    } deadlineReset {m_deadline};
     int seek = 0;
+    try {
+        walkWindows(frames, encodeWindow, alignmentHeads, previous, seek, transcript);
+    } catch (const WhisperTimeLimitReached&) {
+        mlog(QStringLiteral(
+            "⚠️ Whisper: the decode passed its time limit of %1 s at %2 s of %3 s of audio; the text "
+            "before is kept")
+                 .arg(limit, 0, 'f', 0)
+                 .arg(double(seek) / kWhisperFramesPerSecond, 0, 'f', 1)
+                 .arg(double(frames) / kWhisperFramesPerSecond, 0, 'f', 1));
+    }
+    return transcript;
+}
+
+void WhisperDecoding::walkWindows(int frames,
+    const std::function<void(int seek, int count, int positions)>& encodeWindow,
+    std::span<const std::pair<int, int>> alignmentHeads, std::vector<int>& previous, int& seek,
+    WhisperTranscript& transcript)
+{
+    const WhisperVocabulary& vocabulary = m_tokenizer.vocabulary();
+    const int timestampBegin = vocabulary.specials().timestampBegin;
     while (seek < frames) {
-        CurrentTask::checkCancellation();
+        checkpoint();
         const int count = std::min(kWhisperWindowFrames, frames - seek);
         const std::vector<int> initial = initialTokens(previous);
         const int positions = encoderPositions(count);
@@ -407,7 +447,7 @@ WhisperTranscript WhisperDecoding::transcribe(int frames,
             forced.push_back(vocabulary.specials().noTimestamps);
             forced.insert(forced.end(), text.begin(), text.end());
             forced.push_back(vocabulary.specials().endOfText);
-            CurrentTask::checkCancellation();
+            checkpoint();
             const WhisperAlignmentScores scores = m_decoder.align(forced, alignmentHeads);
             const double offset = double(seek) / kWhisperFramesPerSecond;
             std::vector<WhisperWord> words = WhisperWordAlignment::words(
@@ -426,5 +466,4 @@ WhisperTranscript WhisperDecoding::transcribe(int frames,
             previous.insert(previous.end(), kept.begin(), kept.end());
         seek += advance;
     }
-    return transcript;
 }

@@ -15,12 +15,9 @@ struct WhisperDecodingOptions
     // Repetitive text compresses too well.
     double compressionRatioThreshold = 2.4;
     double logProbThreshold = -1.0;
-    // Above it (with a low average log-probability too) a window is silence.
+    // Above it, with an average log-probability below logProbThreshold, a window is silence; a
+    // window decoded with confidence is kept however sure the model is that it heard no speech.
     double noSpeechThreshold = 0.6;
-    // Above it a window is silence whatever its log-probability: a dictation must not paste the
-    // "you" that silence and quiet noise decode to (no-speech 0.84–0.93 on them, at most 0.53 on
-    // speech, also 30 dB quieter: bench_whisper_thresholds). Above 1 it never applies.
-    double noSpeechAloneThreshold = 0.7;
     // A recording whose loudest 20 ms stays below this level (dBFS) is not decoded at all: a muted
     // or digitally silent input. Quiet speech reaches −52 dBFS, so the gate stays far below it.
     double silenceLevelDb = -70.0;
@@ -31,6 +28,12 @@ struct WhisperDecodingOptions
     // a decode that then repeats itself, needs the temperature fallback, runs to the sample length or
     // finds silence is done again over the whole window.
     bool reducedContext = false;
+    // A decode ends after timeLimitBase plus timeLimitPerSecond per second of its audio, and never
+    // after timeLimitCap (seconds); the windows decoded by then are kept.
+    // Wide enough for a busy machine, where a decode takes several times its idle time.
+    double timeLimitBase = 30.0;
+    double timeLimitPerSecond = 6.0;
+    double timeLimitCap = 600.0;
     // Seed of the sampling at temperatures above zero, so that a decode repeats exactly.
     unsigned seed = 0;
 };

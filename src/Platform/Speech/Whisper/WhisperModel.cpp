@@ -10,7 +10,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+
+namespace {
+
+// The largest of each dimension across the Whisper family (large: 1280 wide, 20 heads, 32 layers a
+// side, 128 mel bins; every size: 1500 audio and 448 text positions, at most 51866 tokens). A file
+// beyond them is damaged, and its counts must not size the session's buffers.
+constexpr std::int64_t kWhisperMaxMelBins = 128, kWhisperMaxWidth = 1280, kWhisperMaxHeads = 20, kWhisperMaxLayers = 32,
+                       kWhisperMaxAudioPositions = 1500, kWhisperMaxTextPositions = 448, kWhisperMaxVocabulary = 51866;
+
+} // namespace
 
 // Turns the variables of one model.bin into the model's compute-ready buffers, checking every shape.
 class WhisperModelLoader
@@ -33,18 +45,19 @@ public:
         const auto& conv1 = m_file.require("encoder/conv1/weight");
         if (conv1.shape.size() != 3 || conv1.shape[2] != 3)
             fail(QStringLiteral("encoder/conv1/weight is not [width, mels, 3]"));
-        d.width = static_cast<int>(conv1.shape[0]);
-        d.melBins = static_cast<int>(conv1.shape[1]);
-        d.audioPositions = static_cast<int>(rowsOf("encoder/position_encodings/encodings"));
-        d.textPositions = static_cast<int>(rowsOf("decoder/position_encodings/encodings"));
-        d.vocabularySize = static_cast<int>(rowsOf("decoder/embeddings/weight"));
-        d.audioLayers = countLayers("encoder");
-        d.textLayers = countLayers("decoder");
+        d.width = dimension("the width", conv1.shape[0], kWhisperMaxWidth);
+        d.melBins = dimension("the mel bins", conv1.shape[1], kWhisperMaxMelBins);
+        d.audioPositions = dimension(
+            "the audio positions", rowsOf("encoder/position_encodings/encodings"), kWhisperMaxAudioPositions);
+        d.textPositions
+            = dimension("the text positions", rowsOf("decoder/position_encodings/encodings"), kWhisperMaxTextPositions);
+        d.vocabularySize = dimension("the vocabulary", rowsOf("decoder/embeddings/weight"), kWhisperMaxVocabulary);
+        d.audioLayers = dimension("the encoder layers", countLayers("encoder"), kWhisperMaxLayers);
+        d.textLayers = dimension("the decoder layers", countLayers("decoder"), kWhisperMaxLayers);
         d.audioHeads = headsOf("encoder");
         d.textHeads = headsOf("decoder");
-        if (d.width <= 0 || d.width % d.audioHeads != 0 || d.width % d.textHeads != 0 || d.audioLayers == 0
-            || d.textLayers == 0 || d.audioPositions <= 0 || d.textPositions <= 0 || d.melBins <= 0)
-            fail(QStringLiteral("its dimensions don't fit together"));
+        if (d.width % d.audioHeads != 0 || d.width % d.textHeads != 0)
+            fail(QStringLiteral("its width %1 is not a multiple of its heads").arg(d.width));
 
         const int w = d.width;
         m_model.m_conv1 = matrix("encoder/conv1", w, d.melBins * 3);
@@ -93,6 +106,16 @@ private:
             QStringLiteral("the Whisper model in “%1” is unusable: %2").arg(m_model.m_folder, what));
     }
 
+    int dimension(const char* what, std::int64_t value, std::int64_t largest) const
+    {
+        if (value < 1 || value > largest)
+            fail(QStringLiteral("%1 is %2, not 1 to %3 as in a Whisper model")
+                     .arg(QLatin1String(what))
+                     .arg(value)
+                     .arg(largest));
+        return static_cast<int>(value);
+    }
+
     std::int64_t rowsOf(const std::string& name) const
     {
         const auto& tensor = m_file.require(name);
@@ -104,7 +127,8 @@ private:
     int countLayers(const std::string& side) const
     {
         int layers = 0;
-        while (m_file.find(side + "/layer_" + std::to_string(layers) + "/ffn/linear_0/weight"))
+        while (layers <= kWhisperMaxLayers
+            && m_file.find(side + "/layer_" + std::to_string(layers) + "/ffn/linear_0/weight"))
             ++layers;
         return layers;
     }
@@ -112,29 +136,35 @@ private:
     int headsOf(const std::string& side) const
     {
         const auto* scalar = m_file.find(side + "/num_heads");
-        if (!scalar || scalar->elements() != 1)
-            fail(QStringLiteral("%1/num_heads is missing").arg(QString::fromStdString(side)));
-        const int heads = static_cast<int>(scalar->toFloats().front());
-        if (heads <= 0)
-            fail(QStringLiteral("%1/num_heads is %2").arg(QString::fromStdString(side)).arg(heads));
-        return heads;
+        if (!scalar || !scalar->shape.empty())
+            fail(QStringLiteral("%1/num_heads is missing or not a scalar").arg(QString::fromStdString(side)));
+        const float heads = scalar->toFloats().front();
+        // Compared as a float: a damaged count must not reach an integer conversion.
+        if (!(heads >= 1.0f && heads <= float(kWhisperMaxHeads)) || heads != std::floor(heads))
+            fail(QStringLiteral("%1/num_heads is %2, not 1 to %3 as in a Whisper model")
+                     .arg(QString::fromStdString(side))
+                     .arg(double(heads))
+                     .arg(kWhisperMaxHeads));
+        return static_cast<int>(heads);
     }
 
-    std::vector<float> floats(const std::string& name, std::vector<std::int64_t> shape)
+    // The variable's floats, its shape exactly `shape` (a scalar or a vector where a matrix belongs is
+    // refused) and every value finite.
+    std::vector<float> floats(const std::string& name, const std::vector<std::int64_t>& shape)
     {
         const auto& tensor = m_file.require(name);
-        if (tensor.elements() !=
-                [&] {
-                    std::int64_t count = 1;
-                    for (const auto dimension : shape)
-                        count *= dimension;
-                    return count;
-                }()
-            || tensor.shape.front() != shape.front())
+        if (tensor.shape != shape)
             fail(QStringLiteral("%1 has the wrong shape").arg(QString::fromStdString(name)));
         auto values = tensor.toFloats();
         m_file.release(name);
+        requireFinite(name, values);
         return values;
+    }
+
+    void requireFinite(const std::string& name, const std::vector<float>& values) const
+    {
+        if (!std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); }))
+            fail(QStringLiteral("%1 holds a value that is not a finite number").arg(QString::fromStdString(name)));
     }
 
     WhisperLayerNorm norm(const std::string& prefix, int width)
@@ -151,16 +181,21 @@ private:
         result.columns = columns;
         const std::string weightName = prefix + "/weight";
         const auto& weight = m_file.require(weightName);
-        if (weight.elements() != std::int64_t(rows) * columns || weight.shape.front() != rows)
+        if (weight.shape.size() < 2 || weight.shape.front() != rows
+            || weight.elements() != std::int64_t(rows) * columns)
             fail(QStringLiteral("%1 has the wrong shape").arg(QString::fromStdString(weightName)));
         result.values = weight.toFloats();
         if (weight.type == WhisperDataType::int8) {
             const auto scales = floats(weightName + "_scale", {rows});
+            if (!std::all_of(scales.begin(), scales.end(), [](float scale) { return scale > 0.0f; }))
+                fail(QStringLiteral("%1_scale holds a scale that is not positive")
+                         .arg(QString::fromStdString(weightName)));
             for (int row = 0; row < rows; ++row)
                 for (int column = 0; column < columns; ++column)
                     result.values[std::size_t(row) * columns + column] /= scales[row];
         }
         m_file.release(weightName);
+        requireFinite(weightName, result.values);
         if (withBias && m_file.find(prefix + "/bias"))
             result.bias = floats(prefix + "/bias", {rows});
         return result;

@@ -222,6 +222,10 @@ WhisperModelFile WhisperModelFile::read(const QString& path)
         for (std::uint32_t index = 0; index < aliases; ++index) {
             auto alias = cursor.readString("an alias");
             auto target = cursor.readString("an alias");
+            // An alias names a stored variable, never another alias: a chain or a loop is refused.
+            if (!model.m_tensors.contains(target) || model.m_tensors.contains(alias))
+                cursor.fail(QStringLiteral("the alias “%1” does not name a variable of the file")
+                                .arg(QString::fromStdString(alias)));
             model.m_aliases.insert_or_assign(std::move(alias), std::move(target));
         }
     }

@@ -1,7 +1,9 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Speech/Whisper/WhisperDecoding.h"
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
+#include "Platform/Speech/Whisper/WhisperHallucination.h"
 #include "Platform/Speech/Whisper/WhisperLoudness.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
@@ -61,6 +63,12 @@ WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
     , m_rules(m_tokenizer->vocabulary().specials(), whisperRulesOf(*m_model, *m_tokenizer))
     , m_alignmentHeads(whisperAlignmentHeadsOf(*m_model))
 {
+    // Its decode walks 30 s windows of 1500 encoder positions and 448 text positions.
+    const WhisperDimensions& dimensions = m_model->dimensions();
+    if (dimensions.audioPositions != 1500 || dimensions.textPositions != 448)
+        throw SpeechEngineError(QStringLiteral("the model of “%1” has %2 audio and %3 text positions, not 1500 and 448")
+                                    .arg(m_model->folder(), QString::number(dimensions.audioPositions),
+                                        QString::number(dimensions.textPositions)));
     if (m_tokenizer->vocabulary().size() != m_model->dimensions().vocabularySize)
         throw SpeechEngineError(QStringLiteral("the vocabulary of “%1” has %2 tokens, its model %3")
                                     .arg(m_model->folder(), QString::number(m_tokenizer->vocabulary().size()),
@@ -122,7 +130,7 @@ WhisperTranscript WhisperRecognizer::transcribe(
     WhisperDecoding decoding(*m_session, *m_tokenizer, m_rules, start, m_options);
     const int frames = int(samples.size() / kWhisperSamplesPerFrame);
     const int melBins = m_model->dimensions().melBins;
-    return decoding.transcribe(
+    WhisperTranscript transcript = decoding.transcribe(
         frames,
         [&](int seek, int count, int positions) {
             const auto window
@@ -130,6 +138,21 @@ WhisperTranscript WhisperRecognizer::transcribe(
             m_session->encode(whisperLogMel(window, melBins), positions);
         },
         m_alignmentHeads, prompt);
+    if (!transcript.textTokens.empty()) {
+        const QString text = m_tokenizer->text(transcript.textTokens);
+        if (WhisperHallucination::isMadeUp(text, m_tokenizer->text(prompt))) {
+            const double speech = WhisperHallucination::speechSeconds(samples);
+            if (speech < WhisperHallucination::kLittleSpeechSeconds) {
+                mlog(QStringLiteral("🔇 Whisper: “%1” on %2 s of speech energy is no speech")
+                         .arg(text.trimmed())
+                         .arg(speech, 0, 'f', 2));
+                transcript.textTokens.clear();
+                transcript.probabilities.clear();
+                transcript.words.clear();
+            }
+        }
+    }
+    return transcript;
 }
 
 std::unique_ptr<RecognitionStream> WhisperRecognizer::startStream(const QString& language)

@@ -31,7 +31,7 @@ public:
     // The decode behind `decode`, with what each window's decode made of it. The first window's
     // prompt is the custom-word glossary, then the newest `previousText` (text tokens) that fits.
     // A recording quieter than the options' silence level gives an empty transcript without a
-    // decode.
+    // decode; text that is made up (WhisperHallucination) on little speech energy is dropped.
     WhisperTranscript transcribe(
         std::span<const float> samples, const QString& language, std::span<const int> previousText = {});
     // What `decode` returns for a transcript.

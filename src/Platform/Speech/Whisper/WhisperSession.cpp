@@ -6,6 +6,8 @@
 #include "Platform/Speech/Whisper/WhisperLayers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -299,6 +301,11 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
     whisperLayerNorm(b.textH.data(), kept, w, m_model->decoderNorm(), b.finalRows.data());
     // logits[kept, vocabulary] = rows · Eᵀ (the projection is tied to the embedding)
     whisperLinear(b.finalRows.data(), kept, embedding, b.logits.data(), b.gemm);
+    // Weights that overflow make NaN; as −∞ it is a token never chosen, and every ranking stays ordered.
+    float* logits = b.logits.data();
+    const std::size_t logitCount = std::size_t(kept) * d.vocabularySize;
+    for (std::size_t i = 0; i < logitCount; ++i)
+        logits[i] = std::isnan(logits[i]) ? -std::numeric_limits<float>::infinity() : logits[i];
 }
 
 void WhisperSession::reorder(std::span<const int> parents)

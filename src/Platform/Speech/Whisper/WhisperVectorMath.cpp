@@ -55,13 +55,16 @@ WHISPER_VECTOR_CLONES void whisperSoftmaxRow(float* row, int columns)
 #pragma omp simd reduction(max : largest)
     for (int i = 0; i < columns; ++i)
         largest = row[i] > largest ? row[i] : largest;
+    // A row of nothing but −∞ or NaN (damaged weights) comes out all zero, never divided by zero.
+    if (!(largest > -std::numeric_limits<float>::infinity()))
+        largest = 0.0f;
     float sum = 0.0f;
 #pragma omp simd reduction(+ : sum)
     for (int i = 0; i < columns; ++i) {
         row[i] = whisperVectorExp(row[i] - largest);
         sum += row[i];
     }
-    const float inverse = 1.0f / sum;
+    const float inverse = sum > 0.0f ? 1.0f / sum : 0.0f;
 #pragma omp simd
     for (int i = 0; i < columns; ++i)
         row[i] *= inverse;
@@ -133,10 +136,14 @@ WHISPER_VECTOR_CLONES float whisperQuantizeRow(
     const float scale = largest > 0.0f ? levels / largest : 1.0f;
     const float offset = float(shift);
     constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+    // Held in −128…255 before the conversion to int (a NaN at 0), so that no input makes it undefined;
+    // without a shift the byte is the two's complement of a signed level.
 #pragma omp simd
-    for (int column = 0; column < columns; ++column)
-        out[column] = static_cast<std::uint8_t>(
-            static_cast<int>((in[column] * scale + roundingShift) - roundingShift + offset));
+    for (int column = 0; column < columns; ++column) {
+        const float level = (in[column] * scale + roundingShift) - roundingShift + offset;
+        const float held = level >= -128.0f ? (level <= 255.0f ? level : 255.0f) : (level < -128.0f ? -128.0f : 0.0f);
+        out[column] = static_cast<std::uint8_t>(static_cast<int>(held));
+    }
     return scale;
 }
 
@@ -153,7 +160,9 @@ WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int column
 #pragma omp simd
     for (int column = 0; column < columns; ++column) {
         const float rounded = (in[column] * scale + roundingShift) - roundingShift;
-        out[column] = static_cast<std::int8_t>(rounded > 127.0f ? 127.0f : (rounded < -127.0f ? -127.0f : rounded));
+        // A NaN fails both comparisons and would reach the conversion: it becomes 0.
+        const float held = rounded >= -127.0f ? (rounded <= 127.0f ? rounded : 127.0f) : -127.0f;
+        out[column] = static_cast<std::int8_t>(rounded == rounded ? held : 0.0f);
     }
     return scale;
 }

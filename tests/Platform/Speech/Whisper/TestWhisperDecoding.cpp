@@ -1,4 +1,5 @@
 #include "Fakes/FakeWhisperTextDecoder.h"
+#include "Fakes/ManualClock.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperDecoding.h"
 #include "support/WhisperTinyVocabulary.h"
@@ -297,7 +298,8 @@ private Q_SLOTS:
                 return peaked({{sampled->empty() ? kB : kSpecials.endOfText, 0.99}});
             if (reducedKind == QLatin1String("repetitive"))
                 return peaked({{kA, 0.999}, {kSpecials.endOfText, 0.001}});
-            if (reducedKind == QLatin1String("improbable"))
+            // Silence is a likely no-speech with improbable text.
+            if (reducedKind == QLatin1String("improbable") || reducedKind == QLatin1String("silence"))
                 return peaked({{kA, 0.25}, {kB, 0.25}, {kC, 0.25}, {kSpecials.endOfText, 0.25}});
             return peaked({{sampled->empty() ? kA : kSpecials.endOfText, 0.99}});
         });
@@ -316,6 +318,74 @@ private Q_SLOTS:
             {});
         QCOMPARE(encoded, positions);
         QCOMPARE(listOf(transcript.textTokens), tokens);
+    }
+
+    // The pair rule: a window is dropped only when the model is fairly sure it heard no speech and
+    // its text is improbable; confident text is kept however sure it is.
+    void aWindowIsDroppedOnlyWhenNoSpeechAndImprobable_data()
+    {
+        QTest::addColumn<double>("noSpeech");
+        QTest::addColumn<bool>("confident");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("speech, confident") << 0.05 << true << true;
+        QTest::newRow("speech, improbable") << 0.05 << false << true;
+        QTest::newRow("below the threshold, improbable") << 0.55 << false << true;
+        QTest::newRow("likely silence, confident") << 0.65 << true << true;
+        QTest::newRow("likely silence, improbable") << 0.65 << false << false;
+        QTest::newRow("sure silence, confident") << 0.95 << true << true;
+        QTest::newRow("sure silence, improbable") << 0.95 << false << false;
+    }
+
+    void aWindowIsDroppedOnlyWhenNoSpeechAndImprobable()
+    {
+        QFETCH(double, noSpeech);
+        QFETCH(bool, confident);
+        QFETCH(bool, kept);
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            if (!sampled)
+                return peaked({{kSpecials.noSpeech, noSpeech}, {kSpecials.endOfText, 1.0 - noSpeech}});
+            if (confident)
+                return peaked({{sampled->empty() ? kA : kSpecials.endOfText, 0.9}});
+            // Improbable: log-probability −1.39 a token.
+            return sampled->empty() ? peaked({{kA, 0.25}, {kB, 0.25}, {kC, 0.25}, {kD, 0.25}})
+                                    : peaked({{kSpecials.endOfText, 0.25}, {kB, 0.25}, {kC, 0.25}, {kD, 0.25}});
+        });
+        WhisperDecodingOptions options;
+        options.wordTimings = false;
+        options.temperatures = {0.0};
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        const WhisperTranscript transcript = decoding.transcribe(800, [](int, int, int) {}, {});
+        QCOMPARE(transcript.windows.size(), size_t(1));
+        QCOMPARE(transcript.windows.front().silence, !kept);
+        QCOMPARE(!transcript.textTokens.empty(), kept);
+        QVERIFY(std::abs(transcript.windows.front().noSpeechProbability - noSpeech) < 1e-3);
+    }
+
+    // A decode that would run on (a window that never ends, at every temperature) stops at its
+    // time limit, 30 s + 6 s per second of audio, keeping the windows done before.
+    void aDecodeEndsAtItsTimeLimit()
+    {
+        int window = 0;
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            if (!sampled)
+                return peaked({});
+            if (window == 1)
+                return peaked({{sampled->empty() ? kA : kSpecials.endOfText, 0.9}});
+            return peaked({{kA, 0.3}, {kB, 0.3}, {kC, 0.3}, {kSpecials.endOfText, 0.0001}});
+        });
+        ManualClock clock;
+        decoder.onAppend = [&] { clock.advance(1.0); };
+        WhisperDecodingOptions options;
+        options.wordTimings = false;
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options, clock);
+        const WhisperTranscript transcript = decoding.transcribe(6000, [&](int, int, int) { ++window; }, {});
+        QCOMPARE(window, 2);
+        QCOMPARE(listOf(transcript.textTokens), QList<int> {kA});
+        QVERIFY2(decoder.appends <= 30 + 6 * 60 + 1, qPrintable(QString::number(decoder.appends)));
     }
 
     void cancellationStopsBetweenDecoderSteps()

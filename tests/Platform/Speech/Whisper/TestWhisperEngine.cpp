@@ -5,6 +5,7 @@
 #include "Platform/Speech/SpeechModelNotInstalledError.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
+#include "support/NonSpeechSounds.h"
 #include "support/SpeechRecordings.h"
 #include "support/TestFixtures.h"
 
@@ -48,6 +49,8 @@ private Q_SLOTS:
         QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
         WhisperDecodingOptions greedy;
         greedy.beamSize = 1;
+        // Sounds that the model can't make text of run to the limit; a short one keeps the test short.
+        greedy.timeLimitBase = 5.0;
         m_recognizer = WhisperEngine(WhisperPrecision::float32, greedy)
                            .loadRecognizer(baseFolder(), kBase, ComputeUnits::cpuOnly);
     }
@@ -157,6 +160,13 @@ private Q_SLOTS:
             sample = normal(random);
         QTest::newRow("noise at -50 dB") << noise << false << false;
         QTest::newRow("noise at -50 dB, custom words in the prompt") << noise << true << false;
+        // Loud sounds without speech, decoded to the glossary or to captions, all within the time limit.
+        QTest::newRow("white noise at -20 dB, custom words in the prompt")
+            << NonSpeechSounds::whiteNoise(-20.0, 3.0) << true << false;
+        QTest::newRow("hum") << NonSpeechSounds::hum(3.0) << true << false;
+        QTest::newRow("melody") << NonSpeechSounds::melody(3.0) << true << false;
+        QTest::newRow("silence with clicks") << NonSpeechSounds::clicks(3.0) << true << false;
+        QTest::newRow("square wave") << NonSpeechSounds::squareWave(1.0) << false << false;
         std::vector<float> quiet = SpeechRecordings::readSamples(SpeechRecordings::librivox().front().path);
         for (float& sample : quiet)
             sample *= 0.0316f;

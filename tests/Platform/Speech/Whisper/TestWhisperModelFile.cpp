@@ -1,12 +1,18 @@
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/SpeechEngineRouter.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperModelFile.h"
 #include "WhisperModelWriter.h"
+#include "WhisperTinyModel.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <functional>
+
 Q_DECLARE_METATYPE(WhisperDataType)
+Q_DECLARE_METATYPE(std::function<void(WhisperTinyModel&)>)
 
 namespace {
 
@@ -162,6 +168,100 @@ private Q_SLOTS:
         } catch (const SpeechEngineError& error) {
             QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
         }
+    }
+
+    // Each damage is refused at load with a line that names it, in both precisions, whatever the
+    // numbers would have made the program allocate or compute.
+    void refusesADamagedModel_data()
+    {
+        using Damage = std::function<void(WhisperTinyModel&)>;
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("reason");
+        const auto gamma = "encoder/layer_0/ffn/layer_norm/gamma";
+        QTest::newRow("intact") << Damage([](WhisperTinyModel&) {}) << 0 << QString();
+        QTest::newRow("truncated") << Damage([](WhisperTinyModel&) {}) << 100 << QStringLiteral("truncated");
+        QTest::newRow("NaN in a norm") << Damage([gamma](WhisperTinyModel& m) { m.variables[gamma].values[3] = NAN; })
+                                       << 0 << QStringLiteral("layer_norm/gamma holds a value that is not a finite");
+        QTest::newRow("infinite embedding")
+            << Damage([](WhisperTinyModel& m) { m.variables["decoder/embeddings/weight"].values[0] = INFINITY; }) << 0
+            << QStringLiteral("decoder/embeddings/weight holds");
+        QTest::newRow("NaN weight") << Damage([](WhisperTinyModel& m) {
+            m.variables["decoder/layer_0/ffn/linear_1/weight"].values[5] = NAN;
+        }) << 0 << QStringLiteral("linear_1/weight holds");
+        QTest::newRow("scalar where a vector belongs") << Damage([gamma](WhisperTinyModel& m) {
+            m.variables[gamma] = {{}, {1.0f}};
+        }) << 0 << QStringLiteral("layer_norm/gamma has the wrong shape");
+        QTest::newRow("heads 1e30") << Damage([](WhisperTinyModel& m) {
+            m.variables["decoder/num_heads"].values = {1e30f};
+        }) << 0 << QStringLiteral("decoder/num_heads is 1e+30");
+        QTest::newRow("heads NaN") << Damage([](WhisperTinyModel& m) {
+            m.variables["encoder/num_heads"].values = {NAN};
+        }) << 0 << QStringLiteral("encoder/num_heads is nan");
+        QTest::newRow("heads a vector") << Damage([](WhisperTinyModel& m) {
+            m.variables["encoder/num_heads"] = {{1}, {2.0f}};
+        }) << 0 << QStringLiteral("not a scalar");
+        QTest::newRow("width not a multiple of the heads")
+            << Damage([](WhisperTinyModel& m) { m.variables["encoder/num_heads"].values = {3.0f}; }) << 0
+            << QStringLiteral("not a multiple of its heads");
+        QTest::newRow("enlarged audio positions") << Damage([](WhisperTinyModel& m) { m = WhisperTinyModel(1501); })
+                                                  << 0 << QStringLiteral("the audio positions is 1501, not 1 to 1500");
+        QTest::newRow("enlarged text positions") << Damage([](WhisperTinyModel& m) { m = WhisperTinyModel(30, 449); })
+                                                 << 0 << QStringLiteral("the text positions is 449");
+        QTest::newRow("position table of another width") << Damage([](WhisperTinyModel& m) {
+            auto& table = m.variables["encoder/position_encodings/encodings"];
+            table.shape = {15, 16};
+        }) << 0 << QStringLiteral("encodings has the wrong shape");
+        QTest::newRow("alias loop") << Damage([](WhisperTinyModel& m) {
+            m.aliases = {{"a", "b"}, {"b", "a"}};
+        }) << 0 << QStringLiteral("the alias “a” does not name a variable");
+        QTest::newRow("alias over a variable") << Damage([](WhisperTinyModel& m) {
+            m.aliases = {{"decoder/embeddings/weight", "encoder/conv1/weight"}};
+        }) << 0 << QStringLiteral("does not name a variable");
+    }
+
+    void refusesADamagedModel()
+    {
+        QFETCH(std::function<void(WhisperTinyModel&)>, damage);
+        QFETCH(int, cut);
+        QFETCH(QString, reason);
+        WhisperTinyModel model;
+        damage(model);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("model.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(model.bytes(cut));
+        file.close();
+        for (const auto precision : {WhisperPrecision::float32, WhisperPrecision::int8}) {
+            try {
+                WhisperModel::load(folder.path(), precision);
+                QVERIFY2(reason.isEmpty(), "a damaged model was loaded");
+            } catch (const SpeechEngineError& error) {
+                QVERIFY2(!reason.isEmpty() && error.description().contains(reason), qPrintable(error.description()));
+            }
+        }
+    }
+
+    // A model that is there but unusable stands aside like a missing one: PocketSphinx runs.
+    void aDamagedWhisperModelFallsBackToPocketSphinx()
+    {
+        if (!QFileInfo::exists(PocketSphinxEngine::defaultSourceFolder()))
+            QSKIP("PocketSphinx's model is not installed");
+        QTemporaryDir base;
+        const QString folder = base.filePath(QStringLiteral("openai_whisper-base"));
+        QVERIFY(QDir().mkpath(folder));
+        WhisperTinyModel model;
+        model.variables["encoder/layer_norm/gamma"].values[0] = NAN;
+        QFile file(folder + QStringLiteral("/model.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(model.bytes());
+        file.close();
+
+        QVERIFY(
+            SpeechEngineRouter().loadRecognizer(folder, QStringLiteral("openai_whisper-base"), ComputeUnits::cpuOnly));
+        SpeechEngineRouter strict(SpeechEngineRouter::Fallback::none);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError,
+            strict.loadRecognizer(folder, QStringLiteral("openai_whisper-base"), ComputeUnits::cpuOnly));
     }
 
 private:
