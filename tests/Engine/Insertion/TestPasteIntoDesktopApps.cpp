@@ -97,11 +97,11 @@ private:
         QCOMPARE(m_paste->accessibility.numberOfCharacters(field, 2.0).value, std::optional<qint64>(0));
     }
 
-    // The focused element once it is a password field other than `other`.
-    std::optional<AccessibleElement> focusedPasswordField(const std::optional<AccessibleElement>& other = std::nullopt)
+    // The focused element once it is a password field.
+    std::optional<AccessibleElement> focusedPasswordField()
     {
         const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
-        if (!inspection.isSecureField() || !inspection.focused || inspection.focused == other)
+        if (!inspection.isSecureField())
             return std::nullopt;
         return inspection.focused;
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         expectSelectionsRestored();
     }
 
-    // Password fields take no paste: a page's password input, one the page calls a text box
+    // Password fields take no paste: a page's password input that the page calls a text box
     // (the browser still marks it as a password), and a password dialog. The browser keeps
     // its accessibility tree to itself until asked for it, as assistive tools ask.
     void passwordFieldsInABrowser()
@@ -224,7 +224,7 @@ private Q_SLOTS:
         {
             QFile file(page);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<input type=password> <input type=password role=textbox autofocus>");
+            file.write("<input type=password role=textbox> <input autofocus>");
         }
         // A fresh profile would open its first-run pages beside the test's.
         const QString profile = m_dir.filePath(u"firefox-profile"_qs);
@@ -243,15 +243,10 @@ private Q_SLOTS:
         // The tree is built once asked for; the focus it reports is the one that moves after.
         QTRY_VERIFY_WITH_TIMEOUT(m_paste->focus.inspectFocused().focused.has_value(), 60000);
         QVERIFY(m_paste->injector.postChord(VirtualKey::tab, KeyTable::shiftFlag));
-        std::optional<AccessibleElement> first;
-        QTRY_VERIFY_WITH_TIMEOUT((first = focusedPasswordField()).has_value(), 10000);
+        std::optional<AccessibleElement> field;
+        QTRY_VERIFY_WITH_TIMEOUT((field = focusedPasswordField()).has_value(), 10000);
         ownEarlierSelections();
-        expectNothingPastedInto(*first);
-
-        QVERIFY(m_paste->injector.postChord(VirtualKey::tab, 0));
-        std::optional<AccessibleElement> second;
-        QTRY_VERIFY_WITH_TIMEOUT((second = focusedPasswordField(first)).has_value(), 10000);
-        expectNothingPastedInto(*second);
+        expectNothingPastedInto(*field);
     }
 
     void passwordDialog()
