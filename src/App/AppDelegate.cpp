@@ -453,10 +453,10 @@ void AppDelegate::installCallbacks()
     m_hud->onStop = guarded([](AppDelegate& d) { d.coordinator().stop(); });
     m_hud->onCancel = guarded([](AppDelegate& d) { d.cancelDictation(); });
     m_recorder->onLevel = guarded([](AppDelegate& d, float level) { d.m_hud->signals().update(level); });
-    dictation.onPasteFailed = guarded([](AppDelegate& d, const QString& text) {
+    dictation.onPasteFailed = guarded([](AppDelegate& d, const QString& text, std::optional<InsertionOutcome> outcome) {
         if (d.m_hud->model().mode() == HUDMode::dictation && d.m_hud->lastState() != DictationState::idle)
             d.m_hud->notePasteFailed();
-        d.m_copyToast->show(text, d.m_hud->recoveryAnchor());
+        d.m_copyToast->show(text, d.m_hud->recoveryAnchor(), copyToastCause(outcome));
     });
     dictation.onTranscript
         = guarded([](AppDelegate& d, const QString& text, const std::optional<TargetContext>& target) {
@@ -887,17 +887,17 @@ void AppDelegate::repaste(std::optional<qint64> returnTo)
         }
         if (focusSwitched)
             CurrentTask::sleep(*clock, kFocusSwitchSeconds);
-        bool pasted = false;
+        std::optional<InsertionOutcome> outcome;
         try {
-            pasted = inserter->insert(text) == InsertionOutcome::pasted;
+            outcome = inserter->insert(text);
         } catch (const std::exception& error) {
             mlog(QStringLiteral("re-paste failed — ") + QString::fromUtf8(error.what()));
         }
-        if (pasted)
+        if (outcome == InsertionOutcome::pasted)
             return;
-        mainQueue->post([this, watch, text] {
+        mainQueue->post([this, watch, text, outcome] {
             if (watch.isAlive())
-                m_copyToast->show(text, m_hud->recoveryAnchor());
+                m_copyToast->show(text, m_hud->recoveryAnchor(), copyToastCause(outcome));
         });
     });
 }

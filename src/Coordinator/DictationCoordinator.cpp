@@ -390,11 +390,19 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
                 self.setState(DictationState::inserting);
         });
         bool pasted = false;
+        std::optional<InsertionOutcome> outcome;
         try {
-            switch (shared->inserter.insert(finalText)) {
+            outcome = shared->inserter.insert(finalText);
+            switch (*outcome) {
             case InsertionOutcome::pasted:
                 mlog(QStringLiteral("📋 pasted %1 characters").arg(length));
                 pasted = true;
+                break;
+            case InsertionOutcome::secureField:
+                mlog(QStringLiteral("📋 password field focused — offering to copy %1 characters").arg(length));
+                break;
+            case InsertionOutcome::unconfirmed:
+                mlog(QStringLiteral("📋 paste not confirmed — offering to copy %1 characters").arg(length));
                 break;
             case InsertionOutcome::noEditableField:
                 mlog(QStringLiteral("📋 no editable field focused — offering to copy %1 characters").arg(length));
@@ -411,7 +419,7 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
         if (!pasted) {
             shared->onMain([&](DictationCoordinator& self) {
                 if (self.onPasteFailed)
-                    self.onPasteFailed(finalText);
+                    self.onPasteFailed(finalText, outcome);
             });
         }
         break;

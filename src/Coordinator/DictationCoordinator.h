@@ -5,6 +5,7 @@
 #include "Engine/DictationDestination.h"
 #include "Engine/DictationFailure.h"
 #include "Engine/DictationState.h"
+#include "Engine/InsertionOutcome.h"
 #include "Engine/Personalization/TargetContext.h"
 #include "Engine/SpeechModelState.h"
 #include "Platform/Foundation/Task.h"
@@ -62,8 +63,9 @@ public:
     std::function<void(DictationState, Destination)> onStateChange;
     std::function<void(DictationFailure)> onFailure;
     std::function<void(SpeechModelState)> onSpeechModelStateChange;
-    // The final text was not pasted; the receiver offers it for copying.
-    std::function<void(const QString&)> onPasteFailed;
+    // The final text was not pasted (or not shown arriving); the receiver offers it for
+    // copying. The outcome is absent when the paste could not be sent at all.
+    std::function<void(const QString&, std::optional<InsertionOutcome>)> onPasteFailed;
     std::function<void()> onEmptyResult;
     // Delivery of a bubble dictation.
     std::function<void(const QString&, const std::optional<TargetContext>&)> onTranscript;

@@ -18,7 +18,9 @@ struct CoordinatorFixture : CoordinatorServices
         coordinator.onFailure
             = [this](DictationFailure failure) { note(QStringLiteral("failure %1").arg(int(failure))); };
         coordinator.onEmptyResult = [this] { note(QStringLiteral("empty")); };
-        coordinator.onPasteFailed = [this](const QString& text) { note(QStringLiteral("paste failed: ") + text); };
+        coordinator.onPasteFailed = [this](const QString& text, std::optional<InsertionOutcome>) {
+            note(QStringLiteral("paste failed: ") + text);
+        };
         coordinator.onFinished = [this](const QString& text, const std::optional<TargetContext>& target, double) {
             note(QStringLiteral("finished: ") + text);
             finishedTarget = target;

@@ -156,6 +156,16 @@ private Q_SLOTS:
             << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
                    QStringLiteral("paste failed: ") + t}
             << QStringLiteral("mirvane: 📋 target did not change after paste — offering to copy 14 characters");
+        QTest::newRow("password field") << Destination::insert() << int(InsertionOutcome::secureField) << false
+                                        << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
+                                               QStringLiteral("paste failed: ") + t}
+                                        << QStringLiteral(
+                                               "mirvane: 📋 password field focused — offering to copy 14 characters");
+        QTest::newRow("paste not confirmed")
+            << Destination::insert() << int(InsertionOutcome::unconfirmed) << false
+            << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
+                   QStringLiteral("paste failed: ") + t}
+            << QStringLiteral("mirvane: 📋 paste not confirmed — offering to copy 14 characters");
         QTest::newRow("paste event failed")
             << Destination::insert() << int(InsertionOutcome::pasted) << true
             << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,

@@ -4,6 +4,7 @@
 
 #include "Engine/Insertion/CorrectionProbe.h"
 #include "Engine/Insertion/FocusInspector.h"
+#include "Engine/Insertion/LeadingSpace.h"
 #include "Engine/Insertion/OwnFocusedField.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Engine/Insertion/PasteKeySender.h"
@@ -41,9 +42,9 @@ ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliv
 {
 }
 
-InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
+InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
 {
-    if (text.isEmpty())
+    if (dictated.isEmpty())
         return InsertionOutcome::pasted;
 
     // One allowance for every read before the key, so that a slow application delays the
@@ -52,6 +53,13 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     const FocusInspector::Inspection inspection = m_focus.inspectFocused(budget);
     if (inspection.target == FocusInspector::Target::noEditable)
         return InsertionOutcome::noEditableField;
+    // Where the system has no secure input to stop the paste, the paste stops itself: the text
+    // is neither put on the clipboard nor typed.
+    if (inspection.isSecureField()) {
+        mlog(QStringLiteral("🔒 [%1|%2] the focused field is a password field — nothing is pasted")
+                 .arg(inspection.appName, inspection.bundleID));
+        return InsertionOutcome::secureField;
+    }
     const bool own = m_ownField && inspection.pid == QCoreApplication::applicationPid();
     std::optional<QString> ownBefore;
     if (own) {
@@ -63,6 +71,10 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
 
     // Both read the field as it was before the paste.
     const std::optional<PasteDeliveryVerifier::Snapshot> snapshot = m_verifier.capture(inspection, budget);
+    const QString text = snapshot
+            && LeadingSpace::isNeeded(LeadingSpace::characterBefore(snapshot->value, snapshot->selection), dictated)
+        ? QLatin1Char(' ') + dictated
+        : dictated;
     std::optional<CorrectionProbe::Snapshot> probeSnapshot;
     if (m_probe.isEnabled())
         probeSnapshot = m_probe.begin(inspection);
@@ -79,12 +91,10 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     // The text is always promised rather than written, so that the target's read of it is
     // known: where the field cannot be read back, that read is the only sign of delivery.
     const auto tripwire = std::make_shared<PasteReadTripwire>(text, m_clock.now(), m_clock);
-    // A password field's text must not end up in a clipboard manager's history.
-    const bool secret = inspection.isSecureField();
-    const qint64 written = m_mainQueue.invoke([&] { return pasteboard.promiseString(tripwire, secret); });
+    const qint64 written = m_mainQueue.invoke([&] { return pasteboard.promiseString(tripwire, false); });
     std::optional<qint64> writtenSelection;
     if (primary)
-        writtenSelection = m_mainQueue.invoke([&] { return selection.promiseString(tripwire, secret); });
+        writtenSelection = m_mainQueue.invoke([&] { return selection.promiseString(tripwire, false); });
 
     // The restore is armed as soon as the text is on the clipboard, so that a paste that
     // cannot be sent or a cancelled wait still gives the user's clipboard back. It runs when
@@ -143,17 +153,23 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& text)
     if (verdict == true)
         return InsertionOutcome::pasted;
     // A terminal's screen need not show the paste (the program inside may not echo, or echo
-    // late); its read of the clipboard is the paste. Elsewhere a field that proves unchanged
-    // outweighs a read.
+    // late); its read of the clipboard is the paste. Elsewhere a read proves nothing: a
+    // read-only view reads it too, and so does a program that polls the clipboard.
     const bool terminal = isTerminalChord(chord);
     if (verdict == false && !terminal)
         return InsertionOutcome::targetUnchanged;
     if (tripwire->waitForReadAfterChord(readEvidenceWait)) {
+        if (!terminal) {
+            mlog(QStringLiteral("🔎 [%1|%2] the clipboard was read after %3, but nothing shows the %4 characters "
+                                "arrived")
+                     .arg(inspection.appName, inspection.bundleID, chordName(chord))
+                     .arg(characters));
+            return InsertionOutcome::unconfirmed;
+        }
         if (verdict)
             mlog(QStringLiteral("🔎 the terminal read the paste although its screen shows no change"));
         else
-            mlog(QStringLiteral(
-                "🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"));
+            mlog(QStringLiteral("🔎 no accessibility verdict on the terminal's screen; the terminal read the paste"));
         return InsertionOutcome::pasted;
     }
     mlog(QStringLiteral("🔎 [%1|%2] nothing read the %3 characters after %4")

@@ -14,13 +14,14 @@ class PasteKeySender;
 class TaskScope;
 
 // Delivers text into the focused field of the frontmost application through the clipboard:
-// asks accessibility what has focus (and stops only when it is clearly no text field), puts
-// the text on the clipboard (and on the PRIMARY selection for terminals that paste that),
+// asks accessibility what has focus (and stops when it is clearly no text field, or a password
+// field), puts the text on the clipboard (and on the PRIMARY selection for terminals that paste
+// that), with one space in front where it would otherwise run into the text before the caret,
 // sends the paste chord, judges whether the field took the text, and about 1.7 s after the
 // write puts the user's previous plain text back, unless another program has written
 // meanwhile. A paste counts as delivered only with evidence: the field's accessibility shows
-// the change, or, where it cannot tell (and always in a terminal), the target read the text
-// after the key. Keeps no state between calls.
+// the change, or, in a terminal, the target read the text after the key. Keeps no state
+// between calls.
 class ClipboardPasteInserter final : public TextInserter
 {
 public:
@@ -51,7 +52,8 @@ public:
         TaskScope& tasks, Clock& clock, const OwnFocusedField* ownField = nullptr);
 
     // Blocks for about 0.2 s (more when the verifier looks twice or no evidence comes); call it
-    // off the main thread. targetUnchanged when the paste went out but did not arrive.
+    // off the main thread. targetUnchanged when the paste went out but did not arrive,
+    // unconfirmed when it was read but nothing showed it arriving.
     // Throws InsertError when the key events cannot be made, CancelledError when the calling
     // task is cancelled during a wait. Either way the clipboard is still restored.
     InsertionOutcome insert(const QString& text) override;

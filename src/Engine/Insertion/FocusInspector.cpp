@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 #include <unistd.h>
@@ -22,6 +23,7 @@
 namespace {
 
 const QString secureSubrole = QStringLiteral("AXSecureTextField");
+constexpr double secureFieldReadFloor = 0.05;
 
 QString orNil(const std::optional<QString>& text)
 {
@@ -172,11 +174,13 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     m_ledgers.recordPublished(pid);
     const AccessibilityBudget& readBudget = wokenBudget ? *wokenBudget : budget;
     const std::optional<QString> role = copyRole(*element, readBudget);
-    inspection.target = classify(*element, role, readBudget);
+    // Whether it is a password field is asked before the other reads spend the budget, and
+    // even when they already have.
     const AccessibilityResult<QString> subrole
-        = m_accessibility.subrole(*element, readBudget.timeout(messagingTimeout));
+        = m_accessibility.subrole(*element, std::max(readBudget.timeout(messagingTimeout), secureFieldReadFloor));
     if (subrole.hasValue())
         inspection.subrole = subrole.value;
+    inspection.target = classify(*element, role, readBudget);
     inspection.focused = element;
     logFocus(AccessibilityError::success, role, inspection.subrole, inspection.target);
     return inspection;

@@ -44,7 +44,7 @@ public:
         // The application reports no focused element at all, even after the wake.
         bool unaimed = false;
 
-        // A password field: never read, and its text is kept out of clipboard histories.
+        // A password field: never read, never pasted into.
         bool isSecureField() const;
     };
 

@@ -1,11 +1,10 @@
 #include "Platform/Accessibility/AccessibilityPermissionAtspi.h"
 
+#include "Platform/Accessibility/AtspiStatus.h"
 #include "Platform/Events/EventTaps.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
 
 namespace {
 
@@ -22,22 +21,14 @@ AccessibilityPermissionAtspi::AccessibilityPermissionAtspi(EventTaps& taps, QDBu
 
 bool AccessibilityPermissionAtspi::isTrusted() const
 {
-    if (!m_bus.isConnected() || !m_taps.isAvailable())
+    if (!m_taps.isAvailable())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(busService), QString::fromLatin1(busPath), propertiesInterface, QStringLiteral("Get"));
-    call << QString::fromLatin1(statusInterface) << QStringLiteral("IsEnabled");
-    const QDBusReply<QDBusVariant> reply = m_bus.call(call, QDBus::Block, 2000);
-    return reply.isValid() && reply.value().variant().toBool();
+    return AtspiStatus::isEnabled(m_bus, 2000).value_or(false);
 }
 
 void AccessibilityPermissionAtspi::prompt()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(busService), QString::fromLatin1(busPath), propertiesInterface, QStringLiteral("Set"));
-    call << QString::fromLatin1(statusInterface) << QStringLiteral("IsEnabled")
-         << QVariant::fromValue(QDBusVariant(true));
-    m_bus.call(call, QDBus::NoBlock);
+    AtspiStatus::enable(m_bus);
 }
 
 void AccessibilityPermissionAtspi::observeChanges(std::function<void()> handler)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Accessibility/AccessibilityPermission.h"
+#include "Platform/Accessibility/AtspiStatus.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -19,9 +20,9 @@ public:
     explicit AccessibilityPermissionAtspi(
         EventTaps& taps, QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
-    static constexpr const char* busService = "org.a11y.Bus";
-    static constexpr const char* busPath = "/org/a11y/bus";
-    static constexpr const char* statusInterface = "org.a11y.Status";
+    static constexpr const char* busService = AtspiStatus::busService;
+    static constexpr const char* busPath = AtspiStatus::busPath;
+    static constexpr const char* statusInterface = AtspiStatus::statusInterface;
 
     bool isTrusted() const override;
     void prompt() override;

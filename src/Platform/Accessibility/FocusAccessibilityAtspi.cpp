@@ -1,8 +1,10 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 
 #include "Platform/Accessibility/AtspiApplications.h"
+#include "Platform/Accessibility/AtspiStatus.h"
 #include "Platform/Accessibility/AtspiWorker.h"
 
+#include <QDBusConnection>
 #include <QHash>
 
 #include <chrono>
@@ -185,6 +187,19 @@ bool narrowTimeoutTo(Deadline deadline)
         return false;
     atspi_set_timeout(int(left.count()), int(left.count()));
     return true;
+}
+
+// Browsers mark a page's password input with its type, whatever role the page gave it.
+bool isMarkedPassword(AtspiAccessible* object)
+{
+    GErrorHolder failure;
+    GHashTable* attributes = atspi_accessible_get_attributes(object, failure.out());
+    if (!attributes)
+        return false;
+    const auto* type = static_cast<const gchar*>(g_hash_table_lookup(attributes, "text-input-type"));
+    const bool password = type && g_strcmp0(type, "password") == 0;
+    g_hash_table_unref(attributes);
+    return password;
 }
 
 bool isMenu(AtspiRole role)
@@ -619,9 +634,18 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::elementAtPoint(
     });
 }
 
-AccessibilityError FocusAccessibilityAtspi::wakeApplication(qint64, double)
+AccessibilityError FocusAccessibilityAtspi::wakeApplication(qint64, double timeout)
 {
-    return AccessibilityError::attributeUnsupported;
+    // The only switch is the desktop's: once it is on, an application still missing from the
+    // bus has no tree to give.
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const std::optional<bool> enabled = AtspiStatus::isEnabled(bus, std::max(1, int(timeout * 1000.0)));
+    if (!enabled)
+        return AccessibilityError::cannotComplete;
+    if (*enabled)
+        return AccessibilityError::attributeUnsupported;
+    AtspiStatus::enable(bus);
+    return AccessibilityError::success;
 }
 
 AccessibilityResult<qint64> FocusAccessibilityAtspi::processId(const AccessibleElement& element, double timeout)
@@ -665,7 +689,7 @@ AccessibilityResult<QString> FocusAccessibilityAtspi::subrole(const AccessibleEl
         const AtspiRole role = atspi_accessible_get_role(object, failure.out());
         if (failure.error)
             return Result::failed(errorOf(failure.error));
-        if (role == ATSPI_ROLE_PASSWORD_TEXT)
+        if (role == ATSPI_ROLE_PASSWORD_TEXT || isMarkedPassword(object))
             return Result::of(QStringLiteral("AXSecureTextField"));
         return Result::failed(AccessibilityError::noValue);
     });

@@ -26,7 +26,8 @@ public:
     AccessibilityResult<AccessibleElement> systemFocusedElement(double timeout) override;
     AccessibilityResult<AccessibleElement> elementAtPoint(
         QPoint point, std::optional<qint64> pid, double timeout) override;
-    // X11 desktops have no per-application switch for building the tree: always refused.
+    // Turns on the desktop's accessibility switch, which browsers keep their trees behind;
+    // refused when it is on already.
     AccessibilityError wakeApplication(qint64 pid, double timeout) override;
 
     AccessibilityResult<qint64> processId(const AccessibleElement& element, double timeout) override;

@@ -32,7 +32,7 @@ class Workspace;
 //   onStateChange(state, destination) → update(state, modeFor(destination)); on recording also
 //                                        CopyToast::dismiss()
 //   onFailure(f) → showFailure(f);  onEmptyResult → showEmptyResult()
-//   onPasteFailed(text) → notePasteFailed(), then the copy toast beside recoveryAnchor()
+//   onPasteFailed(text, outcome) → notePasteFailed(), then the copy toast beside recoveryAnchor()
 //   onTranscript / onDayTranscript delivered → noteCaptureSaved()
 //   onSpeechModelStateChange(s) → model().setSpeechModelState(s)
 //   recorder level → signals().update(level)

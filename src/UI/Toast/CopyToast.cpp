@@ -37,7 +37,7 @@ QPointF CopyToast::pointer() const
     return m_services.pointer ? m_services.pointer() : QPointF(QCursor::pos());
 }
 
-void CopyToast::show(const QString& transcript, const std::optional<HUDRecoveryAnchor>& anchor)
+void CopyToast::show(const QString& transcript, const std::optional<HUDRecoveryAnchor>& anchor, CopyToastCause cause)
 {
     m_copiedClose.cancel();
     if (!m_panel) {
@@ -50,7 +50,7 @@ void CopyToast::show(const QString& transcript, const std::optional<HUDRecoveryA
     }
     // A new view: its copied state starts over.
     delete m_view;
-    m_view = new CopyToastView(transcript, m_countdown, m_panel.get());
+    m_view = new CopyToastView(transcript, m_countdown, m_panel.get(), cause);
     std::weak_ptr<CopyToast*> self = m_self;
     m_view->onCopy = [self, transcript] {
         if (auto toast = self.lock(); toast && *toast)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/WorkItem.h"
 #include "UI/HUD/HUDRecoveryAnchor.h"
+#include "UI/Toast/CopyToastCause.h"
 #include "UI/Toast/ToastCountdown.h"
 
 #include <QPointF>
@@ -41,7 +42,8 @@ public:
     CopyToast& operator=(const CopyToast&) = delete;
 
     // Shows the toast with `transcript` beside the pill, or replaces the one that is up.
-    void show(const QString& transcript, const std::optional<HUDRecoveryAnchor>& anchor);
+    void show(const QString& transcript, const std::optional<HUDRecoveryAnchor>& anchor,
+        CopyToastCause cause = CopyToastCause::notPasted);
     // Stops the countdown and closes the toast.
     void reset();
     void dismiss() { reset(); }

@@ -85,9 +85,10 @@ protected:
 
 } // namespace
 
-CopyToastView::CopyToastView(QString transcript, ToastCountdown& countdown, QWidget* parent)
+CopyToastView::CopyToastView(QString transcript, ToastCountdown& countdown, QWidget* parent, CopyToastCause cause)
     : QWidget(parent)
     , m_transcript(std::move(transcript))
+    , m_cause(cause)
     , m_countdown(countdown)
 {
     setObjectName(QStringLiteral("copyToastView"));
@@ -122,13 +123,25 @@ bool CopyToastView::previewScrolls(const QString& transcript)
 
 QString CopyToastView::title() const
 {
-    return m_copied ? QStringLiteral("Copied to clipboard") : QStringLiteral("This wasn’t pasted");
+    if (m_copied)
+        return QStringLiteral("Copied to clipboard");
+    return m_cause == CopyToastCause::unconfirmed ? QStringLiteral("Did this arrive?")
+                                                  : QStringLiteral("This wasn’t pasted");
 }
 
 QString CopyToastView::subtitle() const
 {
-    return m_copied ? QStringLiteral("Press Ctrl+V wherever you want it")
-                    : QStringLiteral("Your last transcript is safe here");
+    if (m_copied)
+        return QStringLiteral("Press Ctrl+V wherever you want it");
+    switch (m_cause) {
+    case CopyToastCause::passwordField:
+        return QStringLiteral("Never typed into a password field");
+    case CopyToastCause::unconfirmed:
+        return QStringLiteral("The app showed no sign of the paste");
+    case CopyToastCause::notPasted:
+        break;
+    }
+    return QStringLiteral("Your last transcript is safe here");
 }
 
 QString CopyToastView::summary() const

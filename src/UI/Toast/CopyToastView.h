@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Toast/CopyToastCause.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +20,8 @@ class CopyToastView : public QWidget
 public:
     static constexpr int cardWidth = 360;
 
-    CopyToastView(QString transcript, ToastCountdown& countdown, QWidget* parent = nullptr);
+    CopyToastView(QString transcript, ToastCountdown& countdown, QWidget* parent = nullptr,
+        CopyToastCause cause = CopyToastCause::notPasted);
 
     std::function<void()> onCopy;
     std::function<void()> onClose;
@@ -51,6 +54,7 @@ private:
     QRectF ringRect() const;
 
     QString m_transcript;
+    CopyToastCause m_cause;
     ToastCountdown& m_countdown;
     bool m_copied = false;
     QTextEdit* m_preview = nullptr;

@@ -200,17 +200,80 @@ private Q_SLOTS:
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
     }
 
-    void passwordFieldTextIsMarkedSecret()
+    // A password field takes no dictation: nothing is typed and the clipboard is not touched,
+    // so a clipboard manager never sees the words either.
+    void passwordFieldsGetNoPaste_data()
     {
+        QTest::addColumn<bool>("password");
+        QTest::newRow("plain field") << false;
+        QTest::newRow("password field") << true;
+    }
+
+    void passwordFieldsGetNoPaste()
+    {
+        QFETCH(bool, password);
         Fixture f;
+        f.pasteboard.setString(u"earlier"_qs, false);
         const AccessibleElement field = f.focusField(QString(), 0);
-        f.accessibility.update(
-            field, [](auto& field) { field.subrole = AccessibilityResult<QString>::of(u"AXSecureTextField"_qs); });
+        if (password)
+            f.accessibility.update(
+                field, [](auto& field) { field.subrole = AccessibilityResult<QString>::of(u"AXSecureTextField"_qs); });
         LogCapture log;
-        QCOMPARE(f.insert(u"hunter2"_qs), InsertionOutcome::pasted);
-        QVERIFY(f.pasteboard.lastWriteWasSecret());
-        QVERIFY(
-            log.contains(u"🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"_qs));
+        QCOMPARE(f.insert(u"hunter two"_qs), password ? InsertionOutcome::secureField : InsertionOutcome::pasted);
+        QCOMPARE(
+            f.accessibility.field(field).value.value, std::optional<QString>(password ? QString() : u"hunter two"_qs));
+        QCOMPARE(f.keys.posted().isEmpty(), password);
+        QCOMPARE(f.pasteboard.changeCount() == 1, password);
+        QCOMPARE(f.mainQueue.delayedCount() == 0, password);
+        if (password)
+            QVERIFY(log.contains(
+                u"🔒 [Editor|org.example.Editor] the focused field is a password field — nothing is pasted"_qs));
+        f.mainQueue.advance(restoreAfter + 0.01);
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
+    }
+
+    // One space keeps a dictation from running into the text before the caret, read through
+    // accessibility; where it cannot be read, nothing is added.
+    void spaceBeforeTheDictation_data()
+    {
+        QTest::addColumn<std::optional<QString>>("value");
+        QTest::addColumn<qint64>("caret");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pasted");
+        const QString quick = u"The quick"_qs;
+        QTest::newRow("start of field") << std::optional<QString>(QString()) << qint64(0) << quick << quick;
+        QTest::newRow("start of a line") << std::optional<QString>(u"Hi\n"_qs) << qint64(3) << quick << quick;
+        QTest::newRow("after \"man.\"") << std::optional<QString>(u"young man."_qs) << qint64(10) << quick
+                                        << u" The quick"_qs;
+        QTest::newRow("after a space") << std::optional<QString>(u"young man. "_qs) << qint64(11) << quick << quick;
+        QTest::newRow("after \"(\"") << std::optional<QString>(u"see ("_qs) << qint64(5) << quick << quick;
+        QTest::newRow("after an opening quote") << std::optional<QString>(u"“"_qs) << qint64(1) << quick << quick;
+        QTest::newRow("inside a word") << std::optional<QString>(u"Helloworld"_qs) << qint64(5) << quick
+                                       << u" The quick"_qs;
+        QTest::newRow("after an emoji") << std::optional<QString>(u"ok 🙂"_qs) << qint64(5) << quick
+                                        << u" The quick"_qs;
+        QTest::newRow("text starts with a comma")
+            << std::optional<QString>(u"man"_qs) << qint64(3) << u", then"_qs << u", then"_qs;
+        QTest::newRow("text starts with a space")
+            << std::optional<QString>(u"man."_qs) << qint64(4) << u" The"_qs << u" The"_qs;
+        QTest::newRow("unreadable") << std::optional<QString>() << qint64(4) << quick << quick;
+    }
+
+    void spaceBeforeTheDictation()
+    {
+        QFETCH(std::optional<QString>, value);
+        QFETCH(qint64, caret);
+        QFETCH(QString, text);
+        QFETCH(QString, pasted);
+        Fixture f;
+        const AccessibleElement field = f.focusField(value.value_or(u"man."_qs), caret);
+        if (!value)
+            f.accessibility.update(
+                field, [](auto& field) { field.value = FakeFocusAccessibility::unsupported<QString>(); });
+        std::optional<QString> read;
+        f.keys.onPost = [&](PasteChord) { read = f.pasteboard.string(); };
+        f.insert(text);
+        QCOMPARE(read, std::optional<QString>(pasted));
     }
 
     void terminalsGetCtrlShiftV()
@@ -231,9 +294,7 @@ private Q_SLOTS:
             f.clock.advance(0.012);
             QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"there "_qs));
         };
-        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
-        QVERIFY(
-            log.contains(u"🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"_qs));
+        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::unconfirmed);
         f.mainQueue.advance(restoreAfter + 0.01);
         // Counted from the clipboard write, so the key delay is part of it.
         QVERIFY(log.contains(u"mirvane: 📎 clipboard read 42ms after Ctrl+V [Editor|org.example.Editor] — 6 characters "
@@ -283,8 +344,6 @@ private Q_SLOTS:
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
     }
 
-    // Without a positive verdict from the field, only a read of the text after the key counts
-    // as delivery; a terminal's read counts even when its screen shows nothing new.
     // Our own window answers accessibility on the main thread and reads its own clipboard
     // unseen, so only our widget tells whether the paste landed there.
     void ownWindowIsJudgedByItsWidget_data()
@@ -320,6 +379,10 @@ private Q_SLOTS:
             QCOMPARE(f.ownField.current, std::optional<QString>(u"Try it: mirvane is ready"_qs));
     }
 
+    // Only the field shows a delivery: a read of the clipboard after the key proves nothing (a
+    // read-only view reads it too, and so does a program polling the clipboard), so a read
+    // paste that nothing shows arriving is offered for copying. A terminal's read is its
+    // paste, even when its screen shows nothing new.
     void deliveryNeedsEvidence_data()
     {
         QTest::addColumn<QString>("desktopId");
@@ -333,7 +396,7 @@ private Q_SLOTS:
 
         const QString editor = u"org.example.Editor"_qs;
         QTest::newRow("no focus, target reads")
-            << editor << QString() << QString() << u"target"_qs << PasteChord::ctrlV << InsertionOutcome::pasted;
+            << editor << QString() << QString() << u"target"_qs << PasteChord::ctrlV << InsertionOutcome::unconfirmed;
         QTest::newRow("no focus, nothing reads")
             << editor << QString() << QString() << u"none"_qs << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
         QTest::newRow("no focus, only a clipboard manager reads")
@@ -384,6 +447,9 @@ private Q_SLOTS:
         if (outcome == InsertionOutcome::targetUnchanged && role.isEmpty())
             QVERIFY(log.contains(
                 u"🔎 [Editor|%1] nothing read the 5 characters after %2"_qs.arg(desktopId, chordName(chord))));
+        if (outcome == InsertionOutcome::unconfirmed)
+            QVERIFY(log.contains(u"🔎 [Editor|%1] the clipboard was read after %2, but nothing shows the 5 characters "
+                                 u"arrived"_qs.arg(desktopId, chordName(chord))));
         // The verdict line is the caller's; the inserter logs only its reasons.
         QVERIFY(!log.contains(u"📋"_qs));
         f.mainQueue.advance(restoreAfter + 0.01);
@@ -409,8 +475,8 @@ private Q_SLOTS:
         QVERIFY(f.serve([&] { return log.contains(u"🔎 blind paste unverifiable"_qs); }));
     }
 
-    // An application that answers too slowly for the budget: the key still goes out, and the
-    // verdict rests on the target's read instead of on half a snapshot.
+    // An application that answers too slowly for the budget: the key still goes out, and
+    // without a snapshot to judge by, the target's read does not pass for delivery.
     void slowAccessibilityStillPastesWithinTheBudget()
     {
         Fixture f;
@@ -420,10 +486,8 @@ private Q_SLOTS:
                 f.clock.advance(FocusInspector::inspectionBudget * 2);
         });
         LogCapture log;
-        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
+        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::unconfirmed);
         QCOMPARE(f.keys.posted().size(), qsizetype(1));
-        QVERIFY(
-            log.contains(u"🔎 no reliable accessibility verdict to check the paste against; the clipboard was read"_qs));
         QVERIFY(!log.contains(u"unchanged after paste"_qs));
     }
 };

@@ -1,17 +1,24 @@
 // Pastes into real applications from the desktop's archive, each in a process of its own,
 // and checks every paste from outside the program: the file the editor saves, the bytes a
-// program inside the terminal receives, and the selections as another X client reads them.
+// program inside the terminal receives, what a dialog returns, and the selections as another
+// X client reads them.
 
+#include "Platform/Accessibility/AtspiStatus.h"
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "support/DesktopPasteStack.h"
 #include "support/DesktopTestMain.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -42,7 +49,7 @@ private:
     }
 
     // Starts the program and waits until its window is the active one.
-    bool start(const QString& program, const QStringList& arguments)
+    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 20000)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString home = m_dir.filePath(QStringLiteral("home-%1").arg(++m_started));
@@ -61,7 +68,7 @@ private:
         if (!m_app.waitForStarted())
             return false;
         const qint64 pid = m_app.processId();
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(timeoutMs);
         while (m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid != pid) {
             if (deadline.hasExpired())
                 return false;
@@ -79,6 +86,24 @@ private:
             m_app.kill();
             m_app.waitForFinished(5000);
         }
+    }
+
+    // A password field takes nothing: not a paste, not the clipboard.
+    void expectNothingPastedInto(const AccessibleElement& field)
+    {
+        QCOMPARE(m_paste->insert(u"hunter two"_qs), InsertionOutcome::secureField);
+        QCOMPARE(readSelection(QStringLiteral("clipboard")), QStringLiteral("earlier"));
+        QCOMPARE(readSelection(QStringLiteral("primary")), QStringLiteral("selected earlier"));
+        QCOMPARE(m_paste->accessibility.numberOfCharacters(field, 2.0).value, std::optional<qint64>(0));
+    }
+
+    // The focused element once it is a password field.
+    std::optional<AccessibleElement> focusedPasswordField()
+    {
+        const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
+        if (!inspection.isSecureField())
+            return std::nullopt;
+        return inspection.focused;
     }
 
     // Puts the user's earlier selections in place, served by this program.
@@ -99,6 +124,9 @@ private:
 
     QTemporaryDir m_dir;
     int m_started = 0;
+    // The desktop's accessibility switch as the session had it, put back at the end: the
+    // browser's test turns it on.
+    std::optional<bool> m_atspiEnabled;
     QProcess m_app;
     std::unique_ptr<QtMainQueue> m_mainQueue;
     std::unique_ptr<DesktopPasteStack> m_paste;
@@ -110,39 +138,130 @@ private Q_SLOTS:
         m_mainQueue = std::make_unique<QtMainQueue>();
         m_paste = std::make_unique<DesktopPasteStack>(*m_mainQueue);
         QVERIFY(m_paste->isAvailable());
+        m_atspiEnabled = AtspiStatus::isEnabled(QDBusConnection::sessionBus(), 2000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_atspiEnabled != false)
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(AtspiStatus::busService),
+            QString::fromLatin1(AtspiStatus::busPath), u"org.freedesktop.DBus.Properties"_qs, u"Set"_qs);
+        call << QString::fromLatin1(AtspiStatus::statusInterface) << u"IsEnabled"_qs
+             << QVariant::fromValue(QDBusVariant(false));
+        QDBusConnection::sessionBus().call(call);
     }
 
     void cleanup() { stop(); }
 
+    // Two dictations in a row, with one space between them and none at the start of the
+    // field; mousepad then goes into its read-only viewer mode, where a paste must not pass
+    // for delivered although GTK reads the clipboard.
     void editors_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("options");
-        QTest::newRow("GTK 3: mousepad") << u"mousepad"_qs << QStringList {u"--disable-server"_qs};
-        QTest::newRow("GTK 4: gnome-text-editor") << u"gnome-text-editor"_qs << QStringList {u"--standalone"_qs};
+        QTest::addColumn<bool>("viewerMode");
+        // mousepad serves its window's actions on the session bus, which only the test uses.
+        QTest::newRow("GTK 3: mousepad") << u"mousepad"_qs << QStringList() << true;
+        QTest::newRow("GTK 4: gnome-text-editor")
+            << u"gnome-text-editor"_qs << QStringList {u"--standalone"_qs} << false;
     }
 
     void editors()
     {
         QFETCH(QString, program);
         QFETCH(QStringList, options);
+        QFETCH(bool, viewerMode);
         if (QStandardPaths::findExecutable(program).isEmpty())
             QSKIP("the editor is not installed");
         const QString path = m_dir.filePath(program + u".txt"_qs);
         {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("Hello world\n");
+            file.write("\nHello world\n");
         }
         QVERIFY(start(program, options << path));
         // Ready when its own accessibility shows the text field with the focus.
         QTRY_COMPARE_WITH_TIMEOUT(m_paste->focus.inspectFocused().target, FocusInspector::Target::editable, 20000);
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(u"there "_qs), InsertionOutcome::pasted);
-        QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
-        QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("there Hello world\n"), 10000);
+        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
         expectSelectionsRestored();
+        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
+        QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("The young man. The quick fox.\nHello world\n"), 10000);
+        expectSelectionsRestored();
+        if (!viewerMode)
+            return;
+
+        QProcess action;
+        action.start(u"gdbus"_qs,
+            {u"call"_qs, u"--session"_qs, u"--dest"_qs, u"org.xfce.mousepad"_qs, u"--object-path"_qs,
+                u"/org/xfce/mousepad/window/1"_qs, u"--method"_qs, u"org.gtk.Actions.Activate"_qs,
+                u"document.viewer-mode"_qs, u"[]"_qs, u"{}"_qs});
+        QVERIFY(action.waitForFinished(10000));
+        QCOMPARE(action.exitCode(), 0);
+        const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
+        QVERIFY(inspection.focused);
+        const std::optional<QString> before = m_paste->accessibility.value(*inspection.focused, 2.0).value;
+        QVERIFY(before);
+        const InsertionOutcome outcome = m_paste->insert(u"Lost words."_qs);
+        QVERIFY2(outcome == InsertionOutcome::targetUnchanged || outcome == InsertionOutcome::unconfirmed,
+            "the paste into the read-only view passed for delivered");
+        QCOMPARE(m_paste->accessibility.value(*inspection.focused, 2.0).value, before);
+        expectSelectionsRestored();
+    }
+
+    // Password fields take no paste: a page's password input that the page calls a text box
+    // (the browser still marks it as a password), and a password dialog. The browser keeps
+    // its accessibility tree to itself until asked for it, as assistive tools ask.
+    void passwordFieldsInABrowser()
+    {
+        if (QStandardPaths::findExecutable(u"firefox-esr"_qs).isEmpty())
+            QSKIP("the browser is not installed");
+        const QString page = m_dir.filePath(u"passwords.html"_qs);
+        {
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<input type=password role=textbox> <input autofocus>");
+        }
+        // A fresh profile would open its first-run pages beside the test's.
+        const QString profile = m_dir.filePath(u"firefox-profile"_qs);
+        QVERIFY(QDir().mkpath(profile));
+        {
+            QFile prefs(profile + u"/user.js"_qs);
+            QVERIFY(prefs.open(QIODevice::WriteOnly));
+            prefs.write("user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                        "user_pref(\"datareporting.policy.dataSubmissionPolicyBypassNotification\", true);\n"
+                        "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                        "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                        "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n");
+        }
+        QVERIFY(start(u"firefox-esr"_qs,
+            {u"--no-remote"_qs, u"--profile"_qs, profile, QUrl::fromLocalFile(page).toString()}, 60000));
+        // The tree is built once asked for; the focus it reports is the one that moves after.
+        QTRY_VERIFY_WITH_TIMEOUT(m_paste->focus.inspectFocused().focused.has_value(), 60000);
+        QVERIFY(m_paste->injector.postChord(VirtualKey::tab, KeyTable::shiftFlag));
+        std::optional<AccessibleElement> field;
+        QTRY_VERIFY_WITH_TIMEOUT((field = focusedPasswordField()).has_value(), 10000);
+        ownEarlierSelections();
+        expectNothingPastedInto(*field);
+    }
+
+    void passwordDialog()
+    {
+        if (QStandardPaths::findExecutable(u"zenity"_qs).isEmpty())
+            QSKIP("zenity is not installed");
+        QVERIFY(start(u"zenity"_qs, {u"--password"_qs}));
+        std::optional<AccessibleElement> field;
+        QTRY_VERIFY_WITH_TIMEOUT((field = focusedPasswordField()).has_value(), 20000);
+        ownEarlierSelections();
+        expectNothingPastedInto(*field);
+        // The dialog returns what its field holds.
+        QVERIFY(m_paste->injector.postChord(VirtualKey::carriageReturn, 0));
+        QVERIFY(m_app.waitForFinished(10000));
+        QCOMPARE(m_app.readAllStandardOutput(), QByteArray("\n"));
     }
 
     void terminals_data()

@@ -1,5 +1,4 @@
 #include "Platform/Foundation/QtMainQueue.h"
-#include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "support/DesktopPasteStack.h"
 #include "support/DesktopTestMain.h"
 #include "support/PasteTargetProcess.h"
@@ -9,24 +8,16 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 namespace {
 
-// The application's main queue, which can hold back delayed work until the test releases
-// it, and which counts the delayed items that have run.
+// The application's main queue, which counts the delayed items that have run.
 class ObservedMainQueue final : public MainQueue
 {
 public:
     void post(std::function<void()> fn) override { m_queue.post(std::move(fn)); }
     WorkItem after(double seconds, std::function<void()> fn) override
     {
-        std::lock_guard lock(m_mutex);
-        if (m_holding) {
-            m_held.push_back(std::move(fn));
-            return WorkItem::make();
-        }
         return m_queue.after(seconds, [this, fn = std::move(fn)] {
             fn();
             ++m_fired;
@@ -35,29 +26,9 @@ public:
     bool isMainThread() const override { return m_queue.isMainThread(); }
 
     int fired() const { return m_fired; }
-    void hold()
-    {
-        std::lock_guard lock(m_mutex);
-        m_holding = true;
-    }
-    // Runs what was held, on the main thread, and stops holding.
-    void release()
-    {
-        std::vector<std::function<void()>> held;
-        {
-            std::lock_guard lock(m_mutex);
-            held.swap(m_held);
-            m_holding = false;
-        }
-        for (auto& fn : held)
-            fn();
-    }
 
 private:
     QtMainQueue m_queue;
-    std::mutex m_mutex;
-    bool m_holding = false;
-    std::vector<std::function<void()>> m_held;
     std::atomic<int> m_fired = 0;
 };
 
@@ -135,15 +106,16 @@ private Q_SLOTS:
         QCOMPARE(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("earlier6"));
     }
 
-    // Every accessibility answer comes late: the paste still goes out and is reported
-    // delivered, the text arrives, and the clipboard comes back.
+    // Every accessibility answer comes late: the paste still goes out, the text arrives and
+    // the clipboard comes back, but with no reading from before the paste nothing shows the
+    // text arriving, so it is offered for copying as well.
     void slowAccessibilityStillDelivers()
     {
         QVERIFY(copyFromTarget(QStringLiteral("earlier7")));
         QCOMPARE(m_target.ask(QStringLiteral("field Hello world|6")), QStringLiteral("ok"));
         QCOMPARE(m_target.ask(QStringLiteral("slow 120")), QStringLiteral("ok"));
         const int firedBefore = m_mainQueue->fired();
-        QCOMPARE(m_paste->insert(QStringLiteral("there ")), InsertionOutcome::pasted);
+        QCOMPARE(m_paste->insert(QStringLiteral("there ")), InsertionOutcome::unconfirmed);
         QCOMPARE(m_target.ask(QStringLiteral("slow 0")), QStringLiteral("ok"));
         QCOMPARE(m_target.ask(QStringLiteral("text")), QStringLiteral("Hello there world"));
         QTRY_COMPARE_WITH_TIMEOUT(m_mainQueue->fired(), firedBefore + 1, 10000);
@@ -182,18 +154,16 @@ private Q_SLOTS:
         QVERIFY(!m_paste->focus.hasEditableField(point(QStringLiteral("button"))));
     }
 
-    void passwordFieldTextCarriesTheSecretHint()
+    // A password field takes no paste, and the clipboard is never written.
+    void passwordFieldTakesNoPaste()
     {
         QVERIFY(copyFromTarget(QStringLiteral("earlier4")));
         QCOMPARE(m_target.ask(QStringLiteral("password")), QStringLiteral("ok"));
-        m_mainQueue->hold();
-        QCOMPARE(m_paste->insert(QStringLiteral("hunter2")), InsertionOutcome::pasted);
-        QVERIFY(
-            m_target.ask(QStringLiteral("formats")).split(QLatin1Char(',')).contains(PasswordManagerHint::mimeType()));
-        m_mainQueue->release();
+        const qint64 countBefore = m_paste->pasteboard.changeCount();
+        QCOMPARE(m_paste->insert(QStringLiteral("hunter2")), InsertionOutcome::secureField);
+        QCOMPARE(m_paste->pasteboard.changeCount(), countBefore);
         QCOMPARE(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("earlier4"));
-        QVERIFY(
-            !m_target.ask(QStringLiteral("formats")).split(QLatin1Char(',')).contains(PasswordManagerHint::mimeType()));
+        QCOMPARE(m_target.ask(QStringLiteral("text")), QString());
     }
 };
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 Q_DECLARE_METATYPE(HUDDockEdge)
+Q_DECLARE_METATYPE(std::optional<InsertionOutcome>)
 
 namespace {
 
@@ -56,6 +57,8 @@ class TestCopyToast : public QObject
 
 private Q_SLOTS:
     void countdownDropsOnThe31stTickAndExpiresOnThe151st();
+    void theLineUnderTheTitleSaysWhy_data();
+    void theLineUnderTheTitleSaysWhy();
     void countdownRunsAtLeastOneSecond();
     void pointerOverTheToastPausesIt();
     void copyPutsTheTextOnTheClipboardAndCloses();
@@ -128,6 +131,39 @@ void TestCopyToast::pointerOverTheToastPausesIt()
     QVERIFY(rig.toast.countdown().remaining() < before);
     rig.ticks(150);
     QVERIFY(!rig.toast.panel());
+}
+
+void TestCopyToast::theLineUnderTheTitleSaysWhy_data()
+{
+    QTest::addColumn<std::optional<InsertionOutcome>>("outcome");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subtitle");
+    QTest::newRow("unchanged") << std::optional(InsertionOutcome::targetUnchanged)
+                               << QStringLiteral("This wasn’t pasted")
+                               << QStringLiteral("Your last transcript is safe here");
+    QTest::newRow("paste not sent") << std::optional<InsertionOutcome>() << QStringLiteral("This wasn’t pasted")
+                                    << QStringLiteral("Your last transcript is safe here");
+    QTest::newRow("password field") << std::optional(InsertionOutcome::secureField)
+                                    << QStringLiteral("This wasn’t pasted")
+                                    << QStringLiteral("Never typed into a password field");
+    QTest::newRow("unconfirmed") << std::optional(InsertionOutcome::unconfirmed) << QStringLiteral("Did this arrive?")
+                                 << QStringLiteral("The app showed no sign of the paste");
+}
+
+void TestCopyToast::theLineUnderTheTitleSaysWhy()
+{
+    QFETCH(std::optional<InsertionOutcome>, outcome);
+    QFETCH(QString, title);
+    QFETCH(QString, subtitle);
+    Rig rig;
+    rig.toast.show(QStringLiteral("hunter two"), std::nullopt, copyToastCause(outcome));
+    QCOMPARE(rig.toast.view()->title(), title);
+    QCOMPARE(rig.toast.view()->subtitle(), subtitle);
+    keep(*rig.toast.panel(),
+        QStringLiteral("toast-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    // Copying says the same whatever the cause.
+    rig.toast.view()->copy();
+    QCOMPARE(rig.toast.view()->title(), QStringLiteral("Copied to clipboard"));
 }
 
 void TestCopyToast::copyPutsTheTextOnTheClipboardAndCloses()
