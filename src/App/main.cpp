@@ -44,7 +44,7 @@ int sendShortcutAction(int argc, char* argv[])
         std::fprintf(stderr, "usage: %s\n", qPrintable(ShortcutAction::usage()));
         return 2;
     }
-    if (SingleInstance::forward({action->requestItem()}))
+    if (SingleInstance::forward({action->requestItem()}) == SingleInstance::Forwarded::taken)
         return 0;
     std::fprintf(stderr, "mirvane is not running: start it first, then the shortcut works\n");
     return 1;

@@ -32,8 +32,7 @@ uint32_t milliseconds()
 struct KeyInjectorVirtualKeyboard::Connection
 {
     WaylandConnection wayland;
-    zwp_virtual_keyboard_manager_v1* manager
-        = static_cast<zwp_virtual_keyboard_manager_v1*>(wayland.global());
+    zwp_virtual_keyboard_manager_v1* manager = static_cast<zwp_virtual_keyboard_manager_v1*>(wayland.global());
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
@@ -42,7 +41,7 @@ struct KeyInjectorVirtualKeyboard::Connection
 
     explicit Connection(const QString& displayName)
         : wayland(displayName, zwp_virtual_keyboard_manager_v1_interface, 1,
-              QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_v1)"))
+            QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_v1)"))
     {
     }
 

@@ -61,6 +61,11 @@ bool WorkspaceAtspi::isApplicationInstalled(const QString& desktopId)
     return m_entries.find(desktopId).has_value();
 }
 
+QString WorkspaceAtspi::applicationIcon(const QString& desktopId)
+{
+    return m_entries.icon(desktopId);
+}
+
 QList<std::pair<QString, QString>> WorkspaceAtspi::installedApplications()
 {
     return m_entries.installedApplications();

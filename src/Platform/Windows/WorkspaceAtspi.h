@@ -21,6 +21,7 @@ public:
     // The applications on the accessibility bus.
     QList<ApplicationInfo> runningApplications() override;
     bool isApplicationInstalled(const QString& desktopId) override;
+    QString applicationIcon(const QString& desktopId) override;
     QList<std::pair<QString, QString>> installedApplications() override;
 
 private:

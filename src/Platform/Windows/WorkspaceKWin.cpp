@@ -166,6 +166,11 @@ bool WorkspaceKWin::isApplicationInstalled(const QString& desktopId)
     return m_entries.find(desktopId).has_value();
 }
 
+QString WorkspaceKWin::applicationIcon(const QString& desktopId)
+{
+    return m_entries.icon(desktopId);
+}
+
 QList<std::pair<QString, QString>> WorkspaceKWin::installedApplications()
 {
     return m_entries.installedApplications();

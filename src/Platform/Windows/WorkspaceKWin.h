@@ -35,6 +35,7 @@ public:
     std::optional<ApplicationInfo> frontmostApplication() override;
     QList<ApplicationInfo> runningApplications() override;
     bool isApplicationInstalled(const QString& desktopId) override;
+    QString applicationIcon(const QString& desktopId) override;
     QList<std::pair<QString, QString>> installedApplications() override;
 
 public Q_SLOTS:
