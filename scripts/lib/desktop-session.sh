@@ -7,32 +7,14 @@
 # MIRVANE_TEST_MIC_SINK (feed the microphone with: pacat --playback --device="$MIRVANE_TEST_MIC_SINK" file.raw),
 # MIRVANE_TEST_DESKTOP_SESSION (the session's folder; the session bus lives below it).
 
+# shellcheck source=session-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-helpers.sh"
+
 desktop_pids=()
 desktop_root=""
 
 stop_desktop_session() {
-  local pid
-  for pid in "${desktop_pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${desktop_pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  desktop_pids=()
-  [ -n "$desktop_root" ] && rm -rf "$desktop_root"
-  desktop_root=""
-}
-
-wait_for() {
-  local what=$1 tries=$2
-  shift 2
-  local i
-  for ((i = 0; i < tries; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "desktop session: $what did not come up" >&2
-  return 1
+  session_stop desktop_pids desktop_root
 }
 
 start_desktop_session() {
@@ -50,15 +32,12 @@ start_desktop_session() {
   : >"$R/display"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$R/display" 2>"$R/xvfb.log" &
   desktop_pids+=($!)
-  wait_for "Xvfb" 600 test -s "$R/display"
+  session_wait_for desktop "Xvfb" 600 test -s "$R/display"
   export DISPLAY=":$(head -n1 "$R/display")"
-  wait_for "the X display" 600 xdpyinfo
+  session_wait_for desktop "the X display" 600 xdpyinfo
 
   # Session bus.
-  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
-  desktop_pids+=($!)
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  wait_for "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
+  session_start_bus desktop desktop_pids "$R"
   dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME
 
   # A window manager, so that windows get focus and _NET_ACTIVE_WINDOW is kept.
@@ -66,12 +45,10 @@ start_desktop_session() {
   echo '<openbox_config xmlns="http://openbox.org/3.4/rc"/>' >"$R/openbox.xml"
   openbox --sm-disable --config-file "$R/openbox.xml" >"$R/openbox.log" 2>&1 &
   desktop_pids+=($!)
-  wait_for "the window manager" 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+  session_wait_for desktop "the window manager" 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
   # Accessibility bus.
-  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
-  desktop_pids+=($!)
-  wait_for "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress
+  session_start_accessibility_bus desktop desktop_pids "$R"
 
   # Keyring with the Secret Service, unlocked. It forks; its PID comes from its output.
   local keyring_env
@@ -79,7 +56,7 @@ start_desktop_session() {
   local keyring_pid
   keyring_pid=$(printf '%s\n' "$keyring_env" | sed -n 's/^GNOME_KEYRING_PID=//p')
   [ -n "$keyring_pid" ] && desktop_pids+=("$keyring_pid")
-  wait_for "the secret service" 600 dbus-send --session --dest=org.freedesktop.secrets --print-reply \
+  session_wait_for desktop "the secret service" 600 dbus-send --session --dest=org.freedesktop.secrets --print-reply \
     /org/freedesktop/secrets org.freedesktop.DBus.Peer.Ping
 
   # Sound server with a virtual microphone.
@@ -95,7 +72,7 @@ PA
   pulseaudio -n -F "$R/pa.pa" --daemonize=no --exit-idle-time=-1 --log-target="file:$R/pa.log" 2>/dev/null &
   desktop_pids+=($!)
   export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-  wait_for "the sound server" 600 pactl info
+  session_wait_for desktop "the sound server" 600 pactl info
   export MIRVANE_TEST_MIC_SINK=mic_sink
   # Tests that delete keyring items or files check this before they touch anything.
   export MIRVANE_TEST_DESKTOP_SESSION=$R

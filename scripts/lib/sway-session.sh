@@ -11,32 +11,14 @@
 # Exports: WAYLAND_DISPLAY, SWAYSOCK, DISPLAY (XWayland), XDG_SESSION_TYPE, XDG_CURRENT_DESKTOP,
 # XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS, MIRVANE_SWAY_RELAY.
 
+# shellcheck source=session-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-helpers.sh"
+
 sway_pids=()
 sway_root=""
 
 stop_sway_session() {
-  local pid
-  for pid in "${sway_pids[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  for pid in "${sway_pids[@]}"; do
-    wait "$pid" 2>/dev/null || true
-  done
-  sway_pids=()
-  [ -n "$sway_root" ] && rm -rf "$sway_root"
-  sway_root=""
-}
-
-sway_wait_for() {
-  local what=$1 tries=$2
-  shift 2
-  local i
-  for ((i = 0; i < tries; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "sway session: $what did not come up" >&2
-  return 1
+  session_stop sway_pids sway_root
 }
 
 start_sway_session() {
@@ -55,13 +37,8 @@ start_sway_session() {
   export XDG_RUNTIME_DIR=$R/run XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
   unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
 
-  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
-  sway_pids+=($!)
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  sway_wait_for "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
-  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
-  sway_pids+=($!)
-  sway_wait_for "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus org.a11y.Bus.GetAddress
+  session_start_bus sway sway_pids "$R"
+  session_start_accessibility_bus sway sway_pids "$R"
 
   export MIRVANE_SWAY_RELAY=$R/relay
   mkfifo -m 622 "$MIRVANE_SWAY_RELAY"
@@ -80,7 +57,7 @@ start_sway_session() {
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     setpriv --reuid=$nobody --regid=$nobody --clear-groups sway -c "$R/sway.conf" >"$R/sway.log" 2>&1 &
   sway_pids+=($!)
-  sway_wait_for "sway" 300 test -s "$R/sway/env" || return 1
+  session_wait_for sway "sway" 300 test -s "$R/sway/env" || return 1
   export WAYLAND_DISPLAY
   WAYLAND_DISPLAY=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$R/sway/env")
   ln -s "$R/sway/$WAYLAND_DISPLAY" "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
@@ -89,8 +66,8 @@ start_sway_session() {
   export DISPLAY
   DISPLAY=$(sed -n 's/^DISPLAY=//p' "$R/sway/env")
   # XWayland starts at its first client and admits only its own user: let the test user in.
-  sway_wait_for "XWayland" 300 env DISPLAY="$DISPLAY" setpriv --reuid=$nobody --regid=$nobody --clear-groups \
+  session_wait_for sway "XWayland" 300 env DISPLAY="$DISPLAY" setpriv --reuid=$nobody --regid=$nobody --clear-groups \
     xhost +si:localuser:root || return 1
-  sway_wait_for "XWayland for the test user" 300 xdpyinfo
+  session_wait_for sway "XWayland for the test user" 300 xdpyinfo
   dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY SWAYSOCK XDG_SESSION_TYPE XDG_CURRENT_DESKTOP XDG_RUNTIME_DIR
 }

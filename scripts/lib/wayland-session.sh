@@ -9,6 +9,9 @@
 # XDG_DATA_HOME, XDG_CACHE_HOME, XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, MIRVANE_TEST_WAYLAND_SESSION
 # (the session's folder).
 
+# shellcheck source=session-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-helpers.sh"
+
 wayland_pids=()
 wayland_root=""
 
@@ -53,17 +56,6 @@ stop_wayland_session() {
   wayland_root=""
 }
 
-wayland_wait_for() {
-  local what=$1 tries=$2 i
-  shift 2
-  for ((i = 0; i < tries; i++)); do
-    if "$@" >/dev/null 2>&1; then return 0; fi
-    sleep 0.1
-  done
-  echo "wayland session: $what did not come up" >&2
-  return 1
-}
-
 start_wayland_session() {
   local compositor=$1
   wayland_root=$(mktemp -d /tmp/mirvane-wayland.XXXXXX)
@@ -77,15 +69,8 @@ start_wayland_session() {
   export XDG_SESSION_TYPE=wayland
   unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 
-  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$R/dbus.log" &
-  wayland_pids+=($!)
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
-  wayland_wait_for "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / \
-    org.freedesktop.DBus.GetId || return 1
-  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$R/atspi.log" &
-  wayland_pids+=($!)
-  wayland_wait_for "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply /org/a11y/bus \
-    org.a11y.Bus.GetAddress || return 1
+  session_start_bus wayland wayland_pids "$R" || return 1
+  session_start_accessibility_bus wayland wayland_pids "$R" || return 1
 
   case $compositor in
   kwin)
@@ -98,7 +83,7 @@ start_wayland_session() {
     "$R/bin/kwin_wayland" --virtual --width 1280 --height 800 --socket "$WAYLAND_DISPLAY" --no-lockscreen --xwayland \
       "sh -c 'env >$R/kwin.env.part; mv $R/kwin.env.part $R/kwin.env; exec sleep infinity'" >"$R/compositor.log" 2>&1 &
     wayland_pids+=($!)
-    wayland_wait_for "KWin" 600 test -s "$R/kwin.env" || return 1
+    session_wait_for wayland "KWin" 600 test -s "$R/kwin.env" || return 1
     export DISPLAY=$(sed -n 's/^DISPLAY=//p' "$R/kwin.env")
     ;;
   mutter)
@@ -107,8 +92,8 @@ start_wayland_session() {
     mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
       >"$R/compositor.log" 2>&1 &
     wayland_pids+=($!)
-    wayland_wait_for "mutter" 600 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || return 1
-    wayland_wait_for "mutter's remote desktop" 600 dbus-send --session --dest=org.gnome.Mutter.RemoteDesktop \
+    session_wait_for wayland "mutter" 600 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || return 1
+    session_wait_for wayland "mutter's remote desktop" 600 dbus-send --session --dest=org.gnome.Mutter.RemoteDesktop \
       --print-reply /org/gnome/Mutter/RemoteDesktop org.freedesktop.DBus.Peer.Ping || return 1
     ;;
   *)

@@ -22,6 +22,22 @@ bool isWlroots(const DesktopSession& session)
         || session.compositor == DesktopSession::Compositor::wlroots;
 }
 
+// The data-control clipboard and, where the compositor has it, primary selection; why the
+// clipboard is unavailable when it is (the X11 ones stay then).
+std::optional<QString> chooseDataControl(const DesktopSession& session, PlatformChoice& choice)
+{
+    auto clipboard = std::make_unique<PasteboardDataControl>(
+        PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
+    if (!clipboard->isAvailable())
+        return clipboard->failure();
+    choice.clipboard = std::move(clipboard);
+    auto primary = std::make_unique<PasteboardDataControl>(
+        PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
+    if (primary->isAvailable())
+        choice.primarySelection = std::move(primary);
+    return std::nullopt;
+}
+
 // The wlroots protocols where the compositor offers them; the X11 implementations stay for what
 // they cannot cover, each gap with its notice.
 void chooseWlroots(const DesktopSession& session, PlatformChoice& choice)
@@ -35,19 +51,10 @@ void chooseWlroots(const DesktopSession& session, PlatformChoice& choice)
                 QStringLiteral("Use a compositor that offers zwp_virtual_keyboard_v1 (sway does), or X11 applications; "
                                "the transcript is offered for copying meanwhile.")});
     }
-    auto clipboard = std::make_unique<PasteboardDataControl>(
-        PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
-    if (clipboard->isAvailable()) {
-        choice.clipboard = std::move(clipboard);
-        auto primary = std::make_unique<PasteboardDataControl>(
-            PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
-        if (primary->isAvailable())
-            choice.primarySelection = std::move(primary);
-    } else {
-        choice.notices.append(
-            {QStringLiteral("Mirvane cannot use the Wayland clipboard: %1.").arg(clipboard->failure()),
-                QStringLiteral("Use a compositor that offers wlr data-control (sway and KDE Plasma do); only X11 "
-                               "applications get pasted text meanwhile.")});
+    if (const std::optional<QString> failure = chooseDataControl(session, choice)) {
+        choice.notices.append({QStringLiteral("Mirvane cannot use the Wayland clipboard: %1.").arg(*failure),
+            QStringLiteral("Use a compositor that offers wlr data-control (sway and KDE Plasma do); only X11 "
+                           "applications get pasted text meanwhile.")});
     }
     bool focusKnown = false;
     if (session.compositor == DesktopSession::Compositor::sway && !session.facts.swaySocket.isEmpty()) {
@@ -91,15 +98,7 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
             QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
                            "mirvane shortcut talk toggle.")});
     }
-    auto clipboard = std::make_unique<PasteboardDataControl>(
-        PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
-    if (clipboard->isAvailable()) {
-        choice.clipboard = std::move(clipboard);
-        auto primary = std::make_unique<PasteboardDataControl>(
-            PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
-        if (primary->isAvailable())
-            choice.primarySelection = std::move(primary);
-    }
+    chooseDataControl(session, choice);
     auto workspace = std::make_unique<WorkspaceKWin>();
     if (workspace->isAvailable())
         choice.workspace = std::move(workspace);

@@ -1,6 +1,7 @@
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
 
 #include "Platform/Events/KeyTable.h"
+#include "Platform/WaylandProtocols/WaylandConnection.h"
 
 #include <chrono>
 #include <cstring>
@@ -30,15 +31,19 @@ uint32_t milliseconds()
 
 struct KeyInjectorVirtualKeyboard::Connection
 {
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
-    zwp_virtual_keyboard_manager_v1* manager = nullptr;
+    WaylandConnection wayland;
+    zwp_virtual_keyboard_manager_v1* manager = static_cast<zwp_virtual_keyboard_manager_v1*>(wayland.global());
     zwp_virtual_keyboard_v1* keyboard = nullptr;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
-    QString failure;
+    QString failure = wayland.failure();
+
+    explicit Connection(const QString& displayName)
+        : wayland(displayName, zwp_virtual_keyboard_manager_v1_interface, 1,
+            QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_v1)"))
+    {
+    }
 
     ~Connection()
     {
@@ -46,12 +51,6 @@ struct KeyInjectorVirtualKeyboard::Connection
             zwp_virtual_keyboard_v1_destroy(keyboard);
         if (manager)
             zwp_virtual_keyboard_manager_v1_destroy(manager);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
         if (state)
             xkb_state_unref(state);
         if (keymap)
@@ -60,18 +59,7 @@ struct KeyInjectorVirtualKeyboard::Connection
             xkb_context_unref(context);
     }
 
-    static void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
-    {
-        auto* c = static_cast<Connection*>(data);
-        if (!c->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-            c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        else if (!c->manager && std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
-            c->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
-                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-    }
-    static void removed(void*, wl_registry*, uint32_t) { }
-
-    bool alive() const { return keyboard && wl_display_get_error(display) == 0; }
+    bool alive() const { return keyboard && wayland.alive(); }
 
     // Uploads the keymap the desktop's XKB defaults name (XKB_DEFAULT_LAYOUT and kin).
     bool uploadKeymap()
@@ -127,29 +115,16 @@ struct KeyInjectorVirtualKeyboard::Connection
     }
 
     // Waits until the compositor has taken every key sent.
-    bool flush() { return wl_display_roundtrip(display) >= 0; }
+    bool flush() { return wayland.roundtrip(); }
 };
 
 KeyInjectorVirtualKeyboard::KeyInjectorVirtualKeyboard(const QString& displayName)
-    : m_connection(std::make_unique<Connection>())
+    : m_connection(std::make_unique<Connection>(displayName))
 {
     Connection& c = *m_connection;
-    const QByteArray name = displayName.toUtf8();
-    c.display = wl_display_connect(name.isEmpty() ? nullptr : name.constData());
-    if (!c.display) {
-        c.failure = QStringLiteral("no Wayland display to connect to");
+    if (!c.failure.isEmpty())
         return;
-    }
-    static const wl_registry_listener listener = {&Connection::announced, &Connection::removed};
-    c.registry = wl_display_get_registry(c.display);
-    wl_registry_add_listener(c.registry, &listener, &c);
-    wl_display_roundtrip(c.display);
-    if (!c.manager || !c.seat) {
-        c.failure = c.seat ? QStringLiteral("the compositor offers no virtual keyboard (zwp_virtual_keyboard_v1)")
-                           : QStringLiteral("the compositor offers no seat");
-        return;
-    }
-    c.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.manager, c.seat);
+    c.keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(c.manager, c.wayland.seat());
     if (!c.uploadKeymap()) {
         c.failure = QStringLiteral("no keyboard layout could be compiled for the virtual keyboard");
         zwp_virtual_keyboard_v1_destroy(c.keyboard);

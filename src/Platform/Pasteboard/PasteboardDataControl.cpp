@@ -2,12 +2,12 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Pasteboard/PasswordManagerHint.h"
+#include "Platform/WaylandProtocols/WaylandConnection.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -60,19 +60,24 @@ struct PasteboardDataControl::Connection
     };
 
     bool primary = false;
-    wl_display* display = nullptr;
-    wl_registry* registry = nullptr;
-    wl_seat* seat = nullptr;
-    zwlr_data_control_manager_v1* manager = nullptr;
+    WaylandConnection wayland;
+    zwlr_data_control_manager_v1* manager = static_cast<zwlr_data_control_manager_v1*>(wayland.global());
     zwlr_data_control_device_v1* device = nullptr;
     std::unique_ptr<QSocketNotifier> notifier;
-    QString failure;
+    QString failure = wayland.failure();
     qint64 changeCount = 0;
     // Offers announced by the compositor, with their formats, until they are replaced.
     QMap<zwlr_data_control_offer_v1*, QStringList> offers;
     zwlr_data_control_offer_v1* current = nullptr;
     // The selection this process owns; absent once another client replaced it.
     std::unique_ptr<Source> source;
+
+    Connection(Selection selection, const QString& displayName)
+        : primary(selection == Selection::primary)
+        , wayland(displayName, zwlr_data_control_manager_v1_interface, 2,
+              QStringLiteral("the compositor offers no data-control (zwlr_data_control_manager_v1)"))
+    {
+    }
 
     ~Connection()
     {
@@ -85,15 +90,9 @@ struct PasteboardDataControl::Connection
             zwlr_data_control_device_v1_destroy(device);
         if (manager)
             zwlr_data_control_manager_v1_destroy(manager);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
     }
 
-    bool alive() const { return device && wl_display_get_error(display) == 0; }
+    bool alive() const { return device && wayland.alive(); }
 
     enum class Served { timedOut, compositor, extraReadable };
 
@@ -101,16 +100,16 @@ struct PasteboardDataControl::Connection
     // what is there); `extra` is polled alongside.
     Served serve(int timeoutMs, int extra = -1)
     {
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
-        wl_display_flush(display);
-        pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {extra, POLLIN, 0}};
+        while (wl_display_prepare_read(wayland.display()) != 0)
+            wl_display_dispatch_pending(wayland.display());
+        wl_display_flush(wayland.display());
+        pollfd fds[2] = {{wl_display_get_fd(wayland.display()), POLLIN, 0}, {extra, POLLIN, 0}};
         const int ready = poll(fds, extra >= 0 ? 2 : 1, timeoutMs);
         if (ready > 0 && (fds[0].revents & POLLIN))
-            wl_display_read_events(display);
+            wl_display_read_events(wayland.display());
         else
-            wl_display_cancel_read(display);
-        wl_display_dispatch_pending(display);
+            wl_display_cancel_read(wayland.display());
+        wl_display_dispatch_pending(wayland.display());
         if (ready <= 0)
             return Served::timedOut;
         return extra >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) ? Served::extraReadable : Served::compositor;
@@ -199,7 +198,7 @@ struct PasteboardDataControl::Connection
             zwlr_data_control_device_v1_set_primary_selection(device, proxy);
         else
             zwlr_data_control_device_v1_set_selection(device, proxy);
-        wl_display_roundtrip(display);
+        wl_display_roundtrip(wayland.display());
         if (proxy && (!source || source->proxy != proxy || !current))
             mlog(QStringLiteral("⚠️ the compositor did not take Mirvane's %1 text")
                      .arg(primary ? QStringLiteral("primary selection") : QStringLiteral("clipboard")));
@@ -269,54 +268,29 @@ struct PasteboardDataControl::Connection
         zwlr_data_control_device_v1_destroy(c->device);
         c->device = nullptr;
     }
-
-    static void announced(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-    {
-        auto* c = static_cast<Connection*>(data);
-        if (!c->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-            c->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        else if (!c->manager && std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
-            c->manager = static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, uint32_t(2))));
-    }
-    static void removed(void*, wl_registry*, uint32_t) { }
 };
 
 PasteboardDataControl::PasteboardDataControl(Selection selection, const QString& displayName)
-    : m_connection(std::make_unique<Connection>())
+    : m_connection(std::make_unique<Connection>(selection, displayName))
 {
     Connection& c = *m_connection;
-    c.primary = selection == Selection::primary;
-    const QByteArray name = displayName.toUtf8();
-    c.display = wl_display_connect(name.isEmpty() ? nullptr : name.constData());
-    if (!c.display) {
-        c.failure = QStringLiteral("no Wayland display to connect to");
+    if (!c.failure.isEmpty())
         return;
-    }
-    static const wl_registry_listener registryListener = {&Connection::announced, &Connection::removed};
-    c.registry = wl_display_get_registry(c.display);
-    wl_registry_add_listener(c.registry, &registryListener, &c);
-    wl_display_roundtrip(c.display);
-    if (!c.seat || !c.manager) {
-        c.failure = c.seat ? QStringLiteral("the compositor offers no data-control (zwlr_data_control_manager_v1)")
-                           : QStringLiteral("the compositor offers no seat");
-        return;
-    }
     if (c.primary && zwlr_data_control_manager_v1_get_version(c.manager) < 2) {
         c.failure = QStringLiteral("the compositor's data-control has no primary selection");
         return;
     }
-    c.device = zwlr_data_control_manager_v1_get_data_device(c.manager, c.seat);
+    c.device = zwlr_data_control_manager_v1_get_data_device(c.manager, c.wayland.seat());
     static const zwlr_data_control_device_v1_listener deviceListener
         = {&Connection::dataOffer, &Connection::selection, &Connection::finished, &Connection::primarySelection};
     zwlr_data_control_device_v1_add_listener(c.device, &deviceListener, &c);
     // The first selection event tells what is on the clipboard now.
-    wl_display_roundtrip(c.display);
-    c.notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(c.display), QSocketNotifier::Read);
+    wl_display_roundtrip(c.wayland.display());
+    c.notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(c.wayland.display()), QSocketNotifier::Read);
     QObject::connect(c.notifier.get(), &QSocketNotifier::activated, c.notifier.get(), [&c] {
         c.serve(0);
         // A connection that failed stays readable (hung up) and would be served forever.
-        if (wl_display_get_error(c.display) != 0)
+        if (wl_display_get_error(c.wayland.display()) != 0)
             c.notifier->setEnabled(false);
     });
 }

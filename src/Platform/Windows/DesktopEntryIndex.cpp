@@ -165,6 +165,12 @@ ApplicationInfo DesktopEntryIndex::applicationOf(const WindowFacts& facts)
     return app;
 }
 
+QString DesktopEntryIndex::icon(const QString& id)
+{
+    const std::optional<DesktopEntry> entry = find(id);
+    return entry ? entry->icon : QString();
+}
+
 QList<std::pair<QString, QString>> DesktopEntryIndex::installedApplications()
 {
     QList<std::pair<QString, QString>> installed;

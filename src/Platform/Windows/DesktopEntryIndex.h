@@ -25,6 +25,8 @@ public:
     static QStringList standardApplicationDirs();
 
     std::optional<DesktopEntry> find(const QString& id);
+    // The Icon= of the entry `id`; empty when it names none or no such entry is installed.
+    QString icon(const QString& id);
     // The entries the desktop's menus show (neither hidden nor NoDisplay), one per id.
     std::vector<DesktopEntry> listed();
     // The entry a window belongs to: by its GTK application id, then its WM_CLASS (the

@@ -63,8 +63,7 @@ bool WorkspaceAtspi::isApplicationInstalled(const QString& desktopId)
 
 QString WorkspaceAtspi::applicationIcon(const QString& desktopId)
 {
-    const std::optional<DesktopEntry> entry = m_entries.find(desktopId);
-    return entry ? entry->icon : QString();
+    return m_entries.icon(desktopId);
 }
 
 QList<std::pair<QString, QString>> WorkspaceAtspi::installedApplications()

@@ -168,8 +168,7 @@ bool WorkspaceKWin::isApplicationInstalled(const QString& desktopId)
 
 QString WorkspaceKWin::applicationIcon(const QString& desktopId)
 {
-    const std::optional<DesktopEntry> entry = m_entries.find(desktopId);
-    return entry ? entry->icon : QString();
+    return m_entries.icon(desktopId);
 }
 
 QList<std::pair<QString, QString>> WorkspaceKWin::installedApplications()

@@ -35,14 +35,10 @@ bool WorkspaceSway::isApplicationInstalled(const QString& desktopId)
 
 QString WorkspaceSway::applicationIcon(const QString& desktopId)
 {
-    const std::optional<DesktopEntry> entry = m_entries.find(desktopId);
-    return entry ? entry->icon : QString();
+    return m_entries.icon(desktopId);
 }
 
 QList<std::pair<QString, QString>> WorkspaceSway::installedApplications()
 {
-    QList<std::pair<QString, QString>> installed;
-    for (const DesktopEntry& entry : m_entries.listed())
-        installed.append({entry.id, entry.name.isEmpty() ? entry.id : entry.name});
-    return installed;
+    return m_entries.installedApplications();
 }

@@ -1,0 +1,56 @@
+# What the private test sessions (desktop-session.sh, sway-session.sh, wayland-session.sh) share:
+# waiting for a service to answer, starting the session and accessibility buses, and stopping
+# what a session started by PID. Sourced by those files; each keeps its own PID list and folder,
+# so that a sway session can run inside a desktop session.
+
+# session_wait_for SESSION WHAT TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds, at
+# most TRIES times; says which service of which session did not come up otherwise.
+session_wait_for() {
+  local session=$1 what=$2 tries=$3 i
+  shift 3
+  for ((i = 0; i < tries; i++)); do
+    if "$@" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  echo "$session session: $what did not come up" >&2
+  return 1
+}
+
+# session_stop PIDS ROOT: ends the processes in the array named PIDS and waits for them, then
+# removes the folder in the variable named ROOT; both are emptied.
+session_stop() {
+  local -n stopped_pids=$1 stopped_root=$2
+  local pid
+  for pid in "${stopped_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${stopped_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  stopped_pids=()
+  [ -n "$stopped_root" ] && rm -rf "$stopped_root"
+  stopped_root=""
+}
+
+# session_start_bus SESSION PIDS ROOT: a D-Bus session bus at $XDG_RUNTIME_DIR/bus, logging to
+# ROOT/dbus.log, its PID appended to the array named PIDS; exports DBUS_SESSION_BUS_ADDRESS.
+session_start_bus() {
+  local session=$1 root=$3
+  local -n session_pids=$2
+  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$root/dbus.log" &
+  session_pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  session_wait_for "$session" "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / \
+    org.freedesktop.DBus.GetId
+}
+
+# session_start_accessibility_bus SESSION PIDS ROOT: the AT-SPI bus on the session bus, logging
+# to ROOT/atspi.log, its PID appended to the array named PIDS.
+session_start_accessibility_bus() {
+  local session=$1 root=$3
+  local -n session_pids=$2
+  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$root/atspi.log" &
+  session_pids+=($!)
+  session_wait_for "$session" "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply \
+    /org/a11y/bus org.a11y.Bus.GetAddress
+}
