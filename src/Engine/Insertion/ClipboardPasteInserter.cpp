@@ -160,6 +160,19 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
         return InsertionOutcome::targetUnchanged;
     if (tripwire->waitForReadAfterChord(readEvidenceWait)) {
         if (!terminal) {
+            // The reading before the key was cut short, so the only evidence left is the text
+            // itself at the caret of the same application's field.
+            if (!snapshot) {
+                const FocusInspector::Inspection late
+                    = m_focus.inspectFocused(AccessibilityBudget(m_clock, lateLookBudget));
+                if (late.focused && late.pid == inspection.pid && m_verifier.showsBeforeCaret(*late.focused, text)) {
+                    mlog(QStringLiteral("🔎 [%1|%2] the field shows the %3 characters before its caret after %4")
+                             .arg(inspection.appName, inspection.bundleID)
+                             .arg(characters)
+                             .arg(chordName(chord)));
+                    return InsertionOutcome::pasted;
+                }
+            }
             mlog(QStringLiteral("🔎 [%1|%2] the clipboard was read after %3, but nothing shows the %4 characters "
                                 "arrived")
                      .arg(inspection.appName, inspection.bundleID, chordName(chord))

@@ -46,6 +46,9 @@ public:
     // How long a paste without a verdict waits for the target to read the text, beyond the
     // verifier's time.
     static constexpr double readEvidenceWait = 0.3;
+    // The look at the field after a paste whose reading before the key was cut short: the
+    // paste is out, so only the verdict waits for it.
+    static constexpr double lateLookBudget = 1.0;
 
     ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier, CorrectionProbe& probe,
         Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys, MainQueue& mainQueue,

@@ -131,6 +131,15 @@ std::optional<PasteDeliveryVerifier::FieldState> PasteDeliveryVerifier::read(
     return state;
 }
 
+bool PasteDeliveryVerifier::showsBeforeCaret(const AccessibleElement& element, const QString& pasted)
+{
+    const std::optional<FieldState> state = read(element);
+    if (!state || !state->value || !state->selection || state->selection->location < 0
+        || state->selection->location > state->value->size())
+        return false;
+    return Text::equalNfc(state->value->left(state->selection->location).right(pasted.size()), pasted);
+}
+
 PasteDeliveryVerifier::DomClasses PasteDeliveryVerifier::domClasses(const AccessibleElement& element, double timeout)
 {
     AccessibilityResult<QStringList> classes = m_accessibility.domClassList(element, timeout);

@@ -97,6 +97,9 @@ public:
         const FocusInspector::Inspection& inspection, const std::optional<AccessibilityBudget>& budget = std::nullopt);
     // The verdict, about 150 ms after the paste key. Blocks up to the second look and the reads.
     std::optional<bool> delivered(const std::optional<Snapshot>& snapshot);
+    // Whether the field now holds `pasted` just before its caret: the late look for a paste
+    // whose field could not be read before the key. Blocks; call it off the main thread.
+    bool showsBeforeCaret(const AccessibleElement& element, const QString& pasted);
 
 private:
     std::optional<FieldState> read(const AccessibleElement& element, double valueTimeout, double selectionTimeout);

@@ -476,17 +476,29 @@ private Q_SLOTS:
     }
 
     // An application that answers too slowly for the budget: the key still goes out, and
-    // without a snapshot to judge by, the target's read does not pass for delivery.
+    // without a snapshot to judge by, the target's read alone does not pass for delivery;
+    // the text at the field's caret afterwards does.
+    void slowAccessibilityStillPastesWithinTheBudget_data()
+    {
+        QTest::addColumn<bool>("arrives");
+        QTest::addColumn<InsertionOutcome>("outcome");
+        QTest::newRow("the text arrives") << true << InsertionOutcome::pasted;
+        QTest::newRow("only the clipboard is read") << false << InsertionOutcome::unconfirmed;
+    }
     void slowAccessibilityStillPastesWithinTheBudget()
     {
+        QFETCH(bool, arrives);
+        QFETCH(InsertionOutcome, outcome);
         Fixture f;
         f.focusField(u"Hello world"_qs, 6);
+        if (!arrives)
+            f.keys.onPost = [&](PasteChord) { f.pasteboard.string(); };
         f.accessibility.onValueRead([&](const AccessibleElement&, int number) {
             if (number == 1)
                 f.clock.advance(FocusInspector::inspectionBudget * 2);
         });
         LogCapture log;
-        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::unconfirmed);
+        QCOMPARE(f.insert(u"there "_qs), outcome);
         QCOMPARE(f.keys.posted().size(), qsizetype(1));
         QVERIFY(!log.contains(u"unchanged after paste"_qs));
     }

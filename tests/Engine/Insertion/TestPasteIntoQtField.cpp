@@ -107,15 +107,15 @@ private Q_SLOTS:
     }
 
     // Every accessibility answer comes late: the paste still goes out, the text arrives and
-    // the clipboard comes back, but with no reading from before the paste nothing shows the
-    // text arriving, so it is offered for copying as well.
+    // the clipboard comes back; with no reading from before the paste, the text found at the
+    // caret afterwards is what shows it arrived.
     void slowAccessibilityStillDelivers()
     {
         QVERIFY(copyFromTarget(QStringLiteral("earlier7")));
         QCOMPARE(m_target.ask(QStringLiteral("field Hello world|6")), QStringLiteral("ok"));
         QCOMPARE(m_target.ask(QStringLiteral("slow 120")), QStringLiteral("ok"));
         const int firedBefore = m_mainQueue->fired();
-        QCOMPARE(m_paste->insert(QStringLiteral("there ")), InsertionOutcome::unconfirmed);
+        QCOMPARE(m_paste->insert(QStringLiteral("there ")), InsertionOutcome::pasted);
         QCOMPARE(m_target.ask(QStringLiteral("slow 0")), QStringLiteral("ok"));
         QCOMPARE(m_target.ask(QStringLiteral("text")), QStringLiteral("Hello there world"));
         QTRY_COMPARE_WITH_TIMEOUT(m_mainQueue->fired(), firedBefore + 1, 10000);

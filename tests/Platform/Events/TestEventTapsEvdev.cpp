@@ -29,8 +29,9 @@ class TestEventTapsEvdev : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Right Alt held alone is a press and a release, whatever the repeats; the other Alt is not,
-    // and a Ctrl typed while it is held keeps its release from opening a menu bar.
+    // Right Alt held alone is a press and a release, whatever the repeats; the other Alt is not;
+    // a letter typed while it is held abandons the hold, and a Ctrl is typed to keep the Alt's
+    // release from opening a menu bar.
     void aModifierIsHeld_data()
     {
         QTest::addColumn<Keys>("keys");
@@ -42,8 +43,8 @@ private Q_SLOTS:
         QTest::newRow("the left alt") << Keys {{leftAlt, 1}, {leftAlt, 0}} << QStringList() << 0;
         QTest::newRow("held after ctrl") << Keys {{rightCtrl, 1}, {rightAlt, 1}, {rightAlt, 0}, {rightCtrl, 0}} << both
                                          << 0;
-        QTest::newRow("a letter between")
-            << Keys {{rightAlt, 1}, {letterA, 1}, {letterA, 0}, {rightAlt, 0}} << both << 1;
+        QTest::newRow("a letter between") << Keys {{rightAlt, 1}, {letterA, 1}, {letterA, 0}, {rightAlt, 0}}
+                                          << QStringList {QStringLiteral("press")} << 1;
     }
     void aModifierIsHeld()
     {

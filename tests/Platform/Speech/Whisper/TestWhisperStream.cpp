@@ -179,7 +179,9 @@ private Q_SLOTS:
             feedBlocks(*stream,
                 std::span(m_dictation.samples).first(size_t(m_dictation.readingEnds.front() * 16000.0) + kPause));
         }
-        QCOMPARE(threadCount(), before);
+        // Threads of earlier work may end meanwhile; none may be left over from this stream.
+        QVERIFY2(threadCount() <= before,
+            qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(before)));
         // The recognizer is free for the next decode.
         QVERIFY(
             !m_recognizer->decode(std::span(m_dictation.samples).first(48000), QStringLiteral("en")).text.isEmpty());
