@@ -444,6 +444,7 @@ void AppDelegate::installCallbacks()
     });
     dictation.onSpeechModelStateChange = guarded([](AppDelegate& d, SpeechModelState state) {
         d.model().setSpeechModelState(state);
+        d.model().setSpeechModelNeedsRepair(d.m_speechEngine->modelNeedsRepair());
         d.m_hud->model().setSpeechModelState(state);
         d.refreshMenu();
         d.updateStatusItem(d.coordinator().state());

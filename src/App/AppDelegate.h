@@ -79,7 +79,7 @@ class SecretServiceKeychain;
 struct ShortcutAction;
 class SleepWatcher;
 class SoundOutputQt;
-class SpeechEngine;
+class SpeechEngineRouter;
 class SupabaseAccountBackend;
 class SwitchableFormatter;
 class TelemetryService;
@@ -213,7 +213,7 @@ private:
     std::unique_ptr<WindowStackingX11> m_windowStacking;
     std::unique_ptr<AudioCapturePulse> m_audioCapture;
     std::unique_ptr<AudioInputDevices> m_inputDevices;
-    std::unique_ptr<SpeechEngine> m_speechEngine;
+    std::unique_ptr<SpeechEngineRouter> m_speechEngine;
     std::unique_ptr<LanguageModelRuntimeUnavailable> m_languageModelRuntime;
     std::unique_ptr<ModelHubClient> m_modelHub;
     std::unique_ptr<HubBridge> m_modelDownloader;

@@ -116,6 +116,8 @@ struct DictationCoordinator::Run
     std::optional<Task<TargetContext>> contextTask;
     AudioRecorder::Tag recording = 0;
     bool warm = false;
+    // Asked by a cancel: the decode stops at its next step, the rest of the pipeline runs on.
+    std::stop_source transcribeStop;
 };
 
 DictationCoordinator::DictationCoordinator(AudioRecorder& recorder, Transcriber& transcriber, TextFormatter& formatter,
@@ -196,7 +198,8 @@ void DictationCoordinator::stop(std::optional<Destination> owner)
     m_shared->formatter.rampForMerge();
     const bool warm = m_shared->transcriber.isWarm();
     setState(warm ? DictationState::transcribing : DictationState::warmingUp);
-    Run run {m_session, m_destination, m_contextTask, m_recording, warm};
+    m_transcribeStop = std::stop_source();
+    Run run {m_session, m_destination, m_contextTask, m_recording, warm, m_transcribeStop};
     std::shared_ptr<Shared> shared = m_shared;
     Task<void>::start(shared->tasks, [shared, run] { runGuardedPipeline(shared, run); });
 }
@@ -212,6 +215,7 @@ void DictationCoordinator::cancel()
     if (m_state == DictationState::recording)
         m_shared->recorder.stopAsync(m_recording);
     dropContextTask();
+    m_transcribeStop.request_stop();
     mlog(QStringLiteral("✕ dictation cancelled (was ") + stateLabel(m_state) + QStringLiteral(") — result discarded."));
     setState(DictationState::idle);
 }
@@ -283,8 +287,16 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
 
     TranscriptionResult result;
     try {
+        // A cancel or the shutdown stops the decode; the pipeline task itself runs on to its end.
+        std::stop_source stop = run.transcribeStop;
+        const std::stop_callback quitting(CurrentTask::stopToken(), [stop]() mutable { stop.request_stop(); });
+        const CurrentTask::Scope scope(stop.get_token());
         result = shared->transcriber.transcribeHinted(samples, kSpeechSampleRate);
     } catch (const std::exception& error) {
+        if (!shared->isCurrent(run.session) && dynamic_cast<const CancelledError*>(&error)) {
+            mlog(QStringLiteral("✕ cancelled — transcription stopped."));
+            return;
+        }
         reportFailure(shared, run.session, describeError(error));
         return;
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class ActiveTargetInspector;
 class Clock;
@@ -101,6 +102,7 @@ private:
     DictationState m_state = DictationState::idle;
     SpeechModelState m_speechModelState = SpeechModelState::notStarted;
     Destination m_destination = Destination::insert();
+    std::stop_source m_transcribeStop;
     qint64 m_session = 0;
     AudioRecorder::Tag m_recording = 0;
     std::optional<Task<TargetContext>> m_contextTask;

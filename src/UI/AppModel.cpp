@@ -771,6 +771,14 @@ void AppModel::publishSpeechModelState(SpeechModelState value)
     Q_EMIT speechModelStateChanged();
 }
 
+void AppModel::setSpeechModelNeedsRepair(bool value)
+{
+    if (m_speechModelNeedsRepair == value)
+        return;
+    m_speechModelNeedsRepair = value;
+    Q_EMIT speechModelNeedsRepairChanged();
+}
+
 void AppModel::publishMicGranted(bool value)
 {
     m_micGranted = value;

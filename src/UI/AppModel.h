@@ -104,6 +104,8 @@ class AppModel final : public QObject
     Q_PROPERTY(DictationState state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(SpeechModelState speechModelState READ speechModelState WRITE setSpeechModelState NOTIFY
             speechModelStateChanged)
+    Q_PROPERTY(bool speechModelNeedsRepair READ speechModelNeedsRepair WRITE setSpeechModelNeedsRepair NOTIFY
+            speechModelNeedsRepairChanged)
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
     Q_PROPERTY(bool micRequestInFlight READ micRequestInFlight NOTIFY micRequestInFlightChanged)
@@ -174,6 +176,8 @@ public:
 
     DictationState state() const { return m_state; }
     SpeechModelState speechModelState() const { return m_speechModelState; }
+    // The speech model is there but was refused as damaged; PocketSphinx runs in its place.
+    bool speechModelNeedsRepair() const { return m_speechModelNeedsRepair; }
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     bool micRequestInFlight() const { return m_micRequestInFlight; }
@@ -233,6 +237,7 @@ public:
     // Assigned by the views and the composition root.
     void setState(DictationState value) { publishState(value); }
     void setSpeechModelState(SpeechModelState value) { publishSpeechModelState(value); }
+    void setSpeechModelNeedsRepair(bool value);
     void setHotkeyReady(bool value) { publishHotkeyReady(value); }
     // Accessibility taken as granted because an event tap installed although the trust check said no.
     void setAccessibilityGranted(bool value) { publishAccessibilityGranted(value); }
@@ -322,6 +327,7 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void speechModelStateChanged();
+    void speechModelNeedsRepairChanged();
     void micGrantedChanged();
     void accessibilityGrantedChanged();
     void micRequestInFlightChanged();
@@ -447,6 +453,7 @@ private:
 
     DictationState m_state = DictationState::idle;
     SpeechModelState m_speechModelState = SpeechModelState::notStarted;
+    bool m_speechModelNeedsRepair = false;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
     bool m_micRequestInFlight = false;

@@ -339,6 +339,23 @@ private Q_SLOTS:
                 "finished: hello there.", "idle"}));
     }
 
+    // Esc stops a running decode at its next step instead of leaving it to run to its end.
+    void cancelStopsTheRunningDecode()
+    {
+        m_f->transcriber.decodesUntilStopped = true;
+        QVERIFY(m_f->record(Destination::insert(), 8000));
+        m_f->coordinator.stop();
+        QVERIFY(m_f->main.runUntil([&] { return m_f->transcriber.transcribeCount() == 1; }));
+        m_f->coordinator.cancel();
+        QVERIFY(waitForLog(QStringLiteral("mirvane: ✕ cancelled — transcription stopped.")));
+
+        m_f->transcriber.decodesUntilStopped = false;
+        m_f->takeEvents();
+        QVERIFY(m_f->dictate());
+        QCOMPARE(m_f->takeEvents().last(), QStringLiteral("idle"));
+        QVERIFY(!m_log->contains(QStringLiteral("pipeline error")));
+    }
+
     void cancelDuringTheTailThenStartAgain()
     {
         m_f->record(Destination::insert(), 8000);

@@ -1,6 +1,9 @@
 #include "Fakes/FakeTranscriber.h"
 
 #include "Platform/Foundation/Error.h"
+#include "Platform/Foundation/Task.h"
+
+#include <condition_variable>
 
 QString FakeTranscriber::transcribe(const AudioSamples& samples, double sampleRate)
 {
@@ -17,6 +20,13 @@ TranscriptionResult FakeTranscriber::transcribeHinted(const AudioSamples& sample
     }
     if (transcribeGate)
         transcribeGate->pass();
+    if (decodesUntilStopped) {
+        std::mutex mutex;
+        std::condition_variable_any stopped;
+        std::unique_lock lock(mutex);
+        stopped.wait(lock, CurrentTask::stopToken(), [] { return false; });
+        CurrentTask::checkCancellation();
+    }
     if (error)
         throw MirvaneError(*error);
     return result;

@@ -18,6 +18,8 @@ public:
     std::optional<QString> warmUpError;
     Gate* transcribeGate = nullptr;
     Gate* warmUpGate = nullptr;
+    // A decode that ends only when its task is stopped, as a long one does between its steps.
+    std::atomic<bool> decodesUntilStopped {false};
     std::atomic<bool> warm {true};
 
     QString transcribe(const AudioSamples& samples, double sampleRate) override;

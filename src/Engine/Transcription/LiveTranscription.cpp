@@ -1,6 +1,7 @@
 #include "Engine/Transcription/LiveTranscription.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Foundation/Task.h"
 
 #include <atomic>
 #include <utility>
@@ -40,6 +41,8 @@ struct LiveTranscription::Session
     // The listening's queue only, until it is finished.
     std::unique_ptr<TranscriptBooster::Listening> listening;
 
+    // Asked when the caller that waits for the decode is cancelled.
+    std::stop_source stop;
     std::promise<std::optional<Heard>> promise;
     std::shared_future<std::optional<Heard>> result = promise.get_future().share();
 };
@@ -72,6 +75,7 @@ std::optional<LiveTranscription::Heard> LiveTranscription::take(const AudioSampl
         if (session->samples != samples)
             return std::nullopt;
     }
+    const std::stop_callback stopping(CurrentTask::stopToken(), [session] { session->stop.request_stop(); });
     return session->result.get();
 }
 
@@ -233,7 +237,10 @@ void LiveTranscription::finish(const std::shared_ptr<Session>& session)
     try {
         if (m_beforeDecode)
             m_beforeDecode();
+        const CurrentTask::Scope scope(session->stop.get_token());
         heard = Heard {session->stream->finish(), nullptr};
+    } catch (const CancelledError&) {
+        mlog(QStringLiteral("✕ live decode stopped: its dictation was cancelled."));
     } catch (const MirvaneError& error) {
         mlog(QStringLiteral("✗ live decode failed (%1) — decoding after the recording.").arg(error.description()));
     }

@@ -155,6 +155,9 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
     const auto deadline
         = std::chrono::steady_clock::now() + std::chrono::nanoseconds(static_cast<long long>(m_hedgeDeadline * 1e9));
     const std::optional<LocalOutcome> finished = deadlineStream->next(deadline);
+    // A cancelled dictation asks the cloud nothing.
+    if (!finished)
+        CurrentTask::checkCancellation();
 
     if (finished && finished->value) {
         const TranscriptionResult& result = *finished->value;
@@ -197,8 +200,10 @@ TranscriptionResult RescueTranscriber::transcribeFast(const AudioSamples& sample
     std::exception_ptr localError;
     for (int reports = 0; reports < 2; ++reports) {
         const std::optional<Finisher> report = race->next();
-        if (!report)
+        if (!report) {
+            CurrentTask::checkCancellation();
             break;
+        }
         if (const auto* primary = std::get_if<LocalOutcome>(&*report)) {
             if (primary->value) {
                 mlog(QStringLiteral("🛟 local model finished first — cloud result discarded"));

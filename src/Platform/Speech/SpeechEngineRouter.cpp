@@ -30,7 +30,9 @@ std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
 {
     if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder)) {
         try {
-            return m_whisper.loadRecognizer(modelFolder, modelName, units);
+            std::shared_ptr<SpeechRecognizer> recognizer = m_whisper.loadRecognizer(modelFolder, modelName, units);
+            m_modelNeedsRepair = false;
+            return recognizer;
         } catch (const SpeechEngineError& error) {
             // A model that is there but unusable (damaged, foreign) stands aside like a missing one.
             if (m_fallback == Fallback::none)
@@ -38,6 +40,7 @@ std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
             mlog(QStringLiteral(
                 "⚠️ speech engine: the Whisper model '%1' needs repair, PocketSphinx runs instead: %2")
                      .arg(modelName, error.description()));
+            m_modelNeedsRepair = true;
             // Its copy goes where the missing model's would: beside the Whisper folder.
             const QString base = QFileInfo(modelFolder).absolutePath();
             return m_pocketSphinx.loadRecognizer(m_pocketSphinx.downloadModel(modelName, base), modelName, units);

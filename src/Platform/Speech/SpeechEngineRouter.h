@@ -3,6 +3,8 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
 
+#include <atomic>
+
 // The program's speech engine: Whisper model names go to our Whisper inference, every other name
 // to PocketSphinx, which also stands in for a Whisper model that is not installed (when allowed),
 // so that dictation works before any neural model is there.
@@ -21,9 +23,13 @@ public:
     std::shared_ptr<SpeechRecognizer> loadRecognizer(
         const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
     QStringList installedModels(const QString& downloadBase = {}) const override;
+    // Whether the latest Whisper load refused a model that is there (damaged, foreign), so that
+    // PocketSphinx stands in until the model is repaired. Read from any thread.
+    bool modelNeedsRepair() const { return m_modelNeedsRepair; }
 
 private:
     Fallback m_fallback;
     WhisperEngine m_whisper;
     PocketSphinxEngine m_pocketSphinx;
+    std::atomic<bool> m_modelNeedsRepair = false;
 };

@@ -223,6 +223,24 @@ private Q_SLOTS:
         QVERIFY(m_live->take(kFirst));
     }
 
+    // Esc while the remainder decodes: the waiting caller is cancelled, and that stops the
+    // decode already running rather than waiting for its end.
+    void aCancelledCallerStopsTheRunningDecode()
+    {
+        const auto cancelled = std::make_shared<std::stop_source>();
+        m_recognizer->onDecode = [cancelled] { cancelled->request_stop(); };
+        m_recognizer->holdUntilCancelled = true;
+        const LogCapture log;
+        record(kFirst, kSecond, true);
+        {
+            const CurrentTask::Scope scope(cancelled->get_token());
+            QVERIFY(!m_live->take(joined(kFirst, kSecond)));
+        }
+        QCOMPARE(m_recognizer->finishedStreams.load(), 1);
+        QCOMPARE(m_recognizer->openStreams.load(), 0);
+        QVERIFY(log.contains(QStringLiteral("live decode stopped")));
+    }
+
     void aBoosterWithNothingToListenForIsLeftOut()
     {
         m_booster->listens = false;

@@ -187,6 +187,7 @@ private Q_SLOTS:
         }
     }
 
+    // A cancelled dictation (Esc) gives no text and sends its audio nowhere.
     void aCancelledRaceProducesNoText()
     {
         Fixture f(DictationMode::fast);
@@ -195,13 +196,9 @@ private Q_SLOTS:
         stop.request_stop();
         {
             CurrentTask::Scope scope(stop.get_token());
-            try {
-                f.rescue->transcribeHinted(kAudio, 16000);
-                QFAIL("a cancelled race gave a result");
-            } catch (const CloudRescueClient::RescueError& error) {
-                QCOMPARE(error.description(), QStringLiteral("no transcriber produced text"));
-            }
+            QVERIFY_THROWS_EXCEPTION(CancelledError, f.rescue->transcribeHinted(kAudio, 16000));
         }
+        QCOMPARE(f.cloud->calls.load(), 0);
         f.gate.open();
     }
 

@@ -74,7 +74,13 @@ Recognition WhisperStream::finish()
         m_closed = true;
     }
     m_wake.notify_all();
-    m_worker.join();
+    {
+        // A caller that is cancelled stops the decode at its next step.
+        const std::stop_callback stopping(
+            CurrentTask::stopToken(), [source = m_worker.get_stop_source()]() mutable { source.request_stop(); });
+        m_worker.join();
+    }
+    CurrentTask::checkCancellation();
     rethrowFailure();
     return m_recognizer.recognition(m_transcript);
 }

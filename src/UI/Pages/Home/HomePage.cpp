@@ -11,6 +11,7 @@
 #include "UI/Pages/Home/HomeRecentDictations.h"
 #include "UI/Pages/Home/HomeRecoveryNotice.h"
 #include "UI/Pages/Home/HomeShortcutCard.h"
+#include "UI/Pages/Home/HomeSpeechRepairNotice.h"
 #include "UI/Pages/Home/HomeStatsGrid.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -193,6 +194,7 @@ void HomePage::rebuildColumn()
 
     sections->addWidget(new HomeRecoveryNotice(m_services, m_column));
     sections->addWidget(new HomeDesktopNotices(m_services.model, m_column));
+    sections->addWidget(new HomeSpeechRepairNotice(m_services.model, m_column));
     m_tutorial = nullptr;
     switch (*m_shownVariant) {
     case HomeVariant::setup:

@@ -257,8 +257,10 @@ private Q_SLOTS:
         file.write(model.bytes());
         file.close();
 
-        QVERIFY(
-            SpeechEngineRouter().loadRecognizer(folder, QStringLiteral("openai_whisper-base"), ComputeUnits::cpuOnly));
+        SpeechEngineRouter router;
+        QVERIFY(!router.modelNeedsRepair());
+        QVERIFY(router.loadRecognizer(folder, QStringLiteral("openai_whisper-base"), ComputeUnits::cpuOnly));
+        QVERIFY(router.modelNeedsRepair());
         SpeechEngineRouter strict(SpeechEngineRouter::Fallback::none);
         QVERIFY_THROWS_EXCEPTION(SpeechEngineError,
             strict.loadRecognizer(folder, QStringLiteral("openai_whisper-base"), ComputeUnits::cpuOnly));

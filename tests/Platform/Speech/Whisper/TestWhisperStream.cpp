@@ -1,5 +1,6 @@
 #include "Eval/EvalWER.h"
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
 #include "Platform/Speech/Whisper/WhisperStream.h"
 #include "support/SpeechRecordings.h"
@@ -183,6 +184,22 @@ private Q_SLOTS:
         QVERIFY2(threadCount() <= before,
             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(before)));
         // The recognizer is free for the next decode.
+        QVERIFY(
+            !m_recognizer->decode(std::span(m_dictation.samples).first(48000), QStringLiteral("en")).text.isEmpty());
+    }
+
+    // Esc or quitting while the rest decodes: the decode stops at its next step, and the
+    // recognizer is free for the next one.
+    void aCancelledFinishStopsTheDecode()
+    {
+        {
+            const std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
+            feedBlocks(*stream, m_dictation.samples);
+            std::stop_source cancelled;
+            cancelled.request_stop();
+            const CurrentTask::Scope scope(cancelled.get_token());
+            QVERIFY_THROWS_EXCEPTION(CancelledError, stream->finish());
+        }
         QVERIFY(
             !m_recognizer->decode(std::span(m_dictation.samples).first(48000), QStringLiteral("en")).text.isEmpty());
     }

@@ -3,9 +3,11 @@
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Home/FirstDictationTutorial.h"
+#include "UI/Pages/Home/HomeNoticeCard.h"
 #include "UI/Pages/Home/HomePermissionChecklist.h"
 #include "UI/Pages/Home/HomeRecoveryNotice.h"
 #include "UI/Pages/Home/HomeShortcutCard.h"
+#include "UI/Pages/Home/HomeSpeechRepairNotice.h"
 #include "UI/UISettingsKeys.h"
 
 #include <QLayout>
@@ -254,6 +256,24 @@ private Q_SLOTS:
         // No gap above the checklist while no recovery is pending.
         page.column()->layout()->activate();
         QCOMPARE(checklist->geometry().top(), 0);
+    }
+
+    // A damaged speech model is said as soon as the engine refuses it, and the line goes once a
+    // load succeeds again.
+    void aSpeechModelThatNeedsRepairIsShown()
+    {
+        HomePageFixture fixture;
+        fixture.grant(true, true);
+        HomePage& page = fixture.show();
+        auto* notice = page.column()->findChild<HomeSpeechRepairNotice*>();
+        QVERIFY(!notice->isVisible());
+        fixture.model().setSpeechModelNeedsRepair(true);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->card()->titleLabel()->text(), QStringLiteral("The speech model needs repair"));
+        QVERIFY(notice->card()->messageLabel()->text().contains(QStringLiteral("PocketSphinx runs instead")));
+        fixture.render(QStringLiteral("home-speech-model-needs-repair"));
+        fixture.model().setSpeechModelNeedsRepair(false);
+        QVERIFY(!notice->isVisible());
     }
 };
 
