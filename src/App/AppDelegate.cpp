@@ -107,6 +107,8 @@
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -424,6 +426,11 @@ void AppDelegate::applicationWillTerminate()
 {
     mlog(QStringLiteral("⏻ quitting — writing what is pending"));
     m_hotkeySetup->tearDownTaps();
+    // A dictation being delivered records its history and usage after the paste: let it get
+    // there, or its transcript would be missing from what is written below.
+    const QDeadlineTimer deliveryDeadline(2000);
+    while (coordinator().state() == DictationState::inserting && !deliveryDeadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     dayStore().flushPendingSave();
     m_historyStore->saveIfBehind();
     m_bubbleNotesStore->saveIfBehind();

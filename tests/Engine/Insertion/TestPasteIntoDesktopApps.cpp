@@ -240,8 +240,9 @@ private Q_SLOTS:
         }
         QVERIFY(start(u"firefox-esr"_qs,
             {u"--no-remote"_qs, u"--profile"_qs, profile, QUrl::fromLocalFile(page).toString()}, 60000));
-        // The tree is built once asked for; the focus it reports is the one that moves after.
-        QTRY_VERIFY_WITH_TIMEOUT(m_paste->focus.inspectFocused().focused.has_value(), 60000);
+        // The tree is built once asked for; the key that moves the focus waits until the page's
+        // autofocus input has it, or it would move from wherever a loading page had it.
+        QTRY_COMPARE_WITH_TIMEOUT(m_paste->focus.inspectFocused().target, FocusInspector::Target::editable, 60000);
         QVERIFY(m_paste->injector.postChord(VirtualKey::tab, KeyTable::shiftFlag));
         std::optional<AccessibleElement> field;
         QTRY_VERIFY_WITH_TIMEOUT((field = focusedPasswordField()).has_value(), 10000);
