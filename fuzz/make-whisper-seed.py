@@ -85,7 +85,7 @@ def main(folder):
         out += string(name) + struct.pack("<B", len(shape)) + b"".join(struct.pack("<I", d) for d in shape)
         out += struct.pack("<BI", kind, len(payload)) + payload
     out += struct.pack("<I", 1) + string("decoder/projection/weight") + string("decoder/embeddings/weight")
-    for precision, name in ((0, "tiny-model-float32.bin"), (1, "tiny-model-int8.bin")):
+    for precision, name in ((0, "tiny-model-float32.seed"), (1, "tiny-model-int8.seed")):
         with open(os.path.join(folder, name), "wb") as file:
             file.write(bytes([precision]) + out)
 
