@@ -69,6 +69,7 @@
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Http/CurlHttpClient.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
@@ -108,7 +109,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -125,6 +125,8 @@ constexpr int kModifierPolls = 50;
 constexpr double kModifierPollSeconds = 0.02;
 // After another window was activated for the re-paste.
 constexpr double kFocusSwitchSeconds = 0.25;
+// A write takes some 15 ms; well inside the 5 s a signalled quit has.
+constexpr int kKeychainWritesAtQuitMs = 2000;
 
 } // namespace
 
@@ -137,6 +139,7 @@ AppDelegate::AppDelegate()
     m_mainQueue = std::make_unique<QtMainQueue>();
     m_http = std::make_unique<CurlHttpClient>();
     m_keychain = std::make_unique<SecretServiceKeychain>();
+    m_keychainWrites = std::make_unique<KeychainWriteQueue>(*m_keychain);
     m_eventTapThread = std::make_unique<EventTapThread>();
     m_session = DesktopSessionProbe::probe();
     m_accessibility = std::make_unique<AccessibilityAtspi>();
@@ -178,7 +181,7 @@ AppDelegate::AppDelegate()
     m_shortcutStore = std::make_unique<TextShortcutStore>(*m_defaults);
     m_recorder = std::make_unique<AudioRecorder>(*m_audioCapture, *m_inputDevices, *m_mainQueue, clock);
     m_historyStore = std::make_unique<TranscriptHistoryStore>(*m_defaults, clock, Paths::applicationSupport());
-    m_usageTracker = std::make_unique<UsageTracker>(*m_keychain, clock);
+    m_usageTracker = std::make_unique<UsageTracker>(*m_keychainWrites, clock);
     m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
     m_ownFocusedField = std::make_unique<FocusedWidgetText>();
@@ -267,7 +270,7 @@ TelemetryService& AppDelegate::telemetry()
 {
     if (!m_telemetry) {
         m_telemetry = std::make_unique<TelemetryService>(accountManager(), *m_installIdentity, m_backendConfig, *m_http,
-            *m_keychain, *m_mainQueue, m_tasks, Clock::system(), m_settings);
+            *m_keychainWrites, *m_mainQueue, m_tasks, Clock::system(), m_settings);
     }
     return *m_telemetry;
 }
@@ -426,15 +429,13 @@ void AppDelegate::applicationWillTerminate()
 {
     mlog(QStringLiteral("⏻ quitting — writing what is pending"));
     m_hotkeySetup->tearDownTaps();
-    // A dictation being delivered records its history and usage after the paste: let it get
-    // there, or its transcript would be missing from what is written below.
-    const QDeadlineTimer deliveryDeadline(2000);
-    while (coordinator().state() == DictationState::inserting && !deliveryDeadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     dayStore().flushPendingSave();
     m_historyStore->saveIfBehind();
     m_bubbleNotesStore->saveIfBehind();
     m_dailyGoalsStore->saveIfBehind();
+    // The usage and heartbeat counts still on their way to the keychain; a keyring that hangs
+    // must not hold the quit past the session's patience.
+    m_keychainWrites->finish(QDeadlineTimer(kKeychainWritesAtQuitMs));
 }
 
 void AppDelegate::installCallbacks()

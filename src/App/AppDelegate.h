@@ -75,6 +75,7 @@ class QSystemTrayIcon;
 class AudioCapturePulse;
 class QtMainQueue;
 class RecordingHUD;
+class KeychainWriteQueue;
 class SecretServiceKeychain;
 struct ShortcutAction;
 class SleepWatcher;
@@ -191,6 +192,7 @@ private:
     std::unique_ptr<QtMainQueue> m_mainQueue;
     std::unique_ptr<CurlHttpClient> m_http;
     std::unique_ptr<SecretServiceKeychain> m_keychain;
+    std::unique_ptr<KeychainWriteQueue> m_keychainWrites;
     std::unique_ptr<EventTapThread> m_eventTapThread;
     // What the desktop offers; the implementations below are picked from it.
     DesktopSession m_session;

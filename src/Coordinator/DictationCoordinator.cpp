@@ -379,7 +379,19 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
     }
 
     // From here the result is delivered even if the dictation is cancelled meanwhile; only its
-    // state changes are skipped.
+    // state changes are skipped. It is recorded first, so that a quit during the paste cannot lose
+    // it; the keychain writes of that recording are queued, never waited for.
+    const double hookStarted = shared->clock.uptime();
+    const double audioSeconds = double(samples.size()) / kSpeechSampleRate;
+    shared->onMain([&](DictationCoordinator& self) {
+        if (self.onFinished)
+            self.onFinished(finalText, target, audioSeconds);
+    });
+    const double hookSeconds = shared->clock.uptime() - hookStarted;
+    if (hookSeconds > 0.05)
+        mlog(QStringLiteral("⏱ finish hook (history/usage) took %1ms before the paste")
+                 .arg(qint64(hookSeconds * 1000.0)));
+
     const int length = characters(finalText);
     switch (run.destination.kind) {
     case Destination::Kind::bubble:
@@ -437,19 +449,6 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
         break;
     }
     }
-
-    // History, usage and the heartbeat's keychain writes come after the delivery: nothing on the
-    // way from the release to the paste waits for them.
-    const double hookStarted = shared->clock.uptime();
-    const double audioSeconds = double(samples.size()) / kSpeechSampleRate;
-    shared->onMain([&](DictationCoordinator& self) {
-        if (self.onFinished)
-            self.onFinished(finalText, target, audioSeconds);
-    });
-    const double hookSeconds = shared->clock.uptime() - hookStarted;
-    if (hookSeconds > 0.05)
-        mlog(QStringLiteral("⏱ finish hook (history/usage) took %1ms after the delivery")
-                 .arg(qint64(hookSeconds * 1000.0)));
 
     shared->onMain([&run](DictationCoordinator& self) {
         if (self.m_session == run.session)

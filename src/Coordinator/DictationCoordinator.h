@@ -71,8 +71,7 @@ public:
     // Delivery of a bubble dictation.
     std::function<void(const QString&, const std::optional<TargetContext>&)> onTranscript;
     std::function<void(const QString&, DayVoiceTarget)> onDayTranscript;
-    // Every successful dictation, once it is delivered (or offered for copying): final text,
-    // target, audio seconds.
+    // Every successful dictation, before delivery: final text, target, audio seconds.
     std::function<void(const QString&, const std::optional<TargetContext>&, double)> onFinished;
 
     // Ignored unless idle.

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -38,6 +39,38 @@ bool readInteger(const QJsonObject& object, const QString& key, qint64* out)
         return false;
     *out = *number;
     return true;
+}
+
+// On the write queue. Copies an unreadable ledger to an account of its own, named after `stamp`;
+// false when it could not be kept.
+bool keepUnreadableLedger(const KeychainItem& ledger, const QByteArray& unreadable, const QString& stamp)
+{
+    Keychain& keychain = ledger.keychain();
+    const QString base = ledger.account() + QStringLiteral(".corrupt-") + stamp;
+    KeychainItem kept(keychain, ledger.service(), base);
+    for (int attempt = 2;; ++attempt) {
+        const KeychainRead existing = kept.read();
+        if (existing.isAbsent())
+            break;
+        if (existing.isUnavailable()) {
+            mlog(QStringLiteral("✗ could not keep the unreadable usage ledger, so it stays unchanged: %1")
+                     .arg(existing.error));
+            return false;
+        }
+        kept = KeychainItem(keychain, ledger.service(), base + QLatin1Char('-') + QString::number(attempt));
+    }
+    QString error;
+    if (!kept.write(unreadable, &error)) {
+        mlog(QStringLiteral("✗ could not keep the unreadable usage ledger, so it stays unchanged: %1").arg(error));
+        return false;
+    }
+    mlog(QStringLiteral("✗ the usage ledger could not be read; kept it as %1").arg(kept.account()));
+    return true;
+}
+
+void logFailedSave(const QString& error)
+{
+    mlog(QStringLiteral("✗ could not save the usage ledger: %1").arg(error));
 }
 
 } // namespace
@@ -89,10 +122,10 @@ std::optional<UsageTracker::Record> UsageTracker::Record::fromJson(const QByteAr
     return record;
 }
 
-UsageTracker::UsageTracker(Keychain& keychain, Clock& clock, const QTimeZone& timeZone)
+UsageTracker::UsageTracker(KeychainWriteQueue& writes, Clock& clock, const QTimeZone& timeZone)
     : m_timeZone(timeZone)
-    , m_store(keychain, keychainService, keychainAccount)
-    , m_keychain(keychain)
+    , m_writes(writes)
+    , m_store(writes.keychain(), keychainService, keychainAccount)
     , m_clock(clock)
 {
     load();
@@ -103,11 +136,9 @@ qint64 UsageTracker::wordCount(const QString& text)
     return Text::splitOnWhitespace(text).size();
 }
 
-UsageTracker::~UsageTracker() = default;
-
 void UsageTracker::load()
 {
-    const KeychainRead read = m_store.read();
+    const KeychainRead read = m_writes.read(m_store);
     m_unavailableReason.reset();
     switch (read.status) {
     case KeychainStatus::absent:
@@ -120,7 +151,7 @@ void UsageTracker::load()
             m_record = *stored;
         else
             // Kept as read, so that the first booking can save it before replacing it.
-            m_unreadableLedger = read.data;
+            m_unreadableLedger = std::make_shared<std::optional<QByteArray>>(read.data);
         break;
     }
 }
@@ -175,46 +206,25 @@ void UsageTracker::prune()
         m_record.days.erase(m_record.days.begin());
 }
 
-void UsageTracker::waitForSaves()
-{
-    m_writes.sync([] {});
-}
-
 void UsageTracker::save()
 {
+    QByteArray data = JsonCoding::compact(QJsonDocument(m_record.toJson()));
+    if (!m_unreadableLedger) {
+        m_writes.write(m_store, std::move(data), logFailedSave);
+        return;
+    }
+    // Each write first keeps a copy of the unreadable ledger, until one is kept.
     const QString stamp = m_clock.now().toTimeZone(m_timeZone).toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    m_writes.async([this, stamp, data = JsonCoding::compact(QJsonDocument(m_record.toJson()))] {
-        if (m_unreadableLedger && !keepUnreadableLedger(stamp))
-            return;
-        QString error;
-        if (!m_store.write(data, &error))
-            mlog(QStringLiteral("✗ could not save the usage ledger: %1").arg(error));
-    });
-}
-
-bool UsageTracker::keepUnreadableLedger(const QString& stamp)
-{
-    const QString base = keychainAccount + QStringLiteral(".corrupt-") + stamp;
-    KeychainItem kept(m_keychain, keychainService, base);
-    for (int attempt = 2;; ++attempt) {
-        const KeychainRead existing = kept.read();
-        if (existing.isAbsent())
-            break;
-        if (existing.isUnavailable()) {
-            mlog(QStringLiteral("✗ could not keep the unreadable usage ledger, so it stays unchanged: %1")
-                     .arg(existing.error));
-            return false;
+    m_writes.async([store = m_store, unreadable = m_unreadableLedger, stamp, data = std::move(data)] {
+        if (*unreadable) {
+            if (!keepUnreadableLedger(store, **unreadable, stamp))
+                return;
+            unreadable->reset();
         }
-        kept = KeychainItem(m_keychain, keychainService, base + QLatin1Char('-') + QString::number(attempt));
-    }
-    QString error;
-    if (!kept.write(*m_unreadableLedger, &error)) {
-        mlog(QStringLiteral("✗ could not keep the unreadable usage ledger, so it stays unchanged: %1").arg(error));
-        return false;
-    }
-    mlog(QStringLiteral("✗ the usage ledger could not be read; kept it as %1").arg(kept.account()));
-    m_unreadableLedger.reset();
-    return true;
+        QString error;
+        if (!store.write(data, &error))
+            logFailedSave(error);
+    });
 }
 
 QString UsageTracker::dayKey(const QDateTime& moment) const

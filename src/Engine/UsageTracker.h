@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/Foundation/SerialQueue.h"
 #include "Platform/Keychain/KeychainItem.h"
 
 #include <QByteArray>
@@ -11,14 +10,16 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <memory>
 #include <optional>
 
 class Clock;
+class KeychainWriteQueue;
 
 // The local usage statistics: words per recent day, in all and in how many dictations, and the
 // audio they came from. One JSON record in the keychain; the record in memory is the truth for
-// the run. Main thread only; the keychain writes run on a queue of their own, in booking order,
-// because a keychain write can take hundreds of milliseconds and a booking precedes each paste.
+// the run. Main thread only; the keychain writes go through `writes`, in booking order, because
+// a booking precedes each paste and must not wait for the keychain.
 class UsageTracker
 {
 public:
@@ -26,9 +27,7 @@ public:
     static inline const QString keychainAccount = QStringLiteral("usage-ledger");
 
     // Reads the ledger once. `timeZone` decides where a day begins, for the whole run.
-    UsageTracker(Keychain& keychain, Clock& clock, const QTimeZone& timeZone = QTimeZone::systemTimeZone());
-    // Waits for the queued writes.
-    ~UsageTracker();
+    UsageTracker(KeychainWriteQueue& writes, Clock& clock, const QTimeZone& timeZone = QTimeZone::systemTimeZone());
     Q_DISABLE_COPY(UsageTracker)
 
     // Non-empty pieces of the text cut at white space and line breaks.
@@ -38,8 +37,6 @@ public:
     // While the keychain cannot be read the ledger is left alone and nothing is booked.
     // Returns before the ledger is written.
     qint64 record(const QString& text, double audioSeconds);
-    // Returns once every booking made so far has been written or has failed.
-    void waitForSaves();
 
     qint64 allTimeWords() const { return m_record.allTimeWords; }
     qint64 dictationCount() const { return m_record.dictationCount; }
@@ -66,21 +63,16 @@ private:
     void load();
     void prune();
     void save();
-    // On the write queue. Copies an unreadable ledger to an account of its own, named after
-    // `stamp`; false when it could not be kept.
-    bool keepUnreadableLedger(const QString& stamp);
     QString dayKey(const QDateTime& moment) const;
 
     Record m_record;
     QTimeZone m_timeZone;
+    KeychainWriteQueue& m_writes;
     KeychainItem m_store;
-    Keychain& m_keychain;
     Clock& m_clock;
     // Set while the keychain could not be read: nothing is booked then.
     std::optional<QString> m_unavailableReason;
-    // A stored ledger that could not be read, until a copy of it is kept. Read only before the
-    // first write is queued, then only on the write queue.
-    std::optional<QByteArray> m_unreadableLedger;
-    // Last, so that it finishes its writes while the members they use still exist.
-    SerialQueue m_writes {QStringLiteral("usage ledger writes")};
+    // A stored ledger that could not be read, until a copy of it is kept; set at the load, then
+    // read and cleared only on the write queue, whose jobs share it (they may outlive the tracker).
+    std::shared_ptr<std::optional<QByteArray>> m_unreadableLedger;
 };

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "Telemetry/InstallIdentity.h"
 
 #include <QJsonDocument>
@@ -19,13 +20,14 @@
 #include <utility>
 
 TelemetryService::TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
-    const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, TaskScope& tasks, Clock& clock,
+    const HttpClient& http, KeychainWriteQueue& keychainWrites, MainQueue& mainQueue, TaskScope& tasks, Clock& clock,
     const RuntimeSettings& settings)
     : m_account(account)
     , m_installId(identity.current())
     , m_config(std::move(config))
     , m_http(http)
-    , m_store(keychain, QStringLiteral("app.mirvane.telemetry"), QStringLiteral("sync-state"))
+    , m_keychainWrites(keychainWrites)
+    , m_store(keychainWrites.keychain(), QStringLiteral("app.mirvane.telemetry"), QStringLiteral("sync-state"))
     , m_mainQueue(mainQueue)
     , m_tasks(tasks)
     , m_clock(clock)
@@ -67,7 +69,7 @@ void TelemetryService::pingAlive()
 
 void TelemetryService::load()
 {
-    const KeychainRead stored = m_store.read();
+    const KeychainRead stored = m_keychainWrites.read(m_store);
     if (stored.isUnavailable())
         return;
     m_loaded = true;
@@ -100,7 +102,7 @@ void TelemetryService::save()
     QJsonObject object {{QStringLiteral("pendingWords"), m_state.pendingWords}};
     if (m_state.lastPing)
         object.insert(QStringLiteral("lastPing"), JsonCoding::encodeDate(*m_state.lastPing));
-    m_store.write(JsonCoding::compact(QJsonDocument(object)));
+    m_keychainWrites.write(m_store, JsonCoding::compact(QJsonDocument(object)));
 }
 
 void TelemetryService::flush()
@@ -125,7 +127,10 @@ void TelemetryService::sendBatch()
     };
     Task<void>::start(m_tasks,
         [this, request = m_config.request(QStringLiteral("functions/v1/heartbeat"), &body), &http = m_http,
-            &mainQueue = m_mainQueue, alive = m_lifetime.watch(), batch] {
+            &keychainWrites = m_keychainWrites, &mainQueue = m_mainQueue, alive = m_lifetime.watch(), batch] {
+            // Sent once the count it comes from is stored: a quit while it is on its way must not
+            // find an earlier, confirmed batch still counted in the keychain.
+            keychainWrites.waitForWrites();
             const HttpResult result = http.send(request, CurrentTask::stopToken());
             const bool delivered = result.ok() && result.response.isSuccess();
             const QString failure = result.ok() ? BackendError::malformedResponse().description() : result.message;

@@ -13,12 +13,14 @@
 class AccountManager;
 class Clock;
 class InstallIdentity;
+class KeychainWriteQueue;
 class MainQueue;
 class TaskScope;
 
 // Tells the backend that this installation is alive and how many words it dictated, in
 // heartbeats of at most 5,000 words. Words waiting to be reported are kept in the keychain
-// item ("app.mirvane.telemetry", "sync-state"). Main thread; requests run on workers.
+// item ("app.mirvane.telemetry", "sync-state"), written through `keychainWrites` so that the
+// dictation that notes them never waits for the keychain. Main thread; requests run on workers.
 class TelemetryService final
 {
 public:
@@ -27,8 +29,8 @@ public:
 
     // `settings` may switch it off.
     TelemetryService(AccountManager& account, const InstallIdentity& identity, BackendConfig config,
-        const HttpClient& http, Keychain& keychain, MainQueue& mainQueue, TaskScope& tasks, Clock& clock,
-        const RuntimeSettings& settings = {});
+        const HttpClient& http, KeychainWriteQueue& keychainWrites, MainQueue& mainQueue, TaskScope& tasks,
+        Clock& clock, const RuntimeSettings& settings = {});
     ~TelemetryService();
     TelemetryService(const TelemetryService&) = delete;
     TelemetryService& operator=(const TelemetryService&) = delete;
@@ -64,6 +66,7 @@ private:
     QString m_installId;
     BackendConfig m_config;
     const HttpClient& m_http;
+    KeychainWriteQueue& m_keychainWrites;
     KeychainItem m_store;
     MainQueue& m_mainQueue;
     TaskScope& m_tasks;

@@ -132,8 +132,8 @@ private Q_SLOTS:
         QVERIFY(m_f->runUntilIdle());
     }
 
-    // The finish hook (history, usage, heartbeat) runs after every delivery, so that no paste
-    // waits for it; a paste that did not land is offered for
+    // The finish hook (history, usage, heartbeat) runs before every delivery, so that a quit
+    // during the paste cannot lose the dictation; a paste that did not land is offered for
     // copying; the formatter's spaces are delivered as they are.
     void deliveryByDestination_data()
     {
@@ -191,8 +191,8 @@ private Q_SLOTS:
             m_f->inserter.error = QStringLiteral("no key event");
 
         QVERIFY(m_f->dictate(destination));
-        const QStringList expected = list({"recording", "transcribing", "formatting"}) + delivery
-            + QStringList {QStringLiteral("finished:  Hello there. ")} + list({"idle"});
+        const QStringList expected = list({"recording", "transcribing", "formatting"})
+            + QStringList {QStringLiteral("finished:  Hello there. ")} + delivery + list({"idle"});
         QCOMPARE(m_f->takeEvents(), expected);
         QVERIFY2(m_log->contains(logLine), qPrintable(m_log->lines().join(QLatin1Char('\n'))));
         QVERIFY(m_log->contains(QStringLiteral("mirvane: ✨ cleaned → (14 chars)")));
@@ -207,7 +207,7 @@ private Q_SLOTS:
             m_f->clock.advance(0.0805);
         };
         QVERIFY(m_f->dictate(Destination::insert(), 8000));
-        QVERIFY(m_log->contains(QStringLiteral("mirvane: ⏱ finish hook (history/usage) took 80ms after the delivery")));
+        QVERIFY(m_log->contains(QStringLiteral("mirvane: ⏱ finish hook (history/usage) took 80ms before the paste")));
     }
 
     void failureMappingByState_data()
@@ -335,8 +335,8 @@ private Q_SLOTS:
         m_f->takeEvents();
         QVERIFY(m_f->dictate());
         QCOMPARE(m_f->takeEvents(),
-            list({"recording", "transcribing", "formatting", "inserting", "insert: hello there.",
-                "finished: hello there.", "idle"}));
+            list({"recording", "transcribing", "formatting", "finished: hello there.", "inserting",
+                "insert: hello there.", "idle"}));
     }
 
     // Esc stops a running decode at its next step instead of leaving it to run to its end.

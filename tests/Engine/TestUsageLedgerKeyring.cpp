@@ -1,5 +1,6 @@
 #include "Engine/UsageTracker.h"
 #include "Fakes/ManualClock.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "support/PrivateDesktopSession.h"
 
@@ -32,13 +33,14 @@ private Q_SLOTS:
     void ledgerRoundTrips()
     {
         {
-            UsageTracker tracker(m_keychain, m_clock, m_zone);
+            UsageTracker tracker(m_writes, m_clock, m_zone);
             QCOMPARE(tracker.allTimeWords(), qint64(0));
             tracker.record(QStringLiteral("words through the keyring"), 1.5);
             m_clock.advance(24 * 3600);
             tracker.record(QStringLiteral("and a day later"), 0);
         }
-        UsageTracker reopened(m_keychain, m_clock, m_zone);
+        // Reads through the queue come after its writes.
+        UsageTracker reopened(m_writes, m_clock, m_zone);
         QCOMPARE(reopened.allTimeWords(), qint64(8));
         QCOMPARE(reopened.dictationCount(), qint64(2));
         QCOMPARE(reopened.allTimeSeconds(), 1.5);
@@ -49,15 +51,16 @@ private Q_SLOTS:
     void unreadableLedgerIsKeptInTheKeyring()
     {
         QVERIFY(m_ledger.write("not a ledger"));
-        UsageTracker tracker(m_keychain, m_clock, m_zone);
+        UsageTracker tracker(m_writes, m_clock, m_zone);
         tracker.record(QStringLiteral("hello"), 1);
-        tracker.waitForSaves();
+        m_writes.waitForWrites();
         QCOMPARE(m_kept.read().data, QByteArray("not a ledger"));
-        QCOMPARE(UsageTracker(m_keychain, m_clock, m_zone).allTimeWords(), qint64(1));
+        QCOMPARE(UsageTracker(m_writes, m_clock, m_zone).allTimeWords(), qint64(1));
     }
 
 private:
     SecretServiceKeychain m_keychain;
+    KeychainWriteQueue m_writes {m_keychain};
     const QDateTime m_start {QDate(2026, 6, 1), QTime(9, 30), Qt::UTC};
     ManualClock m_clock {m_start};
     QTimeZone m_zone {QTimeZone::utc()};

@@ -2,6 +2,7 @@
 #include "Fakes/FakeKeychain.h"
 #include "Fakes/ManualClock.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "support/Gate.h"
 
 #include <QJsonDocument>
@@ -39,8 +40,11 @@ private Q_SLOTS:
     void init()
     {
         m_keychain = std::make_unique<FakeKeychain>();
+        m_writes = std::make_unique<KeychainWriteQueue>(*m_keychain);
         m_clock.set(inBerlin(2026, 6, 10, 12, 0));
     }
+
+    void cleanup() { m_writes.reset(); }
 
     void wordCount_data()
     {
@@ -66,7 +70,7 @@ private Q_SLOTS:
 
     void aTranscriptWithoutWordsBooksNothing()
     {
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         QCOMPARE(tracker.record(QStringLiteral(" \n\t "), 3.0), qint64(0));
         QCOMPARE(tracker.dictationCount(), qint64(0));
         QCOMPARE(tracker.lastSevenDays(), QList<qint64>(7, 0));
@@ -75,7 +79,7 @@ private Q_SLOTS:
 
     void bookingAddsUpAndIsStored()
     {
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         QCOMPARE(tracker.record(QStringLiteral("one two three four five"), 0), qint64(5));
         QCOMPARE(tracker.allTimeSeconds(), 0.0);
         QCOMPARE(tracker.timedWords(), qint64(0));
@@ -88,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(tracker.timedWords(), qint64(4));
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 0, 16}));
 
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         const QJsonObject stored = storedLedger();
         QCOMPARE(stored.value(QStringLiteral("days")).toObject(), (QJsonObject {{QStringLiteral("2026-06-10"), 16}}));
         QCOMPARE(stored.value(QStringLiteral("allTimeWords")).toInteger(), 16);
@@ -96,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(stored.value(QStringLiteral("allTimeSeconds")).toDouble(), 2.5);
         QCOMPARE(stored.value(QStringLiteral("timedWords")).toInteger(), 4);
 
-        UsageTracker reopened(*m_keychain, m_clock, berlin());
+        UsageTracker reopened(*m_writes, m_clock, berlin());
         QCOMPARE(reopened.allTimeWords(), qint64(16));
         QCOMPARE(reopened.dictationCount(), qint64(3));
         QCOMPARE(reopened.allTimeSeconds(), 2.5);
@@ -107,12 +111,12 @@ private Q_SLOTS:
     {
         // 23:59:30 and 00:00:30 in Berlin are the same day in UTC.
         m_clock.set(inBerlin(2026, 6, 10, 23, 59, 30));
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         tracker.record(QStringLiteral("before midnight"), 1);
         m_clock.advance(60);
         tracker.record(QStringLiteral("after midnight here"), 1);
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 2, 3}));
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         QCOMPARE(storedLedger().value(QStringLiteral("days")).toObject(),
             (QJsonObject {{QStringLiteral("2026-06-10"), 2}, {QStringLiteral("2026-06-11"), 3}}));
     }
@@ -145,11 +149,11 @@ private Q_SLOTS:
                                               R"("allTimeWords":10,"dictationCount":4})")
                                    .arg(oldestKept, newestGone);
         m_keychain->set(service, account, ledger.toUtf8());
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         // Reading never prunes.
         QCOMPARE(m_keychain->writes(), 0);
         tracker.record(QStringLiteral("today"), 1);
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         const QJsonObject days = storedLedger().value(QStringLiteral("days")).toObject();
         QVERIFY(days.contains(oldestKept));
         QVERIFY(!days.contains(newestGone));
@@ -163,9 +167,9 @@ private Q_SLOTS:
     {
         m_keychain->set(service, account,
             R"({"days":{"2026-06-10":30,"2026-06-09":10,"2026-06-04":5,"2026-06-03":99,"2026-06-11":7}})");
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         QCOMPARE(tracker.lastSevenDays(), (QList<qint64> {5, 0, 0, 0, 0, 10, 30}));
-        QCOMPARE(UsageTracker(*m_keychain, m_clock, QTimeZone(QByteArrayLiteral("UTC"))).lastSevenDays().size(), 7);
+        QCOMPARE(UsageTracker(*m_writes, m_clock, QTimeZone(QByteArrayLiteral("UTC"))).lastSevenDays().size(), 7);
     }
 
     void loadingAStoredLedger_data()
@@ -197,7 +201,7 @@ private Q_SLOTS:
         QFETCH(qint64, timedWords);
         QFETCH(double, seconds);
         m_keychain->set(service, account, stored);
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         QCOMPARE(tracker.allTimeWords(), allTimeWords);
         QCOMPARE(tracker.timedWords(), timedWords);
         QCOMPARE(tracker.allTimeSeconds(), seconds);
@@ -209,11 +213,11 @@ private Q_SLOTS:
     {
         const QByteArray unreadable = R"({"days":{"2026-06-09":"many"},"allTimeWords":5000})";
         m_keychain->set(service, account, unreadable);
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         QCOMPARE(tracker.allTimeWords(), qint64(0));
         LogCapture log;
         tracker.record(QStringLiteral("fresh start"), 1);
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
 
         const QString kept = QStringLiteral("usage-ledger.corrupt-20260610-120000");
         QCOMPARE(m_keychain->value(service, kept), unreadable);
@@ -222,15 +226,15 @@ private Q_SLOTS:
 
         // Kept once: the next booking only replaces the new ledger.
         tracker.record(QStringLiteral("again"), 1);
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         QCOMPARE(m_keychain->writes(), 3);
         QCOMPARE(m_keychain->value(service, kept), unreadable);
 
         // A second unreadable ledger in the same second does not replace the first kept one.
         m_keychain->set(service, account, "{");
-        UsageTracker another(*m_keychain, m_clock, berlin());
+        UsageTracker another(*m_writes, m_clock, berlin());
         another.record(QStringLiteral("word"), 1);
-        another.waitForSaves();
+        m_writes->waitForWrites();
         QCOMPARE(m_keychain->value(service, kept), unreadable);
         QCOMPARE(m_keychain->value(service, kept + QStringLiteral("-2")), QByteArray("{"));
     }
@@ -240,7 +244,7 @@ private Q_SLOTS:
         const QByteArray ledger = R"({"days":{"2026-06-10":100},"allTimeWords":900,"dictationCount":40})";
         m_keychain->set(service, account, ledger);
         m_keychain->setAvailable(false);
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         {
             LogCapture log;
             QCOMPARE(tracker.record(QStringLiteral("three more words"), 2), qint64(3));
@@ -256,25 +260,25 @@ private Q_SLOTS:
         QCOMPARE(tracker.allTimeWords(), qint64(902));
         QCOMPARE(tracker.dictationCount(), qint64(41));
         QCOMPARE(tracker.lastSevenDays().last(), qint64(102));
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         QCOMPARE(storedLedger().value(QStringLiteral("allTimeWords")).toInteger(), 902);
     }
 
     void aFailedWriteKeepsTheBookingInMemory()
     {
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
+        UsageTracker tracker(*m_writes, m_clock, berlin());
         tracker.record(QStringLiteral("one"), 1);
         m_keychain->setAvailable(false);
         {
             LogCapture log;
             tracker.record(QStringLiteral("two words"), 1);
-            tracker.waitForSaves();
+            m_writes->waitForWrites();
             QVERIFY(log.contains(QStringLiteral("could not save the usage ledger")));
         }
         QCOMPARE(tracker.allTimeWords(), qint64(3));
         m_keychain->setAvailable(true);
         tracker.record(QStringLiteral("three more words"), 1);
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         QCOMPARE(storedLedger().value(QStringLiteral("allTimeWords")).toInteger(), 6);
         QCOMPARE(storedLedger().value(QStringLiteral("dictationCount")).toInteger(), 3);
     }
@@ -283,15 +287,20 @@ private Q_SLOTS:
     {
         Gate keychainAnswers;
         m_keychain->beforeWrite = [&keychainAnswers] { keychainAnswers.pass(); };
-        UsageTracker tracker(*m_keychain, m_clock, berlin());
-        const auto answerBeforeTheTrackerEnds = qScopeGuard([&keychainAnswers] { keychainAnswers.open(); });
+        UsageTracker tracker(*m_writes, m_clock, berlin());
+        const auto answerBeforeTheGateGoes = qScopeGuard([this, &keychainAnswers] {
+            keychainAnswers.open();
+            m_writes->waitForWrites();
+        });
         QCOMPARE(tracker.record(QStringLiteral("first words"), 1), qint64(2));
+        // The first write is under way, so the second cannot be folded into it.
+        QTRY_COMPARE(keychainAnswers.waiting(), 1);
         QCOMPARE(tracker.record(QStringLiteral("and three more"), 1), qint64(3));
         QCOMPARE(tracker.allTimeWords(), qint64(5));
         QCOMPARE(m_keychain->writes(), 0);
 
         keychainAnswers.open();
-        tracker.waitForSaves();
+        m_writes->waitForWrites();
         QCOMPARE(m_keychain->writes(), 2);
         QCOMPARE(storedLedger().value(QStringLiteral("allTimeWords")).toInteger(), 5);
         QCOMPARE(storedLedger().value(QStringLiteral("dictationCount")).toInteger(), 2);
@@ -301,6 +310,7 @@ private:
     QJsonObject storedLedger() const { return QJsonDocument::fromJson(m_keychain->value(service, account)).object(); }
 
     std::unique_ptr<FakeKeychain> m_keychain;
+    std::unique_ptr<KeychainWriteQueue> m_writes;
     ManualClock m_clock;
 };
 

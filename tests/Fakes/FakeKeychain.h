@@ -2,6 +2,7 @@
 
 #include "Platform/Keychain/Keychain.h"
 
+#include <QList>
 #include <QMap>
 #include <QPair>
 
@@ -42,6 +43,7 @@ public:
             return false;
         }
         m_items.insert({service, account}, data);
+        m_written.append({account, data});
         return true;
     }
 
@@ -86,11 +88,18 @@ public:
         std::lock_guard lock(m_mutex);
         return m_writes;
     }
+    // The stored writes in the order they came: account and data.
+    QList<QPair<QString, QByteArray>> written() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
 
 private:
     mutable std::mutex m_mutex;
     bool m_available = true;
     QMap<QPair<QString, QString>, QByteArray> m_items;
+    QList<QPair<QString, QByteArray>> m_written;
     mutable int m_reads = 0;
     int m_writes = 0;
     int m_removes = 0;

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Http/CurlHttpClient.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
 #include "support/BackendTestServer.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<BackendTestServer>();
         m_keychain = std::make_unique<FakeKeychain>();
+        m_writes = std::make_unique<KeychainWriteQueue>(*m_keychain);
     }
 
     void cleanup()
@@ -46,6 +48,7 @@ private Q_SLOTS:
         m_telemetry.reset();
         m_account.reset();
         m_identity.reset();
+        m_writes.reset();
         m_server.reset();
     }
 
@@ -90,7 +93,8 @@ private Q_SLOTS:
     {
         storeState(12000, std::nullopt);
         QList<qint64> storedAtSend;
-        m_server->setObserver([&](const TestHttpServer::Request&) { storedAtSend.append(storedState().pendingWords); });
+        m_server->setObserver(
+            [&](const TestHttpServer::Request&) { storedAtSend.append(storedStateNow().pendingWords); });
         TelemetryService& telemetry = start();
         telemetry.pingAlive();
         QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
@@ -251,7 +255,7 @@ private:
         m_account = std::make_unique<AccountManager>(
             std::make_shared<SupabaseAccountBackend>(config, m_http, m_clock), *m_keychain, m_queue, m_tasks, m_clock);
         m_telemetry = std::make_unique<TelemetryService>(
-            *m_account, *m_identity, config, m_http, *m_keychain, m_queue, m_tasks, m_clock, settings);
+            *m_account, *m_identity, config, m_http, *m_writes, m_queue, m_tasks, m_clock, settings);
         return *m_telemetry;
     }
 
@@ -263,7 +267,14 @@ private:
         m_keychain->set(service, syncState, JsonCoding::compact(QJsonDocument(object)));
     }
 
+    // Once the queued writes have landed.
     StoredState storedState() const
+    {
+        m_writes->waitForWrites();
+        return storedStateNow();
+    }
+
+    StoredState storedStateNow() const
     {
         const QJsonObject object = QJsonDocument::fromJson(m_keychain->value(service, syncState)).object();
         StoredState state;
@@ -286,6 +297,7 @@ private:
     CurlHttpClient m_http;
     std::unique_ptr<BackendTestServer> m_server;
     std::unique_ptr<FakeKeychain> m_keychain;
+    std::unique_ptr<KeychainWriteQueue> m_writes;
     std::unique_ptr<InstallIdentity> m_identity;
     std::unique_ptr<AccountManager> m_account;
     std::unique_ptr<TelemetryService> m_telemetry;

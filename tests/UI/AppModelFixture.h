@@ -21,6 +21,7 @@
 #include "Feedback/FeedbackService.h"
 #include "Permissions/PermissionsManager.h"
 #include "Platform/Http/CurlHttpClient.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
 #include "UI/AppModel.h"
@@ -62,7 +63,7 @@ struct AppModelFixture
         account = std::make_unique<AccountManager>(std::make_shared<SupabaseAccountBackend>(config, http, base.clock),
             keychain, base.main, base.tasks, base.clock);
         telemetry = std::make_unique<TelemetryService>(
-            *account, identity, config, http, keychain, base.main, base.tasks, base.clock);
+            *account, identity, config, http, keychainWrites, base.main, base.tasks, base.clock);
         model = std::make_unique<AppModel>(AppModelServices {
             .coordinator = base.coordinator,
             .permissions = permissions,
@@ -118,7 +119,8 @@ struct AppModelFixture
     PermissionsManager permissions {accessibility, microphone, desktopSettings, base.main, base.clock, base.defaults};
     TranscriptHistoryStore history {base.defaults, base.clock, dir.path()};
     FakeKeychain keychain;
-    UsageTracker usage {keychain, base.clock, QTimeZone::utc()};
+    KeychainWriteQueue keychainWrites {keychain};
+    UsageTracker usage {keychainWrites, base.clock, QTimeZone::utc()};
     CurlHttpClient http;
     BackendConfig config {QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("key"), QUrl()};
     InstallIdentity identity {keychain};

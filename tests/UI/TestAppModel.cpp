@@ -5,8 +5,10 @@
 #include "UI/HUD/HUDSettingsKeys.h"
 #include "UI/Theme/Theme.h"
 #include "UI/UISettingsKeys.h"
+#include "support/Gate.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -210,6 +212,57 @@ private Q_SLOTS:
         QCOMPARE(model.allTimeSeconds(), 2.5);
         QCOMPARE(model.usageLastSevenDays(), (QList<qint64> {0, 0, 0, 0, 0, 0, 3}));
         QCOMPARE(m_f->telemetry->pendingWords(), 3);
+    }
+
+    // The program's finish hook records a dictation before its paste: a quit right after the paste
+    // keeps its history entry and its usage. The keychain here does not answer until the paste is
+    // done, so the paste waits for none of its writes.
+    void aQuitRightAfterADictationKeepsItsHistoryAndUsage()
+    {
+        qputenv("MIRVANE_TELEMETRY", "on");
+        const auto restore = qScopeGuard([] { qputenv("MIRVANE_TELEMETRY", "off"); });
+        m_f->base.defaults.setBoolean(EngineSettingsKeys::historyEnabled, true);
+        AppModel& model = m_f->makeModel();
+        CoordinatorFixture& dictation = m_f->base;
+        dictation.transcriber.result.text = QStringLiteral("hello there.");
+        dictation.coordinator.onFinished
+            = [&model, &dictation](const QString& text, const std::optional<TargetContext>& target, double seconds) {
+                  model.recordTranscript(text, target, seconds);
+                  dictation.note(QStringLiteral("finished: ") + text);
+              };
+        Gate keychainAnswers;
+        m_f->keychain.beforeWrite = [&keychainAnswers] { keychainAnswers.pass(); };
+        const auto answer = qScopeGuard([this, &keychainAnswers] {
+            keychainAnswers.open();
+            m_f->keychainWrites.waitForWrites();
+        });
+
+        const int writesBefore = m_f->keychain.writes();
+        dictation.takeEvents();
+        QVERIFY(dictation.dictate());
+        QCOMPARE(dictation.takeEvents(),
+            (QStringList {QStringLiteral("recording"), QStringLiteral("transcribing"), QStringLiteral("formatting"),
+                QStringLiteral("finished: hello there."), QStringLiteral("inserting"),
+                QStringLiteral("insert: hello there."), QStringLiteral("idle")}));
+        QCOMPARE(m_f->keychain.writes(), writesBefore);
+
+        // The quit, as the keychain answers.
+        keychainAnswers.open();
+        m_f->history.saveIfBehind();
+        QCOMPARE(m_f->keychainWrites.finish(QDeadlineTimer(QDeadlineTimer::Forever)), 0);
+
+        // What the next start reads.
+        TranscriptHistoryStore history(m_f->base.defaults, m_f->base.clock, m_f->dir.path());
+        QCOMPARE(history.entries().size(), 1);
+        QCOMPARE(history.entries().first().text, QStringLiteral("hello there."));
+        KeychainWriteQueue writes(m_f->keychain);
+        UsageTracker usage(writes, m_f->base.clock, QTimeZone::utc());
+        QCOMPARE(usage.dictationCount(), 1);
+        QCOMPARE(usage.allTimeWords(), 2);
+        const QJsonObject heartbeat = QJsonDocument::fromJson(
+            m_f->keychain.value(QStringLiteral("app.mirvane.telemetry"), QStringLiteral("sync-state")))
+                                          .object();
+        QCOMPARE(heartbeat.value(QStringLiteral("pendingWords")).toInteger(), 2);
     }
 
     void refreshPermissions_data()

@@ -14,6 +14,7 @@ public:
     {
     }
 
+    Keychain& keychain() const { return *m_keychain; }
     const QString& service() const { return m_service; }
     const QString& account() const { return m_account; }
 
