@@ -27,6 +27,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -163,8 +164,10 @@ void HUDView::relayout()
     }
     if (m_model.celebration() != m_burst) {
         m_burst = m_model.celebration();
-        if (m_burst)
+        if (m_burst) {
             m_burstStarted = m_clock.uptime();
+            m_burstElapsed = 0;
+        }
         setAccessibleName(!m_burst                        ? QString()
                 : m_model.mode() == HUDMode::captureNotes ? QStringLiteral("Thought saved")
                                                           : QStringLiteral("Pasted"));
@@ -202,6 +205,7 @@ bool HUDView::isAnimating() const
 void HUDView::finishTransitions()
 {
     m_morphStarted = m_visibilityStarted = -1e9;
+    m_burstElapsed = m_clock.uptime() - m_burstStarted;
     updateClock();
     update();
 }
@@ -210,15 +214,17 @@ void HUDView::updateClock()
 {
     const bool morphing = transitionProgress(m_morphStarted, morphSeconds) < 1;
     const bool fading = transitionProgress(m_visibilityStarted, visibilitySeconds) < 1;
-    const bool bursting = m_burst && !m_reduceMotion && m_clock.uptime() - m_burstStarted < ConfettiBurst::seconds;
+    const bool bursting = m_burst && !m_reduceMotion && m_burstElapsed < ConfettiBurst::seconds;
     const bool moving = isActive(m_model.phase()) && m_model.visible();
     m_frames->setRunning(morphing || fading || bursting || moving);
 }
 
 void HUDView::tick()
 {
+    const double previous = std::exchange(m_burstElapsed, m_clock.uptime() - m_burstStarted);
     updateClock();
-    if (m_burst && m_clock.uptime() - m_burstStarted < ConfettiBurst::seconds + 0.1) {
+    // The frame after the last one, however late, still takes the pieces off the shape.
+    if (m_burst && previous < ConfettiBurst::seconds) {
         Q_EMIT drawnRegionChanged();
         // The pieces move: painted at once, they land on the shape just set, not a frame off it.
         if (!m_blends) {
@@ -293,7 +299,7 @@ QRegion HUDView::drawnRegion() const
     }
     // Only the pieces themselves: a canvas-sized box would stand opaque over the target.
     if (m_burst)
-        region += confetti().region(confettiCanvas(), m_clock.uptime() - m_burstStarted);
+        region += confetti().region(confettiCanvas(), m_burstElapsed);
     return region;
 }
 
@@ -398,7 +404,7 @@ void HUDView::paintEvent(QPaintEvent*)
     }
 
     if (m_burst)
-        confetti().paint(painter, confettiCanvas(), m_clock.uptime() - m_burstStarted);
+        confetti().paint(painter, confettiCanvas(), m_burstElapsed);
 }
 
 void HUDView::paintResting(QPainter& painter, const QRectF& pill) const

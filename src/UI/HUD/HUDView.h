@@ -49,7 +49,7 @@ public:
     bool hidesRestingPill() const;
     // Whether the frame clock is ticking.
     bool isAnimating() const;
-    // Jumps to the end of the running transitions (for renders).
+    // Jumps to the end of the running transitions and takes the confetti to now (for renders).
     void finishTransitions();
 
 Q_SIGNALS:
@@ -103,5 +103,9 @@ private:
     double m_visibilityStarted = -1e9;
     std::optional<QUuid> m_burst;
     double m_burstStarted = -1e9;
+    // How far into the burst the frame is, read once per frame: the window's shape and the pieces
+    // painted into it must agree, as without a compositor a pixel of the shape left unpainted is
+    // black.
+    double m_burstElapsed = 1e9;
     std::optional<QPointF> m_dragOffset;
 };

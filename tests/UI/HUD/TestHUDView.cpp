@@ -79,6 +79,7 @@ private Q_SLOTS:
     void sideDockShowsTheStatusInABubble();
     void frameClockRunsOnlyWhileSomethingMoves();
     void withoutACompositorOnlyPaintedPixelsAreShown();
+    void withoutACompositorTheConfettiFillsItsShapeInEveryFrame();
     void withoutACompositorTheRestingPillHasNoBlackCorners();
     void restingPillStepsAsideForTheProgramsWindows();
     void glassHidesTheTextBehind_data();
@@ -198,7 +199,49 @@ void TestHUDView::withoutACompositorOnlyPaintedPixelsAreShown()
     }
     // After the burst nothing of it is left in the shape.
     rig.clock.advance(1.2);
+    rig.render();
     QCOMPARE(rig.panel.view().drawnRegion(), withoutBurst);
+}
+
+// Without a compositor each frame sets the window's shape to the pieces, then paints them. On a
+// busy machine time passes between the two; the pieces painted must still fill the shape, or its
+// unpainted pixels show black at their edges.
+void TestHUDView::withoutACompositorTheConfettiFillsItsShapeInEveryFrame()
+{
+    Rig rig;
+    HUDView& view = rig.panel.view();
+    view.setBlends(false);
+    // Every reading of the clock moves it on, as when a frame is late.
+    rig.clock.stepOnEveryReading(0.004);
+    rig.model.setCelebration(QUuid::createUuid());
+    QSignalSpy frames(&view, &HUDView::drawnRegionChanged);
+    int frameCount = 0;
+    int shaped = 0;
+    int unpainted = 0;
+    while (view.isAnimating() && frameCount < 1000) {
+        QVERIFY(frames.wait());
+        ++frameCount;
+        const QRegion shape = view.drawnRegion();
+        const QImage image = rig.panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (frameCount == 20)
+            keep(image, QStringLiteral("hud-confetti-no-compositor"));
+        for (const QRect& band : shape) {
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    // Beyond the window the shape shows nothing.
+                    if (!image.rect().contains(x, y))
+                        continue;
+                    ++shaped;
+                    unpainted += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+                }
+            }
+        }
+    }
+    QVERIFY(!view.isAnimating());
+    QVERIFY2(shaped > 1000, qPrintable(QString::number(shaped)));
+    QCOMPARE(unpainted, 0);
+    // The last frame leaves nothing of the burst in the shape.
+    QVERIFY(view.drawnRegion().isEmpty());
 }
 
 // Without a compositor the resting pill's shape is all pill: no corner pixel left clear (black).
