@@ -35,7 +35,12 @@ constexpr double morphSeconds = 0.34;
 constexpr double visibilitySeconds = 0.36;
 const QColor failureTint = QColor::fromRgbF(1, 0.43f, 0.36f);
 const QColor emptyTint = QColor::fromRgbF(0.72f, 0.76f, 0.84f);
-const QColor restingFill = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+constexpr float restingGrey = 0.16f;
+constexpr float restingOutlineOpacity = 0.9f;
+const QColor restingFill = QColor::fromRgbF(restingGrey, restingGrey, restingGrey);
+// The outline's white over the fill: the light a compositor shows at the pill's edge.
+constexpr float restingEdgeGrey = restingOutlineOpacity + (1 - restingOutlineOpacity) * restingGrey;
+const QColor restingEdge = QColor::fromRgbF(restingEdgeGrey, restingEdgeGrey, restingEdgeGrey);
 
 QColor withAlpha(QColor colour, double opacity)
 {
@@ -370,9 +375,9 @@ void HUDView::paintEvent(QPaintEvent*)
     const bool drawsPill = phase != HUDPhase::hidden && !hidesRestingPill();
     if (drawsPill && phase == HUDPhase::resting && !m_blends) {
         // Without a compositor each pixel of the shape shows as painted: the antialiased corners
-        // would be black, so the whole shape first gets the pill's colour.
+        // would be black, so the whole shape first gets the colour of its edge.
         for (const QRect& band : QRegion(HUDInk::capsule(m_layout.pill).toFillPolygon().toPolygon()))
-            painter.fillRect(band, restingFill);
+            painter.fillRect(band, restingEdge);
     }
     if (drawsPill) {
         // `visible` fades and shrinks the whole pill about its centre.
@@ -411,7 +416,8 @@ void HUDView::paintResting(QPainter& painter, const QRectF& pill) const
 {
     const QPainterPath path = HUDInk::capsule(pill);
     painter.fillPath(path, restingFill);
-    painter.strokePath(HUDInk::capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)), QPen(HUDInk::white(0.9), 1));
+    painter.strokePath(
+        HUDInk::capsule(pill.adjusted(0.5, 0.5, -0.5, -0.5)), QPen(HUDInk::white(restingOutlineOpacity), 1));
 }
 
 void HUDView::paintGlass(QPainter& painter, const QRectF& pill) const

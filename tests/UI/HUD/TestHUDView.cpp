@@ -244,7 +244,8 @@ void TestHUDView::withoutACompositorTheConfettiFillsItsShapeInEveryFrame()
     QVERIFY(view.drawnRegion().isEmpty());
 }
 
-// Without a compositor the resting pill's shape is all pill: no corner pixel left clear (black).
+// Without a compositor the resting pill's shape is all pill: no corner pixel left clear (black),
+// and none outside the outline painted in the pill's dark fill, where the outline is light.
 void TestHUDView::withoutACompositorTheRestingPillHasNoBlackCorners()
 {
     Rig rig;
@@ -252,14 +253,20 @@ void TestHUDView::withoutACompositorTheRestingPillHasNoBlackCorners()
     rig.model.setPhase(P::resting);
     const QImage image = rig.render();
     keep(image, QStringLiteral("hud-resting-no-compositor"));
+    const QPainterPath outline = HUDInk::capsule(rig.panel.view().currentLayout().pill);
     int clear = 0;
+    int darkOutside = 0;
     for (const QRect& band : rig.panel.view().drawnRegion()) {
         for (int y = band.top(); y <= band.bottom(); ++y) {
-            for (int x = band.left(); x <= band.right(); ++x)
+            for (int x = band.left(); x <= band.right(); ++x) {
                 clear += qAlpha(image.pixel(x, y)) < 255 ? 1 : 0;
+                if (!outline.contains(QPointF(x + 0.5, y + 0.5)))
+                    darkOutside += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            }
         }
     }
     QCOMPARE(clear, 0);
+    QCOMPARE(darkOutside, 0);
 }
 
 // The control window under the resting pill hides the pill (and its input); a window elsewhere,
