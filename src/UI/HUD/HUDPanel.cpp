@@ -15,7 +15,11 @@ HUDPanel::HUDPanel(HUDModel& model, PetSignals& signals, Clock& clock)
             | Qt::NoDropShadowWindowHint)
 {
     setObjectName(QStringLiteral("hudPanel"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor the X server shows a translucent (32-bit) window's new pixels a moment
+    // after its new shape, and black where the shape is ahead of them: an opaque window is shaped
+    // and painted on the screen itself.
+    if (OverlayWindow::compositorRunning())
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);
     setFocusPolicy(Qt::NoFocus);
@@ -95,8 +99,9 @@ void HUDPanel::applyShapes()
     if (!window || !OverlayWindow::isAvailable())
         return;
     OverlayWindow::setInputRegion(*window, inputRegion());
-    // Without a compositor transparent pixels are black: draw only what the pill covers.
-    const bool blends = OverlayWindow::compositorRunning();
+    // Without a compositor (or in a window made opaque for want of one) transparent pixels are
+    // black: draw only what the pill covers.
+    const bool blends = testAttribute(Qt::WA_TranslucentBackground) && OverlayWindow::compositorRunning();
     m_view->setBlends(blends);
     if (blends)
         OverlayWindow::setBoundingRegion(*window, std::nullopt);

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/QtMainQueue.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Windows/OverlayWindow.h"
 #include "Platform/Windows/WorkspaceX11.h"
 #include "UI/HUD/HUDPanel.h"
 #include "UI/HUD/HUDView.h"
@@ -174,6 +175,55 @@ private Q_SLOTS:
         m_hud->update(DictationState::idle, HUDMode::dictation);
         waitForPhase(HUDPhase::resting);
         QVERIFY(targetIsFront());
+    }
+
+    // Without a compositor the confetti on the screen has no black rim: the pixels of each
+    // frame's shape are the pieces painted in it. The window below is blue, so black shows.
+    void confettiWithoutACompositorHasNoBlackRim()
+    {
+        if (OverlayWindow::compositorRunning())
+            QSKIP("a compositor runs");
+        m_hud->update(DictationState::recording, HUDMode::dictation);
+        waitForPhase(HUDPhase::listening);
+        HUDPanel* panel = m_hud->panel();
+        const QRect frame(panel->pos(), panel->size());
+        ClickCounter below;
+        below.setGeometry(frame);
+        below.show();
+        QTRY_VERIFY_WITH_TIMEOUT(below.windowHandle() && below.windowHandle()->isExposed(), 10000);
+        panel->raise();
+        m_hud->update(DictationState::transcribing, HUDMode::dictation);
+        m_hud->update(DictationState::inserting, HUDMode::dictation);
+        m_hud->update(DictationState::idle, HUDMode::dictation);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hud->model().celebration(), 10000);
+
+        HUDView& view = panel->view();
+        QSignalSpy frames(&view, &HUDView::drawnRegionChanged);
+        int frameCount = 0;
+        int coloured = 0;
+        int black = 0;
+        while (view.isAnimating() && frames.wait(5000)) {
+            ++frameCount;
+            const QImage screen = QGuiApplication::primaryScreen()
+                                      ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_RGB32);
+            // The pill is dark by design.
+            const QRect pill = view.currentLayout().pill.toAlignedRect().adjusted(-3, -3, 3, 3);
+            for (int y = 0; y < screen.height(); ++y) {
+                for (int x = 0; x < screen.width(); ++x) {
+                    const QRgb pixel = screen.pixel(x, y);
+                    if (pill.contains(x, y))
+                        continue;
+                    black += qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40 ? 1 : 0;
+                    coloured += qAbs(qRed(pixel) - qBlue(pixel)) > 60 ? 1 : 0;
+                }
+            }
+        }
+        QVERIFY2(frameCount > 5, qPrintable(QString::number(frameCount)));
+        QVERIFY(coloured > 100);
+        QCOMPARE(black, 0);
+        waitForPhase(HUDPhase::resting);
     }
 
     void walksThroughADictation()
