@@ -4,6 +4,7 @@
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Http/CurlHttpClient.h"
+#include "Platform/Keychain/KeychainWriteQueue.h"
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Telemetry/InstallIdentity.h"
 #include "Telemetry/TelemetryService.h"
@@ -69,18 +70,19 @@ private Q_SLOTS:
         auto account = manager();
         {
             TelemetryService telemetry(
-                *account, identity, m_server.config(), m_http, m_keychain, m_queue, m_tasks, m_clock);
+                *account, identity, m_server.config(), m_http, m_keychainWrites, m_queue, m_tasks, m_clock);
             telemetry.noteWords(25);
             QVERIFY(m_queue.runUntil([&] { return !telemetry.isSending(); }));
         }
         TelemetryService restarted(
-            *account, identity, m_server.config(), m_http, m_keychain, m_queue, m_tasks, m_clock);
+            *account, identity, m_server.config(), m_http, m_keychainWrites, m_queue, m_tasks, m_clock);
         QCOMPARE(restarted.pendingWords(), 25);
         QVERIFY(!restarted.lastPing());
         restarted.pingAlive();
         QVERIFY(m_queue.runUntil([&] { return !restarted.isSending(); }));
 
-        TelemetryService again(*account, identity, m_server.config(), m_http, m_keychain, m_queue, m_tasks, m_clock);
+        TelemetryService again(
+            *account, identity, m_server.config(), m_http, m_keychainWrites, m_queue, m_tasks, m_clock);
         QCOMPARE(again.pendingWords(), 0);
         QCOMPARE(again.lastPing(), m_clock.now());
     }
@@ -94,6 +96,7 @@ private:
     }
 
     SecretServiceKeychain m_keychain;
+    KeychainWriteQueue m_keychainWrites {m_keychain};
     ManualMainQueue m_queue;
     ManualClock m_clock;
     CurlHttpClient m_http;
