@@ -159,11 +159,26 @@ bool whisperHasAvx2()
     return supported;
 }
 
-// sums[r, 0 … 8·P) = Σ_g a[r, 4g … 4g+3] · panel (u8 · s8, exact in int32) − 64 · Σq, for r < R: the
-// panels are `panelBytes` apart, `groups` groups of 32 bytes each.
+// Where an int8 tile's results go: out[r, ·] (=, or += when `accumulate`) sums · (1 / inputScales[r] ·
+// inverseScales) + bias, bias null or from the tile's first output like inverseScales; without `out`
+// (a tile past the last output) the sums themselves, to sums[r, ·] [R, 32].
+struct WhisperInt8Epilogue
+{
+    const float* inputScales;
+    const float* inverseScales;
+    const float* bias;
+    bool accumulate;
+    float* out;
+    int ldOut;
+    std::int32_t* sums;
+};
+constexpr int whisperTileSumsColumns = 32;
+
+// out[r, 0 … 8·P) from the sums Σ_g a[r, 4g … 4g+3] · panel (u8 · s8, exact in int32) − 64 · Σq, for r < R, as
+// `epilogue` says: the panels are `panelBytes` apart, `groups` groups of 32 bytes each.
 template <int R, int P>
 __attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, int lda, const std::int8_t* w,
-    std::size_t panelBytes, int groups, const std::int32_t* weightSums, std::int32_t* sums, int ldSums)
+    std::size_t panelBytes, int groups, const std::int32_t* weightSums, const WhisperInt8Epilogue& epilogue)
 {
     __m256i acc[R][P];
 #pragma GCC unroll 8
@@ -188,14 +203,31 @@ __attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, 
                     _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones), acc[r][p]);
         }
     }
+    const __m256 zero = _mm256_setzero_ps();
 #pragma GCC unroll 8
     for (int p = 0; p < P; ++p) {
         const __m256i shift = _mm256_slli_epi32(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightSums + p * whisperPanelRows)), 6);
+        if (!epilogue.out) {
 #pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + std::size_t(r) * ldSums + p * whisperPanelRows),
-                _mm256_sub_epi32(acc[r][p], shift));
+            for (int r = 0; r < R; ++r)
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(epilogue.sums + r * whisperTileSumsColumns + p * whisperPanelRows),
+                    _mm256_sub_epi32(acc[r][p], shift));
+            continue;
+        }
+        const __m256 scales = _mm256_loadu_ps(epilogue.inverseScales + p * whisperPanelRows);
+        const __m256 bias = epilogue.bias ? _mm256_loadu_ps(epilogue.bias + p * whisperPanelRows) : zero;
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            // As whisperDequantizeRow rounds it: sum · (inputInverse · scale) + bias in one FMA, then the add.
+            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(1.0f / epilogue.inputScales[r]), scales);
+            __m256 value = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(acc[r][p], shift)), factor, bias);
+            float* out = epilogue.out + std::size_t(r) * epilogue.ldOut + p * whisperPanelRows;
+            if (epilogue.accumulate)
+                value = _mm256_add_ps(value, _mm256_loadu_ps(out));
+            _mm256_storeu_ps(out, value);
+        }
     }
 }
 static_assert(whisperActivationShift == 1 << 6, "the tile's shift is 6 bits");
@@ -260,8 +292,8 @@ void whisperFloatTilePlain(int rows, int panels, const float* x, int ldx, const 
             }
 }
 
-using WhisperInt8Tile
-    = void (*)(const std::uint8_t*, int, const std::int8_t*, std::size_t, int, const std::int32_t*, std::int32_t*, int);
+using WhisperInt8Tile = void (*)(
+    const std::uint8_t*, int, const std::int8_t*, std::size_t, int, const std::int32_t*, const WhisperInt8Epilogue&);
 using WhisperFloatTile = void (*)(const float*, int, const float*, std::size_t, int, float*, int);
 
 template <int R> WhisperInt8Tile whisperInt8TileOf(int panels)
@@ -377,30 +409,33 @@ void whisperLinearInt8(
     const std::size_t panelBytes = std::size_t(groups) * whisperPanelRows * whisperGroup;
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
     const bool avx2 = whisperHasAvx2();
+    const bool accumulate = output == WhisperLinearOutput::accumulate;
     whisperByBlocks(rows, n, k, [&](int first, int last) {
-        std::int32_t sums[whisperTileRows * whisperBlockColumns];
         whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+            const int column = panel * whisperPanelRows;
+            const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
+            // Whole tiles are scaled back in the kernel; the one past the last output from its sums.
+            const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
+            std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
+            const WhisperInt8Epilogue epilogue {scratch.inputScales.data() + row, w.inverseScales.data() + column,
+                bias ? bias + column : nullptr, accumulate, whole ? y + std::int64_t(row) * n + column : nullptr, n,
+                sums};
             const std::uint8_t* a = quantized + std::size_t(row) * lda;
             const std::int8_t* weights = w.quantized.data() + panel * panelBytes;
-            const std::int32_t* weightSums = w.quantizedSums.data() + panel * whisperPanelRows;
-            std::int32_t* out = sums + (panel * whisperPanelRows - first);
+            const std::int32_t* weightSums = w.quantizedSums.data() + column;
             if (avx2)
-                whisperInt8TileFor(tileRows, tilePanels)(
-                    a, lda, weights, panelBytes, groups, weightSums, out, whisperBlockColumns);
+                whisperInt8TileFor(tileRows, tilePanels)(a, lda, weights, panelBytes, groups, weightSums, epilogue);
             else
-                whisperInt8TilePlain(
-                    tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, out, whisperBlockColumns);
-            if (panel + tilePanels < (last + whisperPanelRows - 1) / whisperPanelRows)
-                return;
-            // The share's last panels: its rows of sums are complete.
-            for (int r = row; r < row + tileRows; ++r) {
-                float* result = y + std::int64_t(r) * n + first;
-                whisperDequantizeRow(sums + (r - row) * whisperBlockColumns, last - first,
-                    1.0f / scratch.inputScales[r], w.inverseScales.data() + first, bias ? bias + first : nullptr,
-                    output == WhisperLinearOutput::accumulate, result);
-                if (output == WhisperLinearOutput::gelu)
-                    whisperGeluRow(result, nullptr, last - first);
-            }
+                whisperInt8TilePlain(tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, sums,
+                    whisperTileSumsColumns);
+            if (!whole)
+                for (int r = 0; r < tileRows; ++r)
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns,
+                        1.0f / scratch.inputScales[row + r], w.inverseScales.data() + column,
+                        bias ? bias + column : nullptr, accumulate, y + std::int64_t(row + r) * n + column);
+            if (output == WhisperLinearOutput::gelu && column + columns == last)
+                for (int r = row; r < row + tileRows; ++r)
+                    whisperGeluRow(y + std::int64_t(r) * n + first, nullptr, last - first);
         });
     });
 }
