@@ -1,7 +1,8 @@
 // The Whisper network's own costs, per precision: model load, one encode at the full window and at a
-// reduced context, and one decoder step with 1 and 5 sequences (best of the repetitions); then what a
-// decode's worth of network (a full-window encode and 50 decoder steps) takes in CPU and wall time on
-// idle cores and with a busy-loop process on each core, side by side. Run it pinned to the cores the
+// reduced context, and one decoder step with 1 and 5 sequences (best of the repetitions); the encode's
+// matrix products alone against what one core's vector units can do at most; then what a decode's
+// worth of network (a full-window encode and 50 decoder steps) takes in CPU and wall time on idle
+// cores and with a busy-loop process on each core, side by side. Run it pinned to the cores the
 // engine gets, e.g. `taskset -c 2,3 build/bench/Speech/bench_whisper_network`.
 //
 //   bench_whisper_network [models folder] [repetitions]
@@ -11,6 +12,7 @@
 #include "BusyCores.h"
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
+#include "Platform/Speech/Whisper/WhisperGemm.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
 #include "support/ProcessMemory.h"
@@ -91,6 +93,110 @@ Cost decodeCost(WhisperSession& session, const std::vector<float>& mel)
     return cost;
 }
 
+#if defined(__x86_64__)
+// Multiply-adds per second that one core's vector units reach in a loop of ten independent sums,
+// where nothing but their throughput bounds it: u8 · s8 pairs through vpmaddubsw, widened by
+// vpmaddwd and added by vpaddd (32 per triple), and float32 through vfmadd231ps (8 per instruction).
+#define BENCH_INT8_STEP(acc, temp)                                                                                     \
+    "vpmaddubsw %%ymm15, %%ymm14, %%ymm" #temp "\n\t"                                                                  \
+    "vpmaddwd %%ymm13, %%ymm" #temp ", %%ymm" #temp "\n\t"                                                             \
+    "vpaddd %%ymm" #temp ", %%ymm" #acc ", %%ymm" #acc "\n\t"
+#define BENCH_FLOAT_STEP(acc) "vfmadd231ps %%ymm15, %%ymm14, %%ymm" #acc "\n\t"
+
+__attribute__((target("avx2,fma"))) double int8Peak(long loops)
+{
+    return benchSeconds([&] {
+        asm volatile("vpcmpeqw %%ymm13, %%ymm13, %%ymm13\n\t"
+                     "vpsrlw $15, %%ymm13, %%ymm13\n\t"
+                     "1:\n\t" BENCH_INT8_STEP(0, 10) BENCH_INT8_STEP(1, 11) BENCH_INT8_STEP(2, 12)
+                         BENCH_INT8_STEP(3, 10) BENCH_INT8_STEP(4, 11) BENCH_INT8_STEP(5, 12) BENCH_INT8_STEP(6, 10)
+                             BENCH_INT8_STEP(7, 11) BENCH_INT8_STEP(8, 12) BENCH_INT8_STEP(9, 10) "dec %0\n\t"
+                                                                                                  "jnz 1b\n\t"
+                     : "+r"(loops)
+                     :
+                     : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+                     "xmm12", "xmm13", "xmm14", "xmm15", "cc");
+    });
+}
+
+__attribute__((target("avx2,fma"))) double floatPeak(long loops)
+{
+    return benchSeconds([&] {
+        asm volatile(
+            "1:\n\t" BENCH_FLOAT_STEP(0) BENCH_FLOAT_STEP(1) BENCH_FLOAT_STEP(2) BENCH_FLOAT_STEP(3) BENCH_FLOAT_STEP(4)
+                BENCH_FLOAT_STEP(5) BENCH_FLOAT_STEP(6) BENCH_FLOAT_STEP(7) BENCH_FLOAT_STEP(8)
+                    BENCH_FLOAT_STEP(9) "dec %0\n\t"
+                                        "jnz 1b\n\t"
+            : "+r"(loops)
+            :
+            : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm14", "xmm15", "cc");
+    });
+}
+
+#endif
+
+struct CoreLimits
+{
+    double int8 = 0; // multiply-adds per second
+    double float32 = 0;
+};
+
+// The best of `repetitions` on one core.
+CoreLimits coreLimits(int repetitions)
+{
+    CoreLimits limits;
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+        return limits;
+    constexpr long loops = 20'000'000;
+    limits.int8 = 320.0 * loops / bestSeconds(repetitions, [&] { int8Peak(loops); });
+    limits.float32 = 80.0 * loops / bestSeconds(repetitions, [&] { floatPeak(loops); });
+#endif
+    return limits;
+}
+
+struct ProductCost
+{
+    double seconds = 0;
+    double macs = 0;
+};
+
+// The encode's matrix products alone, each timed once on random rows and counted as often as one
+// full-window encode runs it (every layer's matrices are the same shapes as the first's).
+ProductCost encoderProducts(const WhisperModel& model, int repetitions)
+{
+    const auto& d = model.dimensions();
+    const auto& layer = model.encoderLayers().front();
+    struct Product
+    {
+        const WhisperMatrix* matrix;
+        int rows;
+        int count;
+    };
+    const Product products[] = {
+        {&model.conv1(), 2 * d.audioPositions, 1},
+        {&model.conv2(), d.audioPositions, 1},
+        {&layer.queryKeyValue, d.audioPositions, d.audioLayers},
+        {&layer.attentionOut, d.audioPositions, d.audioLayers},
+        {&layer.feedForwardIn, d.audioPositions, d.audioLayers},
+        {&layer.feedForwardOut, d.audioPositions, d.audioLayers},
+        {&model.decoderLayers().front().crossKeyValue, d.audioPositions, d.textLayers},
+    };
+    ProductCost cost;
+    WhisperGemmScratch scratch;
+    for (const Product& product : products) {
+        const WhisperMatrix& w = *product.matrix;
+        std::vector<float> x(std::size_t(product.rows) * w.columns), y(std::size_t(product.rows) * w.rows);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = float((i * 2654435761u) % 2001) / 1000.0f - 1.0f;
+        const double seconds = bestSeconds(repetitions,
+            [&] { WhisperComputePool::run([&] { whisperLinear(x.data(), product.rows, w, y.data(), scratch); }); });
+        cost.seconds += seconds * product.count;
+        cost.macs += double(product.rows) * w.rows * w.columns * product.count;
+    }
+    return cost;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +214,13 @@ int main(int argc, char** argv)
         samples[i] = 0.1f * std::sin(float(i) * 2.0f * 3.14159265f * 440.0f / 16000.0f)
             + 0.01f * float((i * 2654435761u) % 1000) / 1000.0f;
 
+    // Two FMAs a cycle (16 float32 multiply-adds) is the documented rate of these cores' vector units:
+    // the float32 limit gives the clock, and the int8 limit's multiply-adds per cycle follow.
+    const CoreLimits limits = coreLimits(repetitions);
+    const double clock = limits.float32 / 16.0;
+    std::printf("One core at most: int8 (vpmaddubsw + vpmaddwd + vpaddd) %.1f GMAC/s, float32 (FMA) %.1f GMAC/s, "
+                "%.2f×; at 16 float32 multiply-adds a cycle (%.2f GHz), %.1f int8 multiply-adds a cycle\n\n",
+        limits.int8 / 1e9, limits.float32 / 1e9, limits.int8 / limits.float32, clock / 1e9, limits.int8 / clock);
     std::printf("Whisper base, %d compute threads, best of %d\n", WhisperComputePool::threads(), repetitions);
     std::printf("%-9s %8s %10s %10s %10s %10s %10s\n", "precision", "load s", "enc1500 s", "enc300 s", "step1 ms",
         "step5 ms", "RSS MiB");
@@ -119,6 +232,12 @@ int main(int argc, char** argv)
         int busy;
     };
     std::vector<Row> costs;
+    struct Encode
+    {
+        double full;
+        ProductCost products;
+    };
+    std::vector<Encode> encodes;
     for (const auto precision : {WhisperPrecision::float32, WhisperPrecision::int8}) {
         const double residentBefore = ProcessMemory::residentMiB();
         std::shared_ptr<const WhisperModel> model;
@@ -128,6 +247,7 @@ int main(int argc, char** argv)
         session.encode(mel, 1500);
         const double full = bestSeconds(repetitions, [&] { session.encode(mel, 1500); });
         const double reduced = bestSeconds(repetitions, [&] { session.encode(mel, 300); });
+        encodes.push_back({full, encoderProducts(*model, repetitions)});
         session.encode(mel, 1500);
         const double one = stepSeconds(session, 1, repetitions);
         const double five = stepSeconds(session, 5, repetitions);
@@ -147,6 +267,21 @@ int main(int argc, char** argv)
         }
         costs.push_back({precision == WhisperPrecision::float32 ? "fp32" : "int8", idle, loaded, busy});
     }
+    std::printf("\nfull-window encode: its matrix products alone and the rest (attention, norms, conversions)\n");
+    std::printf(
+        "%-9s %10s %10s %12s %14s %10s\n", "precision", "encode s", "products s", "GMAC/s", "of the limit", "rest s");
+    for (std::size_t i = 0; i < encodes.size(); ++i) {
+        const Encode& encode = encodes[i];
+        const double limit = (i == 0 ? limits.float32 : limits.int8) * WhisperComputePool::threads();
+        const double rate = encode.products.macs / encode.products.seconds;
+        std::printf("%-9s %10.3f %10.3f %12.1f %13.0f%% %10.3f\n", i == 0 ? "fp32" : "int8", encode.full,
+            encode.products.seconds, rate / 1e9, limit > 0 ? 100.0 * rate / limit : 0.0,
+            encode.full - encode.products.seconds);
+    }
+    if (encodes.size() == 2)
+        std::printf("int8 / fp32 encode: %.2f× (goal ≤ 0.6×); products alone %.2f×\n",
+            encodes[1].full / encodes[0].full, encodes[1].products.seconds / encodes[0].products.seconds);
+
     std::printf("\nencode + 50 decoder steps, idle and with a busy-loop process on each core\n");
     std::printf("%-9s %10s %10s %10s %10s %10s %s\n", "precision", "idle CPU", "idle wall", "busy CPU", "busy wall",
         "CPU ratio", "goal ≤ 1.3×");

@@ -6,28 +6,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+
+#include <immintrin.h>
 
 #include <oneapi/dnnl/dnnl.h>
 
-void WhisperGemmScratch::reserve(std::int64_t inputItems, int rows, std::int64_t outputItems)
+void WhisperGemmScratch::reserve(std::int64_t inputItems, int rows)
 {
     quantizedInput.resize(std::max<std::size_t>(quantizedInput.size(), static_cast<std::size_t>(inputItems)));
     inputScales.resize(std::max<std::size_t>(inputScales.size(), static_cast<std::size_t>(rows)));
-    sums.resize(std::max<std::size_t>(sums.size(), static_cast<std::size_t>(outputItems)));
 }
 
 void whisperQuantizeRows(WhisperMatrix& matrix)
 {
-    const auto columns = static_cast<std::size_t>(matrix.columns);
-    matrix.quantized.resize(matrix.values.size());
+    const int columns = matrix.columns;
+    const int groups = matrix.groups();
+    constexpr int panelRows = WhisperMatrix::panelRows;
+    constexpr int group = WhisperMatrix::quantizedGroup;
+    matrix.quantized.assign(std::size_t(matrix.panels()) * groups * panelRows * group, 0);
+    matrix.quantizedSums.assign(std::size_t(matrix.panels()) * panelRows, 0);
     matrix.scales.resize(static_cast<std::size_t>(matrix.rows));
     matrix.inverseScales.resize(static_cast<std::size_t>(matrix.rows));
-    for (int row = 0; row < matrix.rows; ++row) {
-        matrix.scales[row] = whisperQuantizeWeightRow(
-            matrix.values.data() + row * columns, matrix.columns, matrix.quantized.data() + row * columns);
-        matrix.inverseScales[row] = 1.0f / matrix.scales[row];
+    std::vector<std::int8_t> row(static_cast<std::size_t>(columns));
+    for (int r = 0; r < matrix.rows; ++r) {
+        matrix.scales[r]
+            = whisperQuantizeWeightRow(matrix.values.data() + std::size_t(r) * columns, columns, row.data());
+        matrix.inverseScales[r] = 1.0f / matrix.scales[r];
+        std::int8_t* panel = matrix.quantized.data() + std::size_t(r / panelRows) * groups * panelRows * group;
+        for (int column = 0; column < columns; ++column) {
+            panel[(column / group * panelRows + r % panelRows) * group + column % group] = row[column];
+            matrix.quantizedSums[r] += row[column];
+        }
     }
     std::vector<float>().swap(matrix.values);
+    matrix.layout = WhisperMatrix::Layout::quantizedPanels;
+}
+
+void whisperPackPanels(WhisperMatrix& matrix)
+{
+    constexpr int panelRows = WhisperMatrix::panelRows;
+    const std::size_t columns = matrix.columns;
+    std::vector<float> panels(std::size_t(matrix.panels()) * columns * panelRows, 0.0f);
+    for (int r = 0; r < matrix.rows; ++r)
+        for (std::size_t column = 0; column < columns; ++column)
+            panels[(std::size_t(r / panelRows) * columns + column) * panelRows + r % panelRows]
+                = matrix.values[r * columns + column];
+    matrix.values = std::move(panels);
+    matrix.layout = WhisperMatrix::Layout::panels;
+}
+
+void whisperMatrixRow(const WhisperMatrix& matrix, int row, float* out)
+{
+    constexpr int panelRows = WhisperMatrix::panelRows;
+    constexpr int group = WhisperMatrix::quantizedGroup;
+    const std::size_t columns = matrix.columns;
+    const std::size_t panel = row / panelRows;
+    const int within = row % panelRows;
+    switch (matrix.layout) {
+    case WhisperMatrix::Layout::rows:
+        std::copy_n(matrix.values.data() + row * columns, columns, out);
+        return;
+    case WhisperMatrix::Layout::panels:
+        for (std::size_t column = 0; column < columns; ++column)
+            out[column] = matrix.values[(panel * columns + column) * panelRows + within];
+        return;
+    case WhisperMatrix::Layout::quantizedPanels: {
+        const std::int8_t* q = matrix.quantized.data() + panel * matrix.groups() * panelRows * group;
+        const float inverse = 1.0f / matrix.scales[row];
+        for (std::size_t column = 0; column < columns; ++column)
+            out[column] = q[(column / group * panelRows + within) * group + column % group] * inverse;
+        return;
+    }
+    }
 }
 
 namespace {
@@ -80,91 +132,348 @@ void whisperSgemm(bool transposeB, int m, int n, int k, float alpha, const float
 namespace {
 
 // Activations take 7 bits and are shifted to unsigned: CPUs without VNNI add pairs of u8 × s8
-// products in 16 bits, which saturate above 2 · 127 · 127, so 8-bit activations would overflow there.
+// products in 16 bits (vpmaddubsw), which saturate above 32767; (63 + 64) · 127 · 2 = 32258 stays below.
 constexpr float whisperActivationLevels = 63.0f;
 constexpr std::uint8_t whisperActivationShift = 64;
 
-// y[rows, n] = x[rows, k] · wᵀ with int8 weights: x is quantized per row, the int32 sums are scaled back.
+constexpr int whisperPanelRows = WhisperMatrix::panelRows;
+constexpr int whisperGroup = WhisperMatrix::quantizedGroup;
+
+// Our kernels work in tiles of up to this many rows of x by a few panels (8 outputs each): the
+// tile's sums stay in registers, each weight load feeds every row of the tile.
+constexpr int whisperTileRows = 4;
+// Outputs per share of our kernels' products; a share's weights stay in the core's L2 cache while
+// every tile of rows passes over them.
+constexpr int whisperBlockColumns = 64;
+
+// Panels per tile: more for fewer rows, so that the few-row products of the decoder keep as many
+// independent sums in flight; 16 ymm registers hold rows · panels sums plus the loads.
+constexpr int whisperTilePanels(int rows)
+{
+    return rows <= 2 ? 4 : 2;
+}
+
+bool whisperHasAvx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return supported;
+}
+
+// Where an int8 tile's results go: out[r, ·] (=, or += when `accumulate`) sums · (1 / inputScales[r] ·
+// inverseScales) + bias, bias null or from the tile's first output like inverseScales; without `out`
+// (a tile past the last output) the sums themselves, to sums[r, ·] [R, 32].
+struct WhisperInt8Epilogue
+{
+    const float* inputScales;
+    const float* inverseScales;
+    const float* bias;
+    bool accumulate;
+    float* out;
+    int ldOut;
+    std::int32_t* sums;
+};
+constexpr int whisperTileSumsColumns = 32;
+
+// out[r, 0 … 8·P) from the sums Σ_g a[r, 4g … 4g+3] · panel (u8 · s8, exact in int32) − 64 · Σq, for r < R, as
+// `epilogue` says: the panels are `panelBytes` apart, `groups` groups of 32 bytes each.
+template <int R, int P>
+__attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, int lda, const std::int8_t* w,
+    std::size_t panelBytes, int groups, const std::int32_t* weightSums, const WhisperInt8Epilogue& epilogue)
+{
+    __m256i acc[R][P];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            acc[r][p] = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi16(1);
+    for (int g = 0; g < groups; ++g) {
+        __m256i weights[P];
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            weights[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + p * panelBytes + std::size_t(g) * 32));
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            std::int32_t four;
+            std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * whisperGroup, sizeof four);
+            const __m256i activations = _mm256_set1_epi32(four);
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm256_add_epi32(
+                    _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones), acc[r][p]);
+        }
+    }
+    const __m256 zero = _mm256_setzero_ps();
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) {
+        const __m256i shift = _mm256_slli_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightSums + p * whisperPanelRows)), 6);
+        if (!epilogue.out) {
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r)
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(epilogue.sums + r * whisperTileSumsColumns + p * whisperPanelRows),
+                    _mm256_sub_epi32(acc[r][p], shift));
+            continue;
+        }
+        const __m256 scales = _mm256_loadu_ps(epilogue.inverseScales + p * whisperPanelRows);
+        const __m256 bias = epilogue.bias ? _mm256_loadu_ps(epilogue.bias + p * whisperPanelRows) : zero;
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            // As whisperDequantizeRow rounds it: sum · (inputInverse · scale) + bias in one FMA, then the add.
+            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(1.0f / epilogue.inputScales[r]), scales);
+            __m256 value = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(acc[r][p], shift)), factor, bias);
+            float* out = epilogue.out + std::size_t(r) * epilogue.ldOut + p * whisperPanelRows;
+            if (epilogue.accumulate)
+                value = _mm256_add_ps(value, _mm256_loadu_ps(out));
+            _mm256_storeu_ps(out, value);
+        }
+    }
+}
+static_assert(whisperActivationShift == 1 << 6, "the tile's shift is 6 bits");
+
+// out[r, 0 … 8·P) = Σ_i x[r, i] · panel[i, 0 … 8) over the P panels, `panelFloats` apart, for r < R.
+template <int R, int P>
+__attribute__((target("avx2,fma"))) void whisperFloatTile(
+    const float* x, int ldx, const float* w, std::size_t panelFloats, int k, float* out, int ldOut)
+{
+    __m256 acc[R][P];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            acc[r][p] = _mm256_setzero_ps();
+    for (int i = 0; i < k; ++i) {
+        __m256 weights[P];
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            weights[p] = _mm256_loadu_ps(w + p * panelFloats + std::size_t(i) * whisperPanelRows);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            const __m256 value = _mm256_broadcast_ss(x + std::size_t(r) * ldx + i);
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm256_fmadd_ps(value, weights[p], acc[r][p]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            _mm256_storeu_ps(out + std::size_t(r) * ldOut + p * whisperPanelRows, acc[r][p]);
+}
+
+// The same two tiles in plain code, for CPUs without AVX2.
+void whisperInt8TilePlain(int rows, int panels, const std::uint8_t* a, int lda, const std::int8_t* w,
+    std::size_t panelBytes, int groups, const std::int32_t* weightSums, std::int32_t* sums, int ldSums)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < panels; ++p)
+            for (int o = 0; o < whisperPanelRows; ++o) {
+                std::int32_t sum = -std::int32_t(whisperActivationShift) * weightSums[p * whisperPanelRows + o];
+                for (int g = 0; g < groups; ++g)
+                    for (int j = 0; j < whisperGroup; ++j)
+                        sum += std::int32_t(a[std::size_t(r) * lda + g * whisperGroup + j])
+                            * w[p * panelBytes + (std::size_t(g) * whisperPanelRows + o) * whisperGroup + j];
+                sums[std::size_t(r) * ldSums + p * whisperPanelRows + o] = sum;
+            }
+}
+
+void whisperFloatTilePlain(int rows, int panels, const float* x, int ldx, const float* w, std::size_t panelFloats,
+    int k, float* out, int ldOut)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < panels; ++p)
+            for (int o = 0; o < whisperPanelRows; ++o) {
+                float sum = 0.0f;
+                for (int i = 0; i < k; ++i)
+                    sum += x[std::size_t(r) * ldx + i] * w[p * panelFloats + std::size_t(i) * whisperPanelRows + o];
+                out[std::size_t(r) * ldOut + p * whisperPanelRows + o] = sum;
+            }
+}
+
+using WhisperInt8Tile = void (*)(
+    const std::uint8_t*, int, const std::int8_t*, std::size_t, int, const std::int32_t*, const WhisperInt8Epilogue&);
+using WhisperFloatTile = void (*)(const float*, int, const float*, std::size_t, int, float*, int);
+
+template <int R> WhisperInt8Tile whisperInt8TileOf(int panels)
+{
+    switch (panels) {
+    case 1:
+        return &whisperInt8Tile<R, 1>;
+    case 2:
+        return &whisperInt8Tile<R, 2>;
+    case 3:
+        if constexpr (whisperTilePanels(R) >= 3)
+            return &whisperInt8Tile<R, 3>;
+        break;
+    case 4:
+        if constexpr (whisperTilePanels(R) >= 4)
+            return &whisperInt8Tile<R, 4>;
+        break;
+    }
+    return nullptr;
+}
+
+template <int R> WhisperFloatTile whisperFloatTileOf(int panels)
+{
+    switch (panels) {
+    case 1:
+        return &whisperFloatTile<R, 1>;
+    case 2:
+        return &whisperFloatTile<R, 2>;
+    case 3:
+        if constexpr (whisperTilePanels(R) >= 3)
+            return &whisperFloatTile<R, 3>;
+        break;
+    case 4:
+        if constexpr (whisperTilePanels(R) >= 4)
+            return &whisperFloatTile<R, 4>;
+        break;
+    }
+    return nullptr;
+}
+
+WhisperInt8Tile whisperInt8TileFor(int rows, int panels)
+{
+    switch (rows) {
+    case 1:
+        return whisperInt8TileOf<1>(panels);
+    case 2:
+        return whisperInt8TileOf<2>(panels);
+    case 3:
+        return whisperInt8TileOf<3>(panels);
+    default:
+        return whisperInt8TileOf<4>(panels);
+    }
+}
+
+WhisperFloatTile whisperFloatTileFor(int rows, int panels)
+{
+    switch (rows) {
+    case 1:
+        return whisperFloatTileOf<1>(panels);
+    case 2:
+        return whisperFloatTileOf<2>(panels);
+    case 3:
+        return whisperFloatTileOf<3>(panels);
+    default:
+        return whisperFloatTileOf<4>(panels);
+    }
+}
+
+// Calls tile(firstRow, tileRows, firstPanel, tilePanels) over every tile of one share of outputs
+// [first, last), rows of x outermost so that a tile's rows of x stay in L1 across the share's panels.
+template <typename Tile> void whisperTiles(int rows, int first, int last, const Tile& tile)
+{
+    const int firstPanel = first / whisperPanelRows;
+    const int lastPanel = (last + whisperPanelRows - 1) / whisperPanelRows;
+    for (int row = 0; row < rows; row += whisperTileRows) {
+        const int tileRows = std::min(whisperTileRows, rows - row);
+        const int most = whisperTilePanels(tileRows);
+        for (int panel = firstPanel; panel < lastPanel; panel += most)
+            tile(row, tileRows, panel, std::min(most, lastPanel - panel));
+    }
+}
+
+// Shares of whisperBlockColumns outputs over the pool, when the product is worth sharing.
+void whisperByBlocks(int rows, int n, int k, const std::function<void(int first, int last)>& block)
+{
+    const std::int64_t blocks = (n + whisperBlockColumns - 1) / whisperBlockColumns;
+    const std::int64_t grain = std::int64_t(rows) * n * k < whisperParallelProduct ? blocks : 1;
+    WhisperComputePool::parallelFor(blocks, grain, [&](std::int64_t firstBlock, std::int64_t lastBlock, int) {
+        for (std::int64_t b = firstBlock; b < lastBlock; ++b)
+            block(int(b) * whisperBlockColumns, std::min<int>(n, int(b + 1) * whisperBlockColumns));
+    });
+}
+
+// y[rows, n] = x[rows, k] · wᵀ with int8 panels: x is quantized per row, the int32 sums are scaled back.
 void whisperLinearInt8(
     const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
 {
     const int k = w.columns;
     const int n = w.rows;
-    scratch.reserve(std::int64_t(rows) * k, rows, std::int64_t(rows) * n);
+    const int groups = w.groups();
+    const int lda = groups * whisperGroup;
+    scratch.reserve(std::int64_t(rows) * lda, rows);
+    std::uint8_t* quantized = scratch.quantizedInput.data();
     WhisperComputePool::parallelFor(
         rows, std::max<std::int64_t>(1, whisperParallelItems / k), [&](std::int64_t first, std::int64_t last, int) {
-            for (std::int64_t row = first; row < last; ++row)
-                scratch.inputScales[row] = whisperQuantizeRow(x + row * k, k, whisperActivationLevels,
-                    whisperActivationShift, scratch.quantizedInput.data() + row * k);
+            for (std::int64_t row = first; row < last; ++row) {
+                scratch.inputScales[row] = whisperQuantizeRow(
+                    x + row * k, k, whisperActivationLevels, whisperActivationShift, quantized + row * lda);
+                // The panels hold zeros past the last column: any byte there adds nothing.
+                std::fill(quantized + row * lda + k, quantized + (row + 1) * lda, std::uint8_t(0));
+            }
         });
-    const std::int32_t noOffset = 0;
+    const std::size_t panelBytes = std::size_t(groups) * whisperPanelRows * whisperGroup;
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
-    whisperByColumns(rows, n, k, [&](int first, int last) {
-        std::int32_t* sums = scratch.sums.data() + first;
-        // C = (A − shift) · Bᵀ: the library subtracts the shift's share of each weight row itself.
-        if (dnnl_gemm_u8s8s32('N', 'T', 'F', rows, last - first, k, 1.0f, scratch.quantizedInput.data(), k,
-                whisperActivationShift, w.quantized.data() + std::int64_t(first) * k, k, 0, 0.0f, sums, n, &noOffset)
-            != dnnl_success)
-            throw SpeechEngineError(
-                QStringLiteral("the matrix library refused an int8 product of %1×%2×%3").arg(rows).arg(n).arg(k));
-        for (int row = 0; row < rows; ++row) {
-            float* out = y + std::int64_t(row) * n + first;
-            whisperDequantizeRow(sums + std::int64_t(row) * n, last - first, 1.0f / scratch.inputScales[row],
-                w.inverseScales.data() + first, bias ? bias + first : nullptr,
-                output == WhisperLinearOutput::accumulate, out);
-            if (output == WhisperLinearOutput::gelu)
-                whisperGeluRow(out, nullptr, last - first);
-        }
+    const bool avx2 = whisperHasAvx2();
+    const bool accumulate = output == WhisperLinearOutput::accumulate;
+    whisperByBlocks(rows, n, k, [&](int first, int last) {
+        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+            const int column = panel * whisperPanelRows;
+            const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
+            // Whole tiles are scaled back in the kernel; the one past the last output from its sums.
+            const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
+            std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
+            const WhisperInt8Epilogue epilogue {scratch.inputScales.data() + row, w.inverseScales.data() + column,
+                bias ? bias + column : nullptr, accumulate, whole ? y + std::int64_t(row) * n + column : nullptr, n,
+                sums};
+            const std::uint8_t* a = quantized + std::size_t(row) * lda;
+            const std::int8_t* weights = w.quantized.data() + panel * panelBytes;
+            const std::int32_t* weightSums = w.quantizedSums.data() + column;
+            if (avx2)
+                whisperInt8TileFor(tileRows, tilePanels)(a, lda, weights, panelBytes, groups, weightSums, epilogue);
+            else
+                whisperInt8TilePlain(tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, sums,
+                    whisperTileSumsColumns);
+            if (!whole)
+                for (int r = 0; r < tileRows; ++r)
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns,
+                        1.0f / scratch.inputScales[row + r], w.inverseScales.data() + column,
+                        bias ? bias + column : nullptr, accumulate, y + std::int64_t(row + r) * n + column);
+            if (output == WhisperLinearOutput::gelu && column + columns == last)
+                for (int r = row; r < row + tileRows; ++r)
+                    whisperGeluRow(y + std::int64_t(r) * n + first, nullptr, last - first);
+        });
     });
 }
 
-// The products of up to this many rows read the weights once in a kernel of our own, split by output
-// columns over the team: the library's general product packs the weights first, which costs as much
-// as the product itself for a decoder step.
-constexpr int whisperFewRowsLimit = 1;
-
-// Columns per share of the few-row product: whole cache lines of the sums.
-constexpr int whisperFewRowsColumnStep = 16;
-
-void whisperLinearFewRows(
-    const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
+// y[rows, n] = x[rows, k] · wᵀ with float32 panels.
+void whisperLinearPanels(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperLinearOutput output)
 {
     const int k = w.columns;
     const int n = w.rows;
-    const bool quantized = w.isQuantized();
-    if (quantized) {
-        scratch.reserve(std::int64_t(rows) * k, rows, std::int64_t(rows) * n);
-        for (int row = 0; row < rows; ++row)
-            scratch.inputScales[row] = whisperQuantizeRow(x + std::int64_t(row) * k, k, whisperActivationLevels, 0,
-                scratch.quantizedInput.data() + std::int64_t(row) * k);
-    }
-    const auto* quantizedInput = reinterpret_cast<const std::int8_t*>(scratch.quantizedInput.data());
+    const std::size_t panelFloats = std::size_t(k) * whisperPanelRows;
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
-    const bool accumulate = output == WhisperLinearOutput::accumulate;
-    // Splitting pays for itself from about 2 MB of float32 weights on.
-    const std::int64_t steps = (n + whisperFewRowsColumnStep - 1) / whisperFewRowsColumnStep;
-    WhisperComputePool::parallelFor(
-        steps, std::int64_t(n) * k >= (1 << 19) ? 1 : steps, [&](std::int64_t firstStep, std::int64_t lastStep, int) {
-            const int first = int(firstStep) * whisperFewRowsColumnStep;
-            const int last = std::min<int>(n, int(lastStep) * whisperFewRowsColumnStep);
-            if (quantized) {
-                whisperFewRowsProductInt8(
-                    quantizedInput, rows, k, w.quantized.data(), first, last, scratch.sums.data(), n);
-                for (int row = 0; row < rows; ++row)
-                    whisperDequantizeRow(scratch.sums.data() + std::int64_t(row) * n + first, last - first,
-                        1.0f / scratch.inputScales[row], w.inverseScales.data() + first, bias ? bias + first : nullptr,
-                        accumulate, y + std::int64_t(row) * n + first);
-            } else {
-                whisperFewRowsProduct(x, rows, k, w.values.data(), first, last, y, n, accumulate);
-                if (bias && output != WhisperLinearOutput::gelu)
-                    for (int row = 0; row < rows; ++row)
-                        whisperAddRow(y + std::int64_t(row) * n + first, bias + first, last - first);
+    const bool avx2 = whisperHasAvx2();
+    whisperByBlocks(rows, n, k, [&](int first, int last) {
+        float sums[whisperTileRows * whisperBlockColumns];
+        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+            const float* in = x + std::size_t(row) * k;
+            const float* weights = w.values.data() + panel * panelFloats;
+            float* out = sums + (panel * whisperPanelRows - first);
+            if (avx2)
+                whisperFloatTileFor(tileRows, tilePanels)(in, k, weights, panelFloats, k, out, whisperBlockColumns);
+            else
+                whisperFloatTilePlain(tileRows, tilePanels, in, k, weights, panelFloats, k, out, whisperBlockColumns);
+            if (panel + tilePanels < (last + whisperPanelRows - 1) / whisperPanelRows)
+                return;
+            for (int r = row; r < row + tileRows; ++r) {
+                float* sum = sums + (r - row) * whisperBlockColumns;
+                float* result = y + std::int64_t(r) * n + first;
+                if (bias)
+                    whisperAddRow(sum, bias + first, last - first);
+                if (output == WhisperLinearOutput::accumulate)
+                    whisperAddRow(result, sum, last - first);
+                else
+                    std::copy_n(sum, last - first, result);
+                if (output == WhisperLinearOutput::gelu)
+                    whisperGeluRow(result, nullptr, last - first);
             }
-            if (output == WhisperLinearOutput::gelu)
-                for (int row = 0; row < rows; ++row)
-                    whisperGeluRow(
-                        y + std::int64_t(row) * n + first, quantized || !bias ? nullptr : bias + first, last - first);
         });
+    });
 }
 
 } // namespace
@@ -174,13 +483,15 @@ void whisperLinear(
 {
     if (rows <= 0)
         return;
-    if (rows <= whisperFewRowsLimit) {
-        whisperLinearFewRows(x, rows, w, y, scratch, output);
-        return;
-    }
-    if (w.isQuantized()) {
+    switch (w.layout) {
+    case WhisperMatrix::Layout::quantizedPanels:
         whisperLinearInt8(x, rows, w, y, scratch, output);
         return;
+    case WhisperMatrix::Layout::panels:
+        whisperLinearPanels(x, rows, w, y, output);
+        return;
+    case WhisperMatrix::Layout::rows:
+        break;
     }
     const int n = w.rows;
     const int k = w.columns;

@@ -3,17 +3,32 @@
 #include <cstdint>
 #include <vector>
 
-// A weight matrix [rows, columns] (rows = output features), ready for the matrix products:
-// float32 rows, or int8 rows with one scale per row (w ≈ q / scale), plus an optional bias [rows].
+// A weight matrix [rows, columns] (rows = output features) plus an optional bias [rows], laid out
+// once at load for the products it takes part in:
+// - `rows`: float32 rows as stored, for the matrix library's products of many rows (the encoder's);
+// - `panels`: float32 in panels of 8 rows, each [columns, 8], for our own kernel, which reads each
+//   weight once per product however few rows it has (the decoder's);
+// - `quantizedPanels`: int8 with one scale per row (w ≈ q / scale), in panels of 8 rows by groups of
+//   4 columns, each group [8 rows, 4 columns] in 32 bytes: one 256-bit load feeds 8 outputs.
 struct WhisperMatrix
 {
+    enum class Layout { rows, panels, quantizedPanels };
+
+    // Rows per panel, and columns per group of the int8 panels.
+    static constexpr int panelRows = 8;
+    static constexpr int quantizedGroup = 4;
+
     int rows = 0;
     int columns = 0;
-    std::vector<float> values;
-    std::vector<std::int8_t> quantized;
+    Layout layout = Layout::rows;
+    std::vector<float> values; // `rows`: [rows, columns]; `panels`: [⌈rows/8⌉, columns, 8]
+    std::vector<std::int8_t> quantized; // [⌈rows/8⌉, ⌈columns/4⌉, 8, 4], zero past the edges
+    std::vector<std::int32_t> quantizedSums; // [rows]: Σ q over the row, for the activations' shift
     std::vector<float> scales;
     std::vector<float> inverseScales; // 1 / scales, for the products' epilogues
     std::vector<float> bias;
 
-    bool isQuantized() const { return !quantized.empty(); }
+    bool isQuantized() const { return layout == Layout::quantizedPanels; }
+    int panels() const { return (rows + panelRows - 1) / panelRows; }
+    int groups() const { return (columns + quantizedGroup - 1) / quantizedGroup; }
 };

@@ -22,6 +22,10 @@ namespace {
 constexpr std::int64_t kWhisperMaxMelBins = 128, kWhisperMaxWidth = 1280, kWhisperMaxHeads = 20, kWhisperMaxLayers = 32,
                        kWhisperMaxAudioPositions = 1500, kWhisperMaxTextPositions = 448, kWhisperMaxVocabulary = 51866;
 
+// How a matrix is multiplied: by many rows at a time (the encoder's, and the cross-attention keys and
+// values of every position), or by the few rows of a decoder step.
+enum class WhisperProducts { manyRows, fewRows };
+
 } // namespace
 
 // Turns the variables of one model.bin into the model's compute-ready buffers, checking every shape.
@@ -60,40 +64,42 @@ public:
             fail(QStringLiteral("its width %1 is not a multiple of its heads").arg(d.width));
 
         const int w = d.width;
+        constexpr auto many = WhisperProducts::manyRows;
+        constexpr auto few = WhisperProducts::fewRows;
         m_model.m_conv1 = matrix("encoder/conv1", w, d.melBins * 3);
         m_model.m_conv2 = matrix("encoder/conv2", w, w * 3);
         reorderConvolutionTaps(m_model.m_conv2, w);
-        quantizeIfAsked(m_model.m_conv1);
-        quantizeIfAsked(m_model.m_conv2);
+        prepare(m_model.m_conv1, WhisperProducts::manyRows);
+        prepare(m_model.m_conv2, WhisperProducts::manyRows);
         m_model.m_audioPositionTable = floats("encoder/position_encodings/encodings", {d.audioPositions, w});
         for (int layer = 0; layer < d.audioLayers; ++layer) {
             const std::string prefix = "encoder/layer_" + std::to_string(layer);
             WhisperEncoderLayer weights;
             weights.attentionNorm = norm(prefix + "/self_attention/layer_norm", w);
-            weights.queryKeyValue = linear(prefix + "/self_attention/linear_0", 3 * w, w);
-            weights.attentionOut = linear(prefix + "/self_attention/linear_1", w, w);
+            weights.queryKeyValue = linear(prefix + "/self_attention/linear_0", 3 * w, w, many);
+            weights.attentionOut = linear(prefix + "/self_attention/linear_1", w, w, many);
             weights.feedForwardNorm = norm(prefix + "/ffn/layer_norm", w);
-            weights.feedForwardIn = linear(prefix + "/ffn/linear_0", 4 * w, w);
-            weights.feedForwardOut = linear(prefix + "/ffn/linear_1", w, 4 * w);
+            weights.feedForwardIn = linear(prefix + "/ffn/linear_0", 4 * w, w, many);
+            weights.feedForwardOut = linear(prefix + "/ffn/linear_1", w, 4 * w, many);
             m_model.m_encoderLayers.push_back(std::move(weights));
         }
         m_model.m_encoderNorm = norm("encoder/layer_norm", w);
 
-        m_model.m_tokenEmbedding = linear("decoder/embeddings", d.vocabularySize, w, false);
+        m_model.m_tokenEmbedding = linear("decoder/embeddings", d.vocabularySize, w, few, false);
         m_model.m_textPositionTable = floats("decoder/position_encodings/encodings", {d.textPositions, w});
         for (int layer = 0; layer < d.textLayers; ++layer) {
             const std::string prefix = "decoder/layer_" + std::to_string(layer);
             WhisperDecoderLayer weights;
             weights.selfAttentionNorm = norm(prefix + "/self_attention/layer_norm", w);
-            weights.selfQueryKeyValue = linear(prefix + "/self_attention/linear_0", 3 * w, w);
-            weights.selfAttentionOut = linear(prefix + "/self_attention/linear_1", w, w);
+            weights.selfQueryKeyValue = linear(prefix + "/self_attention/linear_0", 3 * w, w, few);
+            weights.selfAttentionOut = linear(prefix + "/self_attention/linear_1", w, w, few);
             weights.crossAttentionNorm = norm(prefix + "/attention/layer_norm", w);
-            weights.crossQuery = linear(prefix + "/attention/linear_0", w, w);
-            weights.crossKeyValue = linear(prefix + "/attention/linear_1", 2 * w, w);
-            weights.crossAttentionOut = linear(prefix + "/attention/linear_2", w, w);
+            weights.crossQuery = linear(prefix + "/attention/linear_0", w, w, few);
+            weights.crossKeyValue = linear(prefix + "/attention/linear_1", 2 * w, w, many);
+            weights.crossAttentionOut = linear(prefix + "/attention/linear_2", w, w, few);
             weights.feedForwardNorm = norm(prefix + "/ffn/layer_norm", w);
-            weights.feedForwardIn = linear(prefix + "/ffn/linear_0", 4 * w, w);
-            weights.feedForwardOut = linear(prefix + "/ffn/linear_1", w, 4 * w);
+            weights.feedForwardIn = linear(prefix + "/ffn/linear_0", 4 * w, w, few);
+            weights.feedForwardOut = linear(prefix + "/ffn/linear_1", w, 4 * w, few);
             m_model.m_decoderLayers.push_back(std::move(weights));
         }
         m_model.m_decoderNorm = norm("decoder/layer_norm", w);
@@ -201,17 +207,22 @@ private:
         return result;
     }
 
-    WhisperMatrix linear(const std::string& prefix, int rows, int columns, bool withBias = true)
+    WhisperMatrix linear(
+        const std::string& prefix, int rows, int columns, WhisperProducts products, bool withBias = true)
     {
         auto result = matrix(prefix, rows, columns, withBias);
-        quantizeIfAsked(result);
+        prepare(result, products);
         return result;
     }
 
-    void quantizeIfAsked(WhisperMatrix& matrix) const
+    // int8 matrices are all in panels for our own kernels; float32 ones only where the products
+    // have few rows, the matrix library's products of many rows reading plain rows.
+    void prepare(WhisperMatrix& matrix, WhisperProducts products) const
     {
         if (m_model.m_precision == WhisperPrecision::int8)
             whisperQuantizeRows(matrix);
+        else if (products == WhisperProducts::fewRows)
+            whisperPackPanels(matrix);
     }
 
     // [out, in, 3] → [out, 3, in], so that the convolution's input columns are whole frames.

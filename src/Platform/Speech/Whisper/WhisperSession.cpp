@@ -71,8 +71,7 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
     b.crossScores.resize(whisperFullAttentionScratch(int(rows), int(positions)));
     b.finalRows.resize(rows * w);
     b.logits.resize(rows * d.vocabularySize);
-    b.gemm.reserve(std::int64_t(std::max(frames * d.melBins * 3, positions * 4 * w)), static_cast<int>(frames),
-        std::int64_t(std::max({frames * w, positions * 4 * w, rows * d.vocabularySize})));
+    b.gemm.reserve(std::int64_t(std::max(frames * d.melBins * 3, positions * 4 * w)), static_cast<int>(frames));
 }
 
 WhisperSession::~WhisperSession() = default;
@@ -237,16 +236,9 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
         const std::size_t token = tokens[row];
         const float* place = positionTable.data() + std::size_t(start + row % count) * w;
         float* out = x + std::size_t(row) * w;
-        if (embedding.isQuantized()) {
-            const std::int8_t* q = embedding.quantized.data() + token * w;
-            const float inverse = 1.0f / embedding.scales[token];
-            for (int i = 0; i < w; ++i)
-                out[i] = q[i] * inverse + place[i];
-        } else {
-            const float* e = embedding.values.data() + token * w;
-            for (int i = 0; i < w; ++i)
-                out[i] = e[i] + place[i];
-        }
+        whisperMatrixRow(embedding, int(token), out);
+        for (int i = 0; i < w; ++i)
+            out[i] += place[i];
     }
 
     const auto& layers = m_model->decoderLayers();

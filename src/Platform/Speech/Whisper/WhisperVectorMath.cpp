@@ -170,48 +170,25 @@ WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int column
 WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse,
     const float* inverseWeightScales, const float* bias, bool accumulate, float* out)
 {
-    if (accumulate) {
+    // Four loops, not one with `bias ? bias[column] : 0`: that one becomes a masked load from the null
+    // bias, which these CPUs serve through a microcode assist at every vector.
+    if (accumulate && bias) {
 #pragma omp simd
         for (int column = 0; column < n; ++column)
-            out[column] += static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
-                + (bias ? bias[column] : 0.0f);
-        return;
-    }
+            out[column]
+                += static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column]) + bias[column];
+    } else if (accumulate) {
 #pragma omp simd
-    for (int column = 0; column < n; ++column)
-        out[column] = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column])
-            + (bias ? bias[column] : 0.0f);
-}
-
-WHISPER_VECTOR_CLONES void whisperFewRowsProduct(
-    const float* x, int rows, int k, const float* w, int first, int last, float* y, int ldy, bool accumulate)
-{
-    for (int column = first; column < last; ++column) {
-        const float* weights = w + long(column) * k;
-        for (int m = 0; m < rows; ++m) {
-            const float* in = x + long(m) * k;
-            float sum = 0.0f;
-#pragma omp simd reduction(+ : sum)
-            for (int i = 0; i < k; ++i)
-                sum += in[i] * weights[i];
-            float& out = y[long(m) * ldy + column];
-            out = accumulate ? out + sum : sum;
-        }
-    }
-}
-
-WHISPER_VECTOR_CLONES void whisperFewRowsProductInt8(
-    const std::int8_t* x, int rows, int k, const std::int8_t* w, int first, int last, std::int32_t* sums, int ldSums)
-{
-    for (int column = first; column < last; ++column) {
-        const std::int8_t* weights = w + long(column) * k;
-        for (int m = 0; m < rows; ++m) {
-            const std::int8_t* in = x + long(m) * k;
-            std::int32_t sum = 0;
-#pragma omp simd reduction(+ : sum)
-            for (int i = 0; i < k; ++i)
-                sum += std::int16_t(in[i]) * std::int16_t(weights[i]);
-            sums[long(m) * ldSums + column] = sum;
-        }
+        for (int column = 0; column < n; ++column)
+            out[column] += static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column]) + 0.0f;
+    } else if (bias) {
+#pragma omp simd
+        for (int column = 0; column < n; ++column)
+            out[column]
+                = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column]) + bias[column];
+    } else {
+#pragma omp simd
+        for (int column = 0; column < n; ++column)
+            out[column] = static_cast<float>(sums[column]) * (inputInverse * inverseWeightScales[column]) + 0.0f;
     }
 }

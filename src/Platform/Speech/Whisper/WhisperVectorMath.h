@@ -42,12 +42,3 @@ float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out);
 // out[n] = sums · (inputInverse · inverseWeightScales) + bias (bias may be null), or += when `accumulate`.
 void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse, const float* inverseWeightScales,
     const float* bias, bool accumulate, float* out);
-
-// y[m, first … last) (=, or += when `accumulate`) x[m, k] · w[first … last, k]ᵀ for m < rows: the few-row
-// product, which reads each weight row once for every row of x.
-void whisperFewRowsProduct(
-    const float* x, int rows, int k, const float* w, int first, int last, float* y, int ldy, bool accumulate);
-
-// sums[m, first … last) = x[m, k] · w[first … last, k]ᵀ over signed bytes, m < rows.
-void whisperFewRowsProductInt8(
-    const std::int8_t* x, int rows, int k, const std::int8_t* w, int first, int last, std::int32_t* sums, int ldSums);
