@@ -1,14 +1,16 @@
-// How well the user's custom words come out of a dictation on our Whisper engine, per way of
-// giving them to it (run-custom-word-bench.sh speaks the sentences and calls this program):
+// How well the user's custom words come out of a dictation on our Whisper engine, and what the
+// app's pipeline costs beside the plain pass (run-custom-word-bench.sh speaks the sentences and
+// calls this program):
 //   bench_custom_word_recall MODEL_FOLDER CUSTOM_WORDS REFERENCES
 // CUSTOM_WORDS holds one custom word a line, the oldest first; REFERENCES lines
 // "path<TAB>text" of 16 kHz mono WAV files: those named term-* say custom words, those named
-// dictation-* are plain dictation. Each recording is decoded as the Parakeet pass decodes it
-// (0.4 s of silence before it, the program's engine and options), without and with the glossary
-// prompt, and each result boosted by the PocketSphinx booster. Per variant — neither, the booster
-// as it is, the prompt alone, both — it prints the custom-word recall (a word counts when the
-// text writes it exactly as its spelling), the word errors of the term sentences outside the
-// custom words, and the word errors of the plain dictation.
+// dictation-* are plain dictation. Each recording is decoded three times on the program's engine
+// and MODEL_FOLDER's model: the plain pass (the recording alone, no prompt) and twice as the app
+// decodes a dictation (the Parakeet pass with its lead-in, prompt and PocketSphinx booster), once
+// over a new installation's store (the seeded word only) and once over the custom words. Per variant — plain, the
+// booster on the plain pass, the app with the seeded word, the app's decode with the custom words before and after its
+// booster — it prints the custom-word recall (a word counts when the text writes it exactly as its spelling), the word
+// errors of the term sentences outside the custom words, and the word errors of the plain dictation.
 
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
@@ -21,6 +23,7 @@
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -33,10 +36,8 @@
 
 namespace {
 
-constexpr size_t kLeadInSamples = 6400;
-
-enum Variant { neither, booster, prompt, both, variantCount };
-constexpr std::array<const char*, variantCount> kVariantNames {"neither", "booster", "prompt", "both"};
+enum Variant { plain, booster, seeded, prompt, both, variantCount };
+constexpr std::array<const char*, variantCount> kVariantNames {"plain", "booster", "seeded", "prompt", "both"};
 
 struct Recording
 {
@@ -162,7 +163,14 @@ int main(int argc, char** argv)
     // The booster's model is copied into a cache of this run's own.
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString model = arguments[0];
+    // The app finds its model in the engine's cache, as it does once the shipped one is seeded.
+    QDir().mkpath(SpeechEngine::cacheRoot());
+    QFile::link(model, SpeechEngine::cacheRoot() + QLatin1Char('/') + QFileInfo(model).fileName());
+    // A new installation's store, which seeds itself, and one of the custom words.
     QTemporaryDir folder;
+    UserDefaults newDefaults(folder.path() + QStringLiteral("/new.json"));
+    CustomVocabularyStore newStore(newDefaults);
     UserDefaults defaults(folder.path() + QStringLiteral("/defaults.json"));
     defaults.setInteger(VocabularySettingsKeys::customWordsSeedVersion, 1);
     CustomVocabularyStore store(defaults);
@@ -171,35 +179,48 @@ int main(int argc, char** argv)
     // The program's engine, so that the decode has its precision and options.
     SpeechEngineRouter engine(SpeechEngineRouter::Fallback::none);
     TaskScope tasks;
-    VocabularyBooster vocabularyBooster(store, tasks, VocabularyBooster::engineLoader(engine));
-    vocabularyBooster.warmUpFully();
-    const QString model = arguments[0];
+    const auto app = [&](CustomVocabularyStore& words, VocabularyBooster** kept) {
+        auto vocabularyBooster
+            = std::make_unique<VocabularyBooster>(words, tasks, VocabularyBooster::engineLoader(engine));
+        vocabularyBooster->warmUpFully();
+        if (kept)
+            *kept = vocabularyBooster.get();
+        auto transcriber = std::make_unique<ParakeetTranscriber>(engine, words, tasks, std::move(vocabularyBooster));
+        transcriber->warmUpPrimary();
+        return transcriber;
+    };
+    VocabularyBooster* vocabularyBooster = nullptr;
+    const std::unique_ptr<ParakeetTranscriber> newApp = app(newStore, nullptr);
+    const std::unique_ptr<ParakeetTranscriber> customApp = app(store, &vocabularyBooster);
     const auto recognizer = engine.loadRecognizer(model, QFileInfo(model).fileName(), ComputeUnits::all);
 
     QElapsedTimer timer;
     timer.start();
-    std::array<double, 2> decodeSeconds {};
+    std::array<double, 3> decodeSeconds {};
     for (Recording& recording : recordings) {
-        std::vector<float> samples(kLeadInSamples, 0.0f);
-        const std::vector<float> spoken = SpeechRecordings::readSamples(recording.path);
-        if (spoken.empty()) {
+        const std::vector<float> samples = SpeechRecordings::readSamples(recording.path);
+        if (samples.empty()) {
             std::fprintf(stderr, "%s: not a 16 kHz mono recording\n", qPrintable(recording.path));
             return 1;
         }
-        samples.insert(samples.end(), spoken.begin(), spoken.end());
-        for (const bool withPrompt : {false, true}) {
-            recognizer->setVocabularyPrompt(withPrompt ? terms : QStringList {});
-            QElapsedTimer decodeTimer;
-            decodeTimer.start();
-            const Recognition recognition = recognizer->decode(samples, QStringLiteral("en"));
-            decodeSeconds[withPrompt ? 1 : 0] += double(decodeTimer.nsecsElapsed()) / 1e9;
-            const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
-            const QString boosted = tokens.empty() ? recognition.text
-                                                   : vocabularyBooster.boost(recognition.text, tokens, samples,
-                                                       ParakeetTranscriber::confidenceWords(tokens));
-            recording.texts[withPrompt ? prompt : neither] = recognition.text.simplified();
-            recording.texts[withPrompt ? both : booster] = boosted.simplified();
-        }
+        QElapsedTimer decodeTimer;
+        decodeTimer.start();
+        const Recognition recognition = recognizer->decode(samples, QStringLiteral("en"));
+        decodeSeconds[0] += double(decodeTimer.nsecsElapsed()) / 1e9;
+        const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
+        recording.texts[plain] = recognition.text.simplified();
+        recording.texts[booster] = (tokens.empty() ? recognition.text
+                                                   : vocabularyBooster->boost(recognition.text, tokens, samples,
+                                                       ParakeetTranscriber::confidenceWords(tokens)))
+                                       .simplified();
+        decodeTimer.restart();
+        recording.texts[seeded] = newApp->transcribeStages(samples, kSpeechSampleRate).boosted.simplified();
+        decodeSeconds[1] += double(decodeTimer.nsecsElapsed()) / 1e9;
+        decodeTimer.restart();
+        const ParakeetTranscriber::Stages stages = customApp->transcribeStages(samples, kSpeechSampleRate);
+        decodeSeconds[2] += double(decodeTimer.nsecsElapsed()) / 1e9;
+        recording.texts[prompt] = stages.raw.simplified();
+        recording.texts[both] = stages.boosted.simplified();
         std::printf(
             "%s\n  ref    : %s\n", qPrintable(QFileInfo(recording.path).fileName()), qPrintable(recording.reference));
         for (int variant = 0; variant < variantCount; ++variant)
@@ -207,9 +228,10 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    std::printf("\n%zu recordings, %lld custom words, %.0f s; decode %.1f s without the prompt, %.1f s with it\n",
+    std::printf("\n%zu recordings, %lld custom words, %.0f s; decode %.1f s plain, the app's pass %.1f s with the "
+                "seeded word and %.1f s with the custom words\n",
         recordings.size(), static_cast<long long>(terms.size()), double(timer.elapsed()) / 1000.0, decodeSeconds[0],
-        decodeSeconds[1]);
+        decodeSeconds[1], decodeSeconds[2]);
     std::printf("%-8s %16s %22s %22s\n", "variant", "custom recall", "WER other words", "WER plain dictation");
     for (int variant = 0; variant < variantCount; ++variant) {
         qint64 said = 0;

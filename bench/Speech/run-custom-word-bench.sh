@@ -2,8 +2,8 @@
 # Custom-word recall on our Whisper engine: the sentences of custom-word-sentences.txt, which say
 # the custom words of custom-words.txt, each spoken by every flite and espeak-ng voice, and the
 # plain dictation of whisper-dictation.txt, each sentence in the next voice in turn (in every voice
-# with BENCH_ALL_VOICES=1), decoded by bench_custom_word_recall with the booster as it is, the
-# glossary prompt alone and both, on two CPUs.
+# with BENCH_ALL_VOICES=1), decoded by bench_custom_word_recall on two CPUs: the plain pass, the
+# booster on it, and the app's pass over a new installation's words and over the custom words.
 #
 #   bench/Speech/run-custom-word-bench.sh [BUILD_DIR]
 #
