@@ -340,6 +340,50 @@ private Q_SLOTS:
                 < tolerance);
     }
 
+    // A prompt appended to one sequence, then reorders that fork, drop and duplicate sequences: each
+    // step's logits as the reference computes them from each sequence's whole history.
+    void reordersContinueTheirParents_data()
+    {
+        QTest::addColumn<std::vector<std::vector<int>>>("reorders");
+        QTest::newRow("the prompt forked, then one parent with two children")
+            << std::vector<std::vector<int>> {{0, 0, 0}, {2, 2, 0}, {1, 0, 2}};
+        QTest::newRow("fewer sequences, then forked again")
+            << std::vector<std::vector<int>> {{0, 0, 0}, {1, 0}, {0, 0, 0}, {2, 1, 1}};
+        QTest::newRow("one sequence throughout") << std::vector<std::vector<int>> {{0}, {0}, {0}};
+    }
+
+    void reordersContinueTheirParents()
+    {
+        QFETCH(std::vector<std::vector<int>>, reorders);
+        const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::float32);
+        const auto encoded = m_tiny.encode(m_mel, tinyAudio);
+        WhisperSession session(model, 3);
+        session.encode(m_mel, tinyAudio);
+        session.reset(1);
+        const std::vector<int> prompt {1, 5, 9, 4};
+        session.append(prompt, int(prompt.size()), std::vector<int> {3});
+        std::vector<std::vector<int>> histories {prompt};
+        int token = 10;
+        for (const std::vector<int>& parents : reorders) {
+            session.reorder(parents);
+            std::vector<std::vector<int>> continued;
+            for (const int parent : parents)
+                continued.push_back(histories[std::size_t(parent)]);
+            histories = std::move(continued);
+            std::vector<int> step;
+            for (auto& history : histories) {
+                step.push_back(token++ % tinyVocabulary);
+                history.push_back(step.back());
+            }
+            const auto logits = session.append(step, 1, std::vector<int> {0});
+            for (std::size_t s = 0; s < histories.size(); ++s) {
+                const float error = relativeError(logits.subspan(s * tinyVocabulary),
+                    m_tiny.decode(histories[s], encoded), {int(histories[s].size()) - 1});
+                QVERIFY2(error < 1e-4f, qPrintable(QStringLiteral("sequence %1: %2").arg(s).arg(error)));
+            }
+        }
+    }
+
     void alignsWithTheCrossAttentionScores()
     {
         const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::float32);
