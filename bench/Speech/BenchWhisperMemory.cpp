@@ -19,6 +19,7 @@
 #include "Fakes/FakeAudioCapture.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Clock.h"
+#include "Platform/Foundation/HeapPolicy.h"
 #include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
@@ -114,6 +115,8 @@ void printMemory(const char* when)
 
 int main(int argc, char** argv)
 {
+    // As the application's main sets it.
+    HeapPolicy::returnLargeBlocksToTheSystem();
     if (!keepToTwoCores())
         std::printf("(not on two cores: this machine gives fewer)\n");
     QCoreApplication app(argc, argv);
