@@ -162,7 +162,15 @@ std::unique_ptr<RecognitionStream> WhisperRecognizer::startStream(const QString&
 
 Recognition WhisperRecognizer::decode(std::span<const float> samples, const QString& language)
 {
-    return recognition(transcribe(samples, language));
+    const WhisperTranscript transcript = transcribe(samples, language);
+    releaseMemory();
+    return recognition(transcript);
+}
+
+void WhisperRecognizer::releaseMemory()
+{
+    std::lock_guard lock(m_mutex);
+    m_session->releaseMemory();
 }
 
 Recognition WhisperRecognizer::recognition(const WhisperTranscript& transcript) const

@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <numeric>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -31,17 +35,54 @@ void whisperGrow(std::vector<float>& buffer, std::size_t items)
         buffer.resize(items);
 }
 
+// Anonymous memory mapped once for the session's large buffers. Its pages are resident only once
+// touched; release() hands them back to the system, and they read as zeros at the next touch.
+class WhisperPages
+{
+public:
+    WhisperPages() = default;
+    WhisperPages(const WhisperPages&) = delete;
+    WhisperPages& operator=(const WhisperPages&) = delete;
+    ~WhisperPages()
+    {
+        if (m_data)
+            munmap(m_data, m_bytes);
+    }
+
+    void map(std::size_t floats)
+    {
+        m_bytes = std::max<std::size_t>(floats, 1) * sizeof(float);
+        void* pages = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::bad_alloc();
+        // Huge pages where the system offers them: a decode after a release touches them again.
+        madvise(pages, m_bytes, MADV_HUGEPAGE);
+        m_data = static_cast<float*>(pages);
+    }
+
+    float* data() const { return m_data; }
+    void release() { madvise(m_data, m_bytes, MADV_DONTNEED); }
+
+private:
+    float* m_data = nullptr;
+    std::size_t m_bytes = 0;
+};
+
 } // namespace
 
 struct WhisperSession::Buffers
 {
+    // Holds x, work and the caches below, nine tenths of the session's memory.
+    WhisperPages pages;
     // The encoder's working rows: x [positions, width] and `work`, which the convolutions' columns
     // and outputs share with the layers' h [positions, width] and wide [positions, 4·width] rows.
-    std::vector<float> x, work, scores;
+    float* x = nullptr;
+    float* work = nullptr;
+    std::vector<float> scores;
     // Per decoder layer, [positions, 2·width]: the cross-attention keys, then values, of each position.
-    std::vector<std::vector<float>> crossKeyValue;
+    std::vector<float*> crossKeyValue;
     // Per decoder layer, [maxSequences, textPositions, width]: one slot per sequence.
-    std::vector<std::vector<float>> selfKeys, selfValues;
+    std::vector<float*> selfKeys, selfValues;
     // A reorder's slots for the new sequences, the slots taken, and the copies it makes.
     std::vector<int> nextSlots;
     std::vector<bool> slotTaken;
@@ -63,13 +104,21 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
     const std::size_t positions = d.audioPositions;
     const std::size_t frames = 2 * positions;
     auto& b = *m_buffers;
-    b.x.resize(positions * w);
-    b.work.resize(std::max({frames * d.melBins * 3 + frames * w, frames * w + positions * 3 * w, positions * 5 * w}));
-    b.scores.resize(whisperFullAttentionScratch(int(positions), int(positions)));
-    b.crossKeyValue.assign(d.textLayers, std::vector<float>(positions * 2 * w));
+    const std::size_t work
+        = std::max({frames * d.melBins * 3 + frames * w, frames * w + positions * 3 * w, positions * 5 * w});
+    const std::size_t crossKeyValue = positions * 2 * w;
     const std::size_t cache = std::size_t(m_maxSequences) * d.textPositions * w;
-    b.selfKeys.assign(d.textLayers, std::vector<float>(cache));
-    b.selfValues.assign(d.textLayers, std::vector<float>(cache));
+    b.pages.map(positions * w + work + d.textLayers * (crossKeyValue + 2 * cache));
+    float* next = b.pages.data();
+    const auto take = [&next](std::size_t floats) { return std::exchange(next, next + floats); };
+    b.x = take(positions * w);
+    b.work = take(work);
+    for (int layer = 0; layer < d.textLayers; ++layer) {
+        b.crossKeyValue.push_back(take(crossKeyValue));
+        b.selfKeys.push_back(take(cache));
+        b.selfValues.push_back(take(cache));
+    }
+    b.scores.resize(whisperFullAttentionScratch(int(positions), int(positions)));
     m_slots.resize(std::size_t(m_maxSequences));
     m_holdsSharedPrefix.resize(std::size_t(m_maxSequences));
     b.nextSlots.resize(std::size_t(m_maxSequences));
@@ -94,6 +143,14 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
 }
 
 WhisperSession::~WhisperSession() = default;
+
+void WhisperSession::releaseMemory()
+{
+    m_buffers->pages.release();
+    m_positions = 0;
+    m_sequences = 0;
+    m_length = 0;
+}
 
 int WhisperSession::encodedPositions() const
 {
@@ -133,9 +190,9 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
     const int frames = 2 * positions;
     const int melColumns = d.melBins * 3;
     // conv1's columns, then its output before conv2's columns; h and wide once the layers run.
-    float* convOut = b.work.data();
+    float* convOut = b.work;
     float* convColumns = convOut + std::size_t(frames) * w;
-    float* h = b.work.data();
+    float* h = b.work;
     float* wide = h + std::size_t(positions) * w;
 
     // conv1 (kernel 3, padding 1) as columns [frames, melBins·3]: column bin·3 + tap is frame t + tap − 1.
@@ -163,7 +220,7 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
                 std::fill_n(row + tap * w, w, 0.0f);
         }
     }
-    float* x = b.x.data();
+    float* x = b.x;
     whisperLinear(convColumns, positions, m_model->conv2(), x, b.gemm, WhisperLinearOutput::gelu);
     whisperAddInPlace(x, m_model->audioPositionTable().data(), long(positions) * w);
 
@@ -185,7 +242,7 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
 
     const auto& layers = m_model->decoderLayers();
     for (std::size_t layer = 0; layer < layers.size(); ++layer)
-        whisperLinear(h, positions, layers[layer].crossKeyValue, b.crossKeyValue[layer].data(), b.gemm);
+        whisperLinear(h, positions, layers[layer].crossKeyValue, b.crossKeyValue[layer], b.gemm);
 }
 
 void WhisperSession::reset(int sequences)
@@ -281,8 +338,8 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
     std::vector<float*> headScores(captured ? d.textHeads : 0);
     for (int index = 0; index < int(layers.size()); ++index) {
         const auto& layer = layers[index];
-        float* keys = b.selfKeys[index].data();
-        float* values = b.selfValues[index].data();
+        float* keys = b.selfKeys[index];
+        float* values = b.selfValues[index];
         const std::size_t slotStride = std::size_t(d.textPositions) * w;
 
         whisperLayerNorm(x, rows, w, layer.selfAttentionNorm, b.textH.data());
@@ -317,7 +374,7 @@ void WhisperSession::runDecoder(std::span<const int> tokens, int count, std::spa
                 if (heads[pair].first == index)
                     headScores[heads[pair].second] = captured + pair * std::size_t(count) * positions;
         }
-        const float* crossKeyValue = b.crossKeyValue[index].data();
+        const float* crossKeyValue = b.crossKeyValue[index];
         whisperFullAttention(b.textAttention.data(), w, crossKeyValue, 2 * w, crossKeyValue + w, 2 * w, rows, positions,
             d.textHeads, dHead, b.crossScores.data(), b.textH.data(), w, captured ? headScores.data() : nullptr);
         whisperLinear(b.textH.data(), rows, layer.crossAttentionOut, x, b.gemm, WhisperLinearOutput::accumulate);
@@ -390,7 +447,7 @@ void WhisperSession::reorder(std::span<const int> parents)
                 for (std::int64_t task = first; task < last; ++task) {
                     const SlotCopy& copy = b.slotCopies[std::size_t(task / (d.textLayers * 2))];
                     const int layer = int(task % (d.textLayers * 2)) / 2;
-                    float* cache = (task % 2 == 0 ? b.selfKeys : b.selfValues)[std::size_t(layer)].data();
+                    float* cache = (task % 2 == 0 ? b.selfKeys : b.selfValues)[std::size_t(layer)];
                     const std::size_t skipped = std::size_t(copy.first) * d.width;
                     std::copy_n(cache + copy.from * stride + skipped, std::size_t(length) * d.width - skipped,
                         cache + copy.to * stride + skipped);

@@ -23,7 +23,7 @@ public:
     // Appends `tokensPerSequence` tokens to every sequence (`tokens` is [sequences, tokensPerSequence],
     // row-major) and returns the logits at the appended positions listed in `logitRows` (indices
     // 0 … tokensPerSequence−1, increasing) as [sequences, logitRows.size(), vocabularySize]. The span stays
-    // valid until the next call. Positions beyond 448 throw SpeechEngineError.
+    // valid until the next append or align. Positions beyond 448 throw SpeechEngineError.
     virtual std::span<const float> append(
         std::span<const int> tokens, int tokensPerSequence, std::span<const int> logitRows)
         = 0;

@@ -384,6 +384,27 @@ private Q_SLOTS:
         }
     }
 
+    // Released pages come back as zeros: a decode after a new encode is the same, one without it refused.
+    void decodesAlikeAfterReleasingItsMemory()
+    {
+        const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::int8);
+        WhisperSession session(model, 2);
+        const std::vector<int> prompt {1, 5, 9, 1, 7, 3};
+        const auto decode = [&] {
+            session.encode(m_mel, tinyAudio);
+            session.reset(2);
+            session.append(prompt, 3, std::vector<int> {2});
+            session.reorder(std::vector<int> {1, 1});
+            const auto logits = session.append(std::vector<int> {11, 12}, 1, std::vector<int> {0});
+            return std::vector<float>(logits.begin(), logits.end());
+        };
+        const std::vector<float> before = decode();
+        session.releaseMemory();
+        QCOMPARE(session.encodedPositions(), 0);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, session.reset(1); session.append(prompt, 6, std::vector<int> {5}));
+        QCOMPARE(decode(), before);
+    }
+
     void alignsWithTheCrossAttentionScores()
     {
         const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::float32);
