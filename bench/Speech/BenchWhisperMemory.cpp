@@ -4,7 +4,7 @@
 // tail, the stop, the transcriber). Most dictations are 1–10 s (the pocketsphinx-testdata
 // recordings end to end), every sixteenth is 60 s. Prints the resident memory idle with the models
 // loaded and after dictations 1, 20 and the last, with the heap in use and the heap's free but
-// held memory (mallinfo2, over every arena), and the goal: at most 350 MB after the last, within
+// held memory (mallinfo2, over every arena), the peak, and the goal: at most 350 MB after the last, within
 // 30 MB of the memory after the first. On two cores, as the application's goals are set.
 //
 //   bench_whisper_memory [dictations [pace]]   (default: 100 dictations at 4×)
@@ -178,6 +178,8 @@ int main(int argc, char** argv)
         }
     }
     const double last = ProcessMemory::residentMiB();
+    std::printf(
+        "  %-26s resident %7.1f MiB (while a decode held every buffer)\n", "peak", ProcessMemory::peakResidentMiB());
     const bool met = last <= kGoalMiB && last - afterFirst <= kGoalGrowthMiB;
     std::printf("goal: after %d dictations (%d of 60 s) ≤ 350 MB and within 30 MB of the first: %.1f MB, %+.1f MB: "
                 "%s\n",
