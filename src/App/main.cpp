@@ -8,6 +8,7 @@
 #include "Eval/MergeSelfTest.h"
 #include "Input/ShortcutAction.h"
 #include "Platform/Foundation/DesktopProcess.h"
+#include "Platform/Foundation/HeapPolicy.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Sound/SoundSafeExit.h"
@@ -109,6 +110,7 @@ int runApplication(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    HeapPolicy::returnLargeBlocksToTheSystem();
     // The commands run before any application object exists; the comparison is exact.
     EvalCommand::runIfRequested(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "merge-selftest") == 0)

@@ -2,8 +2,10 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
+#include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperTextDecoder.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
+#include "Platform/Speech/Whisper/WhisperVectorMath.h"
 #include "Platform/Speech/Whisper/WhisperWordAlignment.h"
 
 #include <QByteArray>
@@ -12,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <random>
 
 namespace {
@@ -35,13 +36,7 @@ struct WhisperTimeLimitReached
 // log Σ exp over all of `logits`.
 double whisperLogSumExp(std::span<const float> logits)
 {
-    const float peak = *std::max_element(logits.begin(), logits.end());
-    if (!std::isfinite(peak))
-        return double(peak);
-    double sum = 0.0;
-    for (const float logit : logits)
-        sum += std::exp(double(logit) - double(peak));
-    return double(peak) + std::log(sum);
+    return double(whisperLogSumExpRow(logits.data(), int(logits.size())));
 }
 
 // The text tokens of a window, its segments' timestamps dropped.
@@ -81,7 +76,7 @@ WhisperDecoding::WhisperDecoding(WhisperTextDecoder& decoder, const WhisperToken
     , m_options(std::move(options))
     , m_clock(clock)
     , m_deadline(std::numeric_limits<double>::infinity())
-    , m_filtered(size_t(decoder.vocabularySize()))
+    , m_filtered(size_t(decoder.vocabularySize()) * size_t(std::max(1, decoder.maxSequences())))
     , m_weights(size_t(decoder.vocabularySize()))
 {
 }
@@ -116,8 +111,9 @@ double WhisperDecoding::textLogNormalizer(std::span<const float> logits) const
     return whisperLogSumExp(logits.first(size_t(m_tokenizer.vocabulary().specials().endOfText)));
 }
 
-// Starts `sequences` copies of `initial` and returns the logits after its last token; the
-// no-speech probability is read at the <|startoftranscript|> position.
+// Runs `initial` through the decoder once and has `sequences` sequences continue it; returns the
+// logits after its last token, which every sequence starts from. The no-speech probability is read
+// at the <|startoftranscript|> position.
 std::span<const float> WhisperDecoding::start(std::span<const int> initial, int sequences, float& noSpeechProbability)
 {
     const WhisperSpecialTokens& specials = m_tokenizer.vocabulary().specials();
@@ -126,23 +122,15 @@ std::span<const float> WhisperDecoding::start(std::span<const int> initial, int 
     std::vector<int> rows {startIndex};
     if (startIndex != length - 1)
         rows.push_back(length - 1);
-    std::vector<int> tokens;
-    tokens.reserve(size_t(length * sequences));
-    for (int i = 0; i < sequences; ++i)
-        tokens.insert(tokens.end(), initial.begin(), initial.end());
     checkpoint();
-    m_decoder.reset(sequences);
-    const std::span<const float> logits = m_decoder.append(tokens, length, rows);
+    m_decoder.reset(1);
+    const std::span<const float> logits = m_decoder.append(initial, length, rows);
     const size_t vocabulary = size_t(m_decoder.vocabularySize());
     const std::span<const float> atStart = logits.first(vocabulary);
     noSpeechProbability = float(std::exp(double(atStart[size_t(specials.noSpeech)]) - whisperLogSumExp(atStart)));
-    // Only the last row of each sequence is sampled from: [sequences, rows, vocabulary].
-    m_lastRows.resize(vocabulary * size_t(sequences));
-    for (int i = 0; i < sequences; ++i) {
-        const auto row = logits.subspan((size_t(i) * rows.size() + rows.size() - 1) * vocabulary, vocabulary);
-        std::copy(row.begin(), row.end(), m_lastRows.begin() + long(size_t(i) * vocabulary));
-    }
-    return m_lastRows;
+    if (sequences > 1)
+        m_decoder.reorder(std::vector<int>(size_t(sequences), 0));
+    return logits.subspan((rows.size() - 1) * vocabulary, vocabulary);
 }
 
 WhisperWindowDecode WhisperDecoding::finished(
@@ -180,6 +168,8 @@ WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, 
     std::vector<int> next(static_cast<size_t>(sequences));
     float noSpeechProbability = 0.0f;
     std::span<const float> logits = start(initial, sequences, noSpeechProbability);
+    // At the first step every sequence reads the prompt's one row of logits.
+    size_t rowStride = 0;
     const int steps = maxSteps(initial);
     for (int step = 0; step < steps; ++step) {
         for (size_t i = 0; i < hypotheses.size(); ++i) {
@@ -188,20 +178,21 @@ WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, 
                 next[i] = endOfText;
                 continue;
             }
-            const std::span<const float> raw = logits.subspan(i * vocabulary, vocabulary);
-            std::copy(raw.begin(), raw.end(), m_filtered.begin());
-            m_rules.apply(hypothesis.tokens, m_filtered);
-            const double normalizer = whisperLogSumExp(m_filtered);
+            const std::span<const float> raw = logits.subspan(i * rowStride, vocabulary);
+            const std::span<float> filtered(m_filtered.data(), vocabulary);
+            std::copy(raw.begin(), raw.end(), filtered.begin());
+            m_rules.apply(hypothesis.tokens, filtered);
+            const double normalizer = whisperLogSumExp(filtered);
             int token = 0;
             if (temperature > 0.0) {
-                const float peak = *std::max_element(m_filtered.begin(), m_filtered.end());
+                const float peak = *std::max_element(filtered.begin(), filtered.end());
                 double total = 0.0;
                 for (size_t t = 0; t < vocabulary; ++t) {
-                    m_weights[t] = float(std::exp((double(m_filtered[t]) - double(peak)) / temperature));
+                    m_weights[t] = float(std::exp((double(filtered[t]) - double(peak)) / temperature));
                     total += double(m_weights[t]);
                 }
                 double draw = uniform(random) * total;
-                token = int(std::max_element(m_filtered.begin(), m_filtered.end()) - m_filtered.begin());
+                token = int(std::max_element(filtered.begin(), filtered.end()) - filtered.begin());
                 for (size_t t = 0; t < vocabulary; ++t) {
                     draw -= double(m_weights[t]);
                     if (draw <= 0.0 && m_weights[t] > 0.0f) {
@@ -210,9 +201,9 @@ WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, 
                     }
                 }
             } else {
-                token = int(std::max_element(m_filtered.begin(), m_filtered.end()) - m_filtered.begin());
+                token = int(std::max_element(filtered.begin(), filtered.end()) - filtered.begin());
             }
-            hypothesis.sumLogProb += double(m_filtered[size_t(token)]) - normalizer;
+            hypothesis.sumLogProb += double(filtered[size_t(token)]) - normalizer;
             next[i] = token;
             if (token == endOfText) {
                 hypothesis.ended = true;
@@ -228,6 +219,7 @@ WhisperWindowDecode WhisperDecoding::sampleWindow(std::span<const int> initial, 
             break;
         checkpoint();
         logits = m_decoder.append(next, 1, std::array {0});
+        rowStride = vocabulary;
     }
     const auto best = std::max_element(hypotheses.begin(), hypotheses.end(),
         [](const Hypothesis& a, const Hypothesis& b) { return a.rankScore() < b.rankScore(); });
@@ -247,46 +239,78 @@ WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
     const size_t vocabulary = size_t(m_decoder.vocabularySize());
     const int beamSize = std::min(m_options.beamSize, m_decoder.maxSequences());
     const size_t maxCandidates = size_t(std::max(1L, std::lround(double(beamSize) * m_options.patience)));
+    // Each beam offers its best tokens, one more than the beam holds, so that an end of text among
+    // them still leaves enough to go on.
+    const size_t offered = std::min(vocabulary, size_t(beamSize) + 1);
     float noSpeechProbability = 0.0f;
     std::span<const float> logits = start(initial, beamSize, noSpeechProbability);
+    size_t rowStride = 0;
     std::vector<Hypothesis> beams(static_cast<size_t>(beamSize));
     std::vector<Hypothesis> done;
+    std::vector<Candidate> offers(size_t(beamSize) * offered);
     std::vector<Candidate> candidates;
-    std::vector<int> order(vocabulary);
+    std::vector<Hypothesis> kept;
+    std::vector<Hypothesis> endedNow;
     std::vector<int> parents;
     std::vector<int> next;
+    // One beam's log-softmax after the rules, and its best tokens.
+    const auto offer = [&](size_t b) {
+        const std::span<const float> raw = logits.subspan(b * rowStride, vocabulary);
+        const std::span<float> filtered(m_filtered.data() + b * vocabulary, vocabulary);
+        std::copy(raw.begin(), raw.end(), filtered.begin());
+        m_rules.apply(beams[b].tokens, filtered);
+        const double normalizer = whisperLogSumExp(filtered);
+        const double textNormalizer = textLogNormalizer(raw);
+        // The best by logit, the lower token first among equals, in one pass.
+        Candidate* best = offers.data() + b * offered;
+        size_t count = 0;
+        for (size_t token = 0; token < vocabulary; ++token) {
+            const float logit = filtered[token];
+            if (count == offered && !(logit > filtered[size_t(best[count - 1].token)]))
+                continue;
+            size_t place = std::min(count, offered - 1);
+            while (place > 0 && logit > filtered[size_t(best[place - 1].token)]) {
+                best[place] = best[place - 1];
+                --place;
+            }
+            best[place].token = int(token);
+            count = std::min(count + 1, offered);
+        }
+        for (size_t k = 0; k < offered; ++k) {
+            Candidate& candidate = best[k];
+            const size_t token = size_t(candidate.token);
+            candidate.parent = int(b);
+            candidate.score = beams[b].sumLogProb + double(filtered[token]) - normalizer;
+            candidate.probability
+                = candidate.token < endOfText ? float(std::exp(double(raw[token]) - textNormalizer)) : 0.0f;
+        }
+    };
     const int steps = maxSteps(initial);
     for (int step = 0; step < steps; ++step) {
-        candidates.clear();
-        for (size_t b = 0; b < beams.size(); ++b) {
-            const std::span<const float> raw = logits.subspan(b * vocabulary, vocabulary);
-            std::copy(raw.begin(), raw.end(), m_filtered.begin());
-            m_rules.apply(beams[b].tokens, m_filtered);
-            const double normalizer = whisperLogSumExp(m_filtered);
-            const double textNormalizer = textLogNormalizer(raw);
-            std::iota(order.begin(), order.end(), 0);
-            const size_t top = std::min(vocabulary, size_t(beamSize) + 1);
-            std::partial_sort(order.begin(), order.begin() + long(top), order.end(), [&](int a, int c) {
-                return m_filtered[size_t(a)] > m_filtered[size_t(c)]
-                    || (m_filtered[size_t(a)] == m_filtered[size_t(c)] && a < c);
+        // At the first step every beam is the same one: only it offers.
+        const size_t offering = rowStride == 0 ? 1 : beams.size();
+        WhisperComputePool::run([&] {
+            WhisperComputePool::parallelFor(std::int64_t(offering), 1, [&](std::int64_t first, std::int64_t last, int) {
+                for (std::int64_t b = first; b < last; ++b)
+                    offer(size_t(b));
             });
-            for (size_t k = 0; k < top; ++k) {
-                const int token = order[k];
-                // Sequences that are the same (every beam is the same at the first step) count once.
+        });
+        candidates.clear();
+        for (size_t b = 0; b < offering; ++b) {
+            for (size_t k = 0; k < offered; ++k) {
+                const Candidate& candidate = offers[b * offered + k];
+                // Sequences that are the same count once.
                 const bool seen = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
-                    return c.token == token && beams[size_t(c.parent)].tokens == beams[b].tokens;
+                    return c.token == candidate.token && beams[size_t(c.parent)].tokens == beams[b].tokens;
                 });
-                if (seen)
-                    continue;
-                candidates.push_back(
-                    Candidate {int(b), token, beams[b].sumLogProb + double(m_filtered[size_t(token)]) - normalizer,
-                        token < endOfText ? float(std::exp(double(raw[size_t(token)]) - textNormalizer)) : 0.0f});
+                if (!seen)
+                    candidates.push_back(candidate);
             }
         }
         std::stable_sort(candidates.begin(), candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-        std::vector<Hypothesis> kept;
-        std::vector<Hypothesis> endedNow;
+        kept.clear();
+        endedNow.clear();
         parents.clear();
         next.clear();
         for (const Candidate& candidate : candidates) {
@@ -311,10 +335,11 @@ WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
         }
         if (done.size() >= maxCandidates || step + 1 == steps || kept.empty())
             break;
-        beams = std::move(kept);
+        beams.swap(kept);
         checkpoint();
         m_decoder.reorder(parents);
         logits = m_decoder.append(next, 1, std::array {0});
+        rowStride = vocabulary;
     }
     // A window cut off at its length limit still offers its best unfinished beams.
     if (done.size() < size_t(beamSize)) {

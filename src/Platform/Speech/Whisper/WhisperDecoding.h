@@ -80,7 +80,7 @@ private:
     const Clock& m_clock;
     // Clock uptime; none outside transcribe.
     double m_deadline;
+    // [maxSequences, vocabulary]: each sequence's logits after the rules.
     std::vector<float> m_filtered;
     std::vector<float> m_weights;
-    std::vector<float> m_lastRows;
 };

@@ -81,19 +81,11 @@ void WhisperLogitRules::apply(std::span<const int> sampled, std::span<float> log
         forbidRange(logits, timestampBegin + m_settings.maxInitialTimestampIndex + 1, size);
     }
 
-    double peak = -std::numeric_limits<double>::infinity();
-    for (const float logit : logits)
-        peak = std::max(peak, double(logit));
-    if (!std::isfinite(peak))
-        return;
-    double sum = 0.0;
-    for (const float logit : logits)
-        sum += std::exp(double(logit) - peak);
-    const double logNormalizer = peak + std::log(sum);
-    const double timestampLogProb = logSumExpOfRange(logits, timestampBegin, size, logNormalizer);
+    // Both sides are log-probabilities less the same normalizer, which cancels.
+    const double timestampLogProb = logSumExpOfRange(logits, timestampBegin, size, 0.0);
     double maxTextLogProb = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < timestampBegin; ++i)
-        maxTextLogProb = std::max(maxTextLogProb, double(logits[size_t(i)]) - logNormalizer);
+        maxTextLogProb = std::max(maxTextLogProb, double(logits[size_t(i)]));
     if (timestampLogProb > maxTextLogProb)
         forbidRange(logits, 0, timestampBegin);
 }

@@ -73,6 +73,8 @@ WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
         throw SpeechEngineError(QStringLiteral("the vocabulary of “%1” has %2 tokens, its model %3")
                                     .arg(m_model->folder(), QString::number(m_tokenizer->vocabulary().size()),
                                         QString::number(m_model->dimensions().vocabularySize)));
+    // Every buffer of the decodes is sized here, once, and reused by each of them.
+    m_session = std::make_unique<WhisperSession>(m_model, std::max({1, m_options.beamSize, m_options.bestOf}));
 }
 
 WhisperRecognizer::~WhisperRecognizer() = default;
@@ -119,8 +121,6 @@ WhisperTranscript WhisperRecognizer::transcribe(
     if (whisperLoudestLevelDb(samples) < m_options.silenceLevelDb)
         return {};
     std::lock_guard lock(m_mutex);
-    if (!m_session)
-        m_session = std::make_unique<WhisperSession>(m_model, std::max({1, m_options.beamSize, m_options.bestOf}));
     // The glossary in full, then as much of the newest text before as the prompt still holds: the
     // text right before the audio primes it most.
     std::vector<int> prompt = vocabularyPrompt();
@@ -162,7 +162,15 @@ std::unique_ptr<RecognitionStream> WhisperRecognizer::startStream(const QString&
 
 Recognition WhisperRecognizer::decode(std::span<const float> samples, const QString& language)
 {
-    return recognition(transcribe(samples, language));
+    const WhisperTranscript transcript = transcribe(samples, language);
+    releaseMemory();
+    return recognition(transcript);
+}
+
+void WhisperRecognizer::releaseMemory()
+{
+    std::lock_guard lock(m_mutex);
+    m_session->releaseMemory();
 }
 
 Recognition WhisperRecognizer::recognition(const WhisperTranscript& transcript) const

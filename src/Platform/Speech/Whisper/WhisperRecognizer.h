@@ -34,6 +34,9 @@ public:
     // decode; text that is made up (WhisperHallucination) on little speech energy is dropped.
     WhisperTranscript transcribe(
         std::span<const float> samples, const QString& language, std::span<const int> previousText = {});
+    // Hands the pages of the session's large buffers back to the system, between dictations: a
+    // decode that follows touches them again. `decode` ends with it; a stream, when it is done.
+    void releaseMemory();
     // What `decode` returns for a transcript.
     Recognition recognition(const WhisperTranscript& transcript) const;
     static TokenTiming timingOf(const WhisperWord& word);

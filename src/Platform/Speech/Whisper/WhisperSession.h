@@ -4,9 +4,11 @@
 #include "Platform/Speech/Whisper/WhisperTextDecoder.h"
 
 #include <memory>
+#include <vector>
 
-// One decode's compute state: encoder output, every decoder layer's cross-attention keys and values
-// (computed once per encode), and the self-attention key/value cache of up to `maxSequences` sequences.
+// One decode's compute state: every decoder layer's cross-attention keys and values (computed once
+// per encode), and the self-attention key/value cache of up to `maxSequences` sequences, one slot
+// each, which a beam's reorder hands on rather than copies.
 // Buffers are sized at construction; nothing is allocated inside the decode loop. Not thread-safe: one
 // session per decoding thread. Matrix products run on the engine's one compute pool (≤ 2 threads).
 class WhisperSession final : public WhisperTextDecoder
@@ -19,6 +21,9 @@ public:
     // fewer = the reduced context) positions and computes the cross-attention keys/values.
     void encode(std::span<const float> mel, int positions = 1500);
     int encodedPositions() const;
+    // Hands the pages of the encoder's rows and of every cache back to the system until the next
+    // encode touches them again; the encoded audio is gone with them.
+    void releaseMemory();
 
     int vocabularySize() const override;
     int maxSequences() const override;
@@ -42,4 +47,9 @@ private:
     int m_positions = 0;
     int m_sequences = 0;
     int m_length = 0;
+    // The cache slot of each sequence; positions below m_sharedLength are the same in every slot
+    // that holds the shared prefix (the prompt that all sequences continue).
+    std::vector<int> m_slots;
+    std::vector<bool> m_holdsSharedPrefix;
+    int m_sharedLength = 0;
 };

@@ -18,7 +18,14 @@ WhisperStream::WhisperStream(WhisperRecognizer& recognizer, const QString& langu
     m_worker = std::jthread([this](std::stop_token stop) { decodeUtterances(std::move(stop)); });
 }
 
-WhisperStream::~WhisperStream() = default;
+WhisperStream::~WhisperStream()
+{
+    if (!m_worker.joinable())
+        return;
+    m_worker.request_stop();
+    m_worker.join();
+    m_recognizer.releaseMemory();
+}
 
 void WhisperStream::feed(std::span<const float> samples)
 {
@@ -80,6 +87,7 @@ Recognition WhisperStream::finish()
             CurrentTask::stopToken(), [source = m_worker.get_stop_source()]() mutable { source.request_stop(); });
         m_worker.join();
     }
+    m_recognizer.releaseMemory();
     CurrentTask::checkCancellation();
     rethrowFailure();
     return m_recognizer.recognition(m_transcript);

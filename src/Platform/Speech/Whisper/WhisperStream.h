@@ -22,7 +22,8 @@ class WhisperRecognizer;
 // stream finishes, that guess is its decode, so that a finish after a pause has nothing left to
 // do. The words of an utterance are timed from the stream's first sample; about a cut, a word
 // comes from the utterance that holds its middle on its side of the audio both heard. Destroying
-// the stream stops its decode at the next decoder step.
+// the stream stops its decode at the next decoder step. Once it is finished or destroyed, the
+// recognizer's large buffers go back to the system until the next decode.
 class WhisperStream final : public RecognitionStream
 {
 public:

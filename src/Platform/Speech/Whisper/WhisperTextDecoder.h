@@ -23,11 +23,12 @@ public:
     // Appends `tokensPerSequence` tokens to every sequence (`tokens` is [sequences, tokensPerSequence],
     // row-major) and returns the logits at the appended positions listed in `logitRows` (indices
     // 0 … tokensPerSequence−1, increasing) as [sequences, logitRows.size(), vocabularySize]. The span stays
-    // valid until the next call. Positions beyond 448 throw SpeechEngineError.
+    // valid until the next append or align. Positions beyond 448 throw SpeechEngineError.
     virtual std::span<const float> append(
         std::span<const int> tokens, int tokensPerSequence, std::span<const int> logitRows)
         = 0;
-    // Beam search: sequence i continues what sequence parents[i] held; parents.size() == current sequences.
+    // Sequence i continues what sequence parents[i] held; parents.size() (1 … maxSequences) is the
+    // number of sequences from then on, so that a prompt appended once can be continued by many.
     virtual void reorder(std::span<const int> parents) = 0;
     // A forced pass over one fresh sequence of `tokens` (it resets the sequences): the scores of the listed
     // (layer, head) pairs over the encoded positions.

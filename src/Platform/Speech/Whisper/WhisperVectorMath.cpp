@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperVectorMath.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -68,6 +69,28 @@ WHISPER_VECTOR_CLONES void whisperSoftmaxRow(float* row, int columns)
 #pragma omp simd
     for (int i = 0; i < columns; ++i)
         row[i] *= inverse;
+}
+
+WHISPER_VECTOR_CLONES float whisperLogSumExpRow(const float* row, int columns)
+{
+    float largest = -std::numeric_limits<float>::infinity();
+#pragma omp simd reduction(max : largest)
+    for (int i = 0; i < columns; ++i)
+        largest = row[i] > largest ? row[i] : largest;
+    if (!std::isfinite(largest))
+        return largest;
+    // Each lane adds at most a thousand terms ≤ 1 in float; the blocks are added in double.
+    constexpr int block = 1024;
+    double total = 0.0;
+    for (int first = 0; first < columns; first += block) {
+        const int last = std::min(columns, first + block);
+        float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+        for (int i = first; i < last; ++i)
+            sum += whisperVectorExp(row[i] - largest);
+        total += double(sum);
+    }
+    return largest + float(std::log(total));
 }
 
 WHISPER_VECTOR_CLONES void whisperGeluRow(float* row, const float* bias, int columns)

@@ -17,6 +17,10 @@ constexpr long whisperParallelItems = 16384;
 // row[columns] = softmax(row), in place.
 void whisperSoftmaxRow(float* row, int columns);
 
+// log Σ exp(row[i]) over `columns` ≥ 1, summed in float per block of a thousand (within a few ulp of
+// the double sum); the largest entry when that is not finite (a row of −∞ gives −∞).
+float whisperLogSumExpRow(const float* row, int columns);
+
 // row[columns] = GELU(row + bias) with the exact erf form, 0.5 · x · (1 + erf(x / √2)); `bias` may be null.
 void whisperGeluRow(float* row, const float* bias, int columns);
 

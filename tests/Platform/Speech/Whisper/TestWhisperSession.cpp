@@ -340,6 +340,71 @@ private Q_SLOTS:
                 < tolerance);
     }
 
+    // A prompt appended to one sequence, then reorders that fork, drop and duplicate sequences: each
+    // step's logits as the reference computes them from each sequence's whole history.
+    void reordersContinueTheirParents_data()
+    {
+        QTest::addColumn<std::vector<std::vector<int>>>("reorders");
+        QTest::newRow("the prompt forked, then one parent with two children")
+            << std::vector<std::vector<int>> {{0, 0, 0}, {2, 2, 0}, {1, 0, 2}};
+        QTest::newRow("fewer sequences, then forked again")
+            << std::vector<std::vector<int>> {{0, 0, 0}, {1, 0}, {0, 0, 0}, {2, 1, 1}};
+        QTest::newRow("one sequence throughout") << std::vector<std::vector<int>> {{0}, {0}, {0}};
+    }
+
+    void reordersContinueTheirParents()
+    {
+        QFETCH(std::vector<std::vector<int>>, reorders);
+        const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::float32);
+        const auto encoded = m_tiny.encode(m_mel, tinyAudio);
+        WhisperSession session(model, 3);
+        session.encode(m_mel, tinyAudio);
+        session.reset(1);
+        const std::vector<int> prompt {1, 5, 9, 4};
+        session.append(prompt, int(prompt.size()), std::vector<int> {3});
+        std::vector<std::vector<int>> histories {prompt};
+        int token = 10;
+        for (const std::vector<int>& parents : reorders) {
+            session.reorder(parents);
+            std::vector<std::vector<int>> continued;
+            for (const int parent : parents)
+                continued.push_back(histories[std::size_t(parent)]);
+            histories = std::move(continued);
+            std::vector<int> step;
+            for (auto& history : histories) {
+                step.push_back(token++ % tinyVocabulary);
+                history.push_back(step.back());
+            }
+            const auto logits = session.append(step, 1, std::vector<int> {0});
+            for (std::size_t s = 0; s < histories.size(); ++s) {
+                const float error = relativeError(logits.subspan(s * tinyVocabulary),
+                    m_tiny.decode(histories[s], encoded), {int(histories[s].size()) - 1});
+                QVERIFY2(error < 1e-4f, qPrintable(QStringLiteral("sequence %1: %2").arg(s).arg(error)));
+            }
+        }
+    }
+
+    // Released pages come back as zeros: a decode after a new encode is the same, one without it refused.
+    void decodesAlikeAfterReleasingItsMemory()
+    {
+        const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::int8);
+        WhisperSession session(model, 2);
+        const std::vector<int> prompt {1, 5, 9, 1, 7, 3};
+        const auto decode = [&] {
+            session.encode(m_mel, tinyAudio);
+            session.reset(2);
+            session.append(prompt, 3, std::vector<int> {2});
+            session.reorder(std::vector<int> {1, 1});
+            const auto logits = session.append(std::vector<int> {11, 12}, 1, std::vector<int> {0});
+            return std::vector<float>(logits.begin(), logits.end());
+        };
+        const std::vector<float> before = decode();
+        session.releaseMemory();
+        QCOMPARE(session.encodedPositions(), 0);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, session.reset(1); session.append(prompt, 6, std::vector<int> {5}));
+        QCOMPARE(decode(), before);
+    }
+
     void alignsWithTheCrossAttentionScores()
     {
         const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::float32);
