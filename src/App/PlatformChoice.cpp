@@ -90,7 +90,7 @@ void chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route route, PlatformChoice& 
 void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 {
     chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
-    auto taps = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), choice.keys.get());
+    auto taps = std::make_unique<EventTapsPortal>();
     if (taps->isAvailable()) {
         choice.taps = std::move(taps);
     } else {
