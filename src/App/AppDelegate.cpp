@@ -78,6 +78,7 @@
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
 #include "Platform/Session/DesktopSessionProbe.h"
+#include "Platform/Session/PlatformNoticeBoard.h"
 #include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
@@ -126,6 +127,11 @@ constexpr double kModifierPollSeconds = 0.02;
 // After another window was activated for the re-paste.
 constexpr double kFocusSwitchSeconds = 0.25;
 
+void logNotice(const PlatformNotice& notice)
+{
+    mlog(QStringLiteral("⚠️ %1 %2").arg(notice.problem, notice.remedy));
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -145,6 +151,8 @@ AppDelegate::AppDelegate()
     m_taps = std::move(platform.taps);
     m_workspace = std::move(platform.workspace);
     m_platformNotices = platform.notices;
+    m_laterPlatformNotices = std::move(platform.laterNotices);
+    connect(m_laterPlatformNotices.get(), &PlatformNoticeBoard::posted, this, &AppDelegate::showLaterPlatformNotice);
     OverlayWindow::setOverlaysAsNotifications(platform.overlaysAsNotifications);
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
@@ -545,7 +553,13 @@ void AppDelegate::logSession()
 {
     mlog(QStringLiteral("🖥️ session — ") + m_session.describe());
     for (const PlatformNotice& notice : m_platformNotices)
-        mlog(QStringLiteral("⚠️ %1 %2").arg(notice.problem, notice.remedy));
+        logNotice(notice);
+}
+
+void AppDelegate::showLaterPlatformNotice(const PlatformNotice& notice)
+{
+    logNotice(notice);
+    model().addDesktopNotice(notice);
 }
 
 // MARK: status item and menus

@@ -1,0 +1,100 @@
+#include "App/PlatformChoice.h"
+
+#include "Platform/Events/EventTapsPortal.h"
+#include "Platform/Events/KeyEvent.h"
+#include "Platform/Events/KeyInjectorRemoteDesktop.h"
+#include "Platform/Events/KeyTable.h"
+#include "Platform/Session/PlatformNoticeBoard.h"
+
+#include "Fakes/FakeDesktopPortal.h"
+#include "Fakes/FakeMutterRemoteDesktop.h"
+#include "support/PrivateBus.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum class Refusal { consentDenied, sessionEnded, shortcutsRefused };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Refusal)
+
+// What the Wayland backends refuse after start-up reaches the notice board with what to do,
+// served by fake desktop services.
+class TestPlatformChoice : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrivateBus m_bus;
+    int m_connections = 0;
+
+    QDBusConnection client()
+    {
+        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
+
+    void aLaterRefusalIsPosted_data()
+    {
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("consent to type denied at the portal's dialog")
+            << Refusal::consentDenied << QStringLiteral("the permission to type was denied");
+        QTest::newRow("remote-desktop session ended by the compositor")
+            << Refusal::sessionEnded << QStringLiteral("The desktop ended Mirvane's remote-desktop session");
+        QTest::newRow("shortcuts refused by the portal")
+            << Refusal::shortcutsRefused << QStringLiteral("the desktop portal refused the global shortcuts");
+    }
+    void aLaterRefusalIsPosted()
+    {
+        QFETCH(Refusal, refusal);
+        QFETCH(QString, problem);
+        FakeDesktopPortal portal(m_bus.address());
+        FakeMutterRemoteDesktop mutter(m_bus.address());
+        QVERIFY(portal.isServing() && mutter.isServing());
+        PlatformNoticeBoard board;
+        QSignalSpy posted(&board, &PlatformNoticeBoard::posted);
+
+        std::unique_ptr<KeyInjectorRemoteDesktop> keys;
+        std::unique_ptr<EventTapsPortal> taps;
+        std::unique_ptr<EventTap> tap;
+        switch (refusal) {
+        case Refusal::consentDenied:
+            portal.setStartAnswer(1);
+            keys = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::portal, client());
+            keys->start();
+            PlatformChoice::watch(*keys, board);
+            break;
+        case Refusal::sessionEnded:
+            keys = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::mutter, client());
+            keys->start();
+            QCOMPARE(keys->state(), KeyInjectorRemoteDesktop::State::ready);
+            PlatformChoice::watch(*keys, board);
+            mutter.closeSessions();
+            break;
+        case Refusal::shortcutsRefused:
+            portal.setCreateAnswer(2);
+            taps = std::make_unique<EventTapsPortal>(client());
+            QVERIFY(taps->isAvailable());
+            PlatformChoice::watch(*taps, board);
+            tap = taps->create(
+                {keyEventsMask, std::nullopt, true, KeyChord {VirtualKey::rightOption, 0, 0}}, [](const KeyEvent&) {});
+            break;
+        }
+
+        QTRY_COMPARE(posted.size(), 1);
+        const auto notice = posted.first().first().value<PlatformNotice>();
+        QVERIFY2(notice.problem.contains(problem), qPrintable(notice.problem));
+        QVERIFY(!notice.remedy.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformChoice)
+#include "TestPlatformChoice.moc"
