@@ -130,9 +130,15 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 // and AT-SPI's focus; shortcuts come from the desktop's custom shortcuts running mirvane.
 void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility)
 {
-    chooseRemoteDesktop(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
-                                                                              : KeyInjectorRemoteDesktop::Route::portal,
-        choice);
+    const auto route = KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
+                                                                             : KeyInjectorRemoteDesktop::Route::portal;
+    KeyInjectorRemoteDesktop* keys = chooseRemoteDesktop(route, choice);
+    // mutter's own session tells when the X11 clipboard has reached Wayland windows.
+    if (keys && route == KeyInjectorRemoteDesktop::Route::mutter) {
+        auto clipboard = std::make_unique<PasteboardQt>();
+        clipboard->setBridge(*keys, &KeyInjectorRemoteDesktop::selectionOffered);
+        choice.clipboard = std::move(clipboard);
+    }
     choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
     // A modifier held to talk is read from the keyboard devices where the user may; chords and
     // toggles come from the desktop's custom shortcuts.
