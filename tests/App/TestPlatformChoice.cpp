@@ -31,12 +31,6 @@ class TestPlatformChoice : public QObject
 
 private:
     PrivateBus m_bus;
-    int m_connections = 0;
-
-    QDBusConnection client()
-    {
-        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
-    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
@@ -68,12 +62,12 @@ private Q_SLOTS:
         switch (refusal) {
         case Refusal::consentDenied:
             portal.setStartAnswer(1);
-            keys = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::portal, client());
+            keys = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::portal, m_bus.client());
             keys->start();
             PlatformChoice::watch(*keys, board);
             break;
         case Refusal::sessionEnded:
-            keys = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::mutter, client());
+            keys = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::mutter, m_bus.client());
             keys->start();
             QCOMPARE(keys->state(), KeyInjectorRemoteDesktop::State::ready);
             PlatformChoice::watch(*keys, board);
@@ -81,7 +75,7 @@ private Q_SLOTS:
             break;
         case Refusal::shortcutsRefused:
             portal.setCreateAnswer(2);
-            taps = std::make_unique<EventTapsPortal>(client());
+            taps = std::make_unique<EventTapsPortal>(m_bus.client());
             QVERIFY(taps->isAvailable());
             PlatformChoice::watch(*taps, board);
             tap = taps->create(

@@ -43,12 +43,6 @@ class TestEventTapsPortal : public QObject
 
 private:
     PrivateBus m_bus;
-    int m_connections = 0;
-
-    QDBusConnection client()
-    {
-        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
-    }
 
     static std::optional<FakeDesktopPortal::Session> lastSession(const FakeDesktopPortal& portal)
     {
@@ -94,7 +88,7 @@ private Q_SLOTS:
     {
         FakeDesktopPortal portal(m_bus.address());
         QVERIFY(portal.isServing());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         QVERIFY(taps.isAvailable());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
@@ -128,7 +122,7 @@ private Q_SLOTS:
     void aModifierOfEitherSideGoesToTheFirstTap()
     {
         FakeDesktopPortal portal(m_bus.address());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
         Manager notes(taps, queue, Hotkey::modifierOnly(VirtualKey::leftOption, ModifierFlag::option));
@@ -147,7 +141,7 @@ private Q_SLOTS:
     void onlyThePortalIsBelieved()
     {
         FakeDesktopPortal portal(m_bus.address());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
         QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
@@ -166,7 +160,7 @@ private Q_SLOTS:
     void changedShortcutsReopenTheSession()
     {
         FakeDesktopPortal portal(m_bus.address());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
         QVERIFY(talk.manager.start());
@@ -198,7 +192,7 @@ private Q_SLOTS:
     void aNewSessionWaitsForTheHeldKey()
     {
         FakeDesktopPortal portal(m_bus.address());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
         QVERIFY(talk.manager.start());
@@ -228,7 +222,7 @@ private Q_SLOTS:
         QFETCH(bool, interface);
         FakeDesktopPortal portal(m_bus.address(), interface);
         portal.setCreateAnswer(2);
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         QSignalSpy refused(&taps, &EventTapsPortal::refused);
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
