@@ -18,15 +18,9 @@ stop_desktop_session() {
 }
 
 start_desktop_session() {
-  desktop_root=$(mktemp -d /tmp/mirvane-desktop.XXXXXX)
-  chmod 700 "$desktop_root"
-  trap stop_desktop_session EXIT
+  session_begin desktop desktop_root 700 stop_desktop_session
   local R=$desktop_root
-  mkdir -p "$R/run" "$R/home" "$R/config" "$R/data" "$R/cache"
-  chmod 700 "$R/run"
-  export XDG_RUNTIME_DIR=$R/run HOME=$R/home
-  # The tests give every program its own config and data folders; these are for the services.
-  export XDG_CONFIG_HOME=$R/config XDG_DATA_HOME=$R/data XDG_CACHE_HOME=$R/cache
+  session_homes "$R"
 
   # X server on a free display.
   : >"$R/display"

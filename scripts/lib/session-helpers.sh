@@ -1,7 +1,30 @@
 # What the private test sessions (desktop-session.sh, sway-session.sh, wayland-session.sh) share:
-# waiting for a service to answer, starting the session and accessibility buses, and stopping
-# what a session started by PID. Sourced by those files; each keeps its own PID list and folder,
+# their folder and its bookkeeping, waiting for a service to answer, starting the session and
+# accessibility buses, and stopping what a session started by PID. Sourced by those files; each keeps its own PID list and folder,
 # so that a sway session can run inside a desktop session.
+
+# session_begin SESSION ROOT MODE STOP: makes the session's folder /tmp/mirvane-SESSION.XXXXXX
+# (mode MODE) into the variable named ROOT, with a private ROOT/run as XDG_RUNTIME_DIR, and has
+# the EXIT trap run the command STOP before what it ran already.
+session_begin() {
+  local session=$1 mode=$3 stop=$4 previous
+  local -n begun_root=$2
+  begun_root=$(mktemp -d "/tmp/mirvane-$session.XXXXXX")
+  chmod "$mode" "$begun_root"
+  mkdir -p "$begun_root/run"
+  chmod 700 "$begun_root/run"
+  export XDG_RUNTIME_DIR=$begun_root/run
+  previous=$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT$/\1/")
+  trap "$stop; ${previous:-:}" EXIT
+}
+
+# session_homes ROOT: HOME and the XDG configuration, data and cache folders below ROOT, for the
+# services of the session (the tests give every program its own).
+session_homes() {
+  local root=$1
+  mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache"
+  export HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data XDG_CACHE_HOME=$root/cache
+}
 
 # session_wait_for SESSION WHAT TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds, at
 # most TRIES times; says which service of which session did not come up otherwise.

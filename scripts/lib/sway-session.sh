@@ -24,17 +24,13 @@ stop_sway_session() {
 start_sway_session() {
   local program=$1
   local nobody=65534
-  sway_root=$(mktemp -d /tmp/mirvane-sway.XXXXXX)
   # nobody passes through to its own folders and to the relay.
-  chmod 711 "$sway_root"
-  local previous_trap
-  previous_trap=$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT$/\1/")
-  trap "stop_sway_session; ${previous_trap:-:}" EXIT
+  session_begin sway sway_root 711 stop_sway_session
   local R=$sway_root
-  mkdir -p "$R/run" "$R/sway"
-  chmod 700 "$R/run" "$R/sway"
+  mkdir -p "$R/sway"
+  chmod 700 "$R/sway"
   chown "$nobody:$nobody" "$R/sway"
-  export XDG_RUNTIME_DIR=$R/run XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
+  export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway
   unset WAYLAND_DISPLAY SWAYSOCK DISPLAY
 
   session_start_bus sway sway_pids "$R"

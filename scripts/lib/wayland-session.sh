@@ -1,12 +1,13 @@
 # Starts a private headless Wayland session for the tests: a D-Bus session bus, the AT-SPI bus and
 # one compositor (kwin: KDE Plasma's KWin, whose desktop portal is started by the bus on demand;
-# mutter: GNOME's compositor without the shell). Source this file and call
+# mutter: GNOME's compositor without the shell, with XWayland). Source this file and call
 # `start_wayland_session kwin|mutter`, or run it as `wayland-session.sh kwin|mutter COMMAND...` to
 # run one command inside and end the session with it. Everything started is stopped by PID, the
 # processes the bus or the compositor launched included, and the session's folder is removed.
 #
 # Exports: WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, HOME, XDG_CONFIG_HOME,
-# XDG_DATA_HOME, XDG_CACHE_HOME, XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, MIRVANE_TEST_WAYLAND_SESSION
+# XDG_DATA_HOME, XDG_CACHE_HOME, XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE, DISPLAY (XWayland), XAUTHORITY (mutter's),
+# MIRVANE_TEST_WAYLAND_SESSION
 # (the session's folder).
 
 # shellcheck source=session-helpers.sh
@@ -58,14 +59,10 @@ stop_wayland_session() {
 
 start_wayland_session() {
   local compositor=$1
-  wayland_root=$(mktemp -d /tmp/mirvane-wayland.XXXXXX)
-  chmod 700 "$wayland_root"
-  trap stop_wayland_session EXIT
+  session_begin wayland wayland_root 700 stop_wayland_session
   local R=$wayland_root
-  mkdir -p "$R/run" "$R/home" "$R/config" "$R/data" "$R/cache" "$R/bin"
-  chmod 700 "$R/run"
-  export XDG_RUNTIME_DIR=$R/run HOME=$R/home
-  export XDG_CONFIG_HOME=$R/config XDG_DATA_HOME=$R/data XDG_CACHE_HOME=$R/cache
+  session_homes "$R"
+  mkdir -p "$R/bin"
   export XDG_SESSION_TYPE=wayland
   unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 
@@ -89,10 +86,17 @@ start_wayland_session() {
   mutter)
     export XDG_CURRENT_DESKTOP=GNOME
     export WAYLAND_DISPLAY=wayland-mirvane
-    mutter --headless --wayland --no-x11 --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
+    # mutter's XWayland wants the X11 socket folder as X servers make it: world-writable and sticky.
+    mkdir -p -m 1777 /tmp/.X11-unix
+    mutter --headless --wayland --virtual-monitor 1280x800 --wayland-display "$WAYLAND_DISPLAY" \
       >"$R/compositor.log" 2>&1 &
     wayland_pids+=($!)
     session_wait_for wayland "mutter" 600 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || return 1
+    session_wait_for wayland "mutter's XWayland" 600 grep -q "Using public X11 display" "$R/compositor.log" || return 1
+    export DISPLAY XAUTHORITY
+    DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$R/compositor.log" | head -n1)
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n1)
+    session_wait_for wayland "mutter's X display" 600 xdpyinfo || return 1
     session_wait_for wayland "mutter's remote desktop" 600 dbus-send --session --dest=org.gnome.Mutter.RemoteDesktop \
       --print-reply /org/gnome/Mutter/RemoteDesktop org.freedesktop.DBus.Peer.Ping || return 1
     ;;
@@ -103,7 +107,7 @@ start_wayland_session() {
   esac
   # Services the bus starts (the desktop portal) reach the compositor too.
   dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE XDG_RUNTIME_DIR \
-    XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME ${DISPLAY:+DISPLAY} ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
+    XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME ${DISPLAY:+DISPLAY} ${XAUTHORITY:+XAUTHORITY} ${KDE_FULL_SESSION:+KDE_FULL_SESSION KDE_SESSION_VERSION}
   export MIRVANE_TEST_WAYLAND_SESSION=$R
 }
 

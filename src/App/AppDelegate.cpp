@@ -79,6 +79,7 @@
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
 #include "Platform/Session/ColorSchemePortal.h"
 #include "Platform/Session/DesktopSessionProbe.h"
+#include "Platform/Session/PlatformNoticeBoard.h"
 #include "Platform/Session/ReduceMotionPortal.h"
 #include "Platform/Sound/SoundOutputQt.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
@@ -128,6 +129,11 @@ constexpr double kFocusSwitchSeconds = 0.25;
 // A write takes some 15 ms; well inside the 5 s a signalled quit has.
 constexpr int kKeychainWritesAtQuitMs = 2000;
 
+void logNotice(const PlatformNotice& notice)
+{
+    mlog(QStringLiteral("⚠️ %1 %2").arg(notice.problem, notice.remedy));
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -148,6 +154,8 @@ AppDelegate::AppDelegate()
     m_taps = std::move(platform.taps);
     m_workspace = std::move(platform.workspace);
     m_platformNotices = platform.notices;
+    m_laterPlatformNotices = std::move(platform.laterNotices);
+    connect(m_laterPlatformNotices.get(), &PlatformNoticeBoard::posted, this, &AppDelegate::showLaterPlatformNotice);
     OverlayWindow::setOverlaysAsNotifications(platform.overlaysAsNotifications);
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();
@@ -546,7 +554,13 @@ void AppDelegate::logSession()
 {
     mlog(QStringLiteral("🖥️ session — ") + m_session.describe());
     for (const PlatformNotice& notice : m_platformNotices)
-        mlog(QStringLiteral("⚠️ %1 %2").arg(notice.problem, notice.remedy));
+        logNotice(notice);
+}
+
+void AppDelegate::showLaterPlatformNotice(const PlatformNotice& notice)
+{
+    logNotice(notice);
+    model().addDesktopNotice(notice);
 }
 
 // MARK: status item and menus

@@ -65,6 +65,7 @@ class MicrophonePermissionPulse;
 class ModelHubClient;
 class NoteDragOut;
 class Pasteboard;
+class PlatformNoticeBoard;
 class PasteDeliveryVerifier;
 class PermissionsManager;
 class PersonalizationStore;
@@ -157,6 +158,7 @@ private:
     void rememberLastTranscript(const QString& text);
     void logInstallDiagnostics();
     void logSession();
+    void showLaterPlatformNotice(const PlatformNotice& notice);
     void updateShortcutSetupGuide();
 
     void setupStatusItem();
@@ -198,6 +200,8 @@ private:
     DesktopSession m_session;
     // What does not work in this session, logged at launch and shown on the home page.
     QList<PlatformNotice> m_platformNotices;
+    // What stops working later; each notice is logged and shown as it comes.
+    std::unique_ptr<PlatformNoticeBoard> m_laterPlatformNotices;
     std::unique_ptr<EventTaps> m_taps;
     std::unique_ptr<Workspace> m_workspace;
     // Owns the process's one AT-SPI worker, which the focus readers share.

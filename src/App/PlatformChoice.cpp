@@ -9,12 +9,29 @@
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Pasteboard/PasteboardDataControl.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
+#include "Platform/Session/PlatformNoticeBoard.h"
 #include "Platform/Windows/WorkspaceAtspi.h"
 #include "Platform/Windows/WorkspaceKWin.h"
 #include "Platform/Windows/WorkspaceSway.h"
 #include "Platform/Windows/WorkspaceX11.h"
 
+#include <QPointer>
+
 namespace {
+
+PlatformNotice keysRefused(const QString& why)
+{
+    return {QStringLiteral("Mirvane cannot type the paste keys into Wayland windows: %1.").arg(why),
+        QStringLiteral("Restart Mirvane and allow remote interaction if the desktop asks; the transcript is offered "
+                       "for copying meanwhile.")};
+}
+
+PlatformNotice shortcutsRefused(const QString& why)
+{
+    return {QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(why),
+        QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
+                       "mirvane shortcut talk toggle.")};
+}
 
 bool isWlroots(const DesktopSession& session)
 {
@@ -22,20 +39,25 @@ bool isWlroots(const DesktopSession& session)
         || session.compositor == DesktopSession::Compositor::wlroots;
 }
 
-// The data-control clipboard and, where the compositor has it, primary selection; why the
-// clipboard is unavailable when it is (the X11 ones stay then).
-std::optional<QString> chooseDataControl(const DesktopSession& session, PlatformChoice& choice)
+// The data-control clipboard and, where the compositor has it, primary selection; the X11 ones
+// stay where the compositor offers none.
+void chooseDataControl(const DesktopSession& session, PlatformChoice& choice)
 {
     auto clipboard = std::make_unique<PasteboardDataControl>(
         PasteboardDataControl::Selection::clipboard, session.facts.waylandDisplay);
-    if (!clipboard->isAvailable())
-        return clipboard->failure();
+    if (!clipboard->isAvailable()) {
+        choice.notices.append(
+            {QStringLiteral("Mirvane cannot use the Wayland clipboard: %1.").arg(clipboard->failure()),
+                QStringLiteral("Use a compositor that offers wlr data-control (sway and KDE Plasma do); only X11 "
+                               "applications get pasted text meanwhile.")});
+        return;
+    }
+    PlatformChoice::watch(*clipboard, *choice.laterNotices);
     choice.clipboard = std::move(clipboard);
     auto primary = std::make_unique<PasteboardDataControl>(
         PasteboardDataControl::Selection::primary, session.facts.waylandDisplay);
     if (primary->isAvailable())
         choice.primarySelection = std::move(primary);
-    return std::nullopt;
 }
 
 // The wlroots protocols where the compositor offers them; the X11 implementations stay for what
@@ -51,11 +73,7 @@ void chooseWlroots(const DesktopSession& session, PlatformChoice& choice)
                 QStringLiteral("Use a compositor that offers zwp_virtual_keyboard_v1 (sway does), or X11 applications; "
                                "the transcript is offered for copying meanwhile.")});
     }
-    if (const std::optional<QString> failure = chooseDataControl(session, choice)) {
-        choice.notices.append({QStringLiteral("Mirvane cannot use the Wayland clipboard: %1.").arg(*failure),
-            QStringLiteral("Use a compositor that offers wlr data-control (sway and KDE Plasma do); only X11 "
-                           "applications get pasted text meanwhile.")});
-    }
+    chooseDataControl(session, choice);
     bool focusKnown = false;
     if (session.compositor == DesktopSession::Compositor::sway && !session.facts.swaySocket.isEmpty()) {
         auto workspace = std::make_unique<WorkspaceSway>(session.facts.swaySocket);
@@ -71,32 +89,32 @@ void chooseWlroots(const DesktopSession& session, PlatformChoice& choice)
     choice.overlaysAsNotifications = true;
 }
 
-// A remote-desktop session types the keys; a refusal that comes later is logged by the injector.
-void chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route route, PlatformChoice& choice)
+// A remote-desktop session types the keys; the portal's answer may come later. The session
+// chosen, none when it was refused at once.
+KeyInjectorRemoteDesktop* chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route route, PlatformChoice& choice)
 {
     auto keys = std::make_unique<KeyInjectorRemoteDesktop>(route);
     keys->start();
     if (keys->state() == KeyInjectorRemoteDesktop::State::refused) {
-        choice.notices.append(
-            {QStringLiteral("Mirvane cannot type the paste keys into Wayland windows: %1.").arg(keys->refusal()),
-                QStringLiteral("Allow remote interaction when the desktop asks; the transcript is offered for copying "
-                               "meanwhile.")});
-        return;
+        choice.notices.append(keysRefused(keys->refusal()));
+        return nullptr;
     }
+    PlatformChoice::watch(*keys, *choice.laterNotices);
+    KeyInjectorRemoteDesktop* chosen = keys.get();
     choice.keys = std::move(keys);
+    return chosen;
 }
 
 // KDE Plasma: the GlobalShortcuts and RemoteDesktop portals, data-control and KWin's scripting.
 void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 {
     chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
-    auto taps = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), choice.keys.get());
+    auto taps = std::make_unique<EventTapsPortal>();
     if (taps->isAvailable()) {
+        PlatformChoice::watch(*taps, *choice.laterNotices);
         choice.taps = std::move(taps);
     } else {
-        choice.notices.append({QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(taps->refusal()),
-            QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
-                           "mirvane shortcut talk toggle.")});
+        choice.notices.append(shortcutsRefused(taps->refusal()));
     }
     chooseDataControl(session, choice);
     auto workspace = std::make_unique<WorkspaceKWin>();
@@ -112,9 +130,15 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 // and AT-SPI's focus; shortcuts come from the desktop's custom shortcuts running mirvane.
 void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility)
 {
-    chooseRemoteDesktop(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
-                                                                              : KeyInjectorRemoteDesktop::Route::portal,
-        choice);
+    const auto route = KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
+                                                                             : KeyInjectorRemoteDesktop::Route::portal;
+    KeyInjectorRemoteDesktop* keys = chooseRemoteDesktop(route, choice);
+    // mutter's own session tells when the X11 clipboard has reached Wayland windows.
+    if (keys && route == KeyInjectorRemoteDesktop::Route::mutter) {
+        auto clipboard = std::make_unique<PasteboardQt>();
+        clipboard->setBridge(*keys, &KeyInjectorRemoteDesktop::selectionOffered);
+        choice.clipboard = std::move(clipboard);
+    }
     choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
     // A modifier held to talk is read from the keyboard devices where the user may; chords and
     // toggles come from the desktop's custom shortcuts.
@@ -134,6 +158,43 @@ void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility
 }
 
 } // namespace
+
+PlatformChoice::PlatformChoice()
+    : laterNotices(std::make_unique<PlatformNoticeBoard>())
+{
+}
+
+PlatformChoice::PlatformChoice(PlatformChoice&&) noexcept = default;
+PlatformChoice::~PlatformChoice() = default;
+
+void PlatformChoice::watch(KeyInjectorRemoteDesktop& keys, PlatformNoticeBoard& board)
+{
+    QObject::connect(&keys, &KeyInjectorRemoteDesktop::stateChanged, &board, [&keys, &board] {
+        if (keys.state() == KeyInjectorRemoteDesktop::State::refused) {
+            board.post(keysRefused(keys.refusal()));
+        } else if (keys.state() == KeyInjectorRemoteDesktop::State::idle) {
+            board.post({QStringLiteral("The desktop ended Mirvane's remote-desktop session: the paste keys are no "
+                                       "longer typed into Wayland windows."),
+                QStringLiteral(
+                    "Restart Mirvane to type them again; the transcript is offered for copying meanwhile.")});
+        }
+    });
+}
+
+void PlatformChoice::watch(EventTapsPortal& taps, PlatformNoticeBoard& board)
+{
+    QObject::connect(
+        &taps, &EventTapsPortal::refused, &board, [&taps, &board] { board.post(shortcutsRefused(taps.refusal())); });
+}
+
+void PlatformChoice::watch(PasteboardDataControl& clipboard, PlatformNoticeBoard& board)
+{
+    clipboard.setLostHandler([board = QPointer(&board)](const QString& why) {
+        if (board)
+            board->post({QStringLiteral("Mirvane lost the Wayland clipboard: %1.").arg(why),
+                QStringLiteral("Restart Mirvane to paste into Wayland windows again.")});
+    });
+}
 
 PlatformChoice PlatformChoice::forSession(
     const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility)

@@ -9,10 +9,14 @@
 #include <memory>
 
 class EventTapThread;
-class FocusAccessibilityAtspi;
 class EventTaps;
+class EventTapsPortal;
+class FocusAccessibilityAtspi;
 class KeyInjector;
+class KeyInjectorRemoteDesktop;
 class Pasteboard;
+class PasteboardDataControl;
+class PlatformNoticeBoard;
 class Workspace;
 
 // The platform implementations for the session, chosen in one place. Every desktop gets every
@@ -28,11 +32,24 @@ struct PlatformChoice
     // Whether the X11 overlay windows must declare themselves notifications so that the
     // compositor neither places nor focuses them (sway does both to XWayland windows otherwise).
     bool overlaysAsNotifications = false;
+    // What does not work from the start.
     QList<PlatformNotice> notices;
+    // What stops working later, as the chosen backends report it.
+    std::unique_ptr<PlatformNoticeBoard> laterNotices;
+
+    PlatformChoice();
+    PlatformChoice(PlatformChoice&&) noexcept;
+    ~PlatformChoice();
 
     // Picks from `session`; an X11 session gets exactly the X11 implementations.
     // NOTE: call on the main thread after the QGuiApplication exists (the clipboards need it).
     // `accessibility` tells GNOME's focused application.
     static PlatformChoice forSession(
         const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility);
+
+    // Post to `board` what each backend refuses after start-up, with what to do; each one's
+    // refusals at start-up are in `notices` instead.
+    static void watch(KeyInjectorRemoteDesktop& keys, PlatformNoticeBoard& board);
+    static void watch(EventTapsPortal& taps, PlatformNoticeBoard& board);
+    static void watch(PasteboardDataControl& clipboard, PlatformNoticeBoard& board);
 };

@@ -314,6 +314,20 @@ void AppModel::setMergeUnavailableReason(const std::optional<QString>& reason)
     Q_EMIT mergeEnabledChanged();
 }
 
+void AppModel::setDesktopNotices(const QList<PlatformNotice>& notices)
+{
+    m_desktopNotices = notices;
+    Q_EMIT desktopNoticesChanged();
+}
+
+void AppModel::addDesktopNotice(const PlatformNotice& notice)
+{
+    if (m_desktopNotices.contains(notice))
+        return;
+    m_desktopNotices.append(notice);
+    Q_EMIT desktopNoticesChanged();
+}
+
 void AppModel::setShortcutSetupGuide(const std::optional<ShortcutSetupGuide>& guide)
 {
     if (guide == m_shortcutSetupGuide)

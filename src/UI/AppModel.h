@@ -280,8 +280,10 @@ public:
     void setMergeEnabled(bool enabled);
     // Set once at launch from the language-model runtime.
     void setMergeUnavailableReason(const std::optional<QString>& reason);
-    // Set once at launch from the desktop session.
-    void setDesktopNotices(const QList<PlatformNotice>& notices) { m_desktopNotices = notices; }
+    // Set at launch from the desktop session.
+    void setDesktopNotices(const QList<PlatformNotice>& notices);
+    // What stopped working later; a notice shown already is not added again.
+    void addDesktopNotice(const PlatformNotice& notice);
     void setShortcutSetupGuide(const std::optional<ShortcutSetupGuide>& guide);
     void addWord(const QString& canonical, const QStringList& aliases);
     void addShortcut(const QString& spoken, const QString& replacement);
@@ -328,6 +330,7 @@ Q_SIGNALS:
     void stateChanged();
     void speechModelStateChanged();
     void speechModelNeedsRepairChanged();
+    void desktopNoticesChanged();
     void micGrantedChanged();
     void accessibilityGrantedChanged();
     void micRequestInFlightChanged();

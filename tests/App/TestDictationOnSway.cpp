@@ -3,9 +3,8 @@
 #include "support/DesktopTestMain.h"
 #include "support/MirvaneProcess.h"
 #include "support/PasteTargetProcess.h"
-#include "support/TestFixtures.h"
+#include "support/WaylandDictation.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +14,8 @@
 
 #include <memory>
 
+using namespace WaylandDictation;
+
 namespace {
 
 constexpr qint64 kRightOption = 61;
@@ -23,14 +24,6 @@ constexpr qint64 kLetterS = 1;
 constexpr int kLaunchMs = 60000;
 constexpr int kDictationMs = 60000;
 const QString kClipboardBefore = QStringLiteral("the user's clipboard, kept");
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The focused window as sway's own tree tells it: its app id, else its X11 class.
 QString focusedWindow()
@@ -54,50 +47,9 @@ QString focusedWindow()
     return found;
 }
 
-// Whether one of Mirvane's X11 windows is mapped as an override-redirect window (the HUD is one
-// while it records), as XWayland tells it.
-bool overlayShown()
-{
-    const QStringList tree
-        = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split(QLatin1Char('\n'));
-    for (const QString& line : tree) {
-        if (!line.contains(QLatin1String("(\"mirvane\" \"mirvane\")")))
-            continue;
-        const QString window = line.trimmed().section(QLatin1Char(' '), 0, 0);
-        const QString facts = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-        if (facts.contains(QLatin1String("Map State: IsViewable"))
-            && facts.contains(QLatin1String("Override Redirect State: yes")))
-            return true;
-    }
-    return false;
-}
-
 QString clipboardText()
 {
     return run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-}
-
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QString lastHistoryText()
-{
-    const QJsonArray history = QJsonDocument::fromJson(
-        fileText(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/mirvane/history.json")).toUtf8())
-                                   .array();
-    return history.isEmpty() ? QString() : history.first().toObject().value(QStringLiteral("text")).toString();
-}
-
-bool speakIntoMicrophone()
-{
-    QProcess playback;
-    playback.start(QStringLiteral("paplay"),
-        {QStringLiteral("--device=") + qEnvironmentVariable("MIRVANE_TEST_MIC_SINK", QStringLiteral("mic_sink")),
-            TestFixtures::path(QStringLiteral("speech/mirvane-is-ready.wav"))});
-    return playback.waitForFinished(30000) && playback.exitCode() == 0;
 }
 
 } // namespace
@@ -150,13 +102,7 @@ private Q_SLOTS:
         for (const QString& binding : {QStringLiteral("bindsym --no-repeat Alt_R exec echo talk press > ") + relay,
                  QStringLiteral("bindsym --release Alt_R exec echo talk release > ") + relay})
             QCOMPARE(QProcess::execute(QStringLiteral("swaymsg"), {binding}), 0);
-        QDir(qEnvironmentVariable("XDG_DATA_HOME")).removeRecursively();
-        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mirvane");
-        QVERIFY(QDir().mkpath(config));
-        QFile defaults(config + QStringLiteral("/defaults.json"));
-        QVERIFY(defaults.open(QIODevice::WriteOnly));
-        defaults.write(R"({"mirvane.history.enabled":true})");
-        defaults.close();
+        QVERIFY(keepHistory());
 
         m_app = std::make_unique<MirvaneProcess>();
         QVERIFY2(m_app->waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs), qPrintable(m_app->log()));
@@ -184,15 +130,8 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString notePath = folder.filePath(QStringLiteral("dictated.txt"));
-        QFile note(notePath);
-        QVERIFY(note.open(QIODevice::WriteOnly));
-        note.close();
         QProcess editor;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-        editor.setProcessEnvironment(environment);
-        editor.start(QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone"), notePath});
-        QVERIFY(editor.waitForStarted());
+        QVERIFY(startNativeEditor(editor, notePath));
         QVERIFY2(QTest::qWaitFor([] { return focusedWindow() == QLatin1String("org.gnome.TextEditor"); }, 20000),
             qPrintable(focusedWindow()));
 

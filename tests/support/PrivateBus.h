@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -28,8 +29,14 @@ public:
 
     // Empty when the daemon did not start.
     QString address() const { return m_address; }
+    // A new connection of the test's own to the bus, under a name no other one has.
+    QDBusConnection client()
+    {
+        return QDBusConnection::connectToBus(m_address, QStringLiteral("client%1").arg(++m_connections));
+    }
 
 private:
     QProcess m_daemon;
     QString m_address;
+    int m_connections = 0;
 };

@@ -1,40 +1,47 @@
 #include "Platform/Accessibility/AtspiApplications.h"
 
-GPtr<AtspiAccessible> atspiApplicationWithPid(qint64 pid, QString* error)
+QString visitAtspiApplications(const std::function<bool(GPtr<AtspiAccessible>& app)>& visit)
 {
-    auto fail = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return GPtr<AtspiAccessible>();
-    };
     GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
-        return fail(QStringLiteral("no accessibility desktop"));
-    GErrorHolder failure;
-    const gint count = atspi_accessible_get_child_count(desktop.get(), failure.out());
-    if (failure)
-        return fail(failure.message());
+        return QStringLiteral("no accessibility desktop");
+    return visitAtspiChildren(desktop.get(), visit);
+}
+
+QString visitAtspiChildren(AtspiAccessible* node, const std::function<bool(GPtr<AtspiAccessible>& child)>& visit)
+{
+    GErrorHolder countFailure;
+    const gint count = atspi_accessible_get_child_count(node, countFailure.out());
+    if (countFailure)
+        return countFailure.message();
     for (gint i = 0; i < count; ++i) {
         GErrorHolder childFailure;
-        GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, childFailure.out()));
-        if (!app)
-            continue;
+        GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, childFailure.out()));
+        if (child && !visit(child))
+            break;
+    }
+    return {};
+}
+
+GPtr<AtspiAccessible> atspiApplicationWithPid(qint64 pid, QString* error)
+{
+    GPtr<AtspiAccessible> found;
+    const QString failure = visitAtspiApplications([&](GPtr<AtspiAccessible>& app) {
         GErrorHolder pidFailure;
         const guint appPid = atspi_accessible_get_process_id(app.get(), pidFailure.out());
         if (!pidFailure && qint64(appPid) == pid)
-            return app;
-    }
-    return fail(QStringLiteral("not on the accessibility bus"));
+            found = std::move(app);
+        return !found;
+    });
+    if (!found && error)
+        *error = failure.isEmpty() ? QStringLiteral("not on the accessibility bus") : failure;
+    return found;
 }
 
 void queueAtspiChildren(AtspiAccessible* node, std::deque<GPtr<AtspiAccessible>>& queue)
 {
-    GErrorHolder countFailure;
-    const gint count = atspi_accessible_get_child_count(node, countFailure.out());
-    for (gint i = 0; i < count; ++i) {
-        GErrorHolder childFailure;
-        GPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, childFailure.out()));
-        if (child)
-            queue.push_back(std::move(child));
-    }
+    visitAtspiChildren(node, [&queue](GPtr<AtspiAccessible>& child) {
+        queue.push_back(std::move(child));
+        return true;
+    });
 }

@@ -4,6 +4,7 @@
 #include "Platform/Accessibility/AtspiStatus.h"
 #include "Platform/Accessibility/AtspiWorker.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QHash>
 
@@ -82,6 +83,17 @@ States statesOf(AtspiAccessible* object)
     if (failure.error)
         return {nullptr, errorOf(failure.error)};
     return {GPtr<AtspiStateSet>(atspi_accessible_get_state_set(object)), AccessibilityError::success};
+}
+
+// Whether one of the application's top-level windows is the active one.
+bool hasActiveWindow(AtspiAccessible* app)
+{
+    bool active = false;
+    visitAtspiChildren(app, [&active](GPtr<AtspiAccessible>& window) {
+        active = statesOf(window.get()).has(ATSPI_STATE_ACTIVE);
+        return !active;
+    });
+    return active;
 }
 
 bool isDocument(AtspiRole role)
@@ -459,34 +471,24 @@ std::vector<FocusClaim> FocusAccessibilityAtspi::focusClaims(double timeout)
     auto job = [timeout, tracker] {
         TimeoutScope scope(timeout);
         std::vector<FocusClaim> claims;
-        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-        GErrorHolder failure;
-        const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
-        for (gint i = 0; i < apps; ++i) {
-            GErrorHolder appFailure;
-            GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
-            if (!app)
-                continue;
+        visitAtspiApplications([&](GPtr<AtspiAccessible>& app) {
             FocusClaim claim;
             GErrorHolder pidFailure;
             claim.pid = qint64(atspi_accessible_get_process_id(app.get(), pidFailure.out()));
-            if (pidFailure.error)
-                continue;
+            // Our own bridge answers on the main thread, which may be waiting for this very
+            // answer: our windows are left out (our own fields are read from the widgets).
+            if (pidFailure.error || claim.pid == QCoreApplication::applicationPid())
+                return true;
             GErrorHolder nameFailure;
             if (gchar* name = atspi_accessible_get_name(app.get(), nameFailure.out())) {
                 claim.name = QString::fromUtf8(name);
                 g_free(name);
             }
             claim.claimsFocus = Tracker::stillFocused(tracker->focusedByPid.value(claim.pid)) != nullptr;
-            GErrorHolder countFailure;
-            const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
-            for (gint w = 0; w < windows && !claim.frameActive; ++w) {
-                GErrorHolder windowFailure;
-                GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
-                claim.frameActive = window && statesOf(window.get()).has(ATSPI_STATE_ACTIVE);
-            }
+            claim.frameActive = hasActiveWindow(app.get());
             claims.push_back(std::move(claim));
-        }
+            return true;
+        });
         return claims;
     };
     if (m_worker.isCurrent())
@@ -547,31 +549,21 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedEle
             return announced ? Result::of(tracker->element(std::move(announced))) : Result::failed(error);
         };
         // Without an event: the application whose window is active.
-        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-        GErrorHolder failure;
-        const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
-        for (gint i = 0; i < apps; ++i) {
-            GErrorHolder appFailure;
-            GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
-            if (!app)
-                continue;
-            GErrorHolder countFailure;
-            const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
-            for (gint w = 0; w < windows; ++w) {
-                GErrorHolder windowFailure;
-                GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
-                if (!window || !statesOf(window.get()).has(ATSPI_STATE_ACTIVE))
-                    continue;
-                AccessibilityResult<GPtr<AtspiAccessible>> found
-                    = searchFocused(app.get(), std::max(deadline, deadlineAfter(backgroundWalkSeconds)));
-                if (found.hasValue()) {
-                    tracker->remember(found.value->get());
-                    return Result::of(tracker->element(std::move(*found.value)));
-                }
-                return orAnnounced(found.error);
-            }
+        GPtr<AtspiAccessible> front;
+        visitAtspiApplications([&front](GPtr<AtspiAccessible>& app) {
+            if (hasActiveWindow(app.get()))
+                front = std::move(app);
+            return !front;
+        });
+        if (!front)
+            return orAnnounced(AccessibilityError::noValue);
+        AccessibilityResult<GPtr<AtspiAccessible>> found
+            = searchFocused(front.get(), std::max(deadline, deadlineAfter(backgroundWalkSeconds)));
+        if (found.hasValue()) {
+            tracker->remember(found.value->get());
+            return Result::of(tracker->element(std::move(*found.value)));
         }
-        return orAnnounced(AccessibilityError::noValue);
+        return orAnnounced(found.error);
     });
 }
 
@@ -585,38 +577,27 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::elementAtPoint(
     return onWorker(timeout, [tracker, point, pid]() -> Result {
         // AT-SPI does not know how windows are stacked: the active window wins, else the first
         // showing one under the point, among the windows of `pid` when it is given.
-        GPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
-        GErrorHolder failure;
-        const gint apps = desktop ? atspi_accessible_get_child_count(desktop.get(), failure.out()) : 0;
         GPtr<AtspiAccessible> chosen;
-        for (gint i = 0; i < apps; ++i) {
-            GErrorHolder appFailure;
-            GPtr<AtspiAccessible> app(atspi_accessible_get_child_at_index(desktop.get(), i, appFailure.out()));
-            if (!app)
-                continue;
+        visitAtspiApplications([&](GPtr<AtspiAccessible>& app) {
             if (pid) {
                 GErrorHolder pidFailure;
                 if (qint64(atspi_accessible_get_process_id(app.get(), pidFailure.out())) != *pid)
-                    continue;
+                    return true;
             }
-            GErrorHolder countFailure;
-            const gint windows = atspi_accessible_get_child_count(app.get(), countFailure.out());
-            for (gint w = 0; w < windows; ++w) {
-                GErrorHolder windowFailure;
-                GPtr<AtspiAccessible> window(atspi_accessible_get_child_at_index(app.get(), w, windowFailure.out()));
-                if (!window)
-                    continue;
+            visitAtspiChildren(app.get(), [&](GPtr<AtspiAccessible>& window) {
                 const States states = statesOf(window.get());
                 if (!states.has(ATSPI_STATE_SHOWING) || !contains(window.get(), point))
-                    continue;
+                    return true;
                 if (states.has(ATSPI_STATE_ACTIVE)) {
                     chosen = std::move(window);
-                    break;
+                    return false;
                 }
                 if (!chosen)
                     chosen = std::move(window);
-            }
-        }
+                return true;
+            });
+            return true;
+        });
         if (!chosen)
             return Result::failed(AccessibilityError::noValue);
         for (int depth = 0; depth < maxDepth; ++depth) {

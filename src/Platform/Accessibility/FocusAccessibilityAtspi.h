@@ -40,8 +40,8 @@ public:
     AccessibilityResult<QStringList> domClassList(const AccessibleElement& element, double timeout) override;
     AccessibilityResult<AccessibleElement> editableAncestor(const AccessibleElement& element, double timeout) override;
 
-    // Every application on the bus with what it says about the focus; empty when the bus does
-    // not answer within `timeout`.
+    // Every other application on the bus with what it says about the focus; empty when the bus
+    // does not answer within `timeout`.
     std::vector<FocusClaim> focusClaims(double timeout);
 
     struct Tracker;

@@ -37,65 +37,42 @@ std::optional<qint64> modifierOf(quint16 code)
 
 } // namespace
 
-struct EventTapsEvdev::Tap
-{
-    quint64 id = 0;
-    EventTapRequest request;
-    EventTapCallback callback;
-    bool enabled = true;
-};
-
-class EvdevEventTap final : public EventTap
+class EvdevEventTap final : public TableEventTap<EventTapsEvdev>
 {
 public:
-    EvdevEventTap(EventTapsEvdev& taps, std::shared_ptr<EventTapsEvdev::Tap> tap)
-        : m_taps(taps)
-        , m_tap(std::move(tap))
-    {
-    }
-    ~EvdevEventTap() override
-    {
-        std::lock_guard lock(m_taps.m_mutex);
-        m_taps.m_taps.erase(m_tap->id);
-    }
-    quint64 id() const override { return m_tap->id; }
+    using TableEventTap::TableEventTap;
     bool isValid() const override { return true; }
     bool isEnabled() const override
     {
-        std::lock_guard lock(m_taps.m_mutex);
-        return m_tap->enabled && !m_tap->request.swallowed;
+        std::lock_guard lock(m_owner.m_mutex);
+        return m_entry->enabled && !m_entry->request.swallowed;
     }
-    bool isChordTaken() const override { return false; }
     void setEnabled(bool enabled) override
     {
-        std::lock_guard lock(m_taps.m_mutex);
-        m_tap->enabled = enabled;
+        std::lock_guard lock(m_owner.m_mutex);
+        m_entry->enabled = enabled;
     }
     void setSwallowed(std::optional<KeyChord> chord) override
     {
-        std::lock_guard lock(m_taps.m_mutex);
-        m_tap->request.swallowed = chord;
+        std::lock_guard lock(m_owner.m_mutex);
+        m_entry->request.swallowed = chord;
     }
     void maskHeldModifier() override
     {
         // With a Ctrl typed meanwhile, no window takes the release for a lone Alt (which opens
         // menu bars); nothing is typed while a Ctrl is down already.
         {
-            std::lock_guard lock(m_taps.m_mutex);
-            for (const auto& [code, key] : m_taps.m_held) {
+            std::lock_guard lock(m_owner.m_mutex);
+            for (const auto& [code, key] : m_owner.m_held) {
                 if (key == VirtualKey::leftControl || key == VirtualKey::rightControl)
                     return;
             }
         }
-        if (m_taps.m_masker) {
-            m_taps.m_masker->postKey(VirtualKey::leftControl, true);
-            m_taps.m_masker->postKey(VirtualKey::leftControl, false);
+        if (m_owner.m_masker) {
+            m_owner.m_masker->postKey(VirtualKey::leftControl, true);
+            m_owner.m_masker->postKey(VirtualKey::leftControl, false);
         }
     }
-
-private:
-    EventTapsEvdev& m_taps;
-    std::shared_ptr<EventTapsEvdev::Tap> m_tap;
 };
 
 EventTapsEvdev::EventTapsEvdev(std::unique_ptr<EvdevKeyboards> keyboards, KeyInjector* masker)
@@ -124,21 +101,15 @@ std::unique_ptr<EventTap> EventTapsEvdev::create(const EventTapRequest& request,
 {
     if (!isAvailable())
         return nullptr;
-    auto tap = std::make_shared<Tap>();
     std::lock_guard lock(m_mutex);
-    tap->id = m_nextId++;
-    tap->request = request;
-    tap->callback = std::move(callback);
-    tap->enabled = request.enabled;
-    m_taps[tap->id] = tap;
-    return std::make_unique<EvdevEventTap>(*this, tap);
+    return std::make_unique<EvdevEventTap>(*this, m_taps.add(request, std::move(callback)));
 }
 
 std::vector<EventTapInfo> EventTapsEvdev::ownTaps() const
 {
     std::lock_guard lock(m_mutex);
     std::vector<EventTapInfo> infos;
-    for (const auto& [id, tap] : m_taps)
+    for (const auto& [id, tap] : m_taps.entries)
         infos.push_back({id, tap->request.swallowed ? 0 : keyEventsMask});
     return infos;
 }
@@ -177,7 +148,7 @@ void EventTapsEvdev::handle(quint16 code, bool down)
         // Without the layout the typed key's code is unknown; that a key was typed is what counts.
         event = modifier ? KeyEvent {KeyEventType::flagsChanged, *modifier, flags}
                          : KeyEvent {KeyEventType::keyTyped, 0, flags};
-        for (const auto& [id, tap] : m_taps) {
+        for (const auto& [id, tap] : m_taps.entries) {
             if (tap->enabled && !tap->request.swallowed && (tap->request.eventMask & eventMaskBit(event->type)))
                 callbacks.push_back(tap->callback);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Events/EventTapTable.h"
 #include "Platform/Events/EventTaps.h"
 
 #include <QString>
@@ -34,10 +35,9 @@ public:
     // Why the keyboards cannot be read and what to do, empty when they can.
     QString refusal() const { return m_refusal; }
 
-    struct Tap;
-
 private:
     friend class EvdevEventTap;
+    friend class TableEventTap<EventTapsEvdev>;
     void run();
     void handle(quint16 code, bool down);
 
@@ -45,8 +45,7 @@ private:
     KeyInjector* m_masker;
     QString m_refusal;
     mutable std::mutex m_mutex;
-    std::map<quint64, std::shared_ptr<Tap>> m_taps;
-    quint64 m_nextId = 1;
+    EventTapTable m_taps;
     // Held modifier keys by evdev code.
     std::map<quint16, qint64> m_held;
     std::thread m_thread;

@@ -1,7 +1,6 @@
 #include "Platform/Events/EventTapsPortal.h"
 
 #include "Platform/Events/KeyEvent.h"
-#include "Platform/Events/KeyInjector.h"
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Events/PortalRequest.h"
 #include "Platform/Foundation/Log.h"
@@ -11,6 +10,8 @@
 #include <QDBusMetaType>
 #include <QMetaObject>
 #include <QPointer>
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 
@@ -43,89 +44,76 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
 
 Q_DECLARE_METATYPE(PortalShortcut)
 
-struct EventTapsPortal::Tap
+namespace {
+
+// The portal's id (and trigger) of what a tap listens for; empty when it names no key.
+QString shortcutOf(const EventTapEntry& tap)
 {
-    quint64 id = 0;
-    EventTapRequest request;
-    EventTapCallback callback;
-    bool enabled = true;
-
-    // The portal's id (and trigger) of what the tap listens for; empty when it names no key.
-    QString shortcut() const
-    {
-        if (!enabled)
-            return {};
-        if (request.swallowed)
-            return triggerOf(*request.swallowed, false);
-        if (request.watched)
-            return triggerOf(*request.watched, true);
+    if (!tap.enabled)
         return {};
-    }
-};
+    if (tap.request.swallowed)
+        return EventTapsPortal::triggerOf(*tap.request.swallowed, false);
+    if (tap.request.watched)
+        return EventTapsPortal::triggerOf(*tap.request.watched, true);
+    return {};
+}
 
-class PortalEventTap final : public EventTap
+// A modifier's keysym name without its side ("Alt_R" → "Alt"); other triggers as they are.
+QString sidelessOf(const QString& trigger)
+{
+    if (trigger.endsWith(QLatin1String("_L")) || trigger.endsWith(QLatin1String("_R")))
+        return trigger.chopped(2);
+    return trigger;
+}
+
+} // namespace
+
+class PortalEventTap final : public TableEventTap<EventTapsPortal>
 {
 public:
-    PortalEventTap(EventTapsPortal& taps, std::shared_ptr<EventTapsPortal::Tap> tap)
-        : m_taps(taps)
-        , m_tap(std::move(tap))
-    {
-    }
-    ~PortalEventTap() override
-    {
-        {
-            std::lock_guard lock(m_taps.m_mutex);
-            m_taps.m_taps.erase(m_tap->id);
-        }
-        m_taps.scheduleUpdate();
-    }
-    quint64 id() const override { return m_tap->id; }
+    using TableEventTap::TableEventTap;
     bool isValid() const override
     {
-        std::lock_guard lock(m_taps.m_mutex);
-        return m_taps.m_refusal.isEmpty();
+        std::lock_guard lock(m_owner.m_mutex);
+        return m_owner.m_refusal.isEmpty();
     }
     bool isEnabled() const override
     {
-        std::lock_guard lock(m_taps.m_mutex);
-        return m_taps.m_refusal.isEmpty() && m_tap->enabled;
+        std::lock_guard lock(m_owner.m_mutex);
+        return m_owner.m_refusal.isEmpty() && m_entry->enabled;
     }
-    bool isChordTaken() const override { return false; }
     void setEnabled(bool enabled) override
     {
         {
-            std::lock_guard lock(m_taps.m_mutex);
-            m_tap->enabled = enabled;
+            std::lock_guard lock(m_owner.m_mutex);
+            m_entry->enabled = enabled;
         }
-        m_taps.scheduleUpdate();
+        m_owner.scheduleUpdate();
     }
     void setSwallowed(std::optional<KeyChord> chord) override
     {
         {
-            std::lock_guard lock(m_taps.m_mutex);
-            m_tap->request.swallowed = chord;
+            std::lock_guard lock(m_owner.m_mutex);
+            m_entry->request.swallowed = chord;
         }
-        m_taps.scheduleUpdate();
+        m_owner.scheduleUpdate();
     }
     void setWatched(std::optional<KeyChord> chord) override
     {
         {
-            std::lock_guard lock(m_taps.m_mutex);
-            m_tap->request.watched = chord;
+            std::lock_guard lock(m_owner.m_mutex);
+            m_entry->request.watched = chord;
         }
-        m_taps.scheduleUpdate();
+        m_owner.scheduleUpdate();
     }
-    void maskHeldModifier() override { m_taps.mask(); }
-
-private:
-    EventTapsPortal& m_taps;
-    std::shared_ptr<EventTapsPortal::Tap> m_tap;
+    // A key typed while the trigger is held ends KDE's shortcut (Deactivated comes at once), and
+    // the focused window sees only the trigger's release, which opens no menu bar: nothing to do.
+    void maskHeldModifier() override { }
 };
 
-EventTapsPortal::EventTapsPortal(QDBusConnection bus, KeyInjector* masker, QObject* parent)
+EventTapsPortal::EventTapsPortal(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
-    , m_masker(masker)
 {
     // The slots below are found by their signature's type names, which need the types known.
     qRegisterMetaType<QDBusObjectPath>();
@@ -195,26 +183,22 @@ QString EventTapsPortal::triggerOf(const KeyChord& chord, bool modifierAlone)
 
 std::unique_ptr<EventTap> EventTapsPortal::create(const EventTapRequest& request, EventTapCallback callback)
 {
-    auto tap = std::make_shared<Tap>();
+    std::shared_ptr<EventTapEntry> tap;
     {
         std::lock_guard lock(m_mutex);
         if (!m_refusal.isEmpty())
             return nullptr;
-        tap->id = m_nextId++;
-        tap->request = request;
-        tap->callback = std::move(callback);
-        tap->enabled = request.enabled;
-        m_taps[tap->id] = tap;
+        tap = m_taps.add(request, std::move(callback));
     }
     scheduleUpdate();
-    return std::make_unique<PortalEventTap>(*this, tap);
+    return std::make_unique<PortalEventTap>(*this, std::move(tap));
 }
 
 std::vector<EventTapInfo> EventTapsPortal::ownTaps() const
 {
     std::lock_guard lock(m_mutex);
     std::vector<EventTapInfo> infos;
-    for (const auto& [id, tap] : m_taps)
+    for (const auto& [id, tap] : m_taps.entries)
         infos.push_back({id, m_refusal.isEmpty() ? keyEventsMask : 0});
     return infos;
 }
@@ -233,15 +217,41 @@ void EventTapsPortal::scheduleUpdate()
 void EventTapsPortal::updateSession()
 {
     std::map<QString, QString> wanted;
+    QStringList dropped;
+    // KDE sends no release for a key held while its session is replaced (as when Escape joins
+    // during a hold): the change waits until no shortcut is held.
+    if (std::any_of(m_held.begin(), m_held.end(), [](const auto& held) { return held.second; })) {
+        std::lock_guard lock(m_mutex);
+        m_updateQueued = false;
+        m_updateDeferred = true;
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_updateQueued = false;
         if (!m_refusal.isEmpty() || m_creating)
             return;
-        for (const auto& [id, tap] : m_taps) {
-            const QString shortcut = tap->shortcut();
-            if (!shortcut.isEmpty())
-                wanted[shortcut] = shortcut;
+        // KDE files a shortcut by its key without its side: Alt_L and Alt_R are the same Alt
+        // there, and only one of them would ever fire. The tap made first (the talk key) keeps it.
+        std::map<QString, QString> bySideless;
+        for (const auto& [id, tap] : m_taps.entries) {
+            const QString shortcut = shortcutOf(*tap);
+            if (shortcut.isEmpty())
+                continue;
+            const QString sideless = sidelessOf(shortcut);
+            if (const auto taken = bySideless.find(sideless); taken != bySideless.end()) {
+                if (taken->second != shortcut)
+                    dropped.append(shortcut);
+                continue;
+            }
+            bySideless[sideless] = shortcut;
+            wanted[shortcut] = shortcut;
+        }
+        if (std::exchange(m_dropped, dropped) != dropped) {
+            for (const QString& shortcut : dropped)
+                mlog(QStringLiteral("global shortcut %1 is left out: the desktop cannot tell it from the same key on "
+                                    "the other side")
+                         .arg(shortcut));
         }
         if (wanted == m_registered && (!m_session.isEmpty() || wanted.empty()))
             return;
@@ -326,6 +336,8 @@ void EventTapsPortal::deactivated(const QDBusObjectPath& session, const QString&
     if (session.path() != m_session || !std::exchange(m_held[id], false))
         return;
     deliver(id, false);
+    if (std::exchange(m_updateDeferred, false))
+        scheduleUpdate();
 }
 
 void EventTapsPortal::deliver(const QString& id, bool down)
@@ -333,8 +345,8 @@ void EventTapsPortal::deliver(const QString& id, bool down)
     std::vector<std::pair<EventTapCallback, KeyEvent>> out;
     {
         std::lock_guard lock(m_mutex);
-        for (const auto& [tapId, tap] : m_taps) {
-            if (tap->shortcut() != id)
+        for (const auto& [tapId, tap] : m_taps.entries) {
+            if (shortcutOf(*tap) != id)
                 continue;
             KeyEvent event;
             if (tap->request.swallowed) {
@@ -351,14 +363,4 @@ void EventTapsPortal::deliver(const QString& id, bool down)
     }
     for (auto& [callback, event] : out)
         callback(event);
-}
-
-void EventTapsPortal::mask()
-{
-    // The portal passes the trigger's release on: with a Ctrl typed meanwhile, no window takes
-    // it for a lone Alt (which opens menu bars).
-    if (!m_masker)
-        return;
-    m_masker->postKey(VirtualKey::leftControl, true);
-    m_masker->postKey(VirtualKey::leftControl, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Events/EventTapTable.h"
 #include "Platform/Events/EventTaps.h"
 
 #include <QDBusConnection>
@@ -10,8 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-
-class KeyInjector;
 
 // Global shortcuts through the desktop portal's GlobalShortcuts interface (KDE Plasma). A portal
 // hears only the shortcuts it was given, so each tap registers its chord (or the modifier it
@@ -28,10 +27,7 @@ public:
     // The session's token: the desktop files the shortcuts under the app id and this token.
     static constexpr const char* sessionToken = "mirvane";
 
-    // `masker`, when given, types the neutral key of maskHeldModifier(): the portal lets the
-    // trigger's release through to the focused window.
-    explicit EventTapsPortal(
-        QDBusConnection bus = QDBusConnection::sessionBus(), KeyInjector* masker = nullptr, QObject* parent = nullptr);
+    explicit EventTapsPortal(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~EventTapsPortal() override;
 
     // The portal offers GlobalShortcuts and has not refused the session.
@@ -58,30 +54,29 @@ private Q_SLOTS:
     void deactivated(
         const QDBusObjectPath& session, const QString& id, qulonglong timestamp, const QVariantMap& options);
 
-public:
-    struct Tap;
-
 private:
     friend class PortalEventTap;
+    friend class TableEventTap<EventTapsPortal>;
     void scheduleUpdate();
     void updateSession();
     void sessionCreated(
         const std::map<QString, QString>& wanted, uint code, const QVariantMap& results, const QString& error);
     void refuse(const QString& why);
     void deliver(const QString& id, bool down);
-    void mask();
 
     QDBusConnection m_bus;
-    KeyInjector* m_masker;
     mutable std::mutex m_mutex;
-    std::map<quint64, std::shared_ptr<Tap>> m_taps;
-    quint64 m_nextId = 1;
+    EventTapTable m_taps;
     QString m_refusal;
     bool m_updateQueued = false;
+    // A change came while a shortcut was held; it is made at the release.
+    bool m_updateDeferred = false;
     bool m_creating = false;
     // The open session and the triggers it was given, by shortcut id.
     QString m_session;
     std::map<QString, QString> m_registered;
+    // Triggers left out because the desktop takes them for another tap's (Alt_L beside Alt_R).
+    QStringList m_dropped;
     // Shortcuts whose press came and whose release did not yet (the portal repeats Activated).
     std::map<QString, bool> m_held;
 };

@@ -101,6 +101,13 @@ void KeyInjectorRemoteDesktop::startMutter()
     }
     m_bus.connect(QString::fromLatin1(mutterService), session, mutterSessionInterface, QStringLiteral("Closed"), this,
         SLOT(sessionClosed()));
+    // The clipboard's owner changes are told only to a session that enabled the clipboard.
+    m_bus.connect(QString::fromLatin1(mutterService), session, mutterSessionInterface,
+        QStringLiteral("SelectionOwnerChanged"), this, SLOT(selectionOwnerChanged(QVariantMap)));
+    QDBusMessage enable = QDBusMessage::createMethodCall(
+        QString::fromLatin1(mutterService), session, mutterSessionInterface, QStringLiteral("EnableClipboard"));
+    enable << QVariantMap();
+    m_bus.call(enable, QDBus::Block, callTimeoutMs);
     started(session);
 }
 
@@ -185,6 +192,13 @@ void KeyInjectorRemoteDesktop::sessionClosed()
     }
     mlog(QStringLiteral("the desktop closed the remote-desktop session"));
     Q_EMIT stateChanged();
+}
+
+void KeyInjectorRemoteDesktop::selectionOwnerChanged(const QVariantMap& options)
+{
+    // An X11 owner's change comes first without formats: offered is the one that has them.
+    if (!options.value(QStringLiteral("mime-types")).toStringList().isEmpty())
+        Q_EMIT selectionOffered();
 }
 
 bool KeyInjectorRemoteDesktop::sendKeysym(quint32 keysym, bool down)

@@ -47,9 +47,13 @@ public:
 Q_SIGNALS:
     // The session started, was refused or ended: state() tells.
     void stateChanged();
+    // mutter's own session: the compositor's clipboard changed owner (and Wayland windows are
+    // offered the new one), as after Mirvane set the X11 clipboard that mutter bridges.
+    void selectionOffered();
 
 private Q_SLOTS:
     void sessionClosed();
+    void selectionOwnerChanged(const QVariantMap& options);
 
 private:
     void startPortal();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,6 +72,8 @@ struct PasteboardDataControl::Connection
     zwlr_data_control_offer_v1* current = nullptr;
     // The selection this process owns; absent once another client replaced it.
     std::unique_ptr<Source> source;
+    std::function<void(const QString&)> lost;
+    bool lostReported = false;
 
     Connection(Selection selection, const QString& displayName)
         : primary(selection == Selection::primary)
@@ -93,6 +96,21 @@ struct PasteboardDataControl::Connection
     }
 
     bool alive() const { return device && wayland.alive(); }
+
+    QString failureText() const
+    {
+        if (!failure.isEmpty() || alive())
+            return failure;
+        return QStringLiteral("the connection to the compositor was lost");
+    }
+
+    void reportIfLost()
+    {
+        if (alive() || std::exchange(lostReported, true))
+            return;
+        if (lost)
+            lost(failureText());
+    }
 
     enum class Served { timedOut, compositor, extraReadable };
 
@@ -267,6 +285,7 @@ struct PasteboardDataControl::Connection
         c->failure = QStringLiteral("the compositor ended the data-control device");
         zwlr_data_control_device_v1_destroy(c->device);
         c->device = nullptr;
+        c->reportIfLost();
     }
 };
 
@@ -292,6 +311,7 @@ PasteboardDataControl::PasteboardDataControl(Selection selection, const QString&
         // A connection that failed stays readable (hung up) and would be served forever.
         if (wl_display_get_error(c.wayland.display()) != 0)
             c.notifier->setEnabled(false);
+        c.reportIfLost();
     });
 }
 
@@ -304,9 +324,12 @@ bool PasteboardDataControl::isAvailable() const
 
 QString PasteboardDataControl::failure() const
 {
-    if (!m_connection->failure.isEmpty() || m_connection->alive())
-        return m_connection->failure;
-    return QStringLiteral("the connection to the compositor was lost");
+    return m_connection->failureText();
+}
+
+void PasteboardDataControl::setLostHandler(std::function<void(const QString& why)> handler)
+{
+    m_connection->lost = std::move(handler);
 }
 
 qint64 PasteboardDataControl::changeCount() const

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The Wayland clipboard (or primary selection) through wlr data-control
@@ -34,6 +35,9 @@ public:
 
     // Why it is unavailable, for the log; empty when it works.
     QString failure() const;
+    // Called once, on the main thread, when a working connection stops (the compositor hung up
+    // or ended the data-control device), with failure().
+    void setLostHandler(std::function<void(const QString& why)> handler);
 
     struct Connection;
 

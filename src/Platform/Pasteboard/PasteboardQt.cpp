@@ -6,8 +6,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 namespace {
+
+// mutter took 0.4 s, and over 1 s at times, to offer a new X11 clipboard to Wayland windows on
+// a busy machine.
+constexpr int bridgeWaitMs = 3000;
 
 QClipboard* clipboard()
 {
@@ -68,7 +73,16 @@ qint64 PasteboardQt::promiseString(std::shared_ptr<PasteboardTextProvider> provi
     QClipboard* board = clipboard();
     if (!board)
         return m_changeCount.load();
+    if (!m_bridge) {
+        board->setMimeData(new PromisedTextMimeData(std::move(provider), secret), m_mode);
+        return m_changeCount.load();
+    }
+    // The bridge's signal is delivered by this thread's event loop, so it is waited for in one.
+    QEventLoop loop;
+    m_bridge(loop);
+    QTimer::singleShot(bridgeWaitMs, &loop, &QEventLoop::quit);
     board->setMimeData(new PromisedTextMimeData(std::move(provider), secret), m_mode);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     return m_changeCount.load();
 }
 

@@ -3,9 +3,11 @@
 #include "Platform/Pasteboard/Pasteboard.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 
 // The X11 CLIPBOARD selection (or the PRIMARY selection) through QClipboard. The change count follows the clipboard's
 // change signal, which Qt raises for our own writes at once and for other programs' writes
@@ -25,6 +27,15 @@ public:
     PasteboardQt(const PasteboardQt&) = delete;
     PasteboardQt& operator=(const PasteboardQt&) = delete;
 
+    // Where the compositor offers the X11 clipboard to Wayland windows only a while after it
+    // changed (GNOME's): `offered` is `bridge`'s signal that it did. A promised text then waits
+    // for it, at most three seconds, so that the paste key sent next finds the new text there.
+    template <typename Bridge> void setBridge(Bridge& bridge, void (Bridge::*offered)())
+    {
+        m_bridge
+            = [&bridge, offered](QEventLoop& loop) { QObject::connect(&bridge, offered, &loop, &QEventLoop::quit); };
+    }
+
     bool isAvailable() const override;
     qint64 changeCount() const override;
     std::optional<QString> string() override;
@@ -38,4 +49,5 @@ private:
     QClipboard::Mode m_mode;
     QObject m_context;
     std::atomic<qint64> m_changeCount = 0;
+    std::function<void(QEventLoop&)> m_bridge;
 };

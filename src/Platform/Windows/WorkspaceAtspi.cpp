@@ -25,8 +25,8 @@ WindowFacts factsOf(const FocusClaim& claim)
 } // namespace
 
 WorkspaceAtspi::WorkspaceAtspi(FocusAccessibilityAtspi& accessibility, QStringList applicationDirs)
-    : m_accessibility(accessibility)
-    , m_entries(std::move(applicationDirs))
+    : WorkspaceDesktopEntries(std::move(applicationDirs))
+    , m_accessibility(accessibility)
 {
 }
 
@@ -43,7 +43,7 @@ std::optional<ApplicationInfo> WorkspaceAtspi::frontmostApplication()
         return std::nullopt;
     for (const FocusClaim& claim : claims) {
         if (claim.pid == *pid)
-            return m_entries.applicationOf(factsOf(claim));
+            return applicationOf(factsOf(claim));
     }
     return std::nullopt;
 }
@@ -52,21 +52,6 @@ QList<ApplicationInfo> WorkspaceAtspi::runningApplications()
 {
     QList<ApplicationInfo> apps;
     for (const FocusClaim& claim : m_accessibility.focusClaims(claimsTimeout))
-        apps.append(m_entries.applicationOf(factsOf(claim)));
+        apps.append(applicationOf(factsOf(claim)));
     return apps;
-}
-
-bool WorkspaceAtspi::isApplicationInstalled(const QString& desktopId)
-{
-    return m_entries.find(desktopId).has_value();
-}
-
-QString WorkspaceAtspi::applicationIcon(const QString& desktopId)
-{
-    return m_entries.icon(desktopId);
-}
-
-QList<std::pair<QString, QString>> WorkspaceAtspi::installedApplications()
-{
-    return m_entries.installedApplications();
 }

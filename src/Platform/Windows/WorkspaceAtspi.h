@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Windows/DesktopEntryIndex.h"
-#include "Platform/Windows/Workspace.h"
+#include "Platform/Windows/WorkspaceDesktopEntries.h"
 
 class FocusAccessibilityAtspi;
 
@@ -10,7 +9,7 @@ class FocusAccessibilityAtspi;
 // focus on the accessibility bus, and among several the one whose window is active. When that
 // still names no single application, none is frontmost, so that nothing per-application applies.
 // Any thread but the AT-SPI worker's may ask.
-class WorkspaceAtspi final : public Workspace
+class WorkspaceAtspi final : public WorkspaceDesktopEntries
 {
 public:
     explicit WorkspaceAtspi(FocusAccessibilityAtspi& accessibility,
@@ -20,11 +19,7 @@ public:
     std::optional<ApplicationInfo> frontmostApplication() override;
     // The applications on the accessibility bus.
     QList<ApplicationInfo> runningApplications() override;
-    bool isApplicationInstalled(const QString& desktopId) override;
-    QString applicationIcon(const QString& desktopId) override;
-    QList<std::pair<QString, QString>> installedApplications() override;
 
 private:
     FocusAccessibilityAtspi& m_accessibility;
-    DesktopEntryIndex m_entries;
 };

@@ -64,10 +64,11 @@ QDBusMessage scripting(const QString& method)
 
 } // namespace
 
-WorkspaceKWin::WorkspaceKWin(QDBusConnection bus, QStringList applicationDirs, QObject* parent)
+WorkspaceKWin::WorkspaceKWin(QDBusConnection bus, QStringList applicationDirs, QString scriptName, QObject* parent)
     : QObject(parent)
+    , WorkspaceDesktopEntries(std::move(applicationDirs))
     , m_bus(std::move(bus))
-    , m_entries(std::move(applicationDirs))
+    , m_scriptName(std::move(scriptName))
     , m_script(
           QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/mirvane-kwin-XXXXXX.js"))
 {
@@ -78,7 +79,7 @@ WorkspaceKWin::~WorkspaceKWin()
 {
     if (m_loaded) {
         QDBusMessage unload = scripting(QStringLiteral("unloadScript"));
-        unload << QString::fromLatin1(pluginName);
+        unload << m_scriptName;
         m_bus.call(unload, QDBus::Block, 2000);
     }
     m_bus.unregisterObject(QString::fromLatin1(reportPath));
@@ -102,10 +103,10 @@ bool WorkspaceKWin::loadScript()
 
     // A script of an earlier run that ended without unloading it would keep the name.
     QDBusMessage unload = scripting(QStringLiteral("unloadScript"));
-    unload << QString::fromLatin1(pluginName);
+    unload << m_scriptName;
     m_bus.call(unload, QDBus::Block, 2000);
     QDBusMessage load = scripting(QStringLiteral("loadScript"));
-    load << m_script.fileName() << QString::fromLatin1(pluginName);
+    load << m_script.fileName() << m_scriptName;
     const QDBusMessage loaded = m_bus.call(load, QDBus::Block, 2000);
     if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) {
         mlog(QStringLiteral("KWin did not load the window script: %1").arg(loaded.errorMessage()));
@@ -145,7 +146,7 @@ std::optional<ApplicationInfo> WorkspaceKWin::frontmostApplication()
     }
     if (!facts)
         return std::nullopt;
-    return m_entries.applicationOf(*facts);
+    return applicationOf(*facts);
 }
 
 QList<ApplicationInfo> WorkspaceKWin::runningApplications()
@@ -157,21 +158,6 @@ QList<ApplicationInfo> WorkspaceKWin::runningApplications()
     }
     QList<ApplicationInfo> apps;
     for (const WindowFacts& facts : windows)
-        apps.append(m_entries.applicationOf(facts));
+        apps.append(applicationOf(facts));
     return apps;
-}
-
-bool WorkspaceKWin::isApplicationInstalled(const QString& desktopId)
-{
-    return m_entries.find(desktopId).has_value();
-}
-
-QString WorkspaceKWin::applicationIcon(const QString& desktopId)
-{
-    return m_entries.icon(desktopId);
-}
-
-QList<std::pair<QString, QString>> WorkspaceKWin::installedApplications()
-{
-    return m_entries.installedApplications();
 }

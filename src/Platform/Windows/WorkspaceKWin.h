@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Windows/DesktopEntryIndex.h"
-#include "Platform/Windows/Workspace.h"
+#include "Platform/Windows/WorkspaceDesktopEntries.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -16,7 +15,7 @@
 // interface, reports the active window and the windows (desktop file name, resource class, pid)
 // back over D-Bus whenever they change. Only KWin's own bus name is believed. Reports arrive
 // on the object's thread; any thread may ask.
-class WorkspaceKWin final : public QObject, public Workspace, protected QDBusContext
+class WorkspaceKWin final : public QObject, public WorkspaceDesktopEntries, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mirvane.KWinWindows")
@@ -26,17 +25,17 @@ public:
     static constexpr const char* reportPath = "/org/mirvane/KWinWindows";
     static constexpr const char* pluginName = "mirvane-windows";
 
+    // KWin keeps one script by each `scriptName`, and a new one replaces a leftover of an earlier
+    // run; a second watcher beside the program (a test's) needs a name of its own.
     explicit WorkspaceKWin(QDBusConnection bus = QDBusConnection::sessionBus(),
-        QStringList applicationDirs = DesktopEntryIndex::standardApplicationDirs(), QObject* parent = nullptr);
+        QStringList applicationDirs = DesktopEntryIndex::standardApplicationDirs(),
+        QString scriptName = QString::fromLatin1(pluginName), QObject* parent = nullptr);
     ~WorkspaceKWin() override;
 
     // KWin took the script.
     bool isAvailable() const override;
     std::optional<ApplicationInfo> frontmostApplication() override;
     QList<ApplicationInfo> runningApplications() override;
-    bool isApplicationInstalled(const QString& desktopId) override;
-    QString applicationIcon(const QString& desktopId) override;
-    QList<std::pair<QString, QString>> installedApplications() override;
 
 public Q_SLOTS:
     // Called by the script: the active window's facts as a JSON object (empty when none is
@@ -47,7 +46,7 @@ private:
     bool loadScript();
 
     QDBusConnection m_bus;
-    DesktopEntryIndex m_entries;
+    QString m_scriptName;
     QTemporaryFile m_script;
     QString m_kwinOwner;
     bool m_loaded = false;

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Platform/Windows/DesktopEntryIndex.h"
 #include "Platform/Windows/SwayIpc.h"
-#include "Platform/Windows/Workspace.h"
+#include "Platform/Windows/WorkspaceDesktopEntries.h"
 
 // The workspace of a sway session: the focused window and the windows from sway's tree over
 // its IPC socket (native and XWayland windows alike), matched against the installed desktop
 // entries by app id, X11 class or executable. Any thread may ask.
-class WorkspaceSway final : public Workspace
+class WorkspaceSway final : public WorkspaceDesktopEntries
 {
 public:
     explicit WorkspaceSway(
@@ -17,11 +16,7 @@ public:
     bool isAvailable() const override;
     std::optional<ApplicationInfo> frontmostApplication() override;
     QList<ApplicationInfo> runningApplications() override;
-    bool isApplicationInstalled(const QString& desktopId) override;
-    QString applicationIcon(const QString& desktopId) override;
-    QList<std::pair<QString, QString>> installedApplications() override;
 
 private:
     SwayIpc m_ipc;
-    DesktopEntryIndex m_entries;
 };

@@ -87,8 +87,8 @@ WorkspaceX11::WorkspaceX11()
 }
 
 WorkspaceX11::WorkspaceX11(QStringList applicationDirs)
-    : m_connection(std::make_unique<Connection>())
-    , m_entries(std::move(applicationDirs))
+    : WorkspaceDesktopEntries(std::move(applicationDirs))
+    , m_connection(std::make_unique<Connection>())
 {
 }
 
@@ -167,24 +167,4 @@ QList<ApplicationInfo> WorkspaceX11::runningApplications()
     for (const WindowFacts& facts : windows)
         apps.append(applicationOf(facts));
     return apps;
-}
-
-ApplicationInfo WorkspaceX11::applicationOf(const WindowFacts& facts)
-{
-    return m_entries.applicationOf(facts);
-}
-
-bool WorkspaceX11::isApplicationInstalled(const QString& desktopId)
-{
-    return m_entries.find(desktopId).has_value();
-}
-
-QString WorkspaceX11::applicationIcon(const QString& desktopId)
-{
-    return m_entries.icon(desktopId);
-}
-
-QList<std::pair<QString, QString>> WorkspaceX11::installedApplications()
-{
-    return m_entries.installedApplications();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Platform/Windows/DesktopEntryIndex.h"
-#include "Platform/Windows/Workspace.h"
+#include "Platform/Windows/WorkspaceDesktopEntries.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +10,7 @@
 // _NET_ACTIVE_WINDOW, else the input focus; its program from _GTK_APPLICATION_ID, WM_CLASS and
 // _NET_WM_PID, matched against the installed desktop entries. Has its own X connection, used
 // under a lock, so any thread may ask.
-class WorkspaceX11 final : public Workspace
+class WorkspaceX11 final : public WorkspaceDesktopEntries
 {
 public:
     // Connects to $DISPLAY; without a display the workspace is unavailable and has no
@@ -27,9 +26,6 @@ public:
     // From _NET_CLIENT_LIST; windows whose _NET_WM_WINDOW_TYPE is neither normal nor dialog
     // are left out.
     QList<ApplicationInfo> runningApplications() override;
-    bool isApplicationInstalled(const QString& desktopId) override;
-    QString applicationIcon(const QString& desktopId) override;
-    QList<std::pair<QString, QString>> installedApplications() override;
 
     // The facts of the active window, absent when no window is active.
     std::optional<WindowFacts> activeWindowFacts();
@@ -38,9 +34,7 @@ private:
     struct Connection;
 
     WindowFacts factsOf(const Connection& c, uint32_t window) const;
-    ApplicationInfo applicationOf(const WindowFacts& facts);
 
     std::mutex m_mutex;
     std::unique_ptr<Connection> m_connection;
-    DesktopEntryIndex m_entries;
 };

@@ -6,7 +6,6 @@
 #include "Platform/Events/KeyTable.h"
 
 #include "Fakes/FakeDesktopPortal.h"
-#include "Fakes/FakeKeyInjector.h"
 #include "Fakes/ManualMainQueue.h"
 #include "support/PrivateBus.h"
 
@@ -44,12 +43,6 @@ class TestEventTapsPortal : public QObject
 
 private:
     PrivateBus m_bus;
-    int m_connections = 0;
-
-    QDBusConnection client()
-    {
-        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
-    }
 
     static std::optional<FakeDesktopPortal::Session> lastSession(const FakeDesktopPortal& portal)
     {
@@ -95,8 +88,7 @@ private Q_SLOTS:
     {
         FakeDesktopPortal portal(m_bus.address());
         QVERIFY(portal.isServing());
-        FakeKeyInjector masker;
-        EventTapsPortal taps(client(), &masker);
+        EventTapsPortal taps(m_bus.client());
         QVERIFY(taps.isAvailable());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
@@ -124,15 +116,32 @@ private Q_SLOTS:
         QTRY_VERIFY((queue.runPending(), notes.fired.size() == 2));
         QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
         QCOMPARE(notes.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
-        // A held Alt is masked with a Ctrl tap, so that its release opens no menu bar.
-        QCOMPARE(masker.keys,
-            (QList<std::pair<qint64, bool>> {{VirtualKey::leftControl, true}, {VirtualKey::leftControl, false}}));
+    }
+
+    // KDE takes Left and Right Alt for one key: the tap made first (talk) keeps it.
+    void aModifierOfEitherSideGoesToTheFirstTap()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        EventTapsPortal taps(m_bus.client());
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        Manager notes(taps, queue, Hotkey::modifierOnly(VirtualKey::leftOption, ModifierFlag::option));
+        QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
+        QVERIFY(talk.manager.start());
+        QVERIFY(notes.manager.start());
+        QVERIFY(registered.wait());
+        QCOMPARE(lastSession(portal)->shortcuts,
+            (std::vector<Shortcut> {{QStringLiteral("Alt_R"), QStringLiteral("Alt_R")}}));
+        portal.activate(QStringLiteral("Alt_R"));
+        portal.deactivate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 2));
+        QVERIFY(notes.fired.isEmpty());
     }
 
     void onlyThePortalIsBelieved()
     {
         FakeDesktopPortal portal(m_bus.address());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
         QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
@@ -151,7 +160,7 @@ private Q_SLOTS:
     void changedShortcutsReopenTheSession()
     {
         FakeDesktopPortal portal(m_bus.address());
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
         QVERIFY(talk.manager.start());
@@ -178,6 +187,29 @@ private Q_SLOTS:
         QCOMPARE(portal.shortcutSessions()[3].shortcuts.size(), size_t(1));
     }
 
+    // KDE sends no release for a key held while its session is replaced: Escape, wanted while
+    // the talk key is held, joins at the release.
+    void aNewSessionWaitsForTheHeldKey()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        EventTapsPortal taps(m_bus.client());
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        QVERIFY(talk.manager.start());
+        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(1));
+        portal.activate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 1));
+
+        auto escape = taps.create({keyEventsMask, KeyChord {VirtualKey::escape, 0, 0}, true}, [](const KeyEvent&) {});
+        QTest::qWait(0);
+        QCOMPARE(portal.shortcutSessions().size(), size_t(1));
+        portal.deactivate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 2));
+        QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(2));
+        QCOMPARE(portal.shortcutSessions()[1].shortcuts.size(), size_t(2));
+    }
+
     // GNOME 43 advertises the interface and then answers 2; a desktop may lack it altogether.
     void aRefusalIsVisible_data()
     {
@@ -190,7 +222,7 @@ private Q_SLOTS:
         QFETCH(bool, interface);
         FakeDesktopPortal portal(m_bus.address(), interface);
         portal.setCreateAnswer(2);
-        EventTapsPortal taps(client());
+        EventTapsPortal taps(m_bus.client());
         QSignalSpy refused(&taps, &EventTapsPortal::refused);
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);

@@ -31,12 +31,6 @@ class TestKeyInjectorRemoteDesktop : public QObject
 
 private:
     PrivateBus m_bus;
-    int m_connections = 0;
-
-    QDBusConnection client()
-    {
-        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
-    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
@@ -55,9 +49,9 @@ private Q_SLOTS:
         FakeDesktopPortal portal(m_bus.address());
         FakeMutterRemoteDesktop mutter(m_bus.address());
         QVERIFY(portal.isServing() && mutter.isServing());
-        QVERIFY(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop(client()));
+        QVERIFY(KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop(m_bus.client()));
 
-        KeyInjectorRemoteDesktop keys(route, client());
+        KeyInjectorRemoteDesktop keys(route, m_bus.client());
         QVERIFY(!keys.isAvailable());
         QVERIFY(!keys.postChord(VirtualKey::v, KeyTable::controlFlag));
         keys.start();
@@ -83,7 +77,7 @@ private Q_SLOTS:
     {
         FakeDesktopPortal portal(m_bus.address());
         portal.setStartAnswer(1);
-        KeyInjectorRemoteDesktop keys(Route::portal, client());
+        KeyInjectorRemoteDesktop keys(Route::portal, m_bus.client());
         QSignalSpy changed(&keys, &KeyInjectorRemoteDesktop::stateChanged);
         keys.start();
         QTRY_COMPARE(keys.state(), State::refused);
@@ -95,8 +89,8 @@ private Q_SLOTS:
 
     void withoutMutterNothingIsTyped()
     {
-        KeyInjectorRemoteDesktop keys(Route::mutter, client());
-        QVERIFY(!KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop(client()));
+        KeyInjectorRemoteDesktop keys(Route::mutter, m_bus.client());
+        QVERIFY(!KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop(m_bus.client()));
         keys.start();
         QCOMPARE(keys.state(), State::refused);
         QVERIFY(!keys.refusal().isEmpty());
@@ -106,7 +100,7 @@ private Q_SLOTS:
     void aClosedSessionIsReopened()
     {
         FakeMutterRemoteDesktop mutter(m_bus.address());
-        KeyInjectorRemoteDesktop keys(Route::mutter, client());
+        KeyInjectorRemoteDesktop keys(Route::mutter, m_bus.client());
         keys.start();
         QCOMPARE(keys.state(), State::ready);
         mutter.closeSessions();

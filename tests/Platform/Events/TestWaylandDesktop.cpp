@@ -11,13 +11,16 @@
 #include "Fakes/ManualMainQueue.h"
 #include "support/DesktopTestMain.h"
 #include "support/PasteTargetProcess.h"
+#include "support/WaylandDictation.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <memory>
+
+using WaylandDictation::fileText;
+using WaylandDictation::startNativeEditor;
 
 // Runs inside a headless KWin or mutter session (scripts/lib/wayland-session.sh): keys typed
 // through the compositor's remote-desktop session reach native Wayland windows, as their saved
@@ -93,26 +96,14 @@ private Q_SLOTS:
     void typesIntoGtk4Editor()
     {
         const QString file = m_folder.filePath(QStringLiteral("gtk4.txt"));
-        QFile empty(file);
-        QVERIFY(empty.open(QIODevice::WriteOnly));
-        empty.close();
         QProcess editor;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-        editor.setProcessEnvironment(environment);
-        editor.start(QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone"), file});
-        QVERIFY(editor.waitForStarted());
+        QVERIFY(startNativeEditor(editor, file));
         QTRY_VERIFY2_WITH_TIMEOUT(inFront(editor.processId()), qPrintable(claims()), 30000);
         openKeys();
 
         type(QStringLiteral("hello wayland"));
         QVERIFY(m_keys->postChord(VirtualKey::s, KeyTable::controlFlag));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            [&] {
-                QFile saved(file);
-                return saved.open(QIODevice::ReadOnly) ? QString::fromUtf8(saved.readAll()).trimmed() : QString();
-            }(),
-            QStringLiteral("hello wayland"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(fileText(file).trimmed(), QStringLiteral("hello wayland"), 20000);
         editor.kill();
         editor.waitForFinished();
     }

@@ -3,7 +3,91 @@
 #include <QProcess>
 #include <QTest>
 
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace {
+
+// A socket between one Wayland client and sway's, served on a thread of its own, that hangs up
+// on the client as a compositor that goes away does. Bytes only: no file descriptors pass.
+class CompositorRelay
+{
+public:
+    CompositorRelay()
+    {
+        m_path = QStringLiteral("%1/mirvane-relay-%2").arg(qEnvironmentVariable("XDG_RUNTIME_DIR")).arg(getpid());
+        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(m_path);
+        if (bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || listen(m_listener, 1) != 0 || pipe(m_stop) != 0)
+            return;
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~CompositorRelay()
+    {
+        hangUp();
+        close(m_listener);
+        unlink(m_path.toUtf8().constData());
+    }
+
+    QString path() const { return m_path; }
+    void hangUp()
+    {
+        if (!m_thread.joinable())
+            return;
+        (void)!write(m_stop[1], "x", 1);
+        m_thread.join();
+        close(m_stop[0]);
+        close(m_stop[1]);
+    }
+
+private:
+    static sockaddr_un addressOf(const QString& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.toUtf8().constData(), sizeof address.sun_path);
+        return address;
+    }
+
+    void serve()
+    {
+        pollfd waiting[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+        if (poll(waiting, 2, -1) <= 0 || !(waiting[0].revents & POLLIN))
+            return;
+        const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int compositor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(
+            qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + qEnvironmentVariable("WAYLAND_DISPLAY"));
+        if (::connect(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            pollfd fds[3] = {{client, POLLIN, 0}, {compositor, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            while (poll(fds, 3, -1) > 0 && !(fds[2].revents & POLLIN)) {
+                if (!pass(fds[0], compositor) || !pass(fds[1], client))
+                    break;
+            }
+        }
+        close(compositor);
+        close(client);
+    }
+
+    static bool pass(const pollfd& from, int to)
+    {
+        if (!(from.revents & (POLLIN | POLLHUP)))
+            return true;
+        char buffer[4096];
+        const ssize_t n = read(from.fd, buffer, sizeof buffer);
+        return n > 0 && write(to, buffer, size_t(n)) == n;
+    }
+
+    QString m_path;
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+};
 
 QString wlPaste(const QStringList& options = {})
 {
@@ -99,6 +183,21 @@ private Q_SLOTS:
         QCOMPARE(wlPaste({QStringLiteral("--primary")}), QStringLiteral("selected"));
         QCOMPARE(wlPaste(), QStringLiteral("clipboard"));
         QCOMPARE(primary.string(), QStringLiteral("selected"));
+    }
+
+    // A compositor that goes away is reported once, with why.
+    void aLostConnectionIsReported()
+    {
+        CompositorRelay relay;
+        PasteboardDataControl board(PasteboardDataControl::Selection::clipboard, relay.path());
+        QVERIFY2(board.isAvailable(), qPrintable(board.failure()));
+        QStringList lost;
+        board.setLostHandler([&lost](const QString& why) { lost.append(why); });
+        relay.hangUp();
+        QTRY_COMPARE(lost, QStringList {QStringLiteral("the connection to the compositor was lost")});
+        QVERIFY(!board.isAvailable());
+        board.setString(QStringLiteral("after the loss"), false);
+        QCOMPARE(lost.size(), 1);
     }
 
     void noCompositorIsUnavailable()

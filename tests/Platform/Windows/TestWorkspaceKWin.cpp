@@ -29,12 +29,6 @@ class TestWorkspaceKWin : public QObject
 private:
     PrivateBus m_bus;
     QTemporaryDir m_applications;
-    int m_connections = 0;
-
-    QDBusConnection client()
-    {
-        return QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("client%1").arg(++m_connections));
-    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -51,7 +45,7 @@ private Q_SLOTS:
     {
         FakeKWinScripting kwin(m_bus.address());
         QVERIFY(kwin.isServing());
-        QDBusConnection bus = client();
+        QDBusConnection bus = m_bus.client();
         QString unloadedAtEnd;
         {
             WorkspaceKWin workspace(bus, {m_applications.path()});
@@ -68,7 +62,7 @@ private Q_SLOTS:
             const QString field = windowJson(QStringLiteral("org.example.Field"), QStringLiteral("field"), pid);
             const QString other = windowJson(QString(), QStringLiteral("kwrite"), 0);
             // A forger's report first: were it believed, the next check would see it.
-            QDBusConnection forger = client();
+            QDBusConnection forger = m_bus.client();
             QDBusMessage forged = QDBusMessage::createMethodCall(bus.baseService(),
                 QString::fromLatin1(WorkspaceKWin::reportPath), reportInterface, QStringLiteral("windowsChanged"));
             forged << other << QStringLiteral("[%1]").arg(other);
@@ -104,7 +98,7 @@ private Q_SLOTS:
 
     void withoutKWinNothingIsFrontmost()
     {
-        WorkspaceKWin workspace(client(), {m_applications.path()});
+        WorkspaceKWin workspace(m_bus.client(), {m_applications.path()});
         QVERIFY(!workspace.isAvailable());
         QVERIFY(!workspace.frontmostApplication());
         QVERIFY(workspace.isApplicationInstalled(QStringLiteral("org.example.Field")));

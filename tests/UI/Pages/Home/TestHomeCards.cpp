@@ -4,6 +4,7 @@
 #include "UI/Kit/SymbolBadge.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Pages/Home/HomeAIFormattingCard.h"
+#include "UI/Pages/Home/HomeDesktopNotices.h"
 #include "UI/Pages/Home/HomeNoticeCard.h"
 #include "UI/Pages/Home/HomePermissionChecklist.h"
 #include "UI/Pages/Home/HomeRecoveryNotice.h"
@@ -58,6 +59,35 @@ private Q_SLOTS:
 
         fixture.model().setShortcutRecovery(std::nullopt);
         QVERIFY(!notice.isVisible());
+    }
+
+    // MARK: desktop notices
+
+    // What stops working after start-up gets its card below those of start-up, once.
+    void aLaterDesktopNoticeGetsItsCard()
+    {
+        HomePageFixture fixture;
+        QWidget column;
+        fixture.model().setDesktopNotices({});
+        auto& notices = *new HomeDesktopNotices(fixture.model(), &column);
+        column.show();
+        QVERIFY(!notices.isVisible());
+        const auto titles = [&] {
+            QStringList all;
+            for (const HomeNoticeCard* card : notices.findChildren<HomeNoticeCard*>())
+                all.append(card->titleLabel()->text());
+            return all;
+        };
+
+        const PlatformNotice first {
+            QStringLiteral("Mirvane cannot use the Wayland clipboard."), QStringLiteral("Fix.")};
+        const PlatformNotice later {
+            QStringLiteral("The desktop ended Mirvane's remote-desktop session."), QStringLiteral("Restart Mirvane.")};
+        fixture.model().setDesktopNotices({first});
+        QVERIFY(notices.isVisible());
+        fixture.model().addDesktopNotice(later);
+        fixture.model().addDesktopNotice(later);
+        QCOMPARE(titles(), (QStringList {first.problem, later.problem}));
     }
 
     void restartWithoutARelaunchActionDoesNothing()
