@@ -5,16 +5,22 @@
 //     file (English, timestamps decoded, word timings, the temperature fallback) and writes the
 //     result file whisper-peer.py writes too: load time, per file the decode time and text, and
 //     this process's peak resident memory (VmHWM). BENCH_REDUCED_CONTEXT=1 or 0 in the environment
-//     turns the reduced encoder context on or off (otherwise the engine's default).
+//     turns the reduced encoder context on or off (otherwise the engine's default); BENCH_WINDOWS=1
+//     writes before each file line one line per 30 s window: "window", the path, its first frame,
+//     frames, advance, temperature, average log-probability, no-speech probability, whether it was
+//     taken for silence, and its text.
 //   bench_whisper report REFERENCES RESULTS_FOLDER
 //     scores both sides' texts against REFERENCES (lines "path<TAB>text") with the eval command's
-//     word error rate, and prints per precision × beam: word errors of each, decode time
+//     word error rate, and prints per precision × beam and per length (the short recordings, the
+//     60 s ones named long60-…, the 180 s ones named long180-…): word errors of each, decode time
 //     ours/peer, peak memory and load time of each, and our int8 time over our fp32, beside the
 //     goals. RESULTS_FOLDER holds ours-<precision>-beam<N>.tsv and peer-<precision>-beam<N>.tsv.
 
 #include "Eval/EvalWER.h"
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "Platform/Speech/Whisper/WhisperRecognizer.h"
+#include "Platform/Speech/Whisper/WhisperTokenizer.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
@@ -88,11 +94,30 @@ int decodeFiles(const QStringList& arguments)
     }
     QTextStream stream(&result);
     stream << "load\t" << QString::number(loadSeconds, 'f', 4) << '\n';
+    const auto whisper = std::dynamic_pointer_cast<WhisperRecognizer>(recognizer);
+    const bool windowLines = qgetenv("BENCH_WINDOWS") == "1" && whisper;
+    const std::optional<WhisperTokenizer> tokenizer
+        = windowLines ? std::optional(WhisperTokenizer::load(folder)) : std::nullopt;
     for (qsizetype i = 0; i < wavs.size(); ++i) {
         timer.restart();
-        const Recognition recognition = recognizer->decode(recordings[size_t(i)], QStringLiteral("en"));
+        QString text;
+        if (windowLines) {
+            const WhisperTranscript transcript = whisper->transcribe(recordings[size_t(i)], QStringLiteral("en"));
+            text = oneLine(whisper->recognition(transcript).text);
+            std::size_t textBegin = 0;
+            for (const WhisperWindowVerdict& window : transcript.windows) {
+                const std::span<const int> tokens(transcript.textTokens.data() + textBegin, window.textEnd - textBegin);
+                stream << "window\t" << wavs[i] << '\t' << window.seek << '\t' << window.frames << '\t'
+                       << window.advance << '\t' << QString::number(window.temperature, 'f', 1) << '\t'
+                       << QString::number(window.avgLogProb, 'f', 3) << '\t'
+                       << QString::number(window.noSpeechProbability, 'f', 3) << '\t' << int(window.silence) << '\t'
+                       << oneLine(tokenizer->text(tokens)) << '\n';
+                textBegin = window.textEnd;
+            }
+        } else {
+            text = oneLine(recognizer->decode(recordings[size_t(i)], QStringLiteral("en")).text);
+        }
         const double seconds = elapsedSeconds(timer);
-        const QString text = oneLine(recognition.text);
         stream << "file\t" << wavs[i] << '\t' << QString::number(seconds, 'f', 4) << '\t' << text << '\n';
         stream.flush();
         std::printf("%7.3f s  %s: %s\n", seconds, qPrintable(QFileInfo(wavs[i]).fileName()), qPrintable(text));
@@ -135,11 +160,39 @@ struct RunTotals
     double rate() const { return words > 0 ? double(errors) / double(words) : 0; }
 };
 
-RunTotals totalsOf(const DecodeRun& run, const std::map<QString, QString>& references, const QString& group)
+// The recordings of one length: the joined ones by their names, the rest short.
+enum class BenchLength { short_, oneMinute, threeMinutes };
+
+BenchLength lengthOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(QLatin1String("long60-")))
+        return BenchLength::oneMinute;
+    if (name.startsWith(QLatin1String("long180-")))
+        return BenchLength::threeMinutes;
+    return BenchLength::short_;
+}
+
+const char* lengthName(BenchLength length)
+{
+    switch (length) {
+    case BenchLength::short_:
+        return "short";
+    case BenchLength::oneMinute:
+        return "60 s";
+    case BenchLength::threeMinutes:
+        return "180 s";
+    }
+    return "";
+}
+
+// Over the recordings of `length` (all of them without one) whose path holds `group`.
+RunTotals totalsOf(const DecodeRun& run, const std::map<QString, QString>& references,
+    std::optional<BenchLength> length, const QString& group = {})
 {
     RunTotals totals;
     for (const auto& [path, reference] : references) {
-        if (!group.isEmpty() && !path.contains(group))
+        if ((length && lengthOf(path) != *length) || (!group.isEmpty() && !path.contains(group)))
             continue;
         const auto found = run.files.find(path);
         const QString text = found == run.files.end() ? QString() : found->second.second;
@@ -155,6 +208,42 @@ RunTotals totalsOf(const DecodeRun& run, const std::map<QString, QString>& refer
 QString verdict(bool met)
 {
     return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+// The places where two texts' normalized words part, each with a word of context on either side.
+QStringList wordDifferences(const QString& ours, const QString& peer)
+{
+    const QStringList a = EvalWER::normalize(ours);
+    const QStringList b = EvalWER::normalize(peer);
+    // common[i][j]: the longest common subsequence of a[i…] and b[j…].
+    std::vector<std::vector<int>> common(size_t(a.size()) + 1, std::vector<int>(size_t(b.size()) + 1, 0));
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        for (qsizetype j = b.size() - 1; j >= 0; --j)
+            common[size_t(i)][size_t(j)] = a[i] == b[j]
+                ? common[size_t(i) + 1][size_t(j) + 1] + 1
+                : std::max(common[size_t(i) + 1][size_t(j)], common[size_t(i)][size_t(j) + 1]);
+    QStringList places;
+    qsizetype i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+        if (i < a.size() && j < b.size() && a[i] == b[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const qsizetype fromA = i, fromB = j;
+        while ((i < a.size() || j < b.size()) && !(i < a.size() && j < b.size() && a[i] == b[j])) {
+            if (j == b.size() || (i < a.size() && common[size_t(i) + 1][size_t(j)] >= common[size_t(i)][size_t(j) + 1]))
+                ++i;
+            else
+                ++j;
+        }
+        const QString before = fromA > 0 ? a[fromA - 1] + QLatin1Char(' ') : QString();
+        const QString after = i < a.size() ? QLatin1Char(' ') + a[i] : QString();
+        places.append(QStringLiteral("%1[ours: %2 | peer: %3]%4")
+                          .arg(before, a.mid(fromA, i - fromA).join(QLatin1Char(' ')),
+                              b.mid(fromB, j - fromB).join(QLatin1Char(' ')), after));
+    }
+    return places;
 }
 
 int report(const QStringList& arguments)
@@ -191,8 +280,8 @@ int report(const QStringList& arguments)
     }
 
     std::printf("\n%zu recordings, %s\n", references.size(), qPrintable(folder));
-    std::printf("%-13s %8s %8s %7s %9s %9s %9s %8s %8s %11s\n", "row", "WER ours", "WER peer", "Δ pts", "time o/p",
-        "RSS ours", "RSS peer", "load o", "load p", "int8/fp32 o");
+    std::printf("%-13s %-6s %8s %8s %7s %9s  %s\n", "row", "length", "WER ours", "WER peer", "Δ pts", "time o/p",
+        "WER within 0.5 pts; time ≤ 1.0x");
     for (const QString& precision : precisions) {
         for (const int beam : beams) {
             const QString row = QStringLiteral("%1-beam%2").arg(precision).arg(beam);
@@ -202,41 +291,50 @@ int report(const QStringList& arguments)
                 std::printf("%-13s (no result of %s)\n", qPrintable(row), ours == runs.end() ? "ours" : "the peer");
                 continue;
             }
-            const RunTotals o = totalsOf(ours->second, references, {});
-            const RunTotals p = totalsOf(peer->second, references, {});
+            for (const BenchLength length : {BenchLength::short_, BenchLength::oneMinute, BenchLength::threeMinutes}) {
+                const RunTotals o = totalsOf(ours->second, references, length);
+                const RunTotals p = totalsOf(peer->second, references, length);
+                if (o.words == 0)
+                    continue;
+                std::printf("%-13s %-6s %7.2f%% %7.2f%% %+7.2f %8.2fx  %s; %s\n", qPrintable(row), lengthName(length),
+                    100 * o.rate(), 100 * p.rate(), 100 * (o.rate() - p.rate()), o.seconds / p.seconds,
+                    qPrintable(verdict(o.rate() <= p.rate() + kWhisperBenchWerSlack)),
+                    qPrintable(verdict(o.seconds <= p.seconds)));
+                if (length != BenchLength::short_)
+                    continue;
+                for (const QString& group : {QStringLiteral("/librivox-"), QStringLiteral("/cards-"),
+                         QStringLiteral("/commands-"), QStringLiteral("/dictation-")}) {
+                    const RunTotals og = totalsOf(ours->second, references, length, group);
+                    const RunTotals pg = totalsOf(peer->second, references, length, group);
+                    if (og.words > 0) {
+                        std::printf("%-13s   %-11s %6.2f%% %7.2f%%  (%lld words; %.1f s ours, %.1f s peer)\n", "",
+                            qPrintable(group.mid(1).chopped(1)), 100 * og.rate(), 100 * pg.rate(),
+                            static_cast<long long>(og.words), og.seconds, pg.seconds);
+                    }
+                }
+            }
             QString int8Ratio = QStringLiteral("—");
             if (precision == QLatin1String("int8")) {
                 const auto fp32 = runs.find(QStringLiteral("ours-float32-beam%1").arg(beam));
                 if (fp32 != runs.end()) {
-                    const RunTotals f = totalsOf(fp32->second, references, {});
+                    const RunTotals o = totalsOf(ours->second, references, std::nullopt);
+                    const RunTotals f = totalsOf(fp32->second, references, std::nullopt);
                     int8Ratio = QStringLiteral("%1x %2")
                                     .arg(o.seconds / f.seconds, 0, 'f', 2)
                                     .arg(verdict(o.seconds <= kWhisperBenchInt8Goal * f.seconds
                                         && o.rate() <= f.rate() + kWhisperBenchWerSlack));
                 }
             }
-            std::printf("%-13s %7.2f%% %7.2f%% %+7.2f %8.2fx %7.0f MB %7.0f MB %7.2fs %7.2fs %11s\n", qPrintable(row),
-                100 * o.rate(), 100 * p.rate(), 100 * (o.rate() - p.rate()), o.seconds / p.seconds,
-                ours->second.peakMegabytes, peer->second.peakMegabytes, ours->second.loadSeconds,
+            std::printf("%-13s peak memory ours %.0f MB, peer %.0f MB (≤ 1.0x: %s); load ours %.2f s, peer %.2f s; "
+                        "our int8/fp32 time %s\n",
+                "", ours->second.peakMegabytes, peer->second.peakMegabytes,
+                qPrintable(verdict(ours->second.peakMegabytes <= peer->second.peakMegabytes)), ours->second.loadSeconds,
                 peer->second.loadSeconds, qPrintable(int8Ratio));
-            std::printf("%-13s WER within 0.5 pts of the peer: %s; time ≤ 1.0x: %s; memory ≤ 1.0x: %s\n", "",
-                qPrintable(verdict(o.rate() <= p.rate() + kWhisperBenchWerSlack)),
-                qPrintable(verdict(o.seconds <= p.seconds)),
-                qPrintable(verdict(ours->second.peakMegabytes <= peer->second.peakMegabytes)));
-            for (const QString& group : {QStringLiteral("/librivox-"), QStringLiteral("/cards-"),
-                     QStringLiteral("/commands-"), QStringLiteral("/dictation-")}) {
-                const RunTotals og = totalsOf(ours->second, references, group);
-                const RunTotals pg = totalsOf(peer->second, references, group);
-                if (og.words > 0) {
-                    std::printf("%-13s   %-11s %6.2f%% %7.2f%%  (%lld words; %.1f s ours, %.1f s peer)\n", "",
-                        qPrintable(group.mid(1).chopped(1)), 100 * og.rate(), 100 * pg.rate(),
-                        static_cast<long long>(og.words), og.seconds, pg.seconds);
-                }
-            }
         }
     }
 
-    // Where the two sides hear a recording differently, at the first row (fp32, greedy).
+    // Where the two sides hear a recording differently, at the first row (fp32, greedy): a short
+    // recording whole, a long one at the words where the texts part.
     const auto ours = runs.find(QStringLiteral("ours-float32-beam1"));
     const auto peer = runs.find(QStringLiteral("peer-float32-beam1"));
     if (ours != runs.end() && peer != runs.end()) {
@@ -246,8 +344,14 @@ int report(const QStringList& arguments)
             const QString p = peer->second.files[path].second;
             if (EvalWER::normalize(o) == EvalWER::normalize(p))
                 continue;
-            std::printf("  %s\n    ref : %s\n    ours: %s\n    peer: %s\n", qPrintable(QFileInfo(path).fileName()),
-                qPrintable(reference), qPrintable(o), qPrintable(p));
+            if (lengthOf(path) == BenchLength::short_) {
+                std::printf("  %s\n    ref : %s\n    ours: %s\n    peer: %s\n", qPrintable(QFileInfo(path).fileName()),
+                    qPrintable(reference), qPrintable(o), qPrintable(p));
+                continue;
+            }
+            std::printf("  %s\n", qPrintable(QFileInfo(path).fileName()));
+            for (const QString& place : wordDifferences(o, p))
+                std::printf("    %s\n", qPrintable(place));
         }
     }
     std::printf("\n(Goals: time ≤ 1.0x the peer in the same precision; our int8 ≤ 0.6x our fp32 with word "

@@ -2,10 +2,11 @@
 # Our Whisper engine beside faster-whisper, in one run, on the same base weights and recordings:
 # pocketsphinx-testdata (its LibriVox readings and playing cards with their transcripts, and the two
 # raw command and digit recordings whose words the package's tests name) and the dictation script
-# whisper-dictation.txt spoken by flite and espeak-ng voices. Per precision (float32, int8) and beam
-# (1, 5) both sides decode every file at once, side by side, each pinned to two CPUs of its own
-# with two compute threads; bench_whisper then scores both with the eval command's word error rate
-# and prints the rows beside the goals.
+# whisper-dictation.txt spoken by flite and espeak-ng voices; then long dictations joined from the
+# same material, two of 60 s and one of 180 s. Per precision (float32, int8) and beam (1, 5) both
+# sides decode every file at once, side by side, each pinned to two CPUs of its own with two compute
+# threads; bench_whisper then scores both with the eval command's word error rate and prints the
+# rows per length beside the goals.
 #
 #   bench/Speech/run-whisper-bench.sh [BUILD_DIR]
 #
@@ -15,7 +16,10 @@
 # BENCH_REDUCED_CONTEXT=1 or 0 turns our reduced encoder context on or off; BENCH_LOADED=1 decodes
 # with a busy-loop process on each of those CPUs, the peer with passive waiting (OMP_WAIT_POLICY), and
 # prints each side's CPU time, so that a run idle and one loaded compare; BENCH_EVAL_MODELS=1 also runs
-# `mirvane eval models` over the pocketsphinx-testdata cases. The peer is installed with pip into
+# `mirvane eval models` over the pocketsphinx-testdata cases; BENCH_LENGTHS ("short 60 180") and
+# BENCH_ROWS ("float32-beam1 float32-beam5 int8-beam1 int8-beam5") choose what is decoded;
+# BENCH_WINDOWS=1 makes both sides write their windows (ours) and segments (the peer's), with where
+# each began, into the result files kept with BENCH_KEEP. The peer is installed with pip into
 # ${XDG_CACHE_HOME:-~/.cache}/mirvane/bench-venv on the first run (never part of the build).
 set -euo pipefail
 
@@ -103,6 +107,51 @@ while IFS= read -r sentence; do
   done
 done <"$here/whisper-dictation.txt"
 
+# Long dictations, joined from the same material with a 0.4 s pause between pieces: the short
+# recordings in their order, then the dictation script in each other voice, taken in turn (and
+# round again) until a recording reaches its length: two of 60 s, then one of 180 s.
+pieces=()
+while IFS=$'\t' read -r path reference; do pieces+=("$path"$'\t'"$reference"); done <"$references"
+for pass in $(seq 1 $((${#voice_list[@]} - 1))); do
+  line_number=0
+  while IFS= read -r sentence; do
+    [[ -n "$sentence" ]] || continue
+    line_number=$((line_number + 1))
+    voice="${voice_list[$(((line_number - 1 + pass) % ${#voice_list[@]}))]}"
+    engine="${voice%%:*}" name="${voice#*:}"
+    piece="$work/pieces/$(printf '%02d-%d' "$line_number" "$pass").wav"
+    mkdir -p "$work/pieces"
+    if [[ "$engine" == flite ]]; then
+      flite -voice "$name" -t "$sentence" -o "$work/spoken.wav"
+    else
+      espeak-ng -v "$name" -w "$work/spoken.wav" "$sentence"
+    fi
+    sox -D "$work/spoken.wav" -r 16000 -c 1 -b 16 -e signed-integer "$piece"
+    pieces+=("$piece"$'\t'"$sentence")
+  done <"$here/whisper-dictation.txt"
+done
+pause="$work/pause.wav"
+sox -D -n -r 16000 -c 1 -b 16 -e signed-integer "$pause" trim 0 0.4
+next_piece=0
+add_long_recording() { # name seconds
+  local parts=() text="" total=0 path reference
+  while awk -v t="$total" -v goal="$2" 'BEGIN { exit !(t < goal) }'; do
+    IFS=$'\t' read -r path reference <<<"${pieces[$next_piece]}"
+    next_piece=$(((next_piece + 1) % ${#pieces[@]}))
+    ((${#parts[@]} == 0)) || parts+=("$pause")
+    parts+=("$path")
+    text="${text:+$text }$reference"
+    total="$(awk -v t="$total" -v d="$(soxi -D "$path")" 'BEGIN { print t + d + 0.4 }')"
+  done
+  add_recording "$1" "$text" "${parts[@]}"
+}
+lengths="${BENCH_LENGTHS:-short 60 180}"
+if [[ " $lengths " != *" short "* ]]; then
+  : >"$references"
+fi
+[[ " $lengths " == *" 60 "* ]] && add_long_recording long60-a 60 && add_long_recording long60-b 60
+[[ " $lengths " == *" 180 "* ]] && { next_piece=$((${#pieces[@]} / 2)); add_long_recording long180-a 180; }
+
 mapfile -t wavs < <(cut -f1 "$references")
 echo "${#wavs[@]} recordings; ours on CPUs $ours_cpus, the peer on CPUs $peer_cpus, 2 threads each"
 
@@ -120,6 +169,7 @@ fi
 for precision in float32 int8; do
   for beam in 1 5; do
     row="$precision-beam$beam"
+    [[ " ${BENCH_ROWS:-float32-beam1 float32-beam5 int8-beam1 int8-beam5} " == *" $row "* ]] || continue
     echo "== $row"
     # Each side's user and system CPU seconds, from bash's own timing.
     (

@@ -5,10 +5,13 @@ file as `bench_whisper decode`:
     load<TAB>seconds
     file<TAB>path<TAB>seconds<TAB>text      (one per recording)
     peak<TAB>megabytes                      (VmHWM of this process)
+and with BENCH_WINDOWS=1 in the environment, before each file line, one line per segment:
+    segment<TAB>path<TAB>seek<TAB>start<TAB>end<TAB>temperature<TAB>avg_logprob<TAB>no_speech_prob<TAB>text
 
     python3 whisper-peer.py MODEL_FOLDER float32|int8 BEAM THREADS OUT WAV...
 """
 
+import os
 import sys
 import time
 import wave
@@ -65,7 +68,7 @@ def main():
             word_timestamps=True,
             vad_filter=False,
         )
-        return "".join(segment.text for segment in segments)
+        return list(segments)
 
     recordings = [samples_of(path) for path in wavs]
     # The first decode warms the caches up, as ours does.
@@ -74,8 +77,15 @@ def main():
         result.write(f"load\t{load_seconds:.4f}\n")
         for path, samples in zip(wavs, recordings):
             started = time.perf_counter()
-            text = decode(samples)
+            segments = decode(samples)
             seconds = time.perf_counter() - started
+            text = "".join(segment.text for segment in segments)
+            if os.environ.get("BENCH_WINDOWS") == "1":
+                for s in segments:
+                    result.write(
+                        f"segment\t{path}\t{s.seek}\t{s.start:.2f}\t{s.end:.2f}\t{s.temperature:.1f}"
+                        f"\t{s.avg_logprob:.3f}\t{s.no_speech_prob:.3f}\t{one_line(s.text)}\n"
+                    )
             result.write(f"file\t{path}\t{seconds:.4f}\t{one_line(text)}\n")
             print(f"{seconds:7.3f} s  {path.rsplit('/', 1)[-1]}: {one_line(text)}", flush=True)
         result.write(f"peak\t{peak_megabytes():.1f}\n")

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 
@@ -26,6 +27,8 @@ constexpr int kWhisperReducedContextMargin = 64;
 constexpr int kWhisperFramesPerTimestamp = 2;
 constexpr double kWhisperFramesPerSecond = 100.0;
 constexpr int kWhisperTextPositions = 448;
+// Seconds a window's last word may end past its closing timestamp.
+constexpr double kWhisperLastWordOverrun = 0.5;
 // Above this temperature a window's text no longer primes the next one.
 constexpr double kWhisperPromptResetTemperature = 0.5;
 
@@ -443,7 +446,8 @@ void WhisperDecoding::walkWindows(int frames,
             decode = decodeWithFallback(initial);
         }
         const bool silence = isSilence(decode);
-        transcript.windows.push_back(WhisperWindowVerdict {decode.noSpeechProbability, decode.avgLogProb, silence});
+        transcript.windows.push_back(WhisperWindowVerdict {decode.noSpeechProbability, decode.avgLogProb, silence, seek,
+            count, count, decode.temperature, transcript.textTokens.size()});
         if (silence) {
             seek += count;
             continue;
@@ -477,11 +481,18 @@ void WhisperDecoding::walkWindows(int frames,
             const double offset = double(seek) / kWhisperFramesPerSecond;
             std::vector<WhisperWord> words = WhisperWordAlignment::words(
                 scores, int(m_startSequence.size()), text, probabilities, count, offset, m_tokenizer);
-            const double windowEnd = offset + double(std::min(count, advance)) / kWhisperFramesPerSecond;
-            for (WhisperWord& word : words) {
-                word.end = std::min(word.end, std::max(windowEnd, word.start));
-                transcript.words.push_back(std::move(word));
+            // The last word may run on into the silence after it, but not far past its closing timestamp.
+            const double closing = offset + double(advance) / kWhisperFramesPerSecond;
+            if (!words.empty() && words.back().end > closing + kWhisperLastWordOverrun)
+                words.back().end = std::max(words.back().start, closing);
+            // A closing timestamp often lies well into the pause after the speech, or past the
+            // start of the next words: the next window starts where the last word ends.
+            if (!endsOnLoneTimestamp && !words.empty()) {
+                const int wordEnd = int(std::lround(words.back().end * kWhisperFramesPerSecond)) - seek;
+                if (wordEnd > 0)
+                    advance = std::min(count, wordEnd);
             }
+            std::move(words.begin(), words.end(), std::back_inserter(transcript.words));
         }
         transcript.textTokens.insert(transcript.textTokens.end(), text.begin(), text.end());
         transcript.probabilities.insert(transcript.probabilities.end(), probabilities.begin(), probabilities.end());
@@ -489,6 +500,8 @@ void WhisperDecoding::walkWindows(int frames,
             previous.clear();
         else
             previous.insert(previous.end(), kept.begin(), kept.end());
+        transcript.windows.back().advance = advance;
+        transcript.windows.back().textEnd = transcript.textTokens.size();
         seek += advance;
     }
 }

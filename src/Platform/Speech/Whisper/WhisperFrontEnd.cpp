@@ -74,7 +74,7 @@ std::vector<float> whisperMelFilters(int melBins)
     return filters;
 }
 
-std::vector<float> whisperLogMel(std::span<const float> samples, int melBins, int* frames)
+std::vector<float> whisperLogMel(std::span<const float> samples, int melBins, int* frames, WhisperMelPadding padding)
 {
     const int used = static_cast<int>(std::min<std::size_t>(samples.size(), whisperWindowSamples));
     if (frames)
@@ -83,11 +83,11 @@ std::vector<float> whisperLogMel(std::span<const float> samples, int melBins, in
     const int computed = std::min(whisperWindowFrames, (used + whisperFftSize / 2) / whisperHop + 1);
 
     // The window's samples, centred: 200 reflected samples before, silence after the audio.
-    const int padding = whisperFftSize / 2;
-    std::vector<float> padded(std::size_t(whisperWindowSamples) + 2 * padding, 0.0f);
-    std::copy(samples.begin(), samples.begin() + used, padded.begin() + padding);
-    for (int i = 1; i <= padding; ++i)
-        padded[padding - i] = padded[padding + i];
+    const int centring = whisperFftSize / 2;
+    std::vector<float> padded(std::size_t(whisperWindowSamples) + 2 * centring, 0.0f);
+    std::copy(samples.begin(), samples.begin() + used, padded.begin() + centring);
+    for (int i = 1; i <= centring; ++i)
+        padded[centring - i] = padded[centring + i];
 
     const auto filters = whisperMelFilters(melBins);
     std::vector<float> mel(std::size_t(melBins) * whisperWindowFrames, 0.0f);
@@ -123,7 +123,11 @@ std::vector<float> whisperLogMel(std::span<const float> samples, int melBins, in
         value = std::log10(std::max(value, 1e-10f));
         largest = std::max(largest, value);
     }
-    for (auto& value : mel)
-        value = (std::max(value, largest - 8.0f) + 4.0f) / 4.0f;
+    const int audioFrames = padding == WhisperMelPadding::zeros ? used / whisperHop : whisperWindowFrames;
+    for (int bin = 0; bin < melBins; ++bin) {
+        float* row = mel.data() + std::size_t(bin) * whisperWindowFrames;
+        for (int frame = 0; frame < whisperWindowFrames; ++frame)
+            row[frame] = frame < audioFrames ? (std::max(row[frame], largest - 8.0f) + 4.0f) / 4.0f : 0.0f;
+    }
     return mel;
 }

@@ -135,7 +135,10 @@ WhisperTranscript WhisperRecognizer::transcribe(
         [&](int seek, int count, int positions) {
             const auto window
                 = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
-            m_session->encode(whisperLogMel(window, melBins), positions);
+            // A lone window (a dictation) keeps the padding of silence, which serves short dictations
+            // best; the last window of a long recording, padded so, ends before its last words.
+            const WhisperMelPadding padding = seek > 0 ? WhisperMelPadding::zeros : WhisperMelPadding::silence;
+            m_session->encode(whisperLogMel(window, melBins, nullptr, padding), positions);
         },
         m_alignmentHeads, prompt);
     if (!transcript.textTokens.empty()) {

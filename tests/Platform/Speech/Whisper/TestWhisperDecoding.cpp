@@ -18,6 +18,9 @@ constexpr int kA = 'a';
 constexpr int kB = 'b';
 constexpr int kC = 'c';
 constexpr int kD = 'd';
+// " hello" and " world", one token each.
+constexpr int kHello = 260;
+constexpr int kWorld = 265;
 constexpr float kFloor = -30.0f;
 
 const auto kTokenizer = WhisperTinyVocabulary::tokenizer();
@@ -255,6 +258,97 @@ private Q_SLOTS:
         const QList<int> kept {timestamp(0), kA, timestamp(500), timestamp(500), kB, timestamp(1000)};
         QCOMPARE(listOf(initials.back()),
             QList<int> {kSpecials.startOfPrevious} + prompt + kept + QList<int> {kSpecials.startOfTranscript});
+    }
+
+    // Where the next window starts: where the last kept word ends (the closing timestamp often lies
+    // well into the pause, or past the next words), never far past that timestamp; at the end of a
+    // window whose speech runs to its end, or that was taken for silence.
+    void theNextWindowStartsWhereTheLastWordEnds_data()
+    {
+        QTest::addColumn<QList<int>>("tokens");
+        QTest::addColumn<double>("lastWordEnd");
+        QTest::addColumn<bool>("wordTimings");
+        QTest::addColumn<bool>("silence");
+        QTest::addColumn<int>("nextSeek");
+        const int closed18 = timestamp(900);
+        QTest::newRow("a closed segment, then an open one")
+            << QList<int> {timestamp(0), kHello, kWorld, closed18, closed18, kHello} << 14.0 << true << false << 1400;
+        QTest::newRow("the same without word timings")
+            << QList<int> {timestamp(0), kHello, kWorld, closed18, closed18, kHello} << 14.0 << false << false << 1800;
+        QTest::newRow("the last word a little past its timestamp")
+            << QList<int> {timestamp(0), kHello, kWorld, timestamp(690), timestamp(690), kHello} << 14.0 << true
+            << false << 1400;
+        QTest::newRow("the last word far past its timestamp")
+            << QList<int> {timestamp(0), kHello, kWorld, timestamp(500), timestamp(500), kHello} << 14.0 << true
+            << false << 1000;
+        QTest::newRow("speech to the end of the window")
+            << QList<int> {timestamp(0), kHello, kWorld, closed18} << 14.0 << true << false << 3000;
+        QTest::newRow("text that no timestamp closes")
+            << QList<int> {timestamp(0), kHello, kWorld} << 14.0 << true << false << 1400;
+        QTest::newRow("a window taken for silence") << QList<int> {} << 14.0 << true << true << 3000;
+    }
+
+    void theNextWindowStartsWhereTheLastWordEnds()
+    {
+        QFETCH(QList<int>, tokens);
+        QFETCH(double, lastWordEnd);
+        QFETCH(bool, wordTimings);
+        QFETCH(bool, silence);
+        QFETCH(int, nextSeek);
+        int window = 0;
+        // The second window: one word to its end.
+        const std::vector<int> second {timestamp(0), kHello, timestamp(100)};
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            const bool silent = silence && window == 1;
+            if (!sampled)
+                return silent ? peaked({{kSpecials.noSpeech, 0.9}}) : peaked({});
+            if (silent)
+                return peaked({{kA, 0.2}, {kB, 0.2}, {kC, 0.2}, {kD, 0.2}, {kSpecials.endOfText, 0.2}});
+            const std::vector<int> said = window == 1 ? std::vector<int>(tokens.begin(), tokens.end()) : second;
+            return peaked({{sampled->size() < said.size() ? said[sampled->size()] : kSpecials.endOfText, 0.9}});
+        });
+        // Each text row attends to the audio where the token it predicts is said: " hello" from 2 s,
+        // " world" from 8 s, the end of text (so the end of the last word) from `lastWordEnd`.
+        decoder.alignmentScores = [&](int count) {
+            const std::vector<int> jumps
+                = window == 1 ? std::vector<int> {100, 400, int(lastWordEnd * 50)} : std::vector<int> {0, 25};
+            WhisperAlignmentScores scores;
+            scores.heads = 1;
+            scores.tokens = count;
+            scores.positions = 1500;
+            scores.scores.assign(size_t(count) * 1500, 0.0f);
+            constexpr int startLength = 3;
+            for (size_t row = 0; row < jumps.size(); ++row) {
+                const int to = row + 1 < jumps.size() ? jumps[row + 1] : jumps[row] + 25;
+                for (int p = jumps[row]; p < to; ++p)
+                    scores.scores[(startLength + row) * 1500 + size_t(p)] = 8.0f;
+            }
+            return scores;
+        };
+        const WhisperLogitRules withTimestamps = rules(true);
+        WhisperDecodingOptions options;
+        options.wordTimings = wordTimings;
+        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), options);
+        QList<QPair<int, int>> encoded;
+        const std::vector<std::pair<int, int>> heads {{0, 0}};
+        const WhisperTranscript transcript = decoding.transcribe(
+            4000,
+            [&](int seek, int count, int) {
+                encoded.append({seek, count});
+                ++window;
+            },
+            heads);
+        QCOMPARE(encoded, (QList<QPair<int, int>> {{0, 3000}, {nextSeek, 4000 - nextSeek}}));
+        QCOMPARE(transcript.windows.size(), size_t(2));
+        QCOMPARE(transcript.windows.front().silence, silence);
+        QCOMPARE(transcript.windows.front().advance, nextSeek);
+        if (wordTimings && nextSeek < 3000) {
+            // The first window's words end where the next window starts.
+            QCOMPARE(transcript.words.size(), size_t(3));
+            QVERIFY2(std::abs(transcript.words[1].end - nextSeek / 100.0) < 0.03,
+                qPrintable(QString::number(transcript.words[1].end)));
+        }
     }
 
     // A short window is encoded over its own positions first; what goes wrong there is heard again over

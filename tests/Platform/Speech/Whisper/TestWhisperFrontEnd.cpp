@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+Q_DECLARE_METATYPE(WhisperMelPadding)
+
 class TestWhisperFrontEnd : public QObject
 {
     Q_OBJECT
@@ -61,14 +63,22 @@ private Q_SLOTS:
     }
 
     // A 1 kHz tone of amplitude 0.5 sits on bin 25: the periodic Hann window gives it |X| = 0.5 · 200 / 2
-    // there and half that on bins 24 and 26. After the tone the window is digital silence, floored at
-    // the loudest value less 8 (in log10 units).
+    // there and half that on bins 24 and 26. A second of digital silence after the tone is floored at
+    // the loudest value less 8 (in log10 units), and so is the padding after the audio, or it is zero.
+    void scalesATone_data()
+    {
+        QTest::addColumn<WhisperMelPadding>("padding");
+        QTest::newRow("silence") << WhisperMelPadding::silence;
+        QTest::newRow("zeros") << WhisperMelPadding::zeros;
+    }
+
     void scalesATone()
     {
-        std::vector<float> tone(16000);
-        for (std::size_t i = 0; i < tone.size(); ++i)
+        QFETCH(WhisperMelPadding, padding);
+        std::vector<float> tone(32000, 0.0f);
+        for (std::size_t i = 0; i < 16000; ++i)
             tone[i] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 16000.0));
-        const auto mel = whisperLogMel(tone, 80);
+        const auto mel = whisperLogMel(tone, 80, nullptr, padding);
         const auto filters = whisperMelFilters(80);
         const double peak = 50.0 * 50.0, side = 25.0 * 25.0;
         float loudest = -100.0f;
@@ -84,7 +94,10 @@ private Q_SLOTS:
             const float expected = (std::max(float(std::log10(std::max(power, 1e-10))), loudest - 8.0f) + 4.0f) / 4.0f;
             QVERIFY2(std::abs(mel[m * 3000 + 50] - expected) < 1e-3f, qPrintable(QString::number(m)));
             QCOMPARE(mel[m * 3000 + 102], floor);
-            QCOMPARE(mel[m * 3000 + 2999], floor);
+            QCOMPARE(mel[m * 3000 + 199], floor);
+            const float padded = padding == WhisperMelPadding::zeros ? 0.0f : floor;
+            QCOMPARE(mel[m * 3000 + 200], padded);
+            QCOMPARE(mel[m * 3000 + 2999], padded);
         }
     }
 };
