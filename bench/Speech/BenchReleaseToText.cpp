@@ -45,6 +45,7 @@
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
+#include "TwoCores.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
@@ -63,7 +64,6 @@
 #include <thread>
 #include <vector>
 
-#include <sched.h>
 #include <sys/resource.h>
 
 namespace {
@@ -506,23 +506,6 @@ void benchBooster(const std::vector<Recording>& recordings)
             listenedText == todayText && spottedText == todayText ? "yes" : "NO");
     }
     std::printf("  (goal: at most 10%%)\n");
-}
-
-// The process and the threads it starts from now on run on the first two of its cores; false
-// when it has fewer.
-bool keepToTwoCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2)
-        return false;
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed))
-            CPU_SET(cpu, &two);
-    }
-    return sched_setaffinity(0, sizeof(two), &two) == 0;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
+#include "TwoCores.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
@@ -37,7 +38,6 @@
 #include <vector>
 
 #include <malloc.h>
-#include <sched.h>
 
 namespace {
 
@@ -48,21 +48,6 @@ constexpr double kLongSeconds = 60.0;
 constexpr double kGoalMiB = 350.0 * 1e6 / (1024.0 * 1024.0);
 constexpr double kGoalGrowthMiB = 30.0 * 1e6 / (1024.0 * 1024.0);
 const AudioDeviceInfo kMicrophone {QStringLiteral("bench.microphone"), QStringLiteral("Bench Microphone"), 1};
-
-bool keepToTwoCores()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2)
-        return false;
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &allowed))
-            CPU_SET(cpu, &two);
-    }
-    return sched_setaffinity(0, sizeof(two), &two) == 0;
-}
 
 // Whole recordings end to end from the `first`, repeated as needed, until `seconds` long.
 AudioSamples dictation(const std::vector<AudioSamples>& recordings, size_t first, double seconds)
