@@ -25,12 +25,11 @@
 //   bench_release_to_text [seconds[p] ...]   (default: 1 1p 3p 5 5p 10p 30 30p 60p; p: the
 //                                            speech ends in a pause of 0.4 s before the release)
 
+#include "ApplicationTranscriber.h"
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
 #include "BusyCores.h"
-#include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
-#include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Eval/EvalWER.h"
@@ -38,7 +37,6 @@
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
-#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -202,34 +200,6 @@ Spoken speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& tr
     return spoken;
 }
 
-struct Built
-{
-    std::unique_ptr<ParakeetTranscriber> transcriber;
-    // From the seeding of the engine's cache to the primary model's load.
-    double launchToReady = 0;
-};
-
-// Built as the application's own constructor builds it, from a cache seeded as at launch; the
-// booster's model loaded first, as it is by a user's second dictation.
-Built applicationTranscriber(
-    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks)
-{
-    const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
-    auto booster = std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine));
-    booster->warmUpFully();
-    QElapsedTimer timer;
-    timer.start();
-    BundledModels::seedCacheIfNeeded();
-    Built built;
-    built.transcriber = std::make_unique<ParakeetTranscriber>(engine, store, tasks, std::move(booster),
-        std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
-            SecondEarTranscriber::defaultBuildVersion(), settings),
-        settings);
-    built.transcriber->warmUpPrimary();
-    built.launchToReady = seconds(timer);
-    return built;
-}
-
 // The bench's dictation sentences, each spoken by flite's slt voice; none without flite.
 std::vector<Recording> spokenSentences(const QString& folder)
 {
@@ -272,7 +242,7 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     AudioInputDevices devices(capture, defaults);
     ManualMainQueue mainQueue;
     AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
-    const Built built = applicationTranscriber(engine, store, defaults, tasks);
+    const BuiltTranscriber built = applicationTranscriber(engine, store, defaults, tasks);
     ParakeetTranscriber& transcriber = *built.transcriber;
     recorder.setListener(transcriber.recordingListener());
 

@@ -9,18 +9,15 @@
 //
 //   bench_whisper_memory [dictations [pace]]   (default: 100 dictations at 4×)
 
+#include "ApplicationTranscriber.h"
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
-#include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
-#include "Engine/Transcription/SecondEarTranscriber.h"
-#include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Fakes/FakeAudioCapture.h"
 #include "Fakes/ManualMainQueue.h"
 #include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/HeapPolicy.h"
-#include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -130,15 +127,8 @@ int main(int argc, char** argv)
     AudioInputDevices devices(capture, defaults);
     ManualMainQueue mainQueue;
     AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
-    const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
-    auto booster = std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine));
-    booster->warmUpFully();
-    BundledModels::seedCacheIfNeeded();
-    ParakeetTranscriber transcriber(engine, store, tasks, std::move(booster),
-        std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
-            SecondEarTranscriber::defaultBuildVersion(), settings),
-        settings);
-    transcriber.warmUpPrimary();
+    const BuiltTranscriber built = applicationTranscriber(engine, store, defaults, tasks);
+    ParakeetTranscriber& transcriber = *built.transcriber;
     recorder.setListener(transcriber.recordingListener());
 
     std::printf("resident memory over %d dictations (every %dth of %.0f s, the others 1–10 s), fed at %.1f× "

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Engine/Transcription/BundledModels.h"
+#include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/SecondEarTranscriber.h"
+#include "Engine/Transcription/VocabularyBooster.h"
+#include "Platform/Foundation/RuntimeSettings.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+struct BuiltTranscriber
+{
+    std::unique_ptr<ParakeetTranscriber> transcriber;
+    // From the seeding of the engine's cache to the primary model's load, in seconds.
+    double launchToReady = 0;
+};
+
+// Built as the application's own constructor builds it, from a cache seeded as at launch; the
+// booster's model loaded first, as it is by a user's second dictation.
+inline BuiltTranscriber applicationTranscriber(
+    SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks)
+{
+    const RuntimeSettings settings = RuntimeSettings::fromEnvironment();
+    auto booster = std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine));
+    booster->warmUpFully();
+    QElapsedTimer timer;
+    timer.start();
+    BundledModels::seedCacheIfNeeded();
+    BuiltTranscriber built;
+    built.transcriber = std::make_unique<ParakeetTranscriber>(engine, store, tasks, std::move(booster),
+        std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
+            SecondEarTranscriber::defaultBuildVersion(), settings),
+        settings);
+    built.transcriber->warmUpPrimary();
+    built.launchToReady = double(timer.nsecsElapsed()) / 1e9;
+    return built;
+}
