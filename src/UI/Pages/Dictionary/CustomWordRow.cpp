@@ -7,16 +7,13 @@
 #include "UI/Pages/Dictionary/DictionaryRules.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
-#include "UI/Theme/ThemeStyleSheets.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QVBoxLayout>
 
 CustomWordRow::CustomWordRow(const CustomWord& word, QWidget* parent)
-    : QWidget(parent)
+    : DictionaryRow(parent)
     , m_word(word)
 {
     setObjectName(QStringLiteral("wordRow"));
@@ -61,32 +58,17 @@ CustomWordRow::CustomWordRow(const CustomWord& word, QWidget* parent)
     row->addLayout(text, 1);
     row->addSpacing(8);
 
-    m_edit = new MirvaneButton(QStringLiteral("Edit"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact);
-    m_edit->setObjectName(QStringLiteral("editWordButton"));
-    m_delete = new MirvaneButton(MirvaneButtonVariant::destructive, MirvaneButtonSize::compact);
-    m_delete->setObjectName(QStringLiteral("deleteWordButton"));
-    m_delete->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("trash"), 12));
-    m_delete->setToolTip(QStringLiteral("Delete"));
-    m_delete->setAccessibleName(QStringLiteral("Delete ") + word.canonical);
-    for (MirvaneButton* button : {m_edit, m_delete}) {
-        QSizePolicy policy = button->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        button->setSizePolicy(policy);
-        button->setVisible(false);
-        row->addWidget(button);
-    }
-    connect(m_edit, &MirvaneButton::clicked, this, &CustomWordRow::editRequested);
-    connect(m_delete, &MirvaneButton::clicked, this, &CustomWordRow::deleteRequested);
-}
-
-void CustomWordRow::setHovered(bool hovered)
-{
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    m_edit->setVisible(hovered);
-    m_delete->setVisible(hovered);
-    update();
+    auto* edit = new MirvaneButton(QStringLiteral("Edit"), MirvaneButtonVariant::quiet, MirvaneButtonSize::compact);
+    edit->setObjectName(QStringLiteral("editWordButton"));
+    auto* remove = new MirvaneButton(MirvaneButtonVariant::destructive, MirvaneButtonSize::compact);
+    remove->setObjectName(QStringLiteral("deleteWordButton"));
+    remove->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("trash"), 12));
+    remove->setToolTip(QStringLiteral("Delete"));
+    remove->setAccessibleName(QStringLiteral("Delete ") + word.canonical);
+    addHoverButton(*row, edit);
+    addHoverButton(*row, remove);
+    connect(edit, &MirvaneButton::clicked, this, &CustomWordRow::editRequested);
+    connect(remove, &MirvaneButton::clicked, this, &CustomWordRow::deleteRequested);
 }
 
 QString CustomWordRow::monogramText() const
@@ -106,42 +88,8 @@ bool CustomWordRow::showsTooShortBadge() const
     return m_badge != nullptr;
 }
 
-QMenu* CustomWordRow::makeContextMenu()
+void CustomWordRow::addMenuActions(QMenu& menu)
 {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*this)));
-    connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this, &CustomWordRow::editRequested);
-    connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &CustomWordRow::deleteRequested);
-    return menu;
-}
-
-void CustomWordRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    Q_EMIT pointerEntered();
-}
-
-void CustomWordRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    Q_EMIT pointerLeft();
-}
-
-void CustomWordRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    makeContextMenu()->popup(event->globalPos());
-}
-
-void CustomWordRow::paintEvent(QPaintEvent*)
-{
-    if (!m_hovered)
-        return;
-    QPainter painter(this);
-    // The first and last rows keep the list's rounded corners.
-    if (const RoundedPanel* list = RoundedPanel::around(*this)) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(list->shapeIn(*this));
-    }
-    painter.fillRect(rect(), Theme::color(Theme::paperLight.at(0.7), this));
+    connect(menu.addAction(QStringLiteral("Edit")), &QAction::triggered, this, &CustomWordRow::editRequested);
+    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this, &CustomWordRow::deleteRequested);
 }

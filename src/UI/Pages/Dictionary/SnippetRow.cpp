@@ -2,16 +2,12 @@
 
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Kit/PictogramView.h"
-#include "UI/Kit/RoundedPanel.h"
 #include "UI/Kit/ThemeLabel.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
-#include "UI/Theme/ThemeStyleSheets.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 
 namespace {
 
@@ -41,7 +37,7 @@ private:
 } // namespace
 
 SnippetRow::SnippetRow(const TextShortcut& shortcut, QWidget* parent)
-    : QWidget(parent)
+    : DictionaryRow(parent)
     , m_shortcut(shortcut)
 {
     setObjectName(QStringLiteral("snippetRow"));
@@ -57,25 +53,12 @@ SnippetRow::SnippetRow(const TextShortcut& shortcut, QWidget* parent)
     replacement->setObjectName(QStringLiteral("snippetReplacement"));
     row->addWidget(replacement, 1);
     row->addSpacing(8);
-    m_delete = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact);
-    m_delete->setObjectName(QStringLiteral("deleteSnippetButton"));
-    m_delete->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("trash"), 12));
-    m_delete->setAccessibleName(QStringLiteral("Delete snippet"));
-    QSizePolicy policy = m_delete->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    m_delete->setSizePolicy(policy);
-    m_delete->setVisible(false);
-    row->addWidget(m_delete);
-    connect(m_delete, &MirvaneButton::clicked, this, &SnippetRow::deleteRequested);
-}
-
-void SnippetRow::setHovered(bool hovered)
-{
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    m_delete->setVisible(hovered);
-    update();
+    auto* remove = new MirvaneButton(MirvaneButtonVariant::icon, MirvaneButtonSize::compact);
+    remove->setObjectName(QStringLiteral("deleteSnippetButton"));
+    remove->setIcon(Pictograms::icon(PictogramFamily::dictionary, QStringLiteral("trash"), 12));
+    remove->setAccessibleName(QStringLiteral("Delete snippet"));
+    addHoverButton(*row, remove);
+    connect(remove, &MirvaneButton::clicked, this, &SnippetRow::deleteRequested);
 }
 
 QString SnippetRow::phraseText() const
@@ -83,41 +66,7 @@ QString SnippetRow::phraseText() const
     return QStringLiteral("\u201C") + m_shortcut.spoken + QStringLiteral("\u201D");
 }
 
-QMenu* SnippetRow::makeContextMenu()
+void SnippetRow::addMenuActions(QMenu& menu)
 {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(ThemeStyleSheets::menu(ThemeStyleSheets::pageMenuColors(*this)));
-    connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &SnippetRow::deleteRequested);
-    return menu;
-}
-
-void SnippetRow::enterEvent(QEnterEvent* event)
-{
-    QWidget::enterEvent(event);
-    Q_EMIT pointerEntered();
-}
-
-void SnippetRow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    Q_EMIT pointerLeft();
-}
-
-void SnippetRow::contextMenuEvent(QContextMenuEvent* event)
-{
-    makeContextMenu()->popup(event->globalPos());
-}
-
-void SnippetRow::paintEvent(QPaintEvent*)
-{
-    if (!m_hovered)
-        return;
-    QPainter painter(this);
-    // The first and last rows keep the list's rounded corners.
-    if (const RoundedPanel* list = RoundedPanel::around(*this)) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(list->shapeIn(*this));
-    }
-    painter.fillRect(rect(), Theme::color(Theme::paperLight.at(0.7), this));
+    connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, this, &SnippetRow::deleteRequested);
 }
