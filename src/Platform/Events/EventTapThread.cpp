@@ -553,12 +553,17 @@ void EventTapThread::Private::run()
     started.release();
     while (!stopping) {
         pollfd fds[2] = {{wake[0], POLLIN, 0}, {-1, POLLIN, 0}};
+        // Any Xlib call on this connection (an injected key's flush, a grab on another thread)
+        // may have read events off the socket into Xlib's queue: those would not wake the poll.
+        bool queued = false;
         {
             std::lock_guard lock(mutex);
-            if (connected())
+            if (connected()) {
                 fds[1].fd = ConnectionNumber(display);
+                queued = XEventsQueued(display, QueuedAlready) > 0;
+            }
         }
-        poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+        poll(fds, fds[1].fd >= 0 ? 2 : 1, queued ? 0 : -1);
         if (fds[0].revents & POLLIN) {
             char buffer[64];
             while (read(wake[0], buffer, sizeof buffer) > 0) { }
