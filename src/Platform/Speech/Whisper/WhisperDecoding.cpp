@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace {
@@ -374,16 +375,25 @@ bool WhisperDecoding::isSilence(const WhisperWindowDecode& decode) const
 
 WhisperWindowDecode WhisperDecoding::decodeWithFallback(std::span<const int> initial)
 {
-    WhisperWindowDecode decode;
+    // When every temperature fails: the likeliest decode that does not repeat itself (of all of them if
+    // each one does), not merely the last and most random one.
+    std::optional<WhisperWindowDecode> best;
+    bool bestRepeats = false;
     for (const double temperature : m_options.temperatures) {
-        decode = decodeWindow(initial, temperature);
-        const bool silence = isSilence(decode);
-        const bool poor = decode.compressionRatio > m_options.compressionRatioThreshold
-            || decode.avgLogProb < m_options.logProbThreshold;
-        if (silence || !poor)
-            break;
+        WhisperWindowDecode decode = decodeWindow(initial, temperature);
+        const bool repeats = decode.compressionRatio > m_options.compressionRatioThreshold;
+        if (isSilence(decode) || (!repeats && decode.avgLogProb >= m_options.logProbThreshold))
+            return decode;
+        if (!best || (bestRepeats && !repeats) || (repeats == bestRepeats && decode.avgLogProb > best->avgLogProb)) {
+            best = std::move(decode);
+            bestRepeats = repeats;
+        }
     }
-    return decode;
+    if (!best)
+        return {};
+    // The last temperature tried decides whether the text primes the next window.
+    best->temperature = m_options.temperatures.back();
+    return *best;
 }
 
 int WhisperDecoding::encoderPositions(int count) const

@@ -34,7 +34,8 @@ public:
     // One decode of the encoded window at one temperature (beam search at 0 with a beam above 1).
     // `initial` ends with the start sequence.
     WhisperWindowDecode decodeWindow(std::span<const int> initial, double temperature);
-    // Temperatures in turn until the result is neither repetitive nor improbable, or is silence.
+    // Temperatures in turn until the result is neither repetitive nor improbable, or is silence. When
+    // none passes: the likeliest decode that is not repetitive (or of all), at the last temperature.
     WhisperWindowDecode decodeWithFallback(std::span<const int> initial);
     // Whether the window holds no speech: the model fairly sure of it and the text improbable.
     bool isSilence(const WhisperWindowDecode& decode) const;

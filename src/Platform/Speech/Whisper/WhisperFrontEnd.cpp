@@ -50,6 +50,58 @@ const std::vector<float>& whisperDftBasis()
     return basis;
 }
 
+// The mel power of `count` frames from frame `first`, frame f centred on sample 160·f of `samples` (the
+// samples before the first one reflected, silence after the last), into columns [first, first + count) of
+// `mel` [melBins, stride].
+void whisperMelPower(std::span<const float> samples, int first, int count, int melBins, float* mel, int stride)
+{
+    const long size = long(samples.size());
+    std::vector<float> framed(std::size_t(count) * whisperFftSize);
+    for (int frame = 0; frame < count; ++frame) {
+        const long begin = long(first + frame) * whisperHop - whisperFftSize / 2;
+        float* out = framed.data() + std::size_t(frame) * whisperFftSize;
+        for (int n = 0; n < whisperFftSize; ++n) {
+            const long at = begin + n;
+            const long source = at < 0 ? -at : at;
+            out[n] = source < size ? samples[std::size_t(source)] : 0.0f;
+        }
+    }
+    const auto filters = whisperMelFilters(melBins);
+    std::vector<float> spectrum(std::size_t(count) * 2 * whisperBins);
+    std::vector<float> power(std::size_t(count) * whisperBins);
+    std::vector<float> framesMel(std::size_t(count) * melBins);
+    WhisperComputePool::run([&] {
+        // spectrum[frames, 2·201] = framed [frames, 400] · basis [400, 2·201]
+        whisperSgemm(false, count, 2 * whisperBins, whisperFftSize, 1.0f, framed.data(), whisperFftSize,
+            whisperDftBasis().data(), 2 * whisperBins, 0.0f, spectrum.data(), 2 * whisperBins);
+        for (int frame = 0; frame < count; ++frame) {
+            const float* row = spectrum.data() + std::size_t(frame) * 2 * whisperBins;
+            for (int bin = 0; bin < whisperBins; ++bin)
+                power[std::size_t(frame) * whisperBins + bin]
+                    = row[bin] * row[bin] + row[whisperBins + bin] * row[whisperBins + bin];
+        }
+        // [frames, mels] = power [frames, 201] · filtersᵀ
+        whisperSgemm(true, count, melBins, whisperBins, 1.0f, power.data(), whisperBins, filters.data(), whisperBins,
+            0.0f, framesMel.data(), melBins);
+    });
+    for (int frame = 0; frame < count; ++frame)
+        for (int bin = 0; bin < melBins; ++bin)
+            mel[std::size_t(bin) * std::size_t(stride) + std::size_t(first + frame)]
+                = framesMel[std::size_t(frame) * melBins + bin];
+}
+
+// Mel power to the model's features: log10, floored 8 below the loudest value, scaled.
+void whisperLogScale(std::span<float> mel)
+{
+    float largest = -10.0f;
+    for (auto& value : mel) {
+        value = std::log10(std::max(value, 1e-10f));
+        largest = std::max(largest, value);
+    }
+    for (auto& value : mel)
+        value = (std::max(value, largest - 8.0f) + 4.0f) / 4.0f;
+}
+
 } // namespace
 
 std::vector<float> whisperMelFilters(int melBins)
@@ -74,60 +126,40 @@ std::vector<float> whisperMelFilters(int melBins)
     return filters;
 }
 
-std::vector<float> whisperLogMel(std::span<const float> samples, int melBins, int* frames, WhisperMelPadding padding)
+std::vector<float> whisperLogMel(std::span<const float> samples, int melBins, int* frames)
 {
     const int used = static_cast<int>(std::min<std::size_t>(samples.size(), whisperWindowSamples));
     if (frames)
         *frames = used / whisperHop;
     // Only frames whose 400 samples reach the audio need the transform; the rest are digital silence.
     const int computed = std::min(whisperWindowFrames, (used + whisperFftSize / 2) / whisperHop + 1);
-
-    // The window's samples, centred: 200 reflected samples before, silence after the audio.
-    const int centring = whisperFftSize / 2;
-    std::vector<float> padded(std::size_t(whisperWindowSamples) + 2 * centring, 0.0f);
-    std::copy(samples.begin(), samples.begin() + used, padded.begin() + centring);
-    for (int i = 1; i <= centring; ++i)
-        padded[centring - i] = padded[centring + i];
-
-    const auto filters = whisperMelFilters(melBins);
     std::vector<float> mel(std::size_t(melBins) * whisperWindowFrames, 0.0f);
-    if (computed > 0) {
-        std::vector<float> framed(std::size_t(computed) * whisperFftSize);
-        for (int frame = 0; frame < computed; ++frame)
-            std::copy_n(padded.begin() + std::size_t(frame) * whisperHop, whisperFftSize,
-                framed.begin() + std::size_t(frame) * whisperFftSize);
-        std::vector<float> spectrum(std::size_t(computed) * 2 * whisperBins);
-        std::vector<float> power(std::size_t(computed) * whisperBins);
-        std::vector<float> framesMel(std::size_t(computed) * melBins);
-        WhisperComputePool::run([&] {
-            // spectrum[frames, 2·201] = framed [frames, 400] · basis [400, 2·201]
-            whisperSgemm(false, computed, 2 * whisperBins, whisperFftSize, 1.0f, framed.data(), whisperFftSize,
-                whisperDftBasis().data(), 2 * whisperBins, 0.0f, spectrum.data(), 2 * whisperBins);
-            for (int frame = 0; frame < computed; ++frame) {
-                const float* row = spectrum.data() + std::size_t(frame) * 2 * whisperBins;
-                for (int bin = 0; bin < whisperBins; ++bin)
-                    power[std::size_t(frame) * whisperBins + bin]
-                        = row[bin] * row[bin] + row[whisperBins + bin] * row[whisperBins + bin];
-            }
-            // [frames, mels] = power [frames, 201] · filtersᵀ
-            whisperSgemm(true, computed, melBins, whisperBins, 1.0f, power.data(), whisperBins, filters.data(),
-                whisperBins, 0.0f, framesMel.data(), melBins);
-        });
-        for (int frame = 0; frame < computed; ++frame)
-            for (int bin = 0; bin < melBins; ++bin)
-                mel[std::size_t(bin) * whisperWindowFrames + frame] = framesMel[std::size_t(frame) * melBins + bin];
-    }
+    if (used > 0)
+        whisperMelPower(samples.first(std::size_t(used)), 0, computed, melBins, mel.data(), whisperWindowFrames);
+    whisperLogScale(mel);
+    return mel;
+}
 
-    float largest = -10.0f;
-    for (auto& value : mel) {
-        value = std::log10(std::max(value, 1e-10f));
-        largest = std::max(largest, value);
-    }
-    const int audioFrames = padding == WhisperMelPadding::zeros ? used / whisperHop : whisperWindowFrames;
-    for (int bin = 0; bin < melBins; ++bin) {
-        float* row = mel.data() + std::size_t(bin) * whisperWindowFrames;
-        for (int frame = 0; frame < whisperWindowFrames; ++frame)
-            row[frame] = frame < audioFrames ? (std::max(row[frame], largest - 8.0f) + 4.0f) / 4.0f : 0.0f;
-    }
+WhisperRecordingMel::WhisperRecordingMel(std::span<const float> samples, int melBins)
+    : m_melBins(melBins)
+    , m_frames(int(samples.size() / whisperHop))
+    , m_columns(m_frames + 1)
+    , m_values(std::size_t(melBins) * std::size_t(m_columns), 0.0f)
+{
+    // A window's worth of frames at a time keeps the transform's buffers small on a long recording.
+    for (int first = 0; first < m_columns; first += whisperWindowFrames)
+        whisperMelPower(
+            samples, first, std::min(whisperWindowFrames, m_columns - first), melBins, m_values.data(), m_columns);
+    whisperLogScale(m_values);
+}
+
+std::vector<float> WhisperRecordingMel::window(int seek, int count) const
+{
+    std::vector<float> mel(std::size_t(m_melBins) * whisperWindowFrames, 0.0f);
+    const int first = std::clamp(seek, 0, m_frames);
+    const int taken = std::clamp(count, 0, std::min(whisperWindowFrames, m_frames - first));
+    for (int bin = 0; bin < m_melBins; ++bin)
+        std::copy_n(m_values.begin() + std::ptrdiff_t(bin) * m_columns + first, taken,
+            mel.begin() + std::ptrdiff_t(bin) * whisperWindowFrames);
     return mel;
 }

@@ -12,10 +12,12 @@
 #include "Platform/Speech/Whisper/WhisperVocabularyPrompt.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr int kWhisperSamplesPerFrame = 160;
+constexpr int kWhisperWindowFrames = 3000;
 
 WhisperLogitRules::Settings whisperRulesOf(const WhisperModel& model, const WhisperTokenizer& tokenizer)
 {
@@ -130,15 +132,22 @@ WhisperTranscript WhisperRecognizer::transcribe(
     WhisperDecoding decoding(*m_session, *m_tokenizer, m_rules, start, m_options);
     const int frames = int(samples.size() / kWhisperSamplesPerFrame);
     const int melBins = m_model->dimensions().melBins;
+    // Made at the first window that needs it: a dictation of one window never does.
+    std::optional<WhisperRecordingMel> recording;
     WhisperTranscript transcript = decoding.transcribe(
         frames,
         [&](int seek, int count, int positions) {
-            const auto window
-                = samples.subspan(size_t(seek) * kWhisperSamplesPerFrame, size_t(count) * kWhisperSamplesPerFrame);
             // A lone window (a dictation) keeps the padding of silence, which serves short dictations
-            // best; the last window of a long recording, padded so, ends before its last words.
-            const WhisperMelPadding padding = seek > 0 ? WhisperMelPadding::zeros : WhisperMelPadding::silence;
-            m_session->encode(whisperLogMel(window, melBins, nullptr, padding), positions);
+            // best; the windows of a longer decode are cut from the features of the whole recording, as
+            // the reference decoders cut them.
+            if (seek == 0 && frames <= kWhisperWindowFrames) {
+                m_session->encode(
+                    whisperLogMel(samples.first(size_t(count) * kWhisperSamplesPerFrame), melBins), positions);
+                return;
+            }
+            if (!recording)
+                recording.emplace(samples, melBins);
+            m_session->encode(recording->window(seek, count), positions);
         },
         m_alignmentHeads, prompt);
     if (!transcript.textTokens.empty()) {

@@ -159,10 +159,57 @@ private Q_SLOTS:
         const WhisperWindowDecode decode = decoding.decodeWithFallback(decoding.initialTokens({}));
         QCOMPARE(decoder.resets, decodes);
         QCOMPARE(decode.temperature, temperature);
-        if (kind == QLatin1String("repetitive"))
-            QVERIFY(decode.compressionRatio > 2.4);
         if (kind == QLatin1String("silence"))
             QVERIFY(decode.noSpeechProbability > 0.6f);
+    }
+
+    // Each decode says its own token: with probability `probability`, the rest of the mass spread thin
+    // over other tokens (so that a low temperature still samples it), then ends with the same
+    // probability, or says it again to the length limit if it repeats itself.
+    void everyTemperatureFailingKeepsTheLikeliestDecode_data()
+    {
+        QTest::addColumn<QList<double>>("probabilities");
+        QTest::addColumn<QList<bool>>("repeats");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("the likeliest that does not repeat itself")
+            << QList<double> {0.999, 0.3, 0.2} << QList<bool> {true, false, false} << 1;
+        QTest::newRow("a likelier one later")
+            << QList<double> {0.2, 0.3, 0.25} << QList<bool> {false, false, false} << 1;
+        QTest::newRow("each repeats itself") << QList<double> {0.5, 0.999, 0.6} << QList<bool> {true, true, true} << 1;
+    }
+
+    void everyTemperatureFailingKeepsTheLikeliestDecode()
+    {
+        QFETCH(QList<double>, probabilities);
+        QFETCH(QList<bool>, repeats);
+        QFETCH(int, kept);
+        const int* decodes = nullptr;
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            if (!sampled)
+                return peaked({});
+            const qsizetype attempt = *decodes - 1;
+            const int said = kA + int(attempt);
+            const double probability = probabilities[attempt];
+            const bool ends = !sampled->empty() && !repeats[attempt];
+            std::map<int, double> spread {{ends ? kSpecials.endOfText : said, probability}};
+            for (int token = 'A'; token <= 'Z'; ++token)
+                spread[token] = (1.0 - probability) / 26.0;
+            return peaked(spread);
+        });
+        decodes = &decoder.resets;
+        WhisperDecodingOptions options;
+        options.beamSize = 1;
+        options.sampleLength = 60;
+        options.temperatures = {0.0, 0.2, 0.4};
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        const WhisperWindowDecode decode = decoding.decodeWithFallback(decoding.initialTokens({}));
+        QCOMPARE(decoder.resets, 3);
+        QVERIFY(!decode.tokens.empty());
+        QCOMPARE(decode.tokens.front(), kA + kept);
+        // The last temperature tried decides whether the text primes the next window.
+        QCOMPARE(decode.temperature, 0.4);
     }
 
     void aSilentWindowIsSkipped()

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-Q_DECLARE_METATYPE(WhisperMelPadding)
-
 class TestWhisperFrontEnd : public QObject
 {
     Q_OBJECT
@@ -64,41 +62,96 @@ private Q_SLOTS:
 
     // A 1 kHz tone of amplitude 0.5 sits on bin 25: the periodic Hann window gives it |X| = 0.5 · 200 / 2
     // there and half that on bins 24 and 26. A second of digital silence after the tone is floored at
-    // the loudest value less 8 (in log10 units), and so is the padding after the audio, or it is zero.
+    // the loudest value less 8 (in log10 units); so is the padding of a lone window, while a window cut
+    // from a recording's features is padded with zeros.
     void scalesATone_data()
     {
-        QTest::addColumn<WhisperMelPadding>("padding");
-        QTest::newRow("silence") << WhisperMelPadding::silence;
-        QTest::newRow("zeros") << WhisperMelPadding::zeros;
+        QTest::addColumn<bool>("fromRecording");
+        QTest::newRow("a lone window") << false;
+        QTest::newRow("a window of a recording") << true;
     }
 
     void scalesATone()
     {
-        QFETCH(WhisperMelPadding, padding);
-        std::vector<float> tone(32000, 0.0f);
-        for (std::size_t i = 0; i < 16000; ++i)
-            tone[i] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 16000.0));
-        const auto mel = whisperLogMel(tone, 80, nullptr, padding);
-        const auto filters = whisperMelFilters(80);
-        const double peak = 50.0 * 50.0, side = 25.0 * 25.0;
-        float loudest = -100.0f;
+        QFETCH(bool, fromRecording);
+        const std::vector<float> tone = toneThenSilence(0.5f);
+        const auto mel = fromRecording ? WhisperRecordingMel(tone, 80).window(0, 200) : whisperLogMel(tone, 80);
+        const float floor = (toneLogPowers().loudest - 8.0f + 4.0f) / 4.0f;
         for (int m = 0; m < 80; ++m) {
-            const double power
-                = filters[m * 201 + 24] * side + filters[m * 201 + 25] * peak + filters[m * 201 + 26] * side;
-            loudest = std::max(loudest, float(std::log10(std::max(power, 1e-10))));
-        }
-        const float floor = (loudest - 8.0f + 4.0f) / 4.0f;
-        for (int m = 0; m < 80; ++m) {
-            const double power
-                = filters[m * 201 + 24] * side + filters[m * 201 + 25] * peak + filters[m * 201 + 26] * side;
-            const float expected = (std::max(float(std::log10(std::max(power, 1e-10))), loudest - 8.0f) + 4.0f) / 4.0f;
+            const float expected = (std::max(toneLogPowers().perBin[m], toneLogPowers().loudest - 8.0f) + 4.0f) / 4.0f;
             QVERIFY2(std::abs(mel[m * 3000 + 50] - expected) < 1e-3f, qPrintable(QString::number(m)));
             QCOMPARE(mel[m * 3000 + 102], floor);
             QCOMPARE(mel[m * 3000 + 199], floor);
-            const float padded = padding == WhisperMelPadding::zeros ? 0.0f : floor;
+            const float padded = fromRecording ? 0.0f : floor;
             QCOMPARE(mel[m * 3000 + 200], padded);
             QCOMPARE(mel[m * 3000 + 2999], padded);
         }
+    }
+
+    // A loud tone, silence, then a tone 40 dB quieter: a window cut where the loud tone ends still hears
+    // its end in its first frame, and its silence is floored by the loud tone, not by the window's own
+    // loudest sound.
+    void aRecordingsWindowHearsTheAudioAroundIt()
+    {
+        std::vector<float> recording = toneThenSilence(0.5f);
+        const std::vector<float> quiet = toneThenSilence(0.005f);
+        recording.insert(recording.end(), quiet.begin(), quiet.begin() + 16000);
+        const WhisperRecordingMel features(recording, 80);
+        const auto mel = features.window(100, 200);
+        const float loudest = toneLogPowers().loudest;
+        const int loudestBin = int(std::max_element(toneLogPowers().perBin.begin(), toneLogPowers().perBin.end())
+            - toneLogPowers().perBin.begin());
+        QVERIFY2(mel[loudestBin * 3000] > (loudest - 2.0f + 4.0f) / 4.0f,
+            qPrintable(QString::number(mel[loudestBin * 3000])));
+        for (int m = 0; m < 80; ++m) {
+            QCOMPARE(mel[m * 3000 + 50], (loudest - 8.0f + 4.0f) / 4.0f);
+            QCOMPARE(mel[m * 3000 + 200], 0.0f);
+        }
+        // The quiet tone 40 dB (4 log10 units) below the loud one, where it is above the floor.
+        QVERIFY(std::abs(mel[loudestBin * 3000 + 150] - (loudest - 4.0f + 4.0f) / 4.0f) < 1e-3f);
+    }
+
+    void aWindowPastTheRecordingIsZeros()
+    {
+        const WhisperRecordingMel features(toneThenSilence(0.5f), 80);
+        const auto mel = features.window(150, 3000);
+        QCOMPARE(mel.size(), std::size_t(80 * 3000));
+        QVERIFY(std::all_of(mel.begin() + 50, mel.begin() + 3000, [](float value) { return value == 0.0f; }));
+        QVERIFY(std::all_of(mel.begin(), mel.begin() + 50, [](float value) { return value != 0.0f; }));
+    }
+
+private:
+    struct LogPowers
+    {
+        std::vector<float> perBin;
+        float loudest = -100.0f;
+    };
+
+    // A second of a 1 kHz tone of `amplitude`, then a second of digital silence.
+    static std::vector<float> toneThenSilence(float amplitude)
+    {
+        std::vector<float> tone(32000, 0.0f);
+        for (std::size_t i = 0; i < 16000; ++i)
+            tone[i] = amplitude * float(std::sin(2.0 * std::numbers::pi * 1000.0 * double(i) / 16000.0));
+        return tone;
+    }
+
+    // The log10 mel powers of the 0.5 tone, worked out from its three bins.
+    static const LogPowers& toneLogPowers()
+    {
+        static const LogPowers powers = [] {
+            const auto filters = whisperMelFilters(80);
+            const double peak = 50.0 * 50.0, side = 25.0 * 25.0;
+            LogPowers result;
+            for (int m = 0; m < 80; ++m) {
+                const double power
+                    = filters[m * 201 + 24] * side + filters[m * 201 + 25] * peak + filters[m * 201 + 26] * side;
+                result.perBin.push_back(float(std::log10(std::max(power, 1e-10))));
+                result.loudest = std::max(result.loudest, result.perBin.back());
+            }
+            return result;
+        }();
+        return powers;
     }
 };
 
