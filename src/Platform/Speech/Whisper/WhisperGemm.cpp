@@ -174,10 +174,12 @@ struct WhisperInt8Epilogue
 };
 constexpr int whisperTileSumsColumns = 32;
 
-// out[r, 0 … 8·P) from the sums Σ_g a[r, 4g … 4g+3] · panel (u8 · s8, exact in int32) − 64 · Σq, for r < R, as
-// `epilogue` says: the panels are `panelBytes` apart, `groups` groups of 32 bytes each.
-template <int R, int P>
-__attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, int lda, const std::int8_t* w,
+// out[r, 0 … 8·P) from the integer sums of a[r, ·] against P panels, `panelBytes` apart, for r < R, as
+// `epilogue` says; `groups` groups of 4 bytes of a (a pair of 16-bit levels, or four bytes) against 32
+// bytes of each panel. Bytes: Σ u8 · s8 through vpmaddubsw, less 64 · Σq for the activations' shift;
+// `wide`: Σ s16 · s16 through vpmaddwd, which costs these cores the same per multiply-add. Exact in int32.
+template <int R, int P, bool wide>
+__attribute__((target("avx2,fma"))) void whisperIntegerTile(const std::uint8_t* a, int lda, const std::int8_t* w,
     std::size_t panelBytes, int groups, const std::int32_t* weightSums, const WhisperInt8Epilogue& epilogue)
 {
     __m256i acc[R][P];
@@ -195,19 +197,27 @@ __attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, 
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             std::int32_t four;
-            std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * whisperGroup, sizeof four);
+            std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * 4, sizeof four);
             const __m256i activations = _mm256_set1_epi32(four);
 #pragma GCC unroll 8
-            for (int p = 0; p < P; ++p)
-                acc[r][p] = _mm256_add_epi32(
-                    _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones), acc[r][p]);
+            for (int p = 0; p < P; ++p) {
+                const __m256i pairs = wide ? _mm256_madd_epi16(activations, weights[p])
+                                           : _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones);
+                acc[r][p] = _mm256_add_epi32(pairs, acc[r][p]);
+            }
         }
     }
     const __m256 zero = _mm256_setzero_ps();
+    float inputInverse[R];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+        inputInverse[r] = epilogue.out ? 1.0f / epilogue.inputScales[r] : 0.0f;
 #pragma GCC unroll 8
     for (int p = 0; p < P; ++p) {
-        const __m256i shift = _mm256_slli_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightSums + p * whisperPanelRows)), 6);
+        const __m256i shift = wide
+            ? _mm256_setzero_si256()
+            : _mm256_slli_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightSums + p * whisperPanelRows)), 6);
         if (!epilogue.out) {
 #pragma GCC unroll 8
             for (int r = 0; r < R; ++r)
@@ -221,7 +231,7 @@ __attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, 
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             // As whisperDequantizeRow rounds it: sum · (inputInverse · scale) + bias in one FMA, then the add.
-            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(1.0f / epilogue.inputScales[r]), scales);
+            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(inputInverse[r]), scales);
             __m256 value = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(acc[r][p], shift)), factor, bias);
             float* out = epilogue.out + std::size_t(r) * epilogue.ldOut + p * whisperPanelRows;
             if (epilogue.accumulate)
@@ -263,18 +273,22 @@ __attribute__((target("avx2,fma"))) void whisperFloatTile(
             _mm256_storeu_ps(out + std::size_t(r) * ldOut + p * whisperPanelRows, acc[r][p]);
 }
 
-// The same two tiles in plain code, for CPUs without AVX2.
-void whisperInt8TilePlain(int rows, int panels, const std::uint8_t* a, int lda, const std::int8_t* w,
-    std::size_t panelBytes, int groups, const std::int32_t* weightSums, std::int32_t* sums, int ldSums)
+// The same tiles in plain code, for CPUs without AVX2: groups of 4 bytes, or of 2 levels of 16 bits;
+// weightSums null when the activations are not shifted.
+template <typename Activation, typename Weight>
+void whisperIntegerTilePlain(int rows, int panels, const Activation* a, int lda, const Weight* w,
+    std::size_t panelItems, int groups, const std::int32_t* weightSums, std::int32_t* sums, int ldSums)
 {
+    constexpr int group = 4 / int(sizeof(Activation));
     for (int r = 0; r < rows; ++r)
         for (int p = 0; p < panels; ++p)
             for (int o = 0; o < whisperPanelRows; ++o) {
-                std::int32_t sum = -std::int32_t(whisperActivationShift) * weightSums[p * whisperPanelRows + o];
+                std::int32_t sum
+                    = weightSums ? -std::int32_t(whisperActivationShift) * weightSums[p * whisperPanelRows + o] : 0;
                 for (int g = 0; g < groups; ++g)
-                    for (int j = 0; j < whisperGroup; ++j)
-                        sum += std::int32_t(a[std::size_t(r) * lda + g * whisperGroup + j])
-                            * w[p * panelBytes + (std::size_t(g) * whisperPanelRows + o) * whisperGroup + j];
+                    for (int j = 0; j < group; ++j)
+                        sum += std::int32_t(a[std::size_t(r) * lda + g * group + j])
+                            * w[p * panelItems + (std::size_t(g) * whisperPanelRows + o) * group + j];
                 sums[std::size_t(r) * ldSums + p * whisperPanelRows + o] = sum;
             }
 }
@@ -292,24 +306,24 @@ void whisperFloatTilePlain(int rows, int panels, const float* x, int ldx, const 
             }
 }
 
-using WhisperInt8Tile = void (*)(
+using WhisperIntegerTile = void (*)(
     const std::uint8_t*, int, const std::int8_t*, std::size_t, int, const std::int32_t*, const WhisperInt8Epilogue&);
 using WhisperFloatTile = void (*)(const float*, int, const float*, std::size_t, int, float*, int);
 
-template <int R> WhisperInt8Tile whisperInt8TileOf(int panels)
+template <int R, bool wide> WhisperIntegerTile whisperIntegerTileOf(int panels)
 {
     switch (panels) {
     case 1:
-        return &whisperInt8Tile<R, 1>;
+        return &whisperIntegerTile<R, 1, wide>;
     case 2:
-        return &whisperInt8Tile<R, 2>;
+        return &whisperIntegerTile<R, 2, wide>;
     case 3:
         if constexpr (whisperTilePanels(R) >= 3)
-            return &whisperInt8Tile<R, 3>;
+            return &whisperIntegerTile<R, 3, wide>;
         break;
     case 4:
         if constexpr (whisperTilePanels(R) >= 4)
-            return &whisperInt8Tile<R, 4>;
+            return &whisperIntegerTile<R, 4, wide>;
         break;
     }
     return nullptr;
@@ -334,17 +348,17 @@ template <int R> WhisperFloatTile whisperFloatTileOf(int panels)
     return nullptr;
 }
 
-WhisperInt8Tile whisperInt8TileFor(int rows, int panels)
+template <bool wide> WhisperIntegerTile whisperIntegerTileFor(int rows, int panels)
 {
     switch (rows) {
     case 1:
-        return whisperInt8TileOf<1>(panels);
+        return whisperIntegerTileOf<1, wide>(panels);
     case 2:
-        return whisperInt8TileOf<2>(panels);
+        return whisperIntegerTileOf<2, wide>(panels);
     case 3:
-        return whisperInt8TileOf<3>(panels);
+        return whisperIntegerTileOf<3, wide>(panels);
     default:
-        return whisperInt8TileOf<4>(panels);
+        return whisperIntegerTileOf<4, wide>(panels);
     }
 }
 
@@ -424,9 +438,10 @@ void whisperLinearInt8(
             const std::int8_t* weights = w.quantized.data() + panel * panelBytes;
             const std::int32_t* weightSums = w.quantizedSums.data() + column;
             if (avx2)
-                whisperInt8TileFor(tileRows, tilePanels)(a, lda, weights, panelBytes, groups, weightSums, epilogue);
+                whisperIntegerTileFor<false>(tileRows, tilePanels)(
+                    a, lda, weights, panelBytes, groups, weightSums, epilogue);
             else
-                whisperInt8TilePlain(tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, sums,
+                whisperIntegerTilePlain(tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, sums,
                     whisperTileSumsColumns);
             if (!whole)
                 for (int r = 0; r < tileRows; ++r)
@@ -510,4 +525,102 @@ void whisperLinear(
                 whisperAddRow(out, bias + first, last - first);
         }
     });
+}
+
+std::size_t WhisperInt16Panels::items(int rows, int columns)
+{
+    return std::size_t((rows + whisperPanelRows - 1) / whisperPanelRows) * whisperPanelRows
+        * ((columns + group - 1) / group) * group;
+}
+
+void whisperPackInt16Rows(const float* in, int ld, float levels, std::int16_t* row, WhisperInt16Panels& panels)
+{
+    const int groups = panels.groups();
+    const int paddedRows = (panels.rows + whisperPanelRows - 1) / whisperPanelRows * whisperPanelRows;
+    for (int r = 0; r < paddedRows; ++r) {
+        std::int16_t* panel = panels.levels + std::size_t(r / whisperPanelRows) * groups * whisperPanelRows * 2;
+        if (r < panels.rows) {
+            panels.inverseScales[r]
+                = 1.0f / whisperQuantizeRow16(in + std::size_t(r) * ld, panels.columns, levels, row);
+            if (panels.columns % 2)
+                row[panels.columns] = 0;
+        } else {
+            std::fill_n(row, groups * 2, std::int16_t(0));
+        }
+        for (int g = 0; g < groups; ++g) {
+            std::int16_t* pair = panel + (std::size_t(g) * whisperPanelRows + r % whisperPanelRows) * 2;
+            pair[0] = row[2 * g];
+            pair[1] = row[2 * g + 1];
+        }
+    }
+}
+
+void whisperPackInt16Columns(const float* in, int ld, float levels, float* largest, WhisperInt16Panels& panels)
+{
+    // Rows of the panels are columns of `in`, and the other way round.
+    const int rows = panels.rows;
+    const int columns = panels.columns;
+    std::fill_n(largest, rows, 0.0f);
+    for (int c = 0; c < columns; ++c) {
+        const float* source = in + std::size_t(c) * ld;
+#pragma omp simd
+        for (int r = 0; r < rows; ++r)
+            largest[r] = std::max(largest[r], std::abs(source[r]));
+    }
+    for (int r = 0; r < rows; ++r) {
+        // The scale itself goes to `largest`: the quantization below multiplies by it.
+        const float scale = largest[r] > 0.0f ? levels / largest[r] : 1.0f;
+        panels.inverseScales[r] = 1.0f / scale;
+        largest[r] = scale;
+    }
+    const int groups = panels.groups();
+    const int panelCount = (rows + whisperPanelRows - 1) / whisperPanelRows;
+    const std::size_t panelItems = std::size_t(groups) * whisperPanelRows * 2;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+    for (int c = 0; c < groups * 2; ++c) {
+        const float* source = c < columns ? in + std::size_t(c) * ld : nullptr;
+        std::int16_t* pairs = panels.levels + std::size_t(c / 2) * whisperPanelRows * 2 + c % 2;
+        for (int r = 0; r < panelCount * whisperPanelRows; ++r) {
+            float level = 0.0f;
+            if (source && r < rows) {
+                const float rounded = (source[r] * largest[r] + roundingShift) - roundingShift;
+                level = std::clamp(rounded, -levels, levels);
+            }
+            pairs[std::size_t(r / whisperPanelRows) * panelItems + (r % whisperPanelRows) * 2]
+                = static_cast<std::int16_t>(level);
+        }
+    }
+}
+
+void whisperInt16Product(const std::int16_t* a, int lda, int rows, const WhisperInt16Panels& w,
+    const float* inputScales, float* out, int ldOut)
+{
+    const int groups = w.groups();
+    const std::size_t panelItems = std::size_t(groups) * whisperPanelRows * WhisperInt16Panels::group;
+    const bool avx2 = whisperHasAvx2();
+    // Blocks of outputs: a block's panels stay in L1 while every tile of rows passes over them.
+    for (int first = 0; first < w.rows; first += whisperBlockColumns) {
+        const int last = std::min(w.rows, first + whisperBlockColumns);
+        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+            const int column = panel * whisperPanelRows;
+            const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
+            const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
+            std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
+            const WhisperInt8Epilogue epilogue {inputScales + row, w.inverseScales + column, nullptr, false,
+                whole ? out + std::size_t(row) * ldOut + column : nullptr, ldOut, sums};
+            const std::int16_t* rowLevels = a + std::size_t(row) * lda;
+            const std::int16_t* panels = w.levels + panel * panelItems;
+            if (avx2)
+                whisperIntegerTileFor<true>(tileRows, tilePanels)(reinterpret_cast<const std::uint8_t*>(rowLevels),
+                    lda * int(sizeof(std::int16_t)), reinterpret_cast<const std::int8_t*>(panels),
+                    panelItems * sizeof(std::int16_t), groups, nullptr, epilogue);
+            else
+                whisperIntegerTilePlain(tileRows, tilePanels, rowLevels, lda, panels, panelItems, groups, nullptr, sums,
+                    whisperTileSumsColumns);
+            if (!whole)
+                for (int r = 0; r < tileRows; ++r)
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns, 1.0f / inputScales[row + r],
+                        w.inverseScales + column, nullptr, false, out + std::size_t(row + r) * ldOut + column);
+        });
+    }
 }
