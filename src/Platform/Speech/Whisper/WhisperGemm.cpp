@@ -174,6 +174,77 @@ struct WhisperInt8Epilogue
 };
 constexpr int whisperTileSumsColumns = 32;
 
+// The int8 tile of 4 rows by 2 panels, the encoder's, in assembly: sums[r][p] = Σ_g a[r, 4g … 4g+3] ·
+// panel p's group g, before the shift. As intrinsics GCC keeps one of the eight sums on the stack, and
+// its store and reload bound every group.
+__attribute__((target("avx2"))) void whisperInt8Sums4x2(const std::uint8_t* a, int lda, const std::int8_t* w,
+    std::size_t panelBytes, int groups, std::int32_t (&sums)[4][2][whisperPanelRows])
+{
+    const std::uint8_t* a3 = a + 3 * std::size_t(lda);
+    const std::size_t ld = std::size_t(lda);
+    asm volatile("vpxor %%ymm0, %%ymm0, %%ymm0\n\t"
+                 "vmovdqa %%ymm0, %%ymm1\n\t"
+                 "vmovdqa %%ymm0, %%ymm2\n\t"
+                 "vmovdqa %%ymm0, %%ymm3\n\t"
+                 "vmovdqa %%ymm0, %%ymm4\n\t"
+                 "vmovdqa %%ymm0, %%ymm5\n\t"
+                 "vmovdqa %%ymm0, %%ymm6\n\t"
+                 "vmovdqa %%ymm0, %%ymm7\n\t"
+                 "vpcmpeqw %%ymm15, %%ymm15, %%ymm15\n\t"
+                 "vpsrlw $15, %%ymm15, %%ymm15\n\t"
+                 "test %[n], %[n]\n\t"
+                 "jz 2f\n\t"
+                 "1:\n\t"
+                 "vmovdqu (%[w]), %%ymm8\n\t"
+                 "vmovdqu (%[w],%[pb]), %%ymm9\n\t"
+                 "vpbroadcastd (%[a]), %%ymm10\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm10, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm10, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm0, %%ymm0\n\t"
+                 "vpaddd %%ymm12, %%ymm1, %%ymm1\n\t"
+                 "vpbroadcastd (%[a],%[ld]), %%ymm13\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm13, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm13, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm2, %%ymm2\n\t"
+                 "vpaddd %%ymm12, %%ymm3, %%ymm3\n\t"
+                 "vpbroadcastd (%[a],%[ld],2), %%ymm10\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm10, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm10, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm4, %%ymm4\n\t"
+                 "vpaddd %%ymm12, %%ymm5, %%ymm5\n\t"
+                 "vpbroadcastd (%[a3]), %%ymm13\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm13, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm13, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm6, %%ymm6\n\t"
+                 "vpaddd %%ymm12, %%ymm7, %%ymm7\n\t"
+                 "add $4, %[a]\n\t"
+                 "add $4, %[a3]\n\t"
+                 "add $32, %[w]\n\t"
+                 "dec %[n]\n\t"
+                 "jnz 1b\n\t"
+                 "2:\n\t"
+                 "vmovdqa %%ymm0, (%[sums])\n\t"
+                 "vmovdqa %%ymm1, 32(%[sums])\n\t"
+                 "vmovdqa %%ymm2, 64(%[sums])\n\t"
+                 "vmovdqa %%ymm3, 96(%[sums])\n\t"
+                 "vmovdqa %%ymm4, 128(%[sums])\n\t"
+                 "vmovdqa %%ymm5, 160(%[sums])\n\t"
+                 "vmovdqa %%ymm6, 192(%[sums])\n\t"
+                 "vmovdqa %%ymm7, 224(%[sums])\n\t"
+                 : [a] "+r"(a), [a3] "+r"(a3), [w] "+r"(w), [n] "+r"(groups)
+                 : [ld] "r"(ld), [pb] "r"(panelBytes), [sums] "r"(&sums[0][0][0])
+                 : "cc", "memory", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                 "xmm10", "xmm11", "xmm12", "xmm13", "xmm15");
+}
+
 // out[r, 0 … 8·P) from the integer sums of a[r, ·] against P panels, `panelBytes` apart, for r < R, as
 // `epilogue` says; `groups` groups of 4 bytes of a (a pair of 16-bit levels, or four bytes) against 32
 // bytes of each panel. Bytes: Σ u8 · s8 through vpmaddubsw, less 64 · Σq for the activations' shift;
@@ -183,27 +254,38 @@ __attribute__((target("avx2,fma"))) void whisperIntegerTile(const std::uint8_t* 
     std::size_t panelBytes, int groups, const std::int32_t* weightSums, const WhisperInt8Epilogue& epilogue)
 {
     __m256i acc[R][P];
+    if constexpr (R == 4 && P == 2 && !wide) {
+        alignas(32) std::int32_t sums[R][P][whisperPanelRows];
+        whisperInt8Sums4x2(a, lda, w, panelBytes, groups, sums);
 #pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
+        for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
-        for (int p = 0; p < P; ++p)
-            acc[r][p] = _mm256_setzero_si256();
-    const __m256i ones = _mm256_set1_epi16(1);
-    for (int g = 0; g < groups; ++g) {
-        __m256i weights[P];
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(sums[r][p]));
+    } else {
 #pragma GCC unroll 8
-        for (int p = 0; p < P; ++p)
-            weights[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + p * panelBytes + std::size_t(g) * 32));
+        for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            std::int32_t four;
-            std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * 4, sizeof four);
-            const __m256i activations = _mm256_set1_epi32(four);
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm256_setzero_si256();
+        const __m256i ones = _mm256_set1_epi16(1);
+        for (int g = 0; g < groups; ++g) {
+            __m256i weights[P];
 #pragma GCC unroll 8
-            for (int p = 0; p < P; ++p) {
-                const __m256i pairs = wide ? _mm256_madd_epi16(activations, weights[p])
-                                           : _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones);
-                acc[r][p] = _mm256_add_epi32(pairs, acc[r][p]);
+            for (int p = 0; p < P; ++p)
+                weights[p]
+                    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + p * panelBytes + std::size_t(g) * 32));
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r) {
+                std::int32_t four;
+                std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * 4, sizeof four);
+                const __m256i activations = _mm256_set1_epi32(four);
+#pragma GCC unroll 8
+                for (int p = 0; p < P; ++p) {
+                    const __m256i pairs = wide ? _mm256_madd_epi16(activations, weights[p])
+                                               : _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones);
+                    acc[r][p] = _mm256_add_epi32(pairs, acc[r][p]);
+                }
             }
         }
     }
