@@ -16,7 +16,7 @@
 void WhisperGemmScratch::reserve(std::int64_t inputItems, int rows)
 {
     quantizedInput.resize(std::max<std::size_t>(quantizedInput.size(), static_cast<std::size_t>(inputItems)));
-    inputScales.resize(std::max<std::size_t>(inputScales.size(), static_cast<std::size_t>(rows)));
+    inputInverses.resize(std::max<std::size_t>(inputInverses.size(), static_cast<std::size_t>(rows)));
 }
 
 void whisperQuantizeRows(WhisperMatrix& matrix)
@@ -159,12 +159,12 @@ bool whisperHasAvx2()
     return supported;
 }
 
-// Where an int8 tile's results go: out[r, ·] (=, or += when `accumulate`) sums · (1 / inputScales[r] ·
+// Where an int8 tile's results go: out[r, ·] (=, or += when `accumulate`) sums · (inputInverses[r] ·
 // inverseScales) + bias, bias null or from the tile's first output like inverseScales; without `out`
 // (a tile past the last output) the sums themselves, to sums[r, ·] [R, 32].
 struct WhisperInt8Epilogue
 {
-    const float* inputScales;
+    const float* inputInverses;
     const float* inverseScales;
     const float* bias;
     bool accumulate;
@@ -290,10 +290,6 @@ __attribute__((target("avx2,fma"))) void whisperIntegerTile(const std::uint8_t* 
         }
     }
     const __m256 zero = _mm256_setzero_ps();
-    float inputInverse[R];
-#pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-        inputInverse[r] = epilogue.out ? 1.0f / epilogue.inputScales[r] : 0.0f;
 #pragma GCC unroll 8
     for (int p = 0; p < P; ++p) {
         const __m256i shift = wide
@@ -313,7 +309,7 @@ __attribute__((target("avx2,fma"))) void whisperIntegerTile(const std::uint8_t* 
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             // As whisperDequantizeRow rounds it: sum · (inputInverse · scale) + bias in one FMA, then the add.
-            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(inputInverse[r]), scales);
+            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(epilogue.inputInverses[r]), scales);
             __m256 value = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(acc[r][p], shift)), factor, bias);
             float* out = epilogue.out + std::size_t(r) * epilogue.ldOut + p * whisperPanelRows;
             if (epilogue.accumulate)
@@ -496,8 +492,9 @@ void whisperLinearInt8(
     WhisperComputePool::parallelFor(
         rows, std::max<std::int64_t>(1, whisperParallelItems / k), [&](std::int64_t first, std::int64_t last, int) {
             for (std::int64_t row = first; row < last; ++row) {
-                scratch.inputScales[row] = whisperQuantizeRow(
-                    x + row * k, k, whisperActivationLevels, whisperActivationShift, quantized + row * lda);
+                scratch.inputInverses[row] = 1.0f
+                    / whisperQuantizeRow(
+                        x + row * k, k, whisperActivationLevels, whisperActivationShift, quantized + row * lda);
                 // The panels hold zeros past the last column: any byte there adds nothing.
                 std::fill(quantized + row * lda + k, quantized + (row + 1) * lda, std::uint8_t(0));
             }
@@ -513,7 +510,7 @@ void whisperLinearInt8(
             // Whole tiles are scaled back in the kernel; the one past the last output from its sums.
             const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
             std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
-            const WhisperInt8Epilogue epilogue {scratch.inputScales.data() + row, w.inverseScales.data() + column,
+            const WhisperInt8Epilogue epilogue {scratch.inputInverses.data() + row, w.inverseScales.data() + column,
                 bias ? bias + column : nullptr, accumulate, whole ? y + std::int64_t(row) * n + column : nullptr, n,
                 sums};
             const std::uint8_t* a = quantized + std::size_t(row) * lda;
@@ -527,9 +524,9 @@ void whisperLinearInt8(
                     whisperTileSumsColumns);
             if (!whole)
                 for (int r = 0; r < tileRows; ++r)
-                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns,
-                        1.0f / scratch.inputScales[row + r], w.inverseScales.data() + column,
-                        bias ? bias + column : nullptr, accumulate, y + std::int64_t(row + r) * n + column);
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns, scratch.inputInverses[row + r],
+                        w.inverseScales.data() + column, bias ? bias + column : nullptr, accumulate,
+                        y + std::int64_t(row + r) * n + column);
             if (output == WhisperLinearOutput::gelu && column + columns == last)
                 for (int r = row; r < row + tileRows; ++r)
                     whisperGeluRow(y + std::int64_t(r) * n + first, nullptr, last - first);
@@ -675,7 +672,7 @@ void whisperPackInt16Columns(const float* in, int ld, float levels, float* large
 }
 
 void whisperInt16Product(const std::int16_t* a, int lda, int rows, const WhisperInt16Panels& w,
-    const float* inputScales, float* out, int ldOut)
+    const float* inputInverses, float* out, int ldOut)
 {
     const int groups = w.groups();
     const std::size_t panelItems = std::size_t(groups) * whisperPanelRows * WhisperInt16Panels::group;
@@ -688,7 +685,7 @@ void whisperInt16Product(const std::int16_t* a, int lda, int rows, const Whisper
             const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
             const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
             std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
-            const WhisperInt8Epilogue epilogue {inputScales + row, w.inverseScales + column, nullptr, false,
+            const WhisperInt8Epilogue epilogue {inputInverses + row, w.inverseScales + column, nullptr, false,
                 whole ? out + std::size_t(row) * ldOut + column : nullptr, ldOut, sums};
             const std::int16_t* rowLevels = a + std::size_t(row) * lda;
             const std::int16_t* panels = w.levels + panel * panelItems;
@@ -701,7 +698,7 @@ void whisperInt16Product(const std::int16_t* a, int lda, int rows, const Whisper
                     whisperTileSumsColumns);
             if (!whole)
                 for (int r = 0; r < tileRows; ++r)
-                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns, 1.0f / inputScales[row + r],
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns, inputInverses[row + r],
                         w.inverseScales + column, nullptr, false, out + std::size_t(row + r) * ldOut + column);
         });
     }

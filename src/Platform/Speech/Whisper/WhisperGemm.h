@@ -9,7 +9,7 @@
 struct WhisperGemmScratch
 {
     std::vector<std::uint8_t> quantizedInput; // [rows, columns rounded up to 4], shifted to unsigned
-    std::vector<float> inputScales; // [rows]
+    std::vector<float> inputInverses; // [rows]: 1 / each row's scale
 
     void reserve(std::int64_t inputItems, int rows);
 };
@@ -57,10 +57,10 @@ void whisperPackInt16Rows(const float* in, int ld, float levels, std::int16_t* r
 // `in`) to ±levels; `largest` holds `rows` floats while it works.
 void whisperPackInt16Columns(const float* in, int ld, float levels, float* largest, WhisperInt16Panels& panels);
 
-// out[r, c] = (Σ_i a[r, i] · w[c, i]) · w.inverseScales[c] / inputScales[r], for r < rows and c < w.rows,
+// out[r, c] = (Σ_i a[r, i] · w[c, i]) · (inputInverses[r] · w.inverseScales[c]), for r < rows and c < w.rows,
 // on the calling thread. Each row of `a` holds w.columns levels, zero up to the next even column.
 void whisperInt16Product(const std::int16_t* a, int lda, int rows, const WhisperInt16Panels& w,
-    const float* inputScales, float* out, int ldOut);
+    const float* inputInverses, float* out, int ldOut);
 
 // Plain float32 C[m, n] = alpha · A[m, k] · B (B is [k, n], or [n, k] when `transposeB`) + beta · C,
 // with leading dimensions, row-major.

@@ -134,7 +134,7 @@ void WhisperQuantizedAttentionScratch::reserve(int queryCount, int keyCount, int
     grow(valueScales, std::size_t(heads) * dHead);
     grow(queries, threads * block * whisperEven(dHead));
     grow(probabilities, threads * block * whisperEven(keyCount));
-    grow(queryScales, threads * block);
+    grow(queryInverses, threads * block);
     grow(scores, threads * whisperQuantizedScores(int(block), keyCount, dHead));
 }
 
@@ -174,15 +174,15 @@ void whisperQuantizedAttention(const float* q, int ldq, const float* k, int ldk,
         }
     });
 
-    // With 1 / √dHead in the queries' scales, the products give the scaled scores.
-    const float rootDepth = std::sqrt(static_cast<float>(dHead));
+    // With 1 / √dHead in the queries' inverse scales, the products give the scaled scores.
+    const float inverseRootDepth = 1.0f / std::sqrt(static_cast<float>(dHead));
     WhisperComputePool::parallelFor(heads * blocks, 1, [&](std::int64_t firstTask, std::int64_t lastTask, int thread) {
         std::int16_t* queryLevels = threadQueries(thread);
-        float* queryScales = scratch.queryScales.data() + std::size_t(thread) * blockRows;
+        float* queryInverses = scratch.queryInverses.data() + std::size_t(thread) * blockRows;
         float* scores = threadScores(thread);
         std::int16_t* probabilities = scratch.probabilities.data() + std::size_t(thread) * blockRows * keyColumns;
-        float probabilityScales[whisperAttentionBlock];
-        std::fill_n(probabilityScales, blockRows, whisperProbabilityLevels);
+        float probabilityInverses[whisperAttentionBlock];
+        std::fill_n(probabilityInverses, blockRows, 1.0f / whisperProbabilityLevels);
         for (std::int64_t task = firstTask; task < lastTask; ++task) {
             const int head = int(task / blocks);
             const int first = int(task % blocks) * blockRows;
@@ -190,18 +190,17 @@ void whisperQuantizedAttention(const float* q, int ldq, const float* k, int ldk,
             const int offset = head * dHead;
             for (int row = 0; row < rows; ++row) {
                 std::int16_t* levels = queryLevels + std::size_t(row) * queryColumns;
-                queryScales[row]
-                    = whisperQuantizeRow16(q + std::size_t(first + row) * ldq + offset, dHead, queryKeyLevels, levels)
-                    * rootDepth;
+                queryInverses[row] = inverseRootDepth
+                    / whisperQuantizeRow16(q + std::size_t(first + row) * ldq + offset, dHead, queryKeyLevels, levels);
                 std::fill(levels + dHead, levels + queryColumns, std::int16_t(0));
             }
-            whisperInt16Product(queryLevels, queryColumns, rows, keyPanels(head), queryScales, scores, keys);
+            whisperInt16Product(queryLevels, queryColumns, rows, keyPanels(head), queryInverses, scores, keys);
             for (int row = 0; row < rows; ++row) {
                 std::int16_t* levels = probabilities + std::size_t(row) * keyColumns;
                 whisperSoftmaxLevelsRow(scores + std::size_t(row) * keys, keys, whisperProbabilityLevels, levels);
                 std::fill(levels + keys, levels + keyColumns, std::int16_t(0));
             }
-            whisperInt16Product(probabilities, keyColumns, rows, valuePanels(head), probabilityScales,
+            whisperInt16Product(probabilities, keyColumns, rows, valuePanels(head), probabilityInverses,
                 out + std::size_t(first) * ldo + offset, ldo);
         }
     });

@@ -33,7 +33,7 @@ struct WhisperQuantizedAttentionScratch
     std::vector<float> keyScales, valueScales;
     // Per thread: a block's query levels, scores and probability levels.
     std::vector<std::int16_t> queries, probabilities;
-    std::vector<float> queryScales, scores;
+    std::vector<float> queryInverses, scores;
 
     void reserve(int queryCount, int keyCount, int heads, int dHead);
 };
