@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <sys/resource.h>
 
@@ -272,6 +273,47 @@ int main(int argc, char** argv)
     std::printf("Whisper base, %d compute threads, best of %d\n", WhisperComputePool::threads(), repetitions);
     std::printf("%-9s %8s %10s %10s %10s %10s %10s\n", "precision", "load s", "enc1500 s", "enc300 s", "step1 ms",
         "step5 ms", "RSS MiB");
+    struct Encode
+    {
+        double full = 1e9;
+        ProductCost products {1e9, 0};
+        ProductCost attention {1e9, 0};
+    };
+    struct Network
+    {
+        const char* name;
+        std::shared_ptr<const WhisperModel> model;
+        std::unique_ptr<WhisperSession> session;
+        std::vector<float> mel;
+        double load = 0;
+        double resident = 0;
+        Encode encode;
+    };
+    std::vector<Network> networks;
+    for (const auto precision : {WhisperPrecision::float32, WhisperPrecision::int8}) {
+        Network network;
+        network.name = precision == WhisperPrecision::float32 ? "fp32" : "int8";
+        const double residentBefore = ProcessMemory::residentMiB();
+        network.load = benchSeconds([&] { network.model = WhisperModel::load(folder, precision); });
+        network.mel = whisperLogMel(samples, network.model->dimensions().melBins);
+        network.session = std::make_unique<WhisperSession>(network.model, 5);
+        network.session->encode(network.mel, 1500);
+        network.resident = ProcessMemory::residentMiB() - residentBefore;
+        networks.push_back(std::move(network));
+    }
+    // The full-window encodes of both precisions in turn, so that whatever else the machine runs
+    // weighs on both alike.
+    for (int i = 0; i < repetitions; ++i)
+        for (Network& network : networks) {
+            Encode& encode = network.encode;
+            encode.full = std::min(encode.full, benchSeconds([&] { network.session->encode(network.mel, 1500); }));
+            const ProductCost products = encoderProducts(*network.model, 1);
+            if (products.seconds < encode.products.seconds)
+                encode.products = products;
+            const ProductCost attention = encoderAttention(*network.model, 1);
+            if (attention.seconds < encode.attention.seconds)
+                encode.attention = attention;
+        }
     struct Row
     {
         const char* name;
@@ -280,42 +322,30 @@ int main(int argc, char** argv)
         int busy;
     };
     std::vector<Row> costs;
-    struct Encode
-    {
-        double full;
-        ProductCost products;
-        ProductCost attention;
-    };
-    std::vector<Encode> encodes;
-    for (const auto precision : {WhisperPrecision::float32, WhisperPrecision::int8}) {
-        const double residentBefore = ProcessMemory::residentMiB();
-        std::shared_ptr<const WhisperModel> model;
-        const double load = benchSeconds([&] { model = WhisperModel::load(folder, precision); });
-        const std::vector<float> mel = whisperLogMel(samples, model->dimensions().melBins);
-        WhisperSession session(model, 5);
-        session.encode(mel, 1500);
-        const double full = bestSeconds(repetitions, [&] { session.encode(mel, 1500); });
-        const double reduced = bestSeconds(repetitions, [&] { session.encode(mel, 300); });
-        encodes.push_back({full, encoderProducts(*model, repetitions), encoderAttention(*model, repetitions)});
-        session.encode(mel, 1500);
+    for (Network& network : networks) {
+        WhisperSession& session = *network.session;
+        const double reduced = bestSeconds(repetitions, [&] { session.encode(network.mel, 300); });
+        session.encode(network.mel, 1500);
         const double one = stepSeconds(session, 1, repetitions);
         const double five = stepSeconds(session, 5, repetitions);
-        std::printf("%-9s %8.2f %10.3f %10.3f %10.2f %10.2f %10.0f\n",
-            precision == WhisperPrecision::float32 ? "fp32" : "int8", load, full, reduced, one * 1e3, five * 1e3,
-            ProcessMemory::residentMiB() - residentBefore);
+        std::printf("%-9s %8.2f %10.3f %10.3f %10.2f %10.2f %10.0f\n", network.name, network.load, network.encode.full,
+            reduced, one * 1e3, five * 1e3, network.resident);
         Cost idle {1e9, 1e9};
         Cost loaded {1e9, 1e9};
         int busy = 0;
         for (int i = 0; i < repetitions; ++i) {
-            const Cost quiet = decodeCost(session, mel);
+            const Cost quiet = decodeCost(session, network.mel);
             idle = {std::min(idle.cpu, quiet.cpu), std::min(idle.wall, quiet.wall)};
             const BusyCores cores;
             busy = cores.count();
-            const Cost crowded = decodeCost(session, mel);
+            const Cost crowded = decodeCost(session, network.mel);
             loaded = {std::min(loaded.cpu, crowded.cpu), std::min(loaded.wall, crowded.wall)};
         }
-        costs.push_back({precision == WhisperPrecision::float32 ? "fp32" : "int8", idle, loaded, busy});
+        costs.push_back({network.name, idle, loaded, busy});
     }
+    std::vector<Encode> encodes;
+    for (const Network& network : networks)
+        encodes.push_back(network.encode);
     std::printf("\nfull-window encode: its matrix products alone, its attention alone (products in int16 at int8), "
                 "and the rest (norms, GELU, softmax's share outside, conversions)\n");
     std::printf("%-9s %10s %10s %8s %8s %12s %8s %8s %8s\n", "precision", "encode s", "products s", "GMAC/s", "limit",
