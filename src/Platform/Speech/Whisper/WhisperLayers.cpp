@@ -130,8 +130,8 @@ void WhisperQuantizedAttentionScratch::reserve(int queryCount, int keyCount, int
     const std::size_t block = std::min(queryCount, whisperAttentionBlock);
     grow(keys, heads * WhisperInt16Panels::items(keyCount, dHead));
     grow(values, heads * WhisperInt16Panels::items(dHead, keyCount));
-    grow(keyScales, std::size_t(heads) * keyCount);
-    grow(valueScales, std::size_t(heads) * dHead);
+    grow(keyInverseScales, std::size_t(heads) * keyCount);
+    grow(valueInverseScales, std::size_t(heads) * dHead);
     grow(queries, threads * block * whisperEven(dHead));
     grow(probabilities, threads * block * whisperEven(keyCount));
     grow(queryInverses, threads * block);
@@ -149,11 +149,11 @@ void whisperQuantizedAttention(const float* q, int ldq, const float* k, int ldk,
     const float queryKeyLevels = whisperQueryKeyLevels(dHead);
     const auto keyPanels = [&](int head) {
         return WhisperInt16Panels {scratch.keys.data() + head * WhisperInt16Panels::items(keys, dHead),
-            scratch.keyScales.data() + std::size_t(head) * keys, keys, dHead};
+            scratch.keyInverseScales.data() + std::size_t(head) * keys, keys, dHead};
     };
     const auto valuePanels = [&](int head) {
         return WhisperInt16Panels {scratch.values.data() + head * WhisperInt16Panels::items(dHead, keys),
-            scratch.valueScales.data() + std::size_t(head) * dHead, dHead, keys};
+            scratch.valueInverseScales.data() + std::size_t(head) * dHead, dHead, keys};
     };
     const auto threadScores = [&](int thread) {
         return scratch.scores.data() + std::size_t(thread) * whisperQuantizedScores(blockRows, keys, dHead);

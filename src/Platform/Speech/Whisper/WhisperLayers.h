@@ -30,7 +30,7 @@ struct WhisperQuantizedAttentionScratch
 {
     // Per head: the keys and the transposed values in 16-bit panels, with their inverse scales.
     std::vector<std::int16_t> keys, values;
-    std::vector<float> keyScales, valueScales;
+    std::vector<float> keyInverseScales, valueInverseScales;
     // Per thread: a block's query levels, scores and probability levels.
     std::vector<std::int16_t> queries, probabilities;
     std::vector<float> queryInverses, scores;
@@ -40,7 +40,8 @@ struct WhisperQuantizedAttentionScratch
 
 // whisperFullAttention's result with both products in 16-bit integers, which cost these CPUs no more
 // per multiply-add than 8-bit ones without VNNI: q and k quantized per row of each head, the
-// probabilities per row, v per column of each head; within about 1e-4 of the float32 result.
+// probabilities per row, v per column of each head. Off the float32 result by about 1e-4 of v's
+// scale for scores a few units wide, 3e-3 for scores tens of units wide.
 void whisperQuantizedAttention(const float* q, int ldq, const float* k, int ldk, const float* v, int ldv, int queries,
     int keys, int heads, int dHead, WhisperQuantizedAttentionScratch& scratch, float* out, int ldo);
 
