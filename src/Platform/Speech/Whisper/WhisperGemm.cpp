@@ -16,7 +16,7 @@
 void WhisperGemmScratch::reserve(std::int64_t inputItems, int rows)
 {
     quantizedInput.resize(std::max<std::size_t>(quantizedInput.size(), static_cast<std::size_t>(inputItems)));
-    inputScales.resize(std::max<std::size_t>(inputScales.size(), static_cast<std::size_t>(rows)));
+    inputInverses.resize(std::max<std::size_t>(inputInverses.size(), static_cast<std::size_t>(rows)));
 }
 
 void whisperQuantizeRows(WhisperMatrix& matrix)
@@ -159,12 +159,12 @@ bool whisperHasAvx2()
     return supported;
 }
 
-// Where an int8 tile's results go: out[r, ·] (=, or += when `accumulate`) sums · (1 / inputScales[r] ·
+// Where an int8 tile's results go: out[r, ·] (=, or += when `accumulate`) sums · (inputInverses[r] ·
 // inverseScales) + bias, bias null or from the tile's first output like inverseScales; without `out`
 // (a tile past the last output) the sums themselves, to sums[r, ·] [R, 32].
 struct WhisperInt8Epilogue
 {
-    const float* inputScales;
+    const float* inputInverses;
     const float* inverseScales;
     const float* bias;
     bool accumulate;
@@ -174,40 +174,128 @@ struct WhisperInt8Epilogue
 };
 constexpr int whisperTileSumsColumns = 32;
 
-// out[r, 0 … 8·P) from the sums Σ_g a[r, 4g … 4g+3] · panel (u8 · s8, exact in int32) − 64 · Σq, for r < R, as
-// `epilogue` says: the panels are `panelBytes` apart, `groups` groups of 32 bytes each.
-template <int R, int P>
-__attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, int lda, const std::int8_t* w,
+// The int8 tile of 4 rows by 2 panels, the encoder's, in assembly: sums[r][p] = Σ_g a[r, 4g … 4g+3] ·
+// panel p's group g, before the shift. As intrinsics GCC keeps one of the eight sums on the stack, and
+// its store and reload bound every group.
+__attribute__((target("avx2"))) void whisperInt8Sums4x2(const std::uint8_t* a, int lda, const std::int8_t* w,
+    std::size_t panelBytes, int groups, std::int32_t (&sums)[4][2][whisperPanelRows])
+{
+    const std::uint8_t* a3 = a + 3 * std::size_t(lda);
+    const std::size_t ld = std::size_t(lda);
+    asm volatile("vpxor %%ymm0, %%ymm0, %%ymm0\n\t"
+                 "vmovdqa %%ymm0, %%ymm1\n\t"
+                 "vmovdqa %%ymm0, %%ymm2\n\t"
+                 "vmovdqa %%ymm0, %%ymm3\n\t"
+                 "vmovdqa %%ymm0, %%ymm4\n\t"
+                 "vmovdqa %%ymm0, %%ymm5\n\t"
+                 "vmovdqa %%ymm0, %%ymm6\n\t"
+                 "vmovdqa %%ymm0, %%ymm7\n\t"
+                 "vpcmpeqw %%ymm15, %%ymm15, %%ymm15\n\t"
+                 "vpsrlw $15, %%ymm15, %%ymm15\n\t"
+                 "test %[n], %[n]\n\t"
+                 "jz 2f\n\t"
+                 "1:\n\t"
+                 "vmovdqu (%[w]), %%ymm8\n\t"
+                 "vmovdqu (%[w],%[pb]), %%ymm9\n\t"
+                 "vpbroadcastd (%[a]), %%ymm10\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm10, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm10, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm0, %%ymm0\n\t"
+                 "vpaddd %%ymm12, %%ymm1, %%ymm1\n\t"
+                 "vpbroadcastd (%[a],%[ld]), %%ymm13\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm13, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm13, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm2, %%ymm2\n\t"
+                 "vpaddd %%ymm12, %%ymm3, %%ymm3\n\t"
+                 "vpbroadcastd (%[a],%[ld],2), %%ymm10\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm10, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm10, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm4, %%ymm4\n\t"
+                 "vpaddd %%ymm12, %%ymm5, %%ymm5\n\t"
+                 "vpbroadcastd (%[a3]), %%ymm13\n\t"
+                 "vpmaddubsw %%ymm8, %%ymm13, %%ymm11\n\t"
+                 "vpmaddubsw %%ymm9, %%ymm13, %%ymm12\n\t"
+                 "vpmaddwd %%ymm15, %%ymm11, %%ymm11\n\t"
+                 "vpmaddwd %%ymm15, %%ymm12, %%ymm12\n\t"
+                 "vpaddd %%ymm11, %%ymm6, %%ymm6\n\t"
+                 "vpaddd %%ymm12, %%ymm7, %%ymm7\n\t"
+                 "add $4, %[a]\n\t"
+                 "add $4, %[a3]\n\t"
+                 "add $32, %[w]\n\t"
+                 "dec %[n]\n\t"
+                 "jnz 1b\n\t"
+                 "2:\n\t"
+                 "vmovdqa %%ymm0, (%[sums])\n\t"
+                 "vmovdqa %%ymm1, 32(%[sums])\n\t"
+                 "vmovdqa %%ymm2, 64(%[sums])\n\t"
+                 "vmovdqa %%ymm3, 96(%[sums])\n\t"
+                 "vmovdqa %%ymm4, 128(%[sums])\n\t"
+                 "vmovdqa %%ymm5, 160(%[sums])\n\t"
+                 "vmovdqa %%ymm6, 192(%[sums])\n\t"
+                 "vmovdqa %%ymm7, 224(%[sums])\n\t"
+                 : [a] "+r"(a), [a3] "+r"(a3), [w] "+r"(w), [n] "+r"(groups)
+                 : [ld] "r"(ld), [pb] "r"(panelBytes), [sums] "r"(&sums[0][0][0])
+                 : "cc", "memory", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                 "xmm10", "xmm11", "xmm12", "xmm13", "xmm15");
+}
+
+// out[r, 0 … 8·P) from the integer sums of a[r, ·] against P panels, `panelBytes` apart, for r < R, as
+// `epilogue` says; `groups` groups of 4 bytes of a (a pair of 16-bit levels, or four bytes) against 32
+// bytes of each panel. Bytes: Σ u8 · s8 through vpmaddubsw, less 64 · Σq for the activations' shift;
+// `wide`: Σ s16 · s16 through vpmaddwd, which costs these cores the same per multiply-add. Exact in int32.
+template <int R, int P, bool wide>
+__attribute__((target("avx2,fma"))) void whisperIntegerTile(const std::uint8_t* a, int lda, const std::int8_t* w,
     std::size_t panelBytes, int groups, const std::int32_t* weightSums, const WhisperInt8Epilogue& epilogue)
 {
     __m256i acc[R][P];
+    if constexpr (R == 4 && P == 2 && !wide) {
+        alignas(32) std::int32_t sums[R][P][whisperPanelRows];
+        whisperInt8Sums4x2(a, lda, w, panelBytes, groups, sums);
 #pragma GCC unroll 8
-    for (int r = 0; r < R; ++r)
-#pragma GCC unroll 8
-        for (int p = 0; p < P; ++p)
-            acc[r][p] = _mm256_setzero_si256();
-    const __m256i ones = _mm256_set1_epi16(1);
-    for (int g = 0; g < groups; ++g) {
-        __m256i weights[P];
-#pragma GCC unroll 8
-        for (int p = 0; p < P; ++p)
-            weights[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + p * panelBytes + std::size_t(g) * 32));
-#pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) {
-            std::int32_t four;
-            std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * whisperGroup, sizeof four);
-            const __m256i activations = _mm256_set1_epi32(four);
+        for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
             for (int p = 0; p < P; ++p)
-                acc[r][p] = _mm256_add_epi32(
-                    _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones), acc[r][p]);
+                acc[r][p] = _mm256_load_si256(reinterpret_cast<const __m256i*>(sums[r][p]));
+    } else {
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm256_setzero_si256();
+        const __m256i ones = _mm256_set1_epi16(1);
+        for (int g = 0; g < groups; ++g) {
+            __m256i weights[P];
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                weights[p]
+                    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + p * panelBytes + std::size_t(g) * 32));
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r) {
+                std::int32_t four;
+                std::memcpy(&four, a + std::size_t(r) * lda + std::size_t(g) * 4, sizeof four);
+                const __m256i activations = _mm256_set1_epi32(four);
+#pragma GCC unroll 8
+                for (int p = 0; p < P; ++p) {
+                    const __m256i pairs = wide ? _mm256_madd_epi16(activations, weights[p])
+                                               : _mm256_madd_epi16(_mm256_maddubs_epi16(activations, weights[p]), ones);
+                    acc[r][p] = _mm256_add_epi32(pairs, acc[r][p]);
+                }
+            }
         }
     }
     const __m256 zero = _mm256_setzero_ps();
 #pragma GCC unroll 8
     for (int p = 0; p < P; ++p) {
-        const __m256i shift = _mm256_slli_epi32(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightSums + p * whisperPanelRows)), 6);
+        const __m256i shift = wide
+            ? _mm256_setzero_si256()
+            : _mm256_slli_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weightSums + p * whisperPanelRows)), 6);
         if (!epilogue.out) {
 #pragma GCC unroll 8
             for (int r = 0; r < R; ++r)
@@ -221,7 +309,7 @@ __attribute__((target("avx2,fma"))) void whisperInt8Tile(const std::uint8_t* a, 
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             // As whisperDequantizeRow rounds it: sum · (inputInverse · scale) + bias in one FMA, then the add.
-            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(1.0f / epilogue.inputScales[r]), scales);
+            const __m256 factor = _mm256_mul_ps(_mm256_set1_ps(epilogue.inputInverses[r]), scales);
             __m256 value = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(acc[r][p], shift)), factor, bias);
             float* out = epilogue.out + std::size_t(r) * epilogue.ldOut + p * whisperPanelRows;
             if (epilogue.accumulate)
@@ -263,18 +351,22 @@ __attribute__((target("avx2,fma"))) void whisperFloatTile(
             _mm256_storeu_ps(out + std::size_t(r) * ldOut + p * whisperPanelRows, acc[r][p]);
 }
 
-// The same two tiles in plain code, for CPUs without AVX2.
-void whisperInt8TilePlain(int rows, int panels, const std::uint8_t* a, int lda, const std::int8_t* w,
-    std::size_t panelBytes, int groups, const std::int32_t* weightSums, std::int32_t* sums, int ldSums)
+// The same tiles in plain code, for CPUs without AVX2: groups of 4 bytes, or of 2 levels of 16 bits;
+// weightSums null when the activations are not shifted.
+template <typename Activation, typename Weight>
+void whisperIntegerTilePlain(int rows, int panels, const Activation* a, int lda, const Weight* w,
+    std::size_t panelItems, int groups, const std::int32_t* weightSums, std::int32_t* sums, int ldSums)
 {
+    constexpr int group = 4 / int(sizeof(Activation));
     for (int r = 0; r < rows; ++r)
         for (int p = 0; p < panels; ++p)
             for (int o = 0; o < whisperPanelRows; ++o) {
-                std::int32_t sum = -std::int32_t(whisperActivationShift) * weightSums[p * whisperPanelRows + o];
+                std::int32_t sum
+                    = weightSums ? -std::int32_t(whisperActivationShift) * weightSums[p * whisperPanelRows + o] : 0;
                 for (int g = 0; g < groups; ++g)
-                    for (int j = 0; j < whisperGroup; ++j)
-                        sum += std::int32_t(a[std::size_t(r) * lda + g * whisperGroup + j])
-                            * w[p * panelBytes + (std::size_t(g) * whisperPanelRows + o) * whisperGroup + j];
+                    for (int j = 0; j < group; ++j)
+                        sum += std::int32_t(a[std::size_t(r) * lda + g * group + j])
+                            * w[p * panelItems + (std::size_t(g) * whisperPanelRows + o) * group + j];
                 sums[std::size_t(r) * ldSums + p * whisperPanelRows + o] = sum;
             }
 }
@@ -292,24 +384,24 @@ void whisperFloatTilePlain(int rows, int panels, const float* x, int ldx, const 
             }
 }
 
-using WhisperInt8Tile = void (*)(
+using WhisperIntegerTile = void (*)(
     const std::uint8_t*, int, const std::int8_t*, std::size_t, int, const std::int32_t*, const WhisperInt8Epilogue&);
 using WhisperFloatTile = void (*)(const float*, int, const float*, std::size_t, int, float*, int);
 
-template <int R> WhisperInt8Tile whisperInt8TileOf(int panels)
+template <int R, bool wide> WhisperIntegerTile whisperIntegerTileOf(int panels)
 {
     switch (panels) {
     case 1:
-        return &whisperInt8Tile<R, 1>;
+        return &whisperIntegerTile<R, 1, wide>;
     case 2:
-        return &whisperInt8Tile<R, 2>;
+        return &whisperIntegerTile<R, 2, wide>;
     case 3:
         if constexpr (whisperTilePanels(R) >= 3)
-            return &whisperInt8Tile<R, 3>;
+            return &whisperIntegerTile<R, 3, wide>;
         break;
     case 4:
         if constexpr (whisperTilePanels(R) >= 4)
-            return &whisperInt8Tile<R, 4>;
+            return &whisperIntegerTile<R, 4, wide>;
         break;
     }
     return nullptr;
@@ -334,17 +426,17 @@ template <int R> WhisperFloatTile whisperFloatTileOf(int panels)
     return nullptr;
 }
 
-WhisperInt8Tile whisperInt8TileFor(int rows, int panels)
+template <bool wide> WhisperIntegerTile whisperIntegerTileFor(int rows, int panels)
 {
     switch (rows) {
     case 1:
-        return whisperInt8TileOf<1>(panels);
+        return whisperIntegerTileOf<1, wide>(panels);
     case 2:
-        return whisperInt8TileOf<2>(panels);
+        return whisperIntegerTileOf<2, wide>(panels);
     case 3:
-        return whisperInt8TileOf<3>(panels);
+        return whisperIntegerTileOf<3, wide>(panels);
     default:
-        return whisperInt8TileOf<4>(panels);
+        return whisperIntegerTileOf<4, wide>(panels);
     }
 }
 
@@ -400,8 +492,9 @@ void whisperLinearInt8(
     WhisperComputePool::parallelFor(
         rows, std::max<std::int64_t>(1, whisperParallelItems / k), [&](std::int64_t first, std::int64_t last, int) {
             for (std::int64_t row = first; row < last; ++row) {
-                scratch.inputScales[row] = whisperQuantizeRow(
-                    x + row * k, k, whisperActivationLevels, whisperActivationShift, quantized + row * lda);
+                scratch.inputInverses[row] = 1.0f
+                    / whisperQuantizeRow(
+                        x + row * k, k, whisperActivationLevels, whisperActivationShift, quantized + row * lda);
                 // The panels hold zeros past the last column: any byte there adds nothing.
                 std::fill(quantized + row * lda + k, quantized + (row + 1) * lda, std::uint8_t(0));
             }
@@ -417,22 +510,23 @@ void whisperLinearInt8(
             // Whole tiles are scaled back in the kernel; the one past the last output from its sums.
             const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
             std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
-            const WhisperInt8Epilogue epilogue {scratch.inputScales.data() + row, w.inverseScales.data() + column,
+            const WhisperInt8Epilogue epilogue {scratch.inputInverses.data() + row, w.inverseScales.data() + column,
                 bias ? bias + column : nullptr, accumulate, whole ? y + std::int64_t(row) * n + column : nullptr, n,
                 sums};
             const std::uint8_t* a = quantized + std::size_t(row) * lda;
             const std::int8_t* weights = w.quantized.data() + panel * panelBytes;
             const std::int32_t* weightSums = w.quantizedSums.data() + column;
             if (avx2)
-                whisperInt8TileFor(tileRows, tilePanels)(a, lda, weights, panelBytes, groups, weightSums, epilogue);
+                whisperIntegerTileFor<false>(tileRows, tilePanels)(
+                    a, lda, weights, panelBytes, groups, weightSums, epilogue);
             else
-                whisperInt8TilePlain(tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, sums,
+                whisperIntegerTilePlain(tileRows, tilePanels, a, lda, weights, panelBytes, groups, weightSums, sums,
                     whisperTileSumsColumns);
             if (!whole)
                 for (int r = 0; r < tileRows; ++r)
-                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns,
-                        1.0f / scratch.inputScales[row + r], w.inverseScales.data() + column,
-                        bias ? bias + column : nullptr, accumulate, y + std::int64_t(row + r) * n + column);
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns, scratch.inputInverses[row + r],
+                        w.inverseScales.data() + column, bias ? bias + column : nullptr, accumulate,
+                        y + std::int64_t(row + r) * n + column);
             if (output == WhisperLinearOutput::gelu && column + columns == last)
                 for (int r = row; r < row + tileRows; ++r)
                     whisperGeluRow(y + std::int64_t(r) * n + first, nullptr, last - first);
@@ -510,4 +604,102 @@ void whisperLinear(
                 whisperAddRow(out, bias + first, last - first);
         }
     });
+}
+
+std::size_t WhisperInt16Panels::items(int rows, int columns)
+{
+    return std::size_t((rows + whisperPanelRows - 1) / whisperPanelRows) * whisperPanelRows
+        * ((columns + group - 1) / group) * group;
+}
+
+void whisperPackInt16Rows(const float* in, int ld, float levels, std::int16_t* row, WhisperInt16Panels& panels)
+{
+    const int groups = panels.groups();
+    const int paddedRows = (panels.rows + whisperPanelRows - 1) / whisperPanelRows * whisperPanelRows;
+    for (int r = 0; r < paddedRows; ++r) {
+        std::int16_t* panel = panels.levels + std::size_t(r / whisperPanelRows) * groups * whisperPanelRows * 2;
+        if (r < panels.rows) {
+            panels.inverseScales[r]
+                = 1.0f / whisperQuantizeRow16(in + std::size_t(r) * ld, panels.columns, levels, row);
+            if (panels.columns % 2)
+                row[panels.columns] = 0;
+        } else {
+            std::fill_n(row, groups * 2, std::int16_t(0));
+        }
+        for (int g = 0; g < groups; ++g) {
+            std::int16_t* pair = panel + (std::size_t(g) * whisperPanelRows + r % whisperPanelRows) * 2;
+            pair[0] = row[2 * g];
+            pair[1] = row[2 * g + 1];
+        }
+    }
+}
+
+void whisperPackInt16Columns(const float* in, int ld, float levels, float* largest, WhisperInt16Panels& panels)
+{
+    // Rows of the panels are columns of `in`, and the other way round.
+    const int rows = panels.rows;
+    const int columns = panels.columns;
+    std::fill_n(largest, rows, 0.0f);
+    for (int c = 0; c < columns; ++c) {
+        const float* source = in + std::size_t(c) * ld;
+#pragma omp simd
+        for (int r = 0; r < rows; ++r)
+            largest[r] = std::max(largest[r], std::abs(source[r]));
+    }
+    for (int r = 0; r < rows; ++r) {
+        // The scale itself goes to `largest`: the quantization below multiplies by it.
+        const float scale = largest[r] > 0.0f ? levels / largest[r] : 1.0f;
+        panels.inverseScales[r] = 1.0f / scale;
+        largest[r] = scale;
+    }
+    const int groups = panels.groups();
+    const int panelCount = (rows + whisperPanelRows - 1) / whisperPanelRows;
+    const std::size_t panelItems = std::size_t(groups) * whisperPanelRows * 2;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+    for (int c = 0; c < groups * 2; ++c) {
+        const float* source = c < columns ? in + std::size_t(c) * ld : nullptr;
+        std::int16_t* pairs = panels.levels + std::size_t(c / 2) * whisperPanelRows * 2 + c % 2;
+        for (int r = 0; r < panelCount * whisperPanelRows; ++r) {
+            float level = 0.0f;
+            if (source && r < rows) {
+                const float rounded = (source[r] * largest[r] + roundingShift) - roundingShift;
+                level = std::clamp(rounded, -levels, levels);
+            }
+            pairs[std::size_t(r / whisperPanelRows) * panelItems + (r % whisperPanelRows) * 2]
+                = static_cast<std::int16_t>(level);
+        }
+    }
+}
+
+void whisperInt16Product(const std::int16_t* a, int lda, int rows, const WhisperInt16Panels& w,
+    const float* inputInverses, float* out, int ldOut)
+{
+    const int groups = w.groups();
+    const std::size_t panelItems = std::size_t(groups) * whisperPanelRows * WhisperInt16Panels::group;
+    const bool avx2 = whisperHasAvx2();
+    // Blocks of outputs: a block's panels stay in L1 while every tile of rows passes over them.
+    for (int first = 0; first < w.rows; first += whisperBlockColumns) {
+        const int last = std::min(w.rows, first + whisperBlockColumns);
+        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+            const int column = panel * whisperPanelRows;
+            const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
+            const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
+            std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
+            const WhisperInt8Epilogue epilogue {inputInverses + row, w.inverseScales + column, nullptr, false,
+                whole ? out + std::size_t(row) * ldOut + column : nullptr, ldOut, sums};
+            const std::int16_t* rowLevels = a + std::size_t(row) * lda;
+            const std::int16_t* panels = w.levels + panel * panelItems;
+            if (avx2)
+                whisperIntegerTileFor<true>(tileRows, tilePanels)(reinterpret_cast<const std::uint8_t*>(rowLevels),
+                    lda * int(sizeof(std::int16_t)), reinterpret_cast<const std::int8_t*>(panels),
+                    panelItems * sizeof(std::int16_t), groups, nullptr, epilogue);
+            else
+                whisperIntegerTilePlain(tileRows, tilePanels, rowLevels, lda, panels, panelItems, groups, nullptr, sums,
+                    whisperTileSumsColumns);
+            if (!whole)
+                for (int r = 0; r < tileRows; ++r)
+                    whisperDequantizeRow(sums + r * whisperTileSumsColumns, columns, inputInverses[row + r],
+                        w.inverseScales + column, nullptr, false, out + std::size_t(row + r) * ldOut + column);
+        });
+    }
 }

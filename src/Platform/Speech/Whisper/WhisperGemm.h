@@ -9,7 +9,7 @@
 struct WhisperGemmScratch
 {
     std::vector<std::uint8_t> quantizedInput; // [rows, columns rounded up to 4], shifted to unsigned
-    std::vector<float> inputScales; // [rows]
+    std::vector<float> inputInverses; // [rows]: 1 / each row's scale
 
     void reserve(std::int64_t inputItems, int rows);
 };
@@ -32,6 +32,35 @@ enum class WhisperLinearOutput { store, gelu, accumulate };
 // dynamically). Shared out over the compute pool when called from one of its jobs.
 void whisperLinear(const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch,
     WhisperLinearOutput output = WhisperLinearOutput::store);
+
+// A matrix [rows, columns] of 16-bit levels computed at run time (attention's), with one inverse
+// scale per row (value ≈ level · inverseScale): panels of 8 rows by pairs of columns, each pair
+// [8 rows, 2 columns] in 32 bytes, zero past the edges. The memory is the caller's.
+struct WhisperInt16Panels
+{
+    static constexpr int group = 2;
+
+    std::int16_t* levels = nullptr; // [⌈rows/8⌉, ⌈columns/2⌉, 8, 2]
+    float* inverseScales = nullptr; // [rows]
+    int rows = 0;
+    int columns = 0;
+
+    int groups() const { return (columns + group - 1) / group; }
+    static std::size_t items(int rows, int columns);
+};
+
+// panels row r = in[r · ld + 0 … columns), quantized per row to ±levels; `row` holds the
+// levels of one row, columns rounded up to even, while it works.
+void whisperPackInt16Rows(const float* in, int ld, float levels, std::int16_t* row, WhisperInt16Panels& panels);
+
+// panels row c = in[0 … columns) · ld + c], the transpose, quantized per row of the panels (per column of
+// `in`) to ±levels; `largest` holds `rows` floats while it works.
+void whisperPackInt16Columns(const float* in, int ld, float levels, float* largest, WhisperInt16Panels& panels);
+
+// out[r, c] = (Σ_i a[r, i] · w[c, i]) · (inputInverses[r] · w.inverseScales[c]), for r < rows and c < w.rows,
+// on the calling thread. Each row of `a` holds w.columns levels, zero up to the next even column.
+void whisperInt16Product(const std::int16_t* a, int lda, int rows, const WhisperInt16Panels& w,
+    const float* inputInverses, float* out, int ldOut);
 
 // Plain float32 C[m, n] = alpha · A[m, k] · B (B is [k, n], or [n, k] when `transposeB`) + beta · C,
 // with leading dimensions, row-major.

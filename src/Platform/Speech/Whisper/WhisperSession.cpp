@@ -79,6 +79,7 @@ struct WhisperSession::Buffers
     float* x = nullptr;
     float* work = nullptr;
     std::vector<float> scores;
+    WhisperQuantizedAttentionScratch quantizedAttention;
     // Per decoder layer, [positions, 2·width]: the cross-attention keys, then values, of each position.
     std::vector<float*> crossKeyValue;
     // Per decoder layer, [maxSequences, textPositions, width]: one slot per sequence.
@@ -118,7 +119,10 @@ WhisperSession::WhisperSession(std::shared_ptr<const WhisperModel> model, int ma
         b.selfKeys.push_back(take(cache));
         b.selfValues.push_back(take(cache));
     }
-    b.scores.resize(whisperFullAttentionScratch(int(positions), int(positions)));
+    if (m_model->precision() == WhisperPrecision::int8)
+        b.quantizedAttention.reserve(int(positions), int(positions), d.audioHeads, int(w) / d.audioHeads);
+    else
+        b.scores.resize(whisperFullAttentionScratch(int(positions), int(positions)));
     m_slots.resize(std::size_t(m_maxSequences));
     m_holdsSharedPrefix.resize(std::size_t(m_maxSequences));
     b.nextSlots.resize(std::size_t(m_maxSequences));
@@ -228,8 +232,12 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
         whisperLayerNorm(x, positions, w, layer.attentionNorm, h);
         whisperLinear(h, positions, layer.queryKeyValue, wide, b.gemm);
         const float* qkv = wide;
-        whisperFullAttention(qkv, 3 * w, qkv + w, 3 * w, qkv + 2 * w, 3 * w, positions, positions, d.audioHeads, dHead,
-            b.scores.data(), h, w);
+        if (m_model->precision() == WhisperPrecision::int8)
+            whisperQuantizedAttention(qkv, 3 * w, qkv + w, 3 * w, qkv + 2 * w, 3 * w, positions, positions,
+                d.audioHeads, dHead, b.quantizedAttention, h, w);
+        else
+            whisperFullAttention(qkv, 3 * w, qkv + w, 3 * w, qkv + 2 * w, 3 * w, positions, positions, d.audioHeads,
+                dHead, b.scores.data(), h, w);
         whisperLinear(h, positions, layer.attentionOut, x, b.gemm, WhisperLinearOutput::accumulate);
 
         whisperLayerNorm(x, positions, w, layer.feedForwardNorm, h);

@@ -28,6 +28,27 @@ inline float whisperVectorExp(float x)
     return x < -87.0f ? 0.0f : series * power;
 }
 
+// e^x for x ≤ 0, within 2e-7 relative, for probabilities that become 15-bit levels: 2^(x · log2 e)
+// as 2^n · 2^f with |f| ≤ 1/2, 2^f from its degree-6 Taylor series, and no clamp above, where
+// whisperVectorExp spends a third of its work; 0 below 2^−126.
+inline float whisperProbabilityExp(float x)
+{
+    const float t = x * 1.44269504088896341f;
+    const float clamped = t > -126.0f ? t : -126.0f;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+    const float shifted = clamped + roundingShift;
+    const float f = clamped - (shifted - roundingShift);
+    float p = 1.5403530393381609954e-4f;
+    p = p * f + 1.3333558146428443423e-3f;
+    p = p * f + 9.6181291076284771620e-3f;
+    p = p * f + 5.5504108664821579953e-2f;
+    p = p * f + 2.4022650695910071233e-1f;
+    p = p * f + 6.9314718055994530942e-1f;
+    p = p * f + 1.0f;
+    const std::int32_t exponent = std::bit_cast<std::int32_t>(shifted) - std::bit_cast<std::int32_t>(roundingShift);
+    return p * std::bit_cast<float>((exponent + 127) << 23);
+}
+
 // GELU through erfc(z), z = |x| / √2, from the Chebyshev fit in Numerical Recipes (relative error
 // below 1.2e-7): x ≥ 0 gives x · (1 − erfc / 2), x < 0 gives x · erfc / 2, both accurate to float noise.
 inline float whisperVectorGelu(float x)
@@ -188,6 +209,51 @@ WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int column
         out[column] = static_cast<std::int8_t>(rounded == rounded ? held : 0.0f);
     }
     return scale;
+}
+
+WHISPER_VECTOR_CLONES float whisperQuantizeRow16(const float* in, int columns, float levels, std::int16_t* out)
+{
+    float largest = 0.0f;
+#pragma omp simd reduction(max : largest)
+    for (int column = 0; column < columns; ++column) {
+        const float magnitude = std::abs(in[column]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    const float scale = largest > 0.0f ? levels / largest : 1.0f;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+#pragma omp simd
+    for (int column = 0; column < columns; ++column) {
+        const float rounded = (in[column] * scale + roundingShift) - roundingShift;
+        // A NaN fails both comparisons and would reach the conversion: it becomes 0.
+        const float held = rounded >= -levels ? (rounded <= levels ? rounded : levels) : -levels;
+        out[column] = static_cast<std::int16_t>(static_cast<int>(rounded == rounded ? held : 0.0f));
+    }
+    return scale;
+}
+
+WHISPER_VECTOR_CLONES void whisperSoftmaxLevelsRow(float* row, int columns, float levels, std::int16_t* out)
+{
+    float largest = -std::numeric_limits<float>::infinity();
+#pragma omp simd reduction(max : largest)
+    for (int i = 0; i < columns; ++i)
+        largest = row[i] > largest ? row[i] : largest;
+    if (!(largest > -std::numeric_limits<float>::infinity()))
+        largest = 0.0f;
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (int i = 0; i < columns; ++i) {
+        row[i] = whisperProbabilityExp(row[i] - largest);
+        sum += row[i];
+    }
+    const float scale = sum > 0.0f ? levels / sum : 0.0f;
+    constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
+#pragma omp simd
+    for (int i = 0; i < columns; ++i) {
+        const float rounded = (row[i] * scale + roundingShift) - roundingShift;
+        // Held within [0, levels], a NaN at 0, so that no score makes the conversion undefined.
+        const float low = rounded > 0.0f ? rounded : 0.0f;
+        out[i] = static_cast<std::int16_t>(static_cast<int>(low < levels ? low : levels));
+    }
 }
 
 WHISPER_VECTOR_CLONES void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse,

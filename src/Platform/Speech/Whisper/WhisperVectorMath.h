@@ -43,6 +43,12 @@ float whisperQuantizeRow(const float* in, int columns, float levels, std::uint8_
 // out[columns] = rint(in · scale) within ±127, scale = 127 / max|in| (127 for a zero row); returns the scale.
 float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out);
 
+// out[columns] = rint(in · scale) within ±levels, scale = levels / max|in| (1 for a zero row); returns the scale.
+float whisperQuantizeRow16(const float* in, int columns, float levels, std::int16_t* out);
+
+// out[columns] = rint(softmax(row) · levels), each within [0, levels]; `row` is left holding exp(row − max).
+void whisperSoftmaxLevelsRow(float* row, int columns, float levels, std::int16_t* out);
+
 // out[n] = sums · (inputInverse · inverseWeightScales) + bias (bias may be null), or += when `accumulate`.
 void whisperDequantizeRow(const std::int32_t* sums, int n, float inputInverse, const float* inverseWeightScales,
     const float* bias, bool accumulate, float* out);

@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperGemm.h"
+#include "Platform/Speech/Whisper/WhisperLayers.h"
 
 #include <QTest>
 
@@ -65,7 +66,48 @@ std::vector<double> reference(const std::vector<float>& x, int rows, const std::
     return y;
 }
 
+// softmax(q · kᵀ / √dHead) · v per head in doubles; q, k, v are [rows, heads · dHead].
+std::vector<double> attentionOf(const std::vector<float>& q, const std::vector<float>& k, const std::vector<float>& v,
+    int queries, int keys, int heads, int dHead)
+{
+    const int width = heads * dHead;
+    std::vector<double> out(std::size_t(queries) * width);
+    std::vector<double> scores(keys);
+    for (int h = 0; h < heads; ++h)
+        for (int i = 0; i < queries; ++i) {
+            double largest = -1e300;
+            for (int j = 0; j < keys; ++j) {
+                double dot = 0.0;
+                for (int c = 0; c < dHead; ++c)
+                    dot += double(q[std::size_t(i) * width + h * dHead + c])
+                        * k[std::size_t(j) * width + h * dHead + c];
+                scores[j] = dot / std::sqrt(double(dHead));
+                largest = std::max(largest, scores[j]);
+            }
+            double sum = 0.0;
+            for (double& score : scores)
+                sum += score = std::exp(score - largest);
+            for (int c = 0; c < dHead; ++c) {
+                double value = 0.0;
+                for (int j = 0; j < keys; ++j)
+                    value += scores[j] * v[std::size_t(j) * width + h * dHead + c];
+                out[std::size_t(i) * width + h * dHead + c] = value / sum;
+            }
+        }
+    return out;
+}
+
+// What the attention test fills q, k and v with.
+enum class AttentionValues {
+    random, // normal, the scores a few units wide
+    peaked, // scores tens of units wide: nearly one key per query, probability levels at their most
+    fullScale, // every q and k the same: each product at its largest sum, where int32 would overflow
+    outlierColumn, // one value column a thousand times the others
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(AttentionValues)
 
 class TestWhisperGemm : public QObject
 {
@@ -161,6 +203,81 @@ private Q_SLOTS:
             const auto levels = levelsOf(w.data() + std::size_t(r) * depth, depth, 127.0f, 127.0f, scale);
             for (int i = 0; i < depth; ++i)
                 QCOMPARE(row[i], quantized ? float(levels[i]) * (1.0f / scale) : w[std::size_t(r) * depth + i]);
+        }
+    }
+
+    // Ragged shapes: query blocks and a part, keys past whole panels and output blocks, odd key
+    // counts and head widths (the pairs of the 16-bit levels padded).
+    void quantizedAttentionMatchesFloat_data()
+    {
+        QTest::addColumn<AttentionValues>("values");
+        QTest::addColumn<int>("queries");
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("heads");
+        QTest::addColumn<int>("dHead");
+        struct Shape
+        {
+            const char* name;
+            int queries, keys, heads, dHead;
+        };
+        const Shape shapes[] = {
+            {"one query, one key", 1, 1, 1, 1},
+            {"odd keys and width", 3, 5, 2, 3},
+            {"blocks and a part", 70, 301, 3, 64},
+        };
+        const std::pair<const char*, AttentionValues> values[] = {
+            {"random", AttentionValues::random},
+            {"peaked", AttentionValues::peaked},
+            {"full scale", AttentionValues::fullScale},
+            {"outlier column", AttentionValues::outlierColumn},
+        };
+        for (const auto& [valuesName, kind] : values)
+            for (const Shape& shape : shapes)
+                QTest::addRow("%s, %s", valuesName, shape.name)
+                    << kind << shape.queries << shape.keys << shape.heads << shape.dHead;
+    }
+
+    void quantizedAttentionMatchesFloat()
+    {
+        QFETCH(AttentionValues, values);
+        QFETCH(int, queries);
+        QFETCH(int, keys);
+        QFETCH(int, heads);
+        QFETCH(int, dHead);
+        const int width = heads * dHead;
+        std::mt19937 random(queries * 7 + keys);
+        std::normal_distribution<float> normal(0.0f, 1.0f);
+        std::vector<float> q(std::size_t(queries) * width), k(std::size_t(keys) * width), v(std::size_t(keys) * width);
+        const float spread = values == AttentionValues::peaked ? 4.0f : 1.0f;
+        for (auto& value : q)
+            value = values == AttentionValues::fullScale ? 3.0f : spread * normal(random);
+        for (auto& value : k)
+            value = values == AttentionValues::fullScale ? -3.0f : spread * normal(random);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = normal(random) * (values == AttentionValues::outlierColumn && i % width == 0 ? 1000.0f : 1.0f);
+
+        WhisperQuantizedAttentionScratch scratch;
+        std::vector<float> out(std::size_t(queries) * width);
+        WhisperComputePool::run([&] {
+            whisperQuantizedAttention(q.data(), width, k.data(), width, v.data(), width, queries, keys, heads, dHead,
+                scratch, out.data(), width);
+        });
+        const auto expected = attentionOf(q, k, v, queries, keys, heads, dHead);
+
+        // Errors measured against each value column's largest magnitude: an outlier column must not
+        // cost the others their precision, and a sum that saturated or overflowed is off by about all of
+        // it. The peaked rows' scores span ±60, where a level of the queries and keys moves them most.
+        std::vector<double> columnLargest(width, 0.0);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            columnLargest[i % width] = std::max(columnLargest[i % width], double(std::abs(v[i])));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double error = std::abs(out[i] - expected[i]) / columnLargest[i % width];
+            QVERIFY2(error <= 5e-3,
+                qPrintable(QStringLiteral("query %1, column %2: %3, not %4")
+                               .arg(i / width)
+                               .arg(i % width)
+                               .arg(out[i])
+                               .arg(expected[i])));
         }
     }
 };
