@@ -3,10 +3,11 @@
 #include "Engine/Transcription/TranscriptBooster.h"
 
 #include <atomic>
+#include <mutex>
 
 // Keeps what it was asked to boost and answers `answer`, or the transcript as it came when
 // no answer is set. With `listens` it listens to recordings, counting what it heard and how
-// many of its listenings are still there.
+// many of its listenings are still there; once fed, they say they heard the terms of `heard`.
 class FakeTranscriptBooster final : public TranscriptBooster
 {
 public:
@@ -32,7 +33,11 @@ public:
             ++m_booster.openListenings;
         }
         ~Listening() override { --m_booster.openListenings; }
-        void feed(std::span<const float> samples) override { m_booster.heardSampleCount += qsizetype(samples.size()); }
+        void feed(std::span<const float> samples) override
+        {
+            m_booster.heardSampleCount += qsizetype(samples.size());
+            m_fed = true;
+        }
         void heardWords(std::span<const TokenTiming> tokens, size_t settled) override
         {
             ++m_booster.heardWordsCalls;
@@ -40,9 +45,11 @@ public:
             m_booster.settledWordCount = qsizetype(settled);
         }
         void finish() override { ++m_booster.finishedListenings; }
+        QStringList heardTerms() const override { return m_fed ? m_booster.heardTerms() : QStringList {}; }
 
     private:
         FakeTranscriptBooster& m_booster;
+        bool m_fed = false;
     };
 
     std::unique_ptr<TranscriptBooster::Listening> listen() override
@@ -57,7 +64,19 @@ public:
         TranscriptBooster::Listening& listening) override
     {
         ++heardBoostCalls;
+        boostedListening = &listening;
         return TranscriptBooster::boostHeard(transcript, tokenTimings, samples, words, listening);
+    }
+
+    void setHeard(const QStringList& terms)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_heard = terms;
+    }
+    QStringList heardTerms() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_heard;
     }
 
     QString answer;
@@ -69,10 +88,16 @@ public:
     std::atomic<qsizetype> heardWordCount = 0;
     std::atomic<qsizetype> settledWordCount = 0;
     std::atomic<int> heardBoostCalls = 0;
+    // The listening of the last heard boost.
+    std::atomic<const TranscriptBooster::Listening*> boostedListening = nullptr;
     std::atomic<int> prewarmCalls = 0;
     std::atomic<int> boostCalls = 0;
     QString seenTranscript;
     std::vector<TokenTiming> seenTokens;
     size_t seenSampleCount = 0;
     std::vector<ConfidenceWord> seenWords;
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_heard;
 };
