@@ -263,12 +263,17 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     std::optional<LiveTranscription::Heard> heard
         = sampleRate == kSpeechSampleRate ? m_shared->live->take(samples) : std::nullopt;
     std::unique_ptr<TranscriptBooster::Listening> listenedWhole;
+    // The spotting before a whole decode counts as the booster's time.
+    int listenMs = 0;
     if (!heard) {
+        QElapsedTimer listenTimer;
+        listenTimer.start();
         listenedWhole = m_shared->listenWhole(padded);
+        listenMs = wholeMilliseconds(listenTimer);
         Shared::prime(m_shared->store, m_shared->gate.get(), *recognizer);
     }
     const Recognition recognition = heard ? heard->recognition : recognizer->decode(padded, QStringLiteral("en"));
-    const int decodeMs = wholeMilliseconds(timer);
+    const int decodeMs = wholeMilliseconds(timer) - listenMs;
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
     const std::vector<ConfidenceWord> words = confidenceWords(tokens, m_shared->lowThreshold);
     logConfidence(recognition.confidence, words, m_shared->lowThreshold);
@@ -279,7 +284,7 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     if (m_shared->booster && !m_shared->store.snapshot().isEmpty() && !tokens.empty())
         boosted = listening ? m_shared->booster->boostHeard(recognition.text, tokens, padded, words, *listening)
                             : m_shared->booster->boost(recognition.text, tokens, padded, words);
-    const int boostMs = wholeMilliseconds(timer);
+    const int boostMs = wholeMilliseconds(timer) + listenMs;
 
     timer.restart();
     const QString finalText
