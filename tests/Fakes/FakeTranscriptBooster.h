@@ -1,13 +1,15 @@
 #pragma once
 
 #include "Engine/Transcription/TranscriptBooster.h"
+#include "support/Gate.h"
 
 #include <atomic>
 #include <mutex>
 
 // Keeps what it was asked to boost and answers `answer`, or the transcript as it came when
 // no answer is set. With `listens` it listens to recordings, counting what it heard and how
-// many of its listenings are still there; once fed, they say they heard the terms of `heard`.
+// many of its listenings are still there; once fed, they say they heard the terms of `heard`. A
+// listen waits at `listenGate` when one is set.
 class FakeTranscriptBooster final : public TranscriptBooster
 {
 public:
@@ -54,6 +56,8 @@ public:
 
     std::unique_ptr<TranscriptBooster::Listening> listen() override
     {
+        if (listenGate)
+            listenGate->pass();
         if (!listens)
             return nullptr;
         return std::make_unique<Listening>(*this);
@@ -81,6 +85,7 @@ public:
 
     QString answer;
     std::atomic<bool> listens = false;
+    Gate* listenGate = nullptr;
     std::atomic<qsizetype> heardSampleCount = 0;
     std::atomic<int> finishedListenings = 0;
     std::atomic<int> openListenings = 0;

@@ -108,11 +108,20 @@ QString GlossaryGate::boost(const QString& transcript, const std::vector<TokenTi
 
 std::unique_ptr<TranscriptBooster::Listening> GlossaryGate::listen()
 {
+    std::uint64_t number = 0;
+    {
+        // The booster may wait for the last recording's boost: meanwhile nothing of this one is heard.
+        const std::lock_guard lock(m_mutex);
+        number = ++m_listening;
+        m_heard = QStringList {};
+        primeLoaded();
+    }
     std::unique_ptr<Listening> listening = m_booster->listen();
     const std::lock_guard lock(m_mutex);
-    const std::uint64_t number = ++m_listening;
-    m_heard = listening ? std::optional(QStringList {}) : std::nullopt;
-    primeLoaded();
+    if (!listening && number == m_listening) {
+        m_heard.reset();
+        primeLoaded();
+    }
     if (!listening)
         return nullptr;
     return std::make_unique<Gated>(weak_from_this(), number, std::move(listening));

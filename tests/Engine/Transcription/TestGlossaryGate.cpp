@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 class TestGlossaryGate : public QObject
@@ -115,6 +117,27 @@ private Q_SLOTS:
         const auto loaded = std::make_shared<FakeRecognizer>();
         m_gate->prime(*loaded);
         QCOMPARE(loaded->vocabularyPrompt.size(), 3);
+    }
+
+    // While the booster waits for the last recording's boost, the new recording is primed with
+    // nothing, not with what the last one heard.
+    void aWaitingListenPrimesNothingMeanwhile()
+    {
+        const std::unique_ptr<TranscriptBooster::Listening> earlier = m_gate->listen();
+        m_booster->setHeard({QStringLiteral("Kafka")});
+        earlier->feed(m_block);
+        QCOMPARE(prompt(), QStringList {QStringLiteral("Kafka")});
+
+        Gate release;
+        m_booster->listenGate = &release;
+        m_booster->listens = false;
+        std::thread listening([this] { m_gate->listen(); });
+        while (release.waiting() == 0)
+            std::this_thread::yield();
+        QCOMPARE(prompt(), QStringList());
+        release.open();
+        listening.join();
+        QCOMPARE(prompt().size(), 3);
     }
 
     // The booster reuses what its own listening found.
