@@ -4,14 +4,18 @@
 //   bench_custom_word_recall MODEL_FOLDER CUSTOM_WORDS REFERENCES
 // CUSTOM_WORDS holds one custom word a line, the oldest first; REFERENCES lines
 // "path<TAB>text" of 16 kHz mono WAV files: those named term-* say custom words, those named
-// dictation-* are plain dictation. Each recording is decoded three times on the program's engine
-// and MODEL_FOLDER's model: the plain pass (the recording alone, no prompt) and twice as the app
-// decodes a dictation (the Parakeet pass with its lead-in, prompt and PocketSphinx booster), once
-// over a new installation's store (the seeded word only) and once over the custom words. Per variant — plain, the
-// booster on the plain pass, the app with the seeded word, the app's decode with the custom words before and after its
-// booster — it prints the custom-word recall (a word counts when the text writes it exactly as its spelling), the word
-// errors of the term sentences outside the custom words, and the word errors of the plain dictation.
+// dictation-* are plain dictation. Each recording is decoded on the program's engine and
+// MODEL_FOLDER's model: the plain pass (the recording alone, no prompt), and as the app decodes a
+// dictation (the Parakeet pass with its lead-in, the glossary of the custom words its booster
+// heard, and the PocketSphinx booster): live, as the recorder hands the recording over, once over
+// a new installation's store (the seeded word only) and once over the custom words, and once more
+// over the custom words decoded whole after the recording. Per variant — plain, the booster on
+// the plain pass, the app with the seeded word, the app's live decode with the custom words before
+// and after its booster, the app's whole decode before its booster — it prints the custom-word
+// recall (a word counts when the text writes it exactly as its spelling), the word errors of the
+// term sentences outside the custom words, and the word errors of the plain dictation.
 
+#include "Engine/Transcription/LiveTranscription.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
@@ -36,8 +40,10 @@
 
 namespace {
 
-enum Variant { plain, booster, seeded, prompt, both, variantCount };
-constexpr std::array<const char*, variantCount> kVariantNames {"plain", "booster", "seeded", "prompt", "both"};
+enum Variant { plain, booster, seeded, prompt, both, whole, variantCount };
+constexpr std::array<const char*, variantCount> kVariantNames {"plain", "booster", "seeded", "prompt", "both", "whole"};
+// The recorder hands over shorter blocks; the stream judges pauses on the samples, whatever their blocks.
+constexpr size_t kBlockSamples = 1600;
 
 struct Recording
 {
@@ -132,6 +138,20 @@ OtherWords otherWordErrors(const QString& reference, const QString& hypothesis, 
     return result;
 }
 
+// As the recorder hands a recording to the app, each block taken in before the next comes, as on
+// a machine that keeps up.
+ParakeetTranscriber::Stages liveStages(ParakeetTranscriber& app, const std::vector<float>& samples)
+{
+    const auto live = std::dynamic_pointer_cast<LiveTranscription>(app.recordingListener().lock());
+    live->recordingBegan();
+    for (size_t at = 0; at < samples.size(); at += kBlockSamples) {
+        live->recordingHeard(std::span(samples).subspan(at, std::min(kBlockSamples, samples.size() - at)));
+        live->settle();
+    }
+    live->recordingEnded(true);
+    return app.transcribeStages(samples, kSpeechSampleRate);
+}
+
 double percent(qint64 part, qint64 whole)
 {
     return whole > 0 ? 100.0 * double(part) / double(whole) : 0.0;
@@ -214,13 +234,14 @@ int main(int argc, char** argv)
                                                        ParakeetTranscriber::confidenceWords(tokens)))
                                        .simplified();
         decodeTimer.restart();
-        recording.texts[seeded] = newApp->transcribeStages(samples, kSpeechSampleRate).boosted.simplified();
+        recording.texts[seeded] = liveStages(*newApp, samples).boosted.simplified();
         decodeSeconds[1] += double(decodeTimer.nsecsElapsed()) / 1e9;
         decodeTimer.restart();
-        const ParakeetTranscriber::Stages stages = customApp->transcribeStages(samples, kSpeechSampleRate);
+        const ParakeetTranscriber::Stages stages = liveStages(*customApp, samples);
         decodeSeconds[2] += double(decodeTimer.nsecsElapsed()) / 1e9;
         recording.texts[prompt] = stages.raw.simplified();
         recording.texts[both] = stages.boosted.simplified();
+        recording.texts[whole] = customApp->transcribeStages(samples, kSpeechSampleRate).raw.simplified();
         std::printf(
             "%s\n  ref    : %s\n", qPrintable(QFileInfo(recording.path).fileName()), qPrintable(recording.reference));
         for (int variant = 0; variant < variantCount; ++variant)
@@ -228,8 +249,8 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    std::printf("\n%zu recordings, %lld custom words, %.0f s; decode %.1f s plain, the app's pass %.1f s with the "
-                "seeded word and %.1f s with the custom words\n",
+    std::printf("\n%zu recordings, %lld custom words, %.0f s; decode %.1f s plain, the app's live pass (fed as fast as "
+                "it takes the audio in) %.1f s with the seeded word and %.1f s with the custom words\n",
         recordings.size(), static_cast<long long>(terms.size()), double(timer.elapsed()) / 1000.0, decodeSeconds[0],
         decodeSeconds[1], decodeSeconds[2]);
     std::printf("%-8s %16s %22s %22s\n", "variant", "custom recall", "WER other words", "WER plain dictation");

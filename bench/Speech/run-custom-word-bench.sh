@@ -3,7 +3,8 @@
 # the custom words of custom-words.txt, each spoken by every flite and espeak-ng voice, and the
 # plain dictation of whisper-dictation.txt, each sentence in the next voice in turn (in every voice
 # with BENCH_ALL_VOICES=1), decoded by bench_custom_word_recall on two CPUs: the plain pass, the
-# booster on it, and the app's pass over a new installation's words and over the custom words.
+# booster on it, and the app's pass over a new installation's words and over the custom words,
+# live as the recorder hands the recording over, and over the custom words once more whole.
 #
 #   bench/Speech/run-custom-word-bench.sh [BUILD_DIR]
 #

@@ -92,6 +92,10 @@ public:
 
         Recognition finish() override
         {
+            {
+                std::lock_guard lock(m_recognizer.mutex);
+                m_recognizer.decodedPrompt = m_recognizer.vocabularyPrompt;
+            }
             ++m_recognizer.finishedStreams;
             return m_recognizer.respond(m_samples, m_language);
         }
@@ -109,7 +113,7 @@ public:
     std::vector<float> decodedSamples;
     QStringList languages;
     QStringList vocabularyPrompt;
-    // The prompt the last decode, or the last stream from its start, ran with.
+    // The prompt the last decode, or the last stream at its start and at its finish, ran with.
     QStringList decodedPrompt;
     std::function<void()> onDecode;
     std::atomic<bool> holdUntilCancelled = false;

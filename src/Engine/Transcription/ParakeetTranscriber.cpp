@@ -1,5 +1,6 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 
+#include "Engine/Transcription/GlossaryGate.h"
 #include "Engine/Transcription/LiveTranscription.h"
 #include "Engine/Transcription/ModelLoad.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
@@ -11,7 +12,6 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
-#include "Platform/Speech/TranscriptStyler.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -94,20 +94,24 @@ struct ParakeetTranscriber::Shared
         const RuntimeSettings& settings)
         : store(store)
         , tasks(tasks)
-        , booster(std::move(booster))
+        , gate(booster ? std::make_shared<GlossaryGate>(store, std::move(booster)) : nullptr)
+        , booster(gate)
         , secondEar(std::move(secondEar))
         , lowThreshold(ConfidenceWord::lowConfidenceThreshold(settings.lowConfidenceThreshold))
         , live(std::make_shared<LiveTranscription>(
               this->booster,
-              [&store, loaded = loaded] {
+              [&store, loaded = loaded, gate = gate] {
                   if (const std::shared_ptr<SpeechRecognizer> recognizer = loaded->load())
-                      handOnCustomWords(store, *recognizer);
+                      prime(store, gate.get(), *recognizer);
               },
               leadInSamples(kSpeechSampleRate)))
-        , manager(
-              tasks, [&engine, &store, version = modelVersion(settings.parakeetVersion), live = live, loaded = loaded] {
+        , manager(tasks,
+              [&engine, &store, version = modelVersion(settings.parakeetVersion), live = live, loaded = loaded,
+                  gate = gate] {
                   std::shared_ptr<SpeechRecognizer> recognizer = load(engine, version);
-                  handOnCustomWords(store, *recognizer);
+                  if (gate)
+                      gate->useRecognizer(recognizer);
+                  prime(store, gate.get(), *recognizer);
                   loaded->store(recognizer);
                   live->useRecognizer(recognizer);
                   return recognizer;
@@ -117,18 +121,27 @@ struct ParakeetTranscriber::Shared
 
     static size_t leadInSamples(double sampleRate) { return static_cast<size_t>(sampleRate * kLeadInSeconds); }
 
-    // The recognizer is primed with the custom words' spellings, and the styling leaves the custom
-    // words as the engine spelled them.
-    static void handOnCustomWords(CustomVocabularyStore& store, SpeechRecognizer& recognizer)
+    // Without a booster nothing is heard ahead: every custom word primes the recognizer.
+    static void prime(CustomVocabularyStore& store, GlossaryGate* gate, SpeechRecognizer& recognizer)
     {
-        QStringList spellings;
-        QStringList customWords;
-        for (const CustomWord& word : store.snapshot()) {
-            spellings << word.canonical;
-            customWords << word.canonical << word.aliases;
+        if (gate)
+            gate->prime(recognizer);
+        else
+            GlossaryGate::prime(recognizer, store);
+    }
+
+    // A recording not heard live is listened to whole before its decode, so that its glossary
+    // holds what the booster spots in it; null when the booster does not listen.
+    std::unique_ptr<TranscriptBooster::Listening> listenWhole(const AudioSamples& padded)
+    {
+        if (!booster || store.snapshot().isEmpty())
+            return nullptr;
+        std::unique_ptr<TranscriptBooster::Listening> listening = booster->listen();
+        if (listening) {
+            listening->feed(padded);
+            listening->finish();
         }
-        recognizer.setVocabularyPrompt(spellings);
-        TranscriptStyler::setKeptWords(customWords);
+        return listening;
     }
 
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
@@ -146,6 +159,8 @@ struct ParakeetTranscriber::Shared
 
     CustomVocabularyStore& store;
     TaskScope& tasks;
+    // In front of the booster given, when there is one.
+    std::shared_ptr<GlossaryGate> gate;
     std::shared_ptr<TranscriptBooster> booster;
     std::shared_ptr<TranscriptRechecker> secondEar;
     float lowThreshold;
@@ -247,21 +262,29 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     // A recording decoded while it was made is only finished here; any other audio is decoded whole.
     std::optional<LiveTranscription::Heard> heard
         = sampleRate == kSpeechSampleRate ? m_shared->live->take(samples) : std::nullopt;
-    if (!heard)
-        Shared::handOnCustomWords(m_shared->store, *recognizer);
+    std::unique_ptr<TranscriptBooster::Listening> listenedWhole;
+    // The spotting before a whole decode counts as the booster's time.
+    int listenMs = 0;
+    if (!heard) {
+        QElapsedTimer listenTimer;
+        listenTimer.start();
+        listenedWhole = m_shared->listenWhole(padded);
+        listenMs = wholeMilliseconds(listenTimer);
+        Shared::prime(m_shared->store, m_shared->gate.get(), *recognizer);
+    }
     const Recognition recognition = heard ? heard->recognition : recognizer->decode(padded, QStringLiteral("en"));
-    const int decodeMs = wholeMilliseconds(timer);
+    const int decodeMs = wholeMilliseconds(timer) - listenMs;
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
     const std::vector<ConfidenceWord> words = confidenceWords(tokens, m_shared->lowThreshold);
     logConfidence(recognition.confidence, words, m_shared->lowThreshold);
 
     timer.restart();
     QString boosted = recognition.text;
+    TranscriptBooster::Listening* listening = heard && heard->listening ? heard->listening.get() : listenedWhole.get();
     if (m_shared->booster && !m_shared->store.snapshot().isEmpty() && !tokens.empty())
-        boosted = heard && heard->listening
-            ? m_shared->booster->boostHeard(recognition.text, tokens, padded, words, *heard->listening)
-            : m_shared->booster->boost(recognition.text, tokens, padded, words);
-    const int boostMs = wholeMilliseconds(timer);
+        boosted = listening ? m_shared->booster->boostHeard(recognition.text, tokens, padded, words, *listening)
+                            : m_shared->booster->boost(recognition.text, tokens, padded, words);
+    const int boostMs = wholeMilliseconds(timer) + listenMs;
 
     timer.restart();
     const QString finalText

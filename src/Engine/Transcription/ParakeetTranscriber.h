@@ -18,9 +18,9 @@ class TaskScope;
 class UserDefaults;
 
 // The primary recognizer: one decode of the recording behind 0.4 s of silence (made while the
-// recording is, when the recorder tells it about it), confidence words
-// from the engine's token timings, the custom-word booster, the second ear, and the hints (the
-// low-confidence words that survived both) for the formatter. The model loads once.
+// recording is, when the recorder tells it about it) primed with the custom words the booster
+// heard in it (GlossaryGate), confidence words from the engine's token timings, the custom-word booster, the second
+// ear, and the hints (the low-confidence words that survived both) for the formatter. The model loads once.
 class ParakeetTranscriber final : public Transcriber
 {
 public:

@@ -5,6 +5,7 @@
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <span>
@@ -43,6 +44,9 @@ public:
         }
         // After the last feed. Never fails.
         virtual void finish() = 0;
+        // The custom words' terms spotted so far (after the finish, in the whole recording). None
+        // by default.
+        virtual QStringList heardTerms() const { return {}; }
     };
 
     // Starts a listening when the booster has something to look for; null otherwise (and by

@@ -242,8 +242,7 @@ public:
         for (const TokenTiming& token : tokens)
             texts.append(token.token.trimmed());
         try {
-            const std::vector<KeyphraseSpot> spots
-                = m_spotting ? m_spotting->spotsSoFar() : std::vector<KeyphraseSpot> {};
+            const std::vector<KeyphraseSpot> spots = spotsSoFar();
             // Words that are only tentative are looked at again once settled.
             this->build->alignAhead(texts.join(QLatin1Char(' ')),
                 std::vector<TokenTiming>(tokens.begin(), tokens.end()), m_samples, spots, m_wordsAligned, kMargin,
@@ -269,6 +268,16 @@ public:
         m_spotting.reset();
     }
 
+    QStringList heardTerms() const override
+    {
+        QStringList terms;
+        for (const KeyphraseSpot& spot : spots ? *spots : spotsSoFar()) {
+            if (!terms.contains(spot.term))
+                terms.append(spot.term);
+        }
+        return terms;
+    }
+
     const qint64 version;
     // Once finished.
     std::optional<std::vector<KeyphraseSpot>> spots;
@@ -278,6 +287,11 @@ public:
     const std::shared_ptr<VocabularyRescorer> build;
 
 private:
+    std::vector<KeyphraseSpot> spotsSoFar() const
+    {
+        return m_spotting ? m_spotting->spotsSoFar() : std::vector<KeyphraseSpot> {};
+    }
+
     void fail(const QString& description)
     {
         logListeningFailure(description);

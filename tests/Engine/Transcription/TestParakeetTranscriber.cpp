@@ -1,3 +1,4 @@
+#include "Engine/Transcription/LiveTranscription.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Fakes/FakeSpeechEngine.h"
@@ -147,7 +148,9 @@ private Q_SLOTS:
         QCOMPARE(m_engine->recognizer->decodeCalls.load(), 1);
         QCOMPARE(m_engine->recognizer->finishedStreams.load(), 1);
         QCOMPARE(m_engine->recognizer->decodedSamples.size(), size_t(22400));
-        QCOMPARE(m_booster->heardBoostCalls.load(), 1);
+        // Each was heard once, live or whole before its decode.
+        QCOMPARE(m_booster->heardBoostCalls.load(), 2);
+        QCOMPARE(m_booster->heardSampleCount.load(), qsizetype(2 * 22400));
         QCOMPARE(m_booster->seenSampleCount, size_t(22400));
         QCOMPARE(live, beforeLoad);
         QCOMPARE(m_engine->recognizer->openStreams.load(), 0);
@@ -172,6 +175,57 @@ private Q_SLOTS:
         QCOMPARE(m_engine->recognizer->finishedStreams.load(), 1);
         QCOMPARE(m_engine->recognizer->decodedPrompt,
             QStringList({QStringLiteral("Mirvane"), QStringLiteral("Kubernetes"), QStringLiteral("Siobhan")}));
+    }
+
+    // Only the custom words the booster heard in the recording prime its decode, whether it heard
+    // them live or listened to the whole recording before the decode; every word when it did not
+    // listen. What it heard is reused by its boost.
+    void theGlossaryHoldsWhatTheBoosterHeard_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("listens");
+        QTest::addColumn<QStringList>("heard");
+        QTest::addColumn<QStringList>("prompt");
+        const QStringList all {QStringLiteral("Mirvane"), QStringLiteral("Kubernetes"), QStringLiteral("Siobhan")};
+        const QStringList two {QStringLiteral("Siobhan"), QStringLiteral("Mirvane")};
+        const QStringList twoInOrder {QStringLiteral("Mirvane"), QStringLiteral("Siobhan")};
+        QTest::newRow("whole: words heard") << false << true << two << twoInOrder;
+        QTest::newRow("whole: nothing heard") << false << true << QStringList() << QStringList();
+        QTest::newRow("whole: not listened to") << false << false << QStringList() << all;
+        QTest::newRow("live: words heard") << true << true << two << twoInOrder;
+        QTest::newRow("live: nothing heard") << true << true << QStringList() << QStringList();
+        QTest::newRow("live: not listened to") << true << false << QStringList() << all;
+    }
+
+    void theGlossaryHoldsWhatTheBoosterHeard()
+    {
+        QFETCH(bool, live);
+        QFETCH(bool, listens);
+        QFETCH(QStringList, heard);
+        QFETCH(QStringList, prompt);
+        m_store->add(CustomWord::make(QStringLiteral("Kubernetes")));
+        m_store->add(CustomWord::make(QStringLiteral("Siobhan")));
+        m_booster->listens = listens;
+        m_booster->setHeard(heard);
+        m_engine->recognizer->result
+            = Recognition {QStringLiteral("hello"), 0.9f, Tokens {token(QStringLiteral(" hello"), 0.9f, 0.4, 0.9)}};
+        const AudioSamples samples(16000, 0.25f);
+        if (live) {
+            m_transcriber->warmUpPrimary();
+            const auto listener
+                = std::dynamic_pointer_cast<LiveTranscription>(m_transcriber->recordingListener().lock());
+            listener->recordingBegan();
+            listener->recordingHeard(samples);
+            // What the listening heard is known before the recording ends.
+            listener->settle();
+            listener->recordingEnded(true);
+        }
+        m_transcriber->transcribeStages(samples, 16000);
+        QCOMPARE(m_engine->recognizer->finishedStreams.load(), live ? 1 : 0);
+        QCOMPARE(m_engine->recognizer->decodedPrompt, prompt);
+        QCOMPARE(m_booster->heardSampleCount.load(), listens ? qsizetype(samples.size() + 6400) : 0);
+        QCOMPARE(m_booster->heardBoostCalls.load(), listens ? 1 : 0);
+        QCOMPARE(m_booster->boostCalls.load(), 1);
     }
 
     void theBoosterNeedsCustomWordsAndTimings()

@@ -217,6 +217,22 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("mirvane: custom-words (10 chars) → (8 chars)")));
     }
 
+    // Each term once, in the order first heard; the fake spots only at the finish.
+    void aListeningTellsTheTermsItHeard()
+    {
+        m_store->add(CustomWord::make(QStringLiteral("Dashwood")));
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        m_acoustics->spots = {KeyphraseSpot {QStringLiteral("Dashwood"), 0.75, 1.25},
+            KeyphraseSpot {QStringLiteral("Mirvane"), 1.5, 1.9}, KeyphraseSpot {QStringLiteral("Dashwood"), 2.0, 2.5}};
+        m_booster->warmUpFully();
+        const std::unique_ptr<TranscriptBooster::Listening> listening = m_booster->listen();
+        QVERIFY(listening);
+        listening->feed(kSamples);
+        QCOMPARE(listening->heardTerms(), QStringList());
+        listening->finish();
+        QCOMPARE(listening->heardTerms(), (QStringList {QStringLiteral("Dashwood"), QStringLiteral("Mirvane")}));
+    }
+
     void alignmentsMadeWhileListeningAreNotMadeAgain_data()
     {
         QTest::addColumn<double>("heardSeconds");
