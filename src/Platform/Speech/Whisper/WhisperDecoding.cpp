@@ -30,6 +30,8 @@ constexpr double kWhisperFramesPerSecond = 100.0;
 constexpr int kWhisperTextPositions = 448;
 // Seconds a window's last word may end past its closing timestamp.
 constexpr double kWhisperLastWordOverrun = 0.5;
+// A rest shorter than this after the last window's text is not decoded when that window heard it.
+constexpr int kWhisperShortestRestFrames = 100;
 // Above this temperature a window's text no longer primes the next one.
 constexpr double kWhisperPromptResetTemperature = 0.5;
 
@@ -510,6 +512,11 @@ void WhisperDecoding::walkWindows(int frames,
             previous.clear();
         else
             previous.insert(previous.end(), kept.begin(), kept.end());
+        // The last window heard the rest and left no text open in it: a window over that little quiet
+        // after the last word, primed with the text before, makes words up.
+        const bool textLeftOpen = keptTokens + 1 < tokens.size();
+        if (seek + count == frames && !textLeftOpen && count - advance < kWhisperShortestRestFrames)
+            advance = count;
         transcript.windows.back().advance = advance;
         transcript.windows.back().textEnd = transcript.textTokens.size();
         seek += advance;

@@ -307,6 +307,52 @@ private Q_SLOTS:
             QList<int> {kSpecials.startOfPrevious} + prompt + kept + QList<int> {kSpecials.startOfTranscript});
     }
 
+    // The rest after the last window's closed text is heard again only when text was left open in
+    // it, or it is long enough to hold more: primed with the text before, a window over the quiet
+    // after the last word makes words up.
+    void aShortRestTheLastWindowHeardIsNotDecodedAgain_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QList<int>>("first");
+        QTest::addColumn<QList<int>>("seeks");
+        QTest::addColumn<QList<int>>("tokens");
+        const QList<int> closed {timestamp(0), kA, timestamp(495), timestamp(495)};
+        QTest::newRow("a quarter second after the closed text") << 1015 << closed << QList<int> {0} << QList<int> {kA};
+        QTest::newRow("text left open") << 1015 << QList<int> {timestamp(0), kA, timestamp(495), timestamp(495), kC}
+                                        << QList<int> {0, 990} << QList<int> {kA, kB};
+        QTest::newRow("a rest of a second") << 1090 << closed << QList<int> {0, 990} << QList<int> {kA, kB};
+        QTest::newRow("a full window before more audio")
+            << 3025 << QList<int> {timestamp(0), kA, timestamp(1495), timestamp(1495)} << QList<int> {0, 2990}
+            << QList<int> {kA, kB};
+    }
+
+    void aShortRestTheLastWindowHeardIsNotDecodedAgain()
+    {
+        QFETCH(int, frames);
+        QFETCH(QList<int>, first);
+        QFETCH(QList<int>, seeks);
+        QFETCH(QList<int>, tokens);
+        int window = 0;
+        const std::vector<std::vector<int>> windows {
+            std::vector<int>(first.begin(), first.end()), {timestamp(0), kB, timestamp(10)}};
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [&](const std::vector<int>& context) {
+            return saying([&] { return windows[size_t(window - 1)]; })(context);
+        });
+        const WhisperLogitRules withTimestamps = rules(true);
+        WhisperDecodingOptions options;
+        options.wordTimings = false;
+        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), options);
+        QList<int> encoded;
+        const WhisperTranscript transcript = decoding.transcribe(frames,
+            [&](int seek, int, int) {
+                encoded.append(seek);
+                ++window;
+            },
+            {});
+        QCOMPARE(encoded, seeks);
+        QCOMPARE(listOf(transcript.textTokens), tokens);
+    }
+
     // Where the next window starts: where the last kept word ends (the closing timestamp often lies
     // well into the pause, or past the next words), never far past that timestamp; at the end of a
     // window whose speech runs to its end, or that was taken for silence.

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperEngine.h"
+#include "Platform/Speech/Whisper/WhisperRecognizer.h"
 #include "Platform/Speech/Whisper/WhisperStream.h"
 #include "support/SpeechRecordings.h"
 
@@ -168,6 +169,39 @@ private Q_SLOTS:
         QVERIFY(recognition.tokenTimings && recognition.tokenTimings->size() > guessed.size());
         const EvalWER::Score score
             = EvalWER::score(readings[0].reference + QStringLiteral(" ") + readings[1].reference, recognition.text);
+        QVERIFY2(score.errors() * 5 <= score.refWords, qPrintable(recognition.text));
+    }
+
+    // A reading whose decode closes its last segment before the audio ends: the quiet after its
+    // last word is no window of its own (one, primed with the text before, made up a sentence and
+    // took seconds of temperature fallbacks). Each utterance and guess of a stream ends so.
+    void theQuietAfterTheLastWordIsNotDecodedAgain_data()
+    {
+        QTest::addColumn<double>("quietSeconds");
+        QTest::newRow("the release's tail") << 0.25;
+        QTest::newRow("a pause and the tail") << 0.6;
+    }
+
+    void theQuietAfterTheLastWordIsNotDecodedAgain()
+    {
+        QFETCH(double, quietSeconds);
+        const std::vector<SpeechRecordings::Recording> readings = SpeechRecordings::librivox();
+        const auto reading
+            = std::find_if(readings.begin(), readings.end(), [](const SpeechRecordings::Recording& recording) {
+                  return recording.path.endsWith(QLatin1String("0880.wav"));
+              });
+        QVERIFY(reading != readings.end());
+        std::vector<float> samples = SpeechRecordings::readSamples(reading->path);
+        samples.insert(samples.end(), size_t(quietSeconds * 16000.0), 0.0f);
+        // The application's beam and seeded custom word: the greedy decode ends on a lone timestamp.
+        const std::shared_ptr<SpeechRecognizer> recognizer
+            = WhisperEngine(WhisperPrecision::int8).loadRecognizer(baseFolder(), kBase, {});
+        recognizer->setVocabularyPrompt({QStringLiteral("Mirvane")});
+        auto& whisper = dynamic_cast<WhisperRecognizer&>(*recognizer);
+        const WhisperTranscript transcript = whisper.transcribe(samples, QStringLiteral("en"));
+        QCOMPARE(transcript.windows.size(), size_t(1));
+        const Recognition recognition = whisper.recognition(transcript);
+        const EvalWER::Score score = EvalWER::score(reading->reference, recognition.text);
         QVERIFY2(score.errors() * 5 <= score.refWords, qPrintable(recognition.text));
     }
 
