@@ -142,14 +142,21 @@ constexpr int whisperGroup = WhisperMatrix::quantizedGroup;
 // Our kernels work in tiles of up to this many rows of x by a few panels (8 outputs each): the
 // tile's sums stay in registers, each weight load feeds every row of the tile.
 constexpr int whisperTileRows = 4;
+// A lone row past whole tiles joins the last of them: beam search's five rows then pass over each
+// panel once instead of twice.
+constexpr int whisperTileRowsMost = whisperTileRows + 1;
 // Outputs per share of our kernels' products; a share's weights stay in the core's L2 cache while
 // every tile of rows passes over them.
 constexpr int whisperBlockColumns = 64;
 
 // Panels per tile: more for fewer rows, so that the few-row products of the decoder keep as many
-// independent sums in flight; 16 ymm registers hold rows · panels sums plus the loads.
-constexpr int whisperTilePanels(int rows)
+// independent sums in flight; 16 ymm registers hold rows · panels sums plus the loads. The byte
+// tiles' products pass through two more registers: at five rows by two panels GCC keeps sums on the
+// stack, so five rows of bytes take one panel at a time.
+constexpr int whisperTilePanels(int rows, bool bytes)
 {
+    if (bytes && rows == whisperTileRowsMost)
+        return 1;
     return rows <= 2 ? 4 : 2;
 }
 
@@ -394,13 +401,15 @@ template <int R, bool wide> WhisperIntegerTile whisperIntegerTileOf(int panels)
     case 1:
         return &whisperIntegerTile<R, 1, wide>;
     case 2:
-        return &whisperIntegerTile<R, 2, wide>;
+        if constexpr (whisperTilePanels(R, !wide) >= 2)
+            return &whisperIntegerTile<R, 2, wide>;
+        break;
     case 3:
-        if constexpr (whisperTilePanels(R) >= 3)
+        if constexpr (whisperTilePanels(R, !wide) >= 3)
             return &whisperIntegerTile<R, 3, wide>;
         break;
     case 4:
-        if constexpr (whisperTilePanels(R) >= 4)
+        if constexpr (whisperTilePanels(R, !wide) >= 4)
             return &whisperIntegerTile<R, 4, wide>;
         break;
     }
@@ -415,11 +424,11 @@ template <int R> WhisperFloatTile whisperFloatTileOf(int panels)
     case 2:
         return &whisperFloatTile<R, 2>;
     case 3:
-        if constexpr (whisperTilePanels(R) >= 3)
+        if constexpr (whisperTilePanels(R, false) >= 3)
             return &whisperFloatTile<R, 3>;
         break;
     case 4:
-        if constexpr (whisperTilePanels(R) >= 4)
+        if constexpr (whisperTilePanels(R, false) >= 4)
             return &whisperFloatTile<R, 4>;
         break;
     }
@@ -435,8 +444,10 @@ template <bool wide> WhisperIntegerTile whisperIntegerTileFor(int rows, int pane
         return whisperIntegerTileOf<2, wide>(panels);
     case 3:
         return whisperIntegerTileOf<3, wide>(panels);
-    default:
+    case 4:
         return whisperIntegerTileOf<4, wide>(panels);
+    default:
+        return whisperIntegerTileOf<whisperTileRowsMost, wide>(panels);
     }
 }
 
@@ -449,20 +460,24 @@ WhisperFloatTile whisperFloatTileFor(int rows, int panels)
         return whisperFloatTileOf<2>(panels);
     case 3:
         return whisperFloatTileOf<3>(panels);
-    default:
+    case 4:
         return whisperFloatTileOf<4>(panels);
+    default:
+        return whisperFloatTileOf<whisperTileRowsMost>(panels);
     }
 }
 
 // Calls tile(firstRow, tileRows, firstPanel, tilePanels) over every tile of one share of outputs
-// [first, last), rows of x outermost so that a tile's rows of x stay in L1 across the share's panels.
-template <typename Tile> void whisperTiles(int rows, int first, int last, const Tile& tile)
+// [first, last), rows of x outermost so that a tile's rows of x stay in L1 across the share's panels;
+// `bytes` for the tiles of u8 · s8 products.
+template <typename Tile> void whisperTiles(int rows, int first, int last, bool bytes, const Tile& tile)
 {
     const int firstPanel = first / whisperPanelRows;
     const int lastPanel = (last + whisperPanelRows - 1) / whisperPanelRows;
-    for (int row = 0; row < rows; row += whisperTileRows) {
-        const int tileRows = std::min(whisperTileRows, rows - row);
-        const int most = whisperTilePanels(tileRows);
+    int tileRows = 0;
+    for (int row = 0; row < rows; row += tileRows) {
+        tileRows = rows - row == whisperTileRowsMost ? whisperTileRowsMost : std::min(whisperTileRows, rows - row);
+        const int most = whisperTilePanels(tileRows, bytes);
         for (int panel = firstPanel; panel < lastPanel; panel += most)
             tile(row, tileRows, panel, std::min(most, lastPanel - panel));
     }
@@ -504,12 +519,12 @@ void whisperLinearInt8(
     const bool avx2 = whisperHasAvx2();
     const bool accumulate = output == WhisperLinearOutput::accumulate;
     whisperByBlocks(rows, n, k, [&](int first, int last) {
-        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+        whisperTiles(rows, first, last, true, [&](int row, int tileRows, int panel, int tilePanels) {
             const int column = panel * whisperPanelRows;
             const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
             // Whole tiles are scaled back in the kernel; the one past the last output from its sums.
             const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
-            std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
+            std::int32_t sums[whisperTileRowsMost * whisperTileSumsColumns];
             const WhisperInt8Epilogue epilogue {scratch.inputInverses.data() + row, w.inverseScales.data() + column,
                 bias ? bias + column : nullptr, accumulate, whole ? y + std::int64_t(row) * n + column : nullptr, n,
                 sums};
@@ -543,8 +558,8 @@ void whisperLinearPanels(const float* x, int rows, const WhisperMatrix& w, float
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
     const bool avx2 = whisperHasAvx2();
     whisperByBlocks(rows, n, k, [&](int first, int last) {
-        float sums[whisperTileRows * whisperBlockColumns];
-        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+        float sums[whisperTileRowsMost * whisperBlockColumns];
+        whisperTiles(rows, first, last, false, [&](int row, int tileRows, int panel, int tilePanels) {
             const float* in = x + std::size_t(row) * k;
             const float* weights = w.values.data() + panel * panelFloats;
             float* out = sums + (panel * whisperPanelRows - first);
@@ -680,11 +695,11 @@ void whisperInt16Product(const std::int16_t* a, int lda, int rows, const Whisper
     // Blocks of outputs: a block's panels stay in L1 while every tile of rows passes over them.
     for (int first = 0; first < w.rows; first += whisperBlockColumns) {
         const int last = std::min(w.rows, first + whisperBlockColumns);
-        whisperTiles(rows, first, last, [&](int row, int tileRows, int panel, int tilePanels) {
+        whisperTiles(rows, first, last, false, [&](int row, int tileRows, int panel, int tilePanels) {
             const int column = panel * whisperPanelRows;
             const int columns = std::min(last, (panel + tilePanels) * whisperPanelRows) - column;
             const bool whole = avx2 && columns == tilePanels * whisperPanelRows;
-            std::int32_t sums[whisperTileRows * whisperTileSumsColumns];
+            std::int32_t sums[whisperTileRowsMost * whisperTileSumsColumns];
             const WhisperInt8Epilogue epilogue {inputInverses + row, w.inverseScales + column, nullptr, false,
                 whole ? out + std::size_t(row) * ldOut + column : nullptr, ldOut, sums};
             const std::int16_t* rowLevels = a + std::size_t(row) * lda;

@@ -138,6 +138,7 @@ private Q_SLOTS:
             {"two rows, odd depth", 2, 13, 5},
             {"beam of five", 5, 70, 17},
             {"six rows, tile and a half", 6, 24, 3},
+            {"nine rows, a tile and a beam", 9, 70, 17},
             {"many rows, many blocks", 11, 300, 130},
             {"encoder-like", 37, 130, 64},
         };
@@ -223,6 +224,7 @@ private Q_SLOTS:
         const Shape shapes[] = {
             {"one query, one key", 1, 1, 1, 1},
             {"odd keys and width", 3, 5, 2, 3},
+            {"a beam of queries", 5, 19, 2, 8},
             {"blocks and a part", 70, 301, 3, 64},
         };
         const std::pair<const char*, AttentionValues> values[] = {
