@@ -182,8 +182,11 @@ private Q_SLOTS:
             file.write("\nHello world\n");
         }
         QVERIFY(start(program, options << path));
-        // Ready when its own accessibility shows the text field with the focus.
-        QTRY_COMPARE_WITH_TIMEOUT(m_paste->focus.inspectFocused().target, FocusInspector::Target::editable, 20000);
+        // Ready when its own accessibility shows the text field with the focus. The first answer
+        // that shows it ends the wait: QTRY would ask once more, and on a busy machine one answer
+        // in a while times out.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_paste->focus.inspectFocused().target == FocusInspector::Target::editable; }, 20000));
         ownEarlierSelections();
 
         QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
@@ -242,10 +245,11 @@ private Q_SLOTS:
             {u"--no-remote"_qs, u"--profile"_qs, profile, QUrl::fromLocalFile(page).toString()}, 60000));
         // The tree is built once asked for; the key that moves the focus waits until the page's
         // autofocus input has it, or it would move from wherever a loading page had it.
-        QTRY_COMPARE_WITH_TIMEOUT(m_paste->focus.inspectFocused().target, FocusInspector::Target::editable, 60000);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return m_paste->focus.inspectFocused().target == FocusInspector::Target::editable; }, 60000));
         QVERIFY(m_paste->injector.postChord(VirtualKey::tab, KeyTable::shiftFlag));
         std::optional<AccessibleElement> field;
-        QTRY_VERIFY_WITH_TIMEOUT((field = focusedPasswordField()).has_value(), 10000);
+        QVERIFY(QTest::qWaitFor([&] { return (field = focusedPasswordField()).has_value(); }, 10000));
         ownEarlierSelections();
         expectNothingPastedInto(*field);
     }
@@ -256,7 +260,7 @@ private Q_SLOTS:
             QSKIP("zenity is not installed");
         QVERIFY(start(u"zenity"_qs, {u"--password"_qs}));
         std::optional<AccessibleElement> field;
-        QTRY_VERIFY_WITH_TIMEOUT((field = focusedPasswordField()).has_value(), 20000);
+        QVERIFY(QTest::qWaitFor([&] { return (field = focusedPasswordField()).has_value(); }, 20000));
         ownEarlierSelections();
         expectNothingPastedInto(*field);
         // The dialog returns what its field holds.

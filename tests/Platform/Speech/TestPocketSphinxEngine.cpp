@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 namespace {
 
 constexpr const char* kParakeetV2 = "parakeet-tdt-0.6b-v2";
+constexpr int kAllRecordings = -1;
 
 std::vector<float> withLeadIn(const std::vector<float>& samples)
 {
@@ -101,10 +104,11 @@ private Q_SLOTS:
     {
         int referenceWords = 0;
         double errors = 0;
-        for (const auto& recording : SpeechRecordings::librivox()) {
-            const std::vector<float> samples = withLeadIn(SpeechRecordings::readSamples(recording.path));
+        for (int index = 0; index < int(SpeechRecordings::librivox().size()); ++index) {
+            const SpeechRecordings::Recording recording = SpeechRecordings::librivox().at(size_t(index));
+            const std::vector<float> samples = recordingWithLeadIn(index);
             QVERIFY(samples.size() > 6400);
-            const Recognition result = m_recognizer->decode(samples, QStringLiteral("en"));
+            const Recognition& result = decodedOnce(index);
             const int words = int(recording.reference.split(QLatin1Char(' ')).size());
             errors += SpeechRecordings::wordErrorRate(recording.reference, result.text) * words;
             referenceWords += words;
@@ -139,10 +143,8 @@ private Q_SLOTS:
 
     void decodesStartAfresh()
     {
-        const auto recording = SpeechRecordings::librivox().at(1);
-        const std::vector<float> samples = withLeadIn(SpeechRecordings::readSamples(recording.path));
-        const Recognition first = m_recognizer->decode(samples, QStringLiteral("en"));
-        const Recognition second = m_recognizer->decode(samples, QStringLiteral("en"));
+        const Recognition& first = decodedOnce(1);
+        const Recognition second = m_recognizer->decode(recordingWithLeadIn(1), QStringLiteral("en"));
         QCOMPARE(second.text, first.text);
         QCOMPARE(*second.tokenTimings, *first.tokenTimings);
     }
@@ -157,22 +159,15 @@ private Q_SLOTS:
         QTest::newRow("short, 100 ms blocks") << 1 << 1600;
         QTest::newRow("short, half-second blocks") << 1 << 8000;
         QTest::newRow("short, uneven blocks") << 4 << 12345;
-        QTest::newRow("all five recordings in one, 64 ms blocks") << -1 << 1024;
+        QTest::newRow("all five recordings in one, 64 ms blocks") << kAllRecordings << 1024;
     }
 
     void aStreamDecodesAsTheWholeRecordingDoes()
     {
         QFETCH(int, recording);
         QFETCH(int, blockSamples);
-        std::vector<float> samples;
-        for (const auto& each : SpeechRecordings::librivox()) {
-            if (recording < 0 || each.path == SpeechRecordings::librivox().at(size_t(recording)).path) {
-                const std::vector<float> read = SpeechRecordings::readSamples(each.path);
-                samples.insert(samples.end(), read.begin(), read.end());
-            }
-        }
-        samples = withLeadIn(samples);
-        const Recognition whole = m_recognizer->decode(samples, QStringLiteral("en"));
+        const std::vector<float> samples = recordingWithLeadIn(recording);
+        const Recognition& whole = decodedOnce(recording);
         std::unique_ptr<RecognitionStream> stream = m_recognizer->startStream(QStringLiteral("en"));
         bool heardTentatively = false;
         for (size_t offset = 0; offset < samples.size(); offset += size_t(blockSamples)) {
@@ -232,18 +227,15 @@ private Q_SLOTS:
     // overlap in time.
     void cutsInsideSpeechLoseAndDoubleNoWords()
     {
-        std::vector<float> joined;
         QString reference;
         int errorsOneByOne = 0;
-        for (const auto& recording : SpeechRecordings::librivox()) {
-            const std::vector<float> samples = SpeechRecordings::readSamples(recording.path);
-            joined.insert(joined.end(), samples.begin(), samples.end());
-            reference += QLatin1Char(' ') + recording.reference;
-            errorsOneByOne += SpeechRecordings::wordErrors(
-                recording.reference, m_recognizer->decode(withLeadIn(samples), QStringLiteral("en")).text);
+        for (int index = 0; index < int(SpeechRecordings::librivox().size()); ++index) {
+            const QString said = SpeechRecordings::librivox().at(size_t(index)).reference;
+            reference += QLatin1Char(' ') + said;
+            errorsOneByOne += SpeechRecordings::wordErrors(said, decodedOnce(index).text);
         }
-        joined = withLeadIn(joined);
-        const Recognition result = m_recognizer->decode(joined, QStringLiteral("en"));
+        const std::vector<float> joined = recordingWithLeadIn(kAllRecordings);
+        const Recognition& result = decodedOnce(kAllRecordings);
         const int cuts = int(double(joined.size()) / double(UtteranceBreaks::kLongestSamples));
         const int errorsJoined = SpeechRecordings::wordErrors(reference, result.text);
         QVERIFY2(errorsJoined <= errorsOneByOne + cuts,
@@ -255,9 +247,8 @@ private Q_SLOTS:
 
     void aDroppedStreamFreesTheDecoder()
     {
-        const std::vector<float> samples
-            = withLeadIn(SpeechRecordings::readSamples(SpeechRecordings::librivox().at(1).path));
-        const Recognition first = m_recognizer->decode(samples, QStringLiteral("en"));
+        const std::vector<float> samples = recordingWithLeadIn(1);
+        const Recognition& first = decodedOnce(1);
         {
             std::unique_ptr<RecognitionStream> dropped = m_recognizer->startStream(QStringLiteral("en"));
             dropped->feed(std::span(samples).first(samples.size() / 2));
@@ -310,8 +301,33 @@ private Q_SLOTS:
     }
 
 private:
+    // The recording of that index, or all five end to end, after the lead-in.
+    static std::vector<float> recordingWithLeadIn(int index)
+    {
+        std::vector<float> samples;
+        for (size_t each = 0; each < SpeechRecordings::librivox().size(); ++each) {
+            if (index == kAllRecordings || size_t(index) == each) {
+                const std::vector<float> read = SpeechRecordings::readSamples(SpeechRecordings::librivox()[each].path);
+                samples.insert(samples.end(), read.begin(), read.end());
+            }
+        }
+        return withLeadIn(samples);
+    }
+
+    // A whole decode takes seconds, and several tests compare against the same one; that a
+    // decode does not depend on those before it is a test of its own.
+    const Recognition& decodedOnce(int index)
+    {
+        auto found = m_decodes.find(index);
+        if (found == m_decodes.end())
+            found = m_decodes.emplace(index, m_recognizer->decode(recordingWithLeadIn(index), QStringLiteral("en")))
+                        .first;
+        return found->second;
+    }
+
     QString m_folder;
     std::shared_ptr<SpeechRecognizer> m_recognizer;
+    std::map<int, Recognition> m_decodes;
 };
 
 QTEST_GUILESS_MAIN(TestPocketSphinxEngine)
