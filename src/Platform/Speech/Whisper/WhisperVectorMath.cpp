@@ -69,17 +69,22 @@ inline float whisperVectorGelu(float x)
     return x * (x >= 0.0f ? 1.0f - halfErfc : halfErfc);
 }
 
-} // namespace
-
-WHISPER_VECTOR_CLONES void whisperSoftmaxRow(float* row, int columns)
+// The row's largest score, taken off every score before the exponent. A row of nothing but −∞ or NaN
+// (damaged weights) is shifted by 0, so that it comes out all zero, never divided by zero.
+[[gnu::always_inline]] inline float softmaxShift(const float* row, int columns)
 {
     float largest = -std::numeric_limits<float>::infinity();
 #pragma omp simd reduction(max : largest)
     for (int i = 0; i < columns; ++i)
         largest = row[i] > largest ? row[i] : largest;
-    // A row of nothing but −∞ or NaN (damaged weights) comes out all zero, never divided by zero.
-    if (!(largest > -std::numeric_limits<float>::infinity()))
-        largest = 0.0f;
+    return largest > -std::numeric_limits<float>::infinity() ? largest : 0.0f;
+}
+
+} // namespace
+
+WHISPER_VECTOR_CLONES void whisperSoftmaxRow(float* row, int columns)
+{
+    const float largest = softmaxShift(row, columns);
     float sum = 0.0f;
 #pragma omp simd reduction(+ : sum)
     for (int i = 0; i < columns; ++i) {
@@ -233,12 +238,7 @@ WHISPER_VECTOR_CLONES float whisperQuantizeRow16(const float* in, int columns, f
 
 WHISPER_VECTOR_CLONES void whisperSoftmaxLevelsRow(float* row, int columns, float levels, std::int16_t* out)
 {
-    float largest = -std::numeric_limits<float>::infinity();
-#pragma omp simd reduction(max : largest)
-    for (int i = 0; i < columns; ++i)
-        largest = row[i] > largest ? row[i] : largest;
-    if (!(largest > -std::numeric_limits<float>::infinity()))
-        largest = 0.0f;
+    const float largest = softmaxShift(row, columns);
     float sum = 0.0f;
 #pragma omp simd reduction(+ : sum)
     for (int i = 0; i < columns; ++i) {
