@@ -80,6 +80,18 @@ inline float whisperVectorGelu(float x)
     return largest > -std::numeric_limits<float>::infinity() ? largest : 0.0f;
 }
 
+// The largest magnitude of a row, which its quantization's scale maps to the top level.
+[[gnu::always_inline]] inline float largestMagnitude(const float* in, int columns)
+{
+    float largest = 0.0f;
+#pragma omp simd reduction(max : largest)
+    for (int column = 0; column < columns; ++column) {
+        const float magnitude = std::abs(in[column]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
+}
+
 } // namespace
 
 WHISPER_VECTOR_CLONES void whisperSoftmaxRow(float* row, int columns)
@@ -176,12 +188,7 @@ WHISPER_VECTOR_CLONES void whisperAddScaledRow(float* out, float weight, const f
 WHISPER_VECTOR_CLONES float whisperQuantizeRow(
     const float* in, int columns, float levels, std::uint8_t shift, std::uint8_t* out)
 {
-    float largest = 0.0f;
-#pragma omp simd reduction(max : largest)
-    for (int column = 0; column < columns; ++column) {
-        const float magnitude = std::abs(in[column]);
-        largest = magnitude > largest ? magnitude : largest;
-    }
+    const float largest = largestMagnitude(in, columns);
     const float scale = largest > 0.0f ? levels / largest : 1.0f;
     const float offset = float(shift);
     constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
@@ -198,12 +205,7 @@ WHISPER_VECTOR_CLONES float whisperQuantizeRow(
 
 WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int columns, std::int8_t* out)
 {
-    float largest = 0.0f;
-#pragma omp simd reduction(max : largest)
-    for (int column = 0; column < columns; ++column) {
-        const float magnitude = std::abs(in[column]);
-        largest = magnitude > largest ? magnitude : largest;
-    }
+    const float largest = largestMagnitude(in, columns);
     const float scale = largest > 0.0f ? 127.0f / largest : 127.0f;
     constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
 #pragma omp simd
@@ -218,12 +220,7 @@ WHISPER_VECTOR_CLONES float whisperQuantizeWeightRow(const float* in, int column
 
 WHISPER_VECTOR_CLONES float whisperQuantizeRow16(const float* in, int columns, float levels, std::int16_t* out)
 {
-    float largest = 0.0f;
-#pragma omp simd reduction(max : largest)
-    for (int column = 0; column < columns; ++column) {
-        const float magnitude = std::abs(in[column]);
-        largest = magnitude > largest ? magnitude : largest;
-    }
+    const float largest = largestMagnitude(in, columns);
     const float scale = largest > 0.0f ? levels / largest : 1.0f;
     constexpr float roundingShift = 12582912.0f; // 1.5 · 2^23: adding it rounds to an integer
 #pragma omp simd
