@@ -203,7 +203,9 @@ private Q_SLOTS:
     }
 
     // Held alone, Right Alt is one press and one release, although the tap sends a Ctrl of its
-    // own while it is held; with Tab (or any other key) it was a chord: the press is abandoned.
+    // own while it is held; with any other key it was a chord: the press is abandoned. Not Tab:
+    // the window manager's Alt+Tab switcher, begun after the keys were already up, would keep the
+    // keyboard grabbed until some later test's Alt release.
     void holdingRightAltGivesOnePressAndOneRelease()
     {
         int presses = 0;
@@ -220,7 +222,7 @@ private Q_SLOTS:
 
         m_keyboard.key(XK_Alt_R, true);
         QTRY_COMPARE(presses, 2);
-        tap(XK_Tab);
+        tap(XK_x);
         m_keyboard.key(XK_Alt_L, true);
         m_keyboard.key(XK_Alt_L, false);
         m_keyboard.key(XK_Alt_R, false);
