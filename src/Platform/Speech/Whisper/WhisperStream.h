@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-class WhisperRecognizer;
+class WhisperUtteranceDecoder;
 
 // A Whisper decode made while the audio arrives: the audio is cut at pauses into utterances, and
 // each is decoded on the stream's own thread as soon as it ends, with the text before it as its
@@ -41,7 +41,7 @@ public:
     static constexpr size_t kGuessPauseSamples = 2 * UtteranceBreaks::kWindowSamples;
 
     // Throws SpeechEngineError for a language the model lacks.
-    WhisperStream(WhisperRecognizer& recognizer, const QString& language);
+    WhisperStream(WhisperUtteranceDecoder& recognizer, const QString& language);
     ~WhisperStream() override;
     WhisperStream(const WhisperStream&) = delete;
     WhisperStream& operator=(const WhisperStream&) = delete;
@@ -89,6 +89,9 @@ private:
     void decodeUtterances(std::stop_token stop);
     // Makes the wanted guess, with `lock` released meanwhile; false when the stream stops.
     bool makeGuess(std::unique_lock<std::mutex>& lock, const std::stop_token& stop);
+    // Drops the guesses at the open utterance, wanted, being made or made; a guess at an utterance
+    // cut before is that utterance's decode. With m_mutex held.
+    void dropGuessesAtOpenUtterance();
     // The made guess that is `utterance`'s decode, if any.
     const Guess* guessFor(const Utterance& utterance) const;
     // What of an utterance's transcript is its own, timed in the stream after words that end at `previousEnd`.
@@ -97,7 +100,7 @@ private:
     void takeWords(const WhisperTranscript& transcript, const Utterance& utterance);
     void rethrowFailure();
 
-    WhisperRecognizer& m_recognizer;
+    WhisperUtteranceDecoder& m_recognizer;
     QString m_language;
     UtteranceBreaks m_breaks {UtteranceBreaks::Lengths {kShortestSamples, kLongestSamples}};
     // Everything fed; the samples not yet handed to the breaks, as 16-bit.
@@ -125,6 +128,8 @@ private:
     std::optional<Guess> m_wantedGuess;
     std::optional<Guess> m_guess;
     std::stop_source m_guessStop;
+    // The first sample of the utterance whose guess is being made.
+    std::optional<size_t> m_guessBeingMade;
     WhisperTranscript m_transcript;
     std::exception_ptr m_failure;
 
