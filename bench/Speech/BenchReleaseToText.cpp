@@ -18,7 +18,9 @@
 //    and aligning the spans of the utterances the recognizer closed and, every half second, of
 //    the words it hears for now; the rest is aligned on both of the booster's decoders), for 1,
 //    100 and 1,000 custom words.
-// Each goal is printed with its row, met or not met.
+// Each goal is printed with its row, met or not met; a release goal not met with what bounds it:
+// the time of the guess that was the last utterance's decode and how long before the stop it
+// began (what it had not done by then is left after the release), or that no guess was made.
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
@@ -46,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -232,6 +235,27 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         const QStringList lines = log.lines().filter(QStringLiteral("stage times"));
         return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral("— "), 1);
     };
+    // What bounds a release from below: the guess that was the last utterance's decode (its own
+    // time and how long before the stop it began), or the last utterance decoded after the stop.
+    const auto releaseLimit = [&log](const char* label) {
+        static const QRegularExpression guessLine(
+            QStringLiteral("its guess, decoded in ([0-9.]+) s from ([0-9.]+) s before the finish"));
+        const QStringList lines = log.lines().filter(QStringLiteral("the last utterance was its guess"));
+        const QRegularExpressionMatch match
+            = lines.isEmpty() ? QRegularExpressionMatch() : guessLine.match(lines.last());
+        if (!match.hasMatch())
+            return QStringLiteral("    limit, %1: no guess; the last utterance is decoded after the stop\n")
+                .arg(QLatin1String(label));
+        const double took = match.captured(1).toDouble();
+        const double before = match.captured(2).toDouble();
+        return QStringLiteral("    limit, %1: the last utterance's guess took %2 s, begun %3 s before the stop: "
+                              "release → text ≥ %4 s tail + %5 s\n")
+            .arg(QLatin1String(label))
+            .arg(took, 0, 'f', 2)
+            .arg(before, 0, 'f', 2)
+            .arg(kTailSeconds, 0, 'f', 2)
+            .arg(std::max(0.0, took - before), 0, 'f', 2);
+    };
     // A first dictation after the start, not counted: what it costs once is the model's first use.
     {
         const Spoken warmUp = speak(rig, dictation(recordings, 3).samples);
@@ -288,17 +312,22 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         if (length.pause)
             speech.samples.insert(speech.samples.end(), kPauseBeforeRelease, 0.0f);
         const double pause = trailingPause(speech.samples);
+        log.clear();
         const Spoken spoken = speak(rig, speech.samples);
         const QString liveStages = lastStageTimes();
+        const QString idleLimit = releaseLimit("idle");
         const Whole whole = decodeWhole(spoken.samples);
         const QString wholeStages = lastStageTimes();
         Spoken crowded;
         Whole crowdedWhole;
+        QString loadedLimit;
         int busy = 0;
         {
             const BusyCores cores;
             busy = cores.count();
+            log.clear();
             crowded = speak(rig, speech.samples);
+            loadedLimit = releaseLimit("loaded");
             crowdedWhole = decodeWhole(crowded.samples);
         }
         Errors one;
@@ -319,6 +348,10 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
             crowded.releaseToText / spoken.releaseToText, whole.afterRelease, whole.cpu, crowdedWhole.cpu,
             crowdedWhole.cpu / whole.cpu, rate(one.live, one.words), rate(one.whole, one.words), goal, verdict(met),
             verdict(loadedOk), verdict(cpuOk), busy);
+        if (!met)
+            std::printf("%s", qPrintable(idleLimit));
+        if (!loadedOk)
+            std::printf("%s", qPrintable(loadedLimit));
         if (spoken.result.text != whole.result.text)
             std::printf(
                 "    live:  %s\n    whole: %s\n", qPrintable(spoken.result.text), qPrintable(whole.result.text));

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioDevice/Pcm16.h"
 #include "Platform/AudioDevice/SampleRate.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
@@ -71,6 +72,7 @@ std::vector<TokenTiming> WhisperStream::heardTentatively()
 
 Recognition WhisperStream::finish()
 {
+    const auto finishing = std::chrono::steady_clock::now();
     // The last samples short of a window are judged too: a guess before a word in them is not its decode.
     if (isLoud(m_judged, m_samples.size()))
         m_speechEnd = m_samples.size();
@@ -90,6 +92,11 @@ Recognition WhisperStream::finish()
     m_recognizer.releaseMemory();
     CurrentTask::checkCancellation();
     rethrowFailure();
+    if (m_lastUtteranceGuess)
+        mlog(QStringLiteral(
+            "⏱ Whisper stream: the last utterance was its guess, decoded in %1 s from %2 s before the finish")
+                 .arg(m_lastUtteranceGuess->seconds, 0, 'f', 2)
+                 .arg(std::chrono::duration<double>(finishing - m_lastUtteranceGuess->began).count(), 0, 'f', 2));
     return m_recognizer.recognition(m_transcript);
 }
 
@@ -183,6 +190,8 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
             m_queue.pop_front();
             if (const Guess* guess = guessFor(utterance)) {
                 takeWords(guess->transcript, utterance);
+                if (std::isinf(utterance.until))
+                    m_lastUtteranceGuess = guess->timing;
                 m_guess.reset();
                 continue;
             }
@@ -230,7 +239,10 @@ bool WhisperStream::makeGuess(std::unique_lock<std::mutex>& lock, const std::sto
     try {
         const std::stop_callback stopping(stop, [guessStop]() mutable { guessStop.request_stop(); });
         const CurrentTask::Scope scope(guessStop.get_token());
+        guess.timing.began = std::chrono::steady_clock::now();
         guess.transcript = m_recognizer.transcribe(guess.utterance.samples, m_language, previousText);
+        guess.timing.seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - guess.timing.began).count();
     } catch (const CancelledError&) {
         made();
         return !stop.stop_requested();

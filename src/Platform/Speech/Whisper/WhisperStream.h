@@ -4,6 +4,7 @@
 #include "Platform/Speech/UtteranceBreaks.h"
 #include "Platform/Speech/Whisper/WhisperTranscript.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -72,12 +73,20 @@ private:
         bool quiet = false;
     };
 
+    // When a guess's decode began, and how long it took.
+    struct Timing
+    {
+        std::chrono::steady_clock::time_point began;
+        double seconds = 0.0;
+    };
+
     // A decode of the open utterance's audio so far, with the text before it that it was given.
     struct Guess
     {
         Utterance utterance;
         size_t previousTokens = 0;
         WhisperTranscript transcript;
+        Timing timing;
     };
 
     Utterance utteranceTo(size_t end, double until) const;
@@ -132,6 +141,9 @@ private:
     std::optional<size_t> m_guessBeingMade;
     WhisperTranscript m_transcript;
     std::exception_ptr m_failure;
+    // The guess that was the last utterance's decode, for the finish's log: what is left after
+    // the release is what it had not done by then.
+    std::optional<Timing> m_lastUtteranceGuess;
 
     // NOTE: last, so that its thread is stopped before anything it uses goes away.
     std::jthread m_worker;
