@@ -18,7 +18,9 @@
 //    and aligning the spans of the utterances the recognizer closed and, every half second, of
 //    the words it hears for now; the rest is aligned on both of the booster's decoders), for 1,
 //    100 and 1,000 custom words.
-// Each goal is printed with its row, met or not met.
+// Each goal is printed with its row, met or not met; a release goal not met with what bounds it:
+// the time of the guess that was the last utterance's decode and how long before the stop it
+// began (what it had not done by then is left after the release), or that no guess was made.
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
@@ -26,23 +28,18 @@
 //                                            speech ends in a pause of 0.4 s before the release)
 
 #include "ApplicationTranscriber.h"
-#include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
 #include "BusyCores.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Eval/EvalWER.h"
-#include "Fakes/FakeAudioCapture.h"
-#include "Fakes/ManualMainQueue.h"
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/TaskScope.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
-#include "Platform/Speech/SpeechEngineRouter.h"
 #include "TwoCores.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
@@ -51,6 +48,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -76,7 +74,6 @@ constexpr size_t kPauseBeforeRelease = 6400;
 // The level below which a window of 0.1 s is a pause (−40 dBFS RMS), as the recognizer's cuts judge.
 constexpr double kPauseLevel = 327.0 / 32768.0;
 constexpr int kLeadInSamples = 6400;
-const AudioDeviceInfo kMicrophone {QStringLiteral("bench.microphone"), QStringLiteral("Bench Microphone"), 1};
 
 double seconds(const QElapsedTimer& timer)
 {
@@ -161,11 +158,10 @@ struct Spoken
 
 // Plays `speech` into the recorder at its own pace, releases, and transcribes as the
 // coordinator does: the tail, the stop, the transcriber.
-Spoken speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& transcriber, TaskScope& tasks,
-    const AudioSamples& speech)
+Spoken speak(DictationRig& rig, const AudioSamples& speech)
 {
     using namespace std::chrono;
-    AudioRecorder::PendingStart pending = recorder.startAsync();
+    AudioRecorder::PendingStart pending = rig.recorder.startAsync();
     pending.started.get();
     const double cpuAtStart = cpuSeconds();
     QElapsedTimer timer;
@@ -174,7 +170,7 @@ Spoken speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& tr
     size_t block = 0;
     for (size_t offset = 0; offset < speech.size(); offset += kBlock, ++block) {
         std::this_thread::sleep_until(begin + microseconds(int64_t(double(block + 1) * 1e5)));
-        capture.deliver(std::vector<float>(
+        rig.capture.deliver(std::vector<float>(
             speech.begin() + long(offset), speech.begin() + long(std::min(offset + kBlock, speech.size()))));
     }
     Spoken spoken;
@@ -183,15 +179,15 @@ Spoken speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& tr
     // The release. During the tail the microphone still hears the (silent) room.
     timer.restart();
     const auto released = steady_clock::now();
-    Task<Spoken> pipeline = Task<Spoken>::start(tasks, [&] {
+    Task<Spoken> pipeline = Task<Spoken>::start(rig.tasks, [&] {
         Spoken stopped;
-        stopped.samples = recorder.stop(kTailSeconds, pending.tag);
-        stopped.result = transcriber.transcribeHinted(stopped.samples, 16000);
+        stopped.samples = rig.recorder.stop(kTailSeconds, pending.tag);
+        stopped.result = rig.transcriber.transcribeHinted(stopped.samples, 16000);
         return stopped;
     });
-    for (int tail = 1; capture.isOpen(); ++tail) {
+    for (int tail = 1; rig.capture.isOpen(); ++tail) {
         std::this_thread::sleep_until(released + microseconds(int64_t(tail * 1e5)));
-        capture.deliver(std::vector<float>(kBlock, 0.0f));
+        rig.capture.deliver(std::vector<float>(kBlock, 0.0f));
     }
     const Spoken stopped = pipeline.wait();
     spoken.releaseToText = seconds(timer);
@@ -232,36 +228,45 @@ struct Length
 
 void benchDictations(const std::vector<Recording>& recordings, const std::vector<Length>& lengths, const QString& home)
 {
-    UserDefaults defaults(home + QStringLiteral("/defaults.json"));
-    CustomVocabularyStore store(defaults);
-    SpeechEngineRouter engine;
-    TaskScope tasks;
-    FakeAudioCapture capture;
-    capture.devices = {kMicrophone};
-    capture.defaultDevice = kMicrophone;
-    AudioInputDevices devices(capture, defaults);
-    ManualMainQueue mainQueue;
-    AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
-    const BuiltTranscriber built = applicationTranscriber(engine, store, defaults, tasks);
-    ParakeetTranscriber& transcriber = *built.transcriber;
-    recorder.setListener(transcriber.recordingListener());
+    DictationRig rig(home + QStringLiteral("/defaults.json"));
 
     LogCapture log;
     const auto lastStageTimes = [&log] {
         const QStringList lines = log.lines().filter(QStringLiteral("stage times"));
         return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral("— "), 1);
     };
+    // What bounds a release from below: the guess that was the last utterance's decode (its own
+    // time and how long before the stop it began), or the last utterance decoded after the stop.
+    const auto releaseLimit = [&log](const char* label) {
+        static const QRegularExpression guessLine(
+            QStringLiteral("its guess, decoded in ([0-9.]+) s from ([0-9.]+) s before the finish"));
+        const QStringList lines = log.lines().filter(QStringLiteral("the last utterance was its guess"));
+        const QRegularExpressionMatch match
+            = lines.isEmpty() ? QRegularExpressionMatch() : guessLine.match(lines.last());
+        if (!match.hasMatch())
+            return QStringLiteral("    limit, %1: no guess; the last utterance is decoded after the stop\n")
+                .arg(QLatin1String(label));
+        const double took = match.captured(1).toDouble();
+        const double before = match.captured(2).toDouble();
+        return QStringLiteral("    limit, %1: the last utterance's guess took %2 s, begun %3 s before the stop: "
+                              "release → text ≥ %4 s tail + %5 s\n")
+            .arg(QLatin1String(label))
+            .arg(took, 0, 'f', 2)
+            .arg(before, 0, 'f', 2)
+            .arg(kTailSeconds, 0, 'f', 2)
+            .arg(std::max(0.0, took - before), 0, 'f', 2);
+    };
     // A first dictation after the start, not counted: what it costs once is the model's first use.
     {
-        const Spoken warmUp = speak(recorder, capture, transcriber, tasks, dictation(recordings, 3).samples);
-        transcriber.transcribeHinted(warmUp.samples, 16000);
+        const Spoken warmUp = speak(rig, dictation(recordings, 3).samples);
+        rig.transcriber.transcribeHinted(warmUp.samples, 16000);
     }
     const double idleMegabytes = ProcessMemory::residentMiB();
 
     std::printf(
         "release → text, the transcriber as the application builds it (%lld custom words), 100 ms blocks,\n"
         "idle, and loaded (a busy-loop process on each core); the whole decode after the release for comparison\n",
-        static_cast<long long>(store.snapshot().size()));
+        static_cast<long long>(rig.store.snapshot().size()));
     std::printf("  %6s  %6s  %9s  %9s  %7s  %12s  %11s  %11s  %7s  %8s  %8s  %s\n", "speech", "pause", "idle", "loaded",
         "ratio", "whole, idle", "whole CPU", "loaded CPU", "ratio", "WER live", "WER whole", "goal");
     QStringList stageTimes;
@@ -293,7 +298,7 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = cpuSeconds();
-        whole.result = transcriber.transcribeHinted(samples, 16000);
+        whole.result = rig.transcriber.transcribeHinted(samples, 16000);
         whole.cpu = cpuSeconds() - cpuBefore;
         whole.afterRelease = kTailSeconds + seconds(timer);
         return whole;
@@ -307,17 +312,22 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         if (length.pause)
             speech.samples.insert(speech.samples.end(), kPauseBeforeRelease, 0.0f);
         const double pause = trailingPause(speech.samples);
-        const Spoken spoken = speak(recorder, capture, transcriber, tasks, speech.samples);
+        log.clear();
+        const Spoken spoken = speak(rig, speech.samples);
         const QString liveStages = lastStageTimes();
+        const QString idleLimit = releaseLimit("idle");
         const Whole whole = decodeWhole(spoken.samples);
         const QString wholeStages = lastStageTimes();
         Spoken crowded;
         Whole crowdedWhole;
+        QString loadedLimit;
         int busy = 0;
         {
             const BusyCores cores;
             busy = cores.count();
-            crowded = speak(recorder, capture, transcriber, tasks, speech.samples);
+            log.clear();
+            crowded = speak(rig, speech.samples);
+            loadedLimit = releaseLimit("loaded");
             crowdedWhole = decodeWhole(crowded.samples);
         }
         Errors one;
@@ -338,6 +348,10 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
             crowded.releaseToText / spoken.releaseToText, whole.afterRelease, whole.cpu, crowdedWhole.cpu,
             crowdedWhole.cpu / whole.cpu, rate(one.live, one.words), rate(one.whole, one.words), goal, verdict(met),
             verdict(loadedOk), verdict(cpuOk), busy);
+        if (!met)
+            std::printf("%s", qPrintable(idleLimit));
+        if (!loadedOk)
+            std::printf("%s", qPrintable(loadedLimit));
         if (spoken.result.text != whole.result.text)
             std::printf(
                 "    live:  %s\n    whole: %s\n", qPrintable(spoken.result.text), qPrintable(whole.result.text));
@@ -355,8 +369,8 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     Errors sentences;
     const std::vector<Recording> spokenScript = spokenSentences(home);
     for (const Recording& sentence : spokenScript) {
-        const Spoken spoken = speak(recorder, capture, transcriber, tasks, sentence.samples);
-        const TranscriptionResult whole = transcriber.transcribeHinted(spoken.samples, 16000);
+        const Spoken spoken = speak(rig, sentence.samples);
+        const TranscriptionResult whole = rig.transcriber.transcribeHinted(spoken.samples, 16000);
         speakingCores.push_back(spoken.cores);
         if (score(sentences, sentence.reference, spoken.result.text, whole.text).errors() > 0)
             std::printf("  heard: %s\n", qPrintable(spoken.result.text));
@@ -385,8 +399,8 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     }
     std::printf("  %-52s %6.0f MB  %-10s %s\n", "idle resident memory, primary model and booster loaded", idleMegabytes,
         "≤ 350 MB", verdict(idleMegabytes <= 350.0));
-    std::printf("  %-52s %6.2f s   %-10s %s\n", "launch → model ready from the seeded cache", built.launchToReady,
-        "≤ 2 s", verdict(built.launchToReady <= 2.0));
+    std::printf("  %-52s %6.2f s   %-10s %s\n", "launch → model ready from the seeded cache", rig.built.launchToReady,
+        "≤ 2 s", verdict(rig.built.launchToReady <= 2.0));
     std::printf("  %-52s %6.2f     %-10s %s\n\n", "CPU while recording (cores, mean over the dictations)", cores,
         "≤ 1 core", verdict(cores <= 1.0));
 }

@@ -10,18 +10,9 @@
 //   bench_whisper_memory [dictations [pace]]   (default: 100 dictations at 4×)
 
 #include "ApplicationTranscriber.h"
-#include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
-#include "Engine/Transcription/ParakeetTranscriber.h"
-#include "Engine/Vocabulary/CustomVocabularyStore.h"
-#include "Fakes/FakeAudioCapture.h"
-#include "Fakes/ManualMainQueue.h"
-#include "Platform/Foundation/Clock.h"
 #include "Platform/Foundation/HeapPolicy.h"
 #include "Platform/Foundation/Task.h"
-#include "Platform/Foundation/TaskScope.h"
-#include "Platform/Foundation/UserDefaults.h"
-#include "Platform/Speech/SpeechEngineRouter.h"
 #include "TwoCores.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
@@ -44,7 +35,6 @@ constexpr int kLongEvery = 16;
 constexpr double kLongSeconds = 60.0;
 constexpr double kGoalMiB = 350.0 * 1e6 / (1024.0 * 1024.0);
 constexpr double kGoalGrowthMiB = 30.0 * 1e6 / (1024.0 * 1024.0);
-const AudioDeviceInfo kMicrophone {QStringLiteral("bench.microphone"), QStringLiteral("Bench Microphone"), 1};
 
 // Whole recordings end to end from the `first`, repeated as needed, until `seconds` long.
 AudioSamples dictation(const std::vector<AudioSamples>& recordings, size_t first, double seconds)
@@ -58,28 +48,27 @@ AudioSamples dictation(const std::vector<AudioSamples>& recordings, size_t first
 }
 
 // Plays `speech` into the recorder, releases and transcribes as the coordinator does.
-void speak(AudioRecorder& recorder, FakeAudioCapture& capture, Transcriber& transcriber, TaskScope& tasks,
-    const AudioSamples& speech, double pace)
+void speak(DictationRig& rig, const AudioSamples& speech, double pace)
 {
     using namespace std::chrono;
-    AudioRecorder::PendingStart pending = recorder.startAsync();
+    AudioRecorder::PendingStart pending = rig.recorder.startAsync();
     pending.started.get();
     const auto blockTime = microseconds(int64_t(1e5 / pace));
     auto due = steady_clock::now();
     for (size_t offset = 0; offset < speech.size(); offset += kBlock) {
         due += blockTime;
         std::this_thread::sleep_until(due);
-        capture.deliver(std::vector<float>(
+        rig.capture.deliver(std::vector<float>(
             speech.begin() + long(offset), speech.begin() + long(std::min(offset + kBlock, speech.size()))));
     }
-    Task<int> pipeline = Task<int>::start(tasks, [&] {
-        transcriber.transcribeHinted(recorder.stop(kTailSeconds, pending.tag), 16000);
+    Task<int> pipeline = Task<int>::start(rig.tasks, [&] {
+        rig.transcriber.transcribeHinted(rig.recorder.stop(kTailSeconds, pending.tag), 16000);
         return 0;
     });
-    while (capture.isOpen()) {
+    while (rig.capture.isOpen()) {
         due += blockTime;
         std::this_thread::sleep_until(due);
-        capture.deliver(std::vector<float>(kBlock, 0.0f));
+        rig.capture.deliver(std::vector<float>(kBlock, 0.0f));
     }
     pipeline.wait();
 }
@@ -117,19 +106,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    UserDefaults defaults(home.filePath(QStringLiteral("defaults.json")));
-    CustomVocabularyStore store(defaults);
-    SpeechEngineRouter engine;
-    TaskScope tasks;
-    FakeAudioCapture capture;
-    capture.devices = {kMicrophone};
-    capture.defaultDevice = kMicrophone;
-    AudioInputDevices devices(capture, defaults);
-    ManualMainQueue mainQueue;
-    AudioRecorder recorder(capture, devices, mainQueue, Clock::system());
-    const BuiltTranscriber built = applicationTranscriber(engine, store, defaults, tasks);
-    ParakeetTranscriber& transcriber = *built.transcriber;
-    recorder.setListener(transcriber.recordingListener());
+    DictationRig rig(home.filePath(QStringLiteral("defaults.json")));
 
     std::printf("resident memory over %d dictations (every %dth of %.0f s, the others 1–10 s), fed at %.1f× "
                 "the pace of speech\n",
@@ -141,7 +118,7 @@ int main(int argc, char** argv)
         const bool isLong = index % kLongEvery == 0;
         longOnes += isLong ? 1 : 0;
         const double seconds = isLong ? kLongSeconds : 1.0 + double((index * 7) % 10);
-        speak(recorder, capture, transcriber, tasks, dictation(recordings, size_t(index), seconds), pace);
+        speak(rig, dictation(recordings, size_t(index), seconds), pace);
         if (index == 1)
             afterFirst = ProcessMemory::residentMiB();
         if (index == 1 || index == 20 || index == dictations || isLong) {

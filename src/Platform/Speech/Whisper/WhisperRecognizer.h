@@ -4,6 +4,7 @@
 #include "Platform/Speech/Whisper/WhisperDecodingOptions.h"
 #include "Platform/Speech/Whisper/WhisperLogitRules.h"
 #include "Platform/Speech/Whisper/WhisperTranscript.h"
+#include "Platform/Speech/Whisper/WhisperUtteranceDecoder.h"
 
 #include <memory>
 #include <mutex>
@@ -15,7 +16,7 @@ class WhisperTokenizer;
 // A loaded Whisper model behind the recognizer interface: one decode at a time over one session,
 // a recording of any length in 30 s windows, word timings from the alignment heads and token
 // probabilities as confidences.
-class WhisperRecognizer final : public SpeechRecognizer
+class WhisperRecognizer final : public SpeechRecognizer, public WhisperUtteranceDecoder
 {
 public:
     WhisperRecognizer(std::shared_ptr<const WhisperModel> model, std::shared_ptr<const WhisperTokenizer> tokenizer,
@@ -33,16 +34,16 @@ public:
     // A recording quieter than the options' silence level gives an empty transcript without a
     // decode; text that is made up (WhisperHallucination) on little speech energy is dropped.
     WhisperTranscript transcribe(
-        std::span<const float> samples, const QString& language, std::span<const int> previousText = {});
+        std::span<const float> samples, const QString& language, std::span<const int> previousText = {}) override;
     // Hands the pages of the session's large buffers back to the system, between dictations: a
     // decode that follows touches them again. `decode` ends with it; a stream, when it is done.
-    void releaseMemory();
+    void releaseMemory() override;
     // What `decode` returns for a transcript.
-    Recognition recognition(const WhisperTranscript& transcript) const;
+    Recognition recognition(const WhisperTranscript& transcript) const override;
     static TokenTiming timingOf(const WhisperWord& word);
 
     // <|startoftranscript|>, then for a multilingual model the language and <|transcribe|>.
-    std::vector<int> startSequence(const QString& language) const;
+    std::vector<int> startSequence(const QString& language) const override;
 
     // Primes every decode with a glossary of the terms, as much of it as the prompt holds.
     void setVocabularyPrompt(const QStringList& terms) override;

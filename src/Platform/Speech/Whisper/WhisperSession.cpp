@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperSession.h"
 
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/SpeechEngine.h"
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
 #include "Platform/Speech/Whisper/WhisperGemm.h"
@@ -178,7 +179,13 @@ void WhisperSession::encode(std::span<const float> mel, int positions)
             QStringLiteral("the Whisper encoder takes %1 × 3000 features, not %2").arg(d.melBins).arg(mel.size()));
     if (positions < 1 || positions > d.audioPositions)
         throw SpeechEngineError(QStringLiteral("the Whisper encoder can't encode %1 positions").arg(positions));
-    WhisperComputePool::run([&] { runEncoder(mel, positions); });
+    // A stop of the caller's task ends the encode between layers: a guess that speech overtook
+    // would otherwise hold the compute threads for a whole window's encode.
+    m_positions = 0;
+    WhisperComputePool::run([&, stop = CurrentTask::stopToken()] {
+        const CurrentTask::Scope scope(stop);
+        runEncoder(mel, positions);
+    });
     m_positions = positions;
     m_sequences = 0;
     m_length = 0;
@@ -229,6 +236,7 @@ void WhisperSession::runEncoder(std::span<const float> mel, int positions)
 
     const int dHead = w / d.audioHeads;
     for (const auto& layer : m_model->encoderLayers()) {
+        CurrentTask::checkCancellation();
         whisperLayerNorm(x, positions, w, layer.attentionNorm, h);
         whisperLinear(h, positions, layer.queryKeyValue, wide, b.gemm);
         const float* qkv = wide;

@@ -2,6 +2,7 @@
 
 #include "Platform/AudioDevice/Pcm16.h"
 #include "Platform/AudioDevice/SampleRate.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
@@ -9,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-WhisperStream::WhisperStream(WhisperRecognizer& recognizer, const QString& language)
+WhisperStream::WhisperStream(WhisperUtteranceDecoder& recognizer, const QString& language)
     : m_recognizer(recognizer)
     , m_language(language)
 {
@@ -71,6 +72,7 @@ std::vector<TokenTiming> WhisperStream::heardTentatively()
 
 Recognition WhisperStream::finish()
 {
+    const auto finishing = std::chrono::steady_clock::now();
     // The last samples short of a window are judged too: a guess before a word in them is not its decode.
     if (isLoud(m_judged, m_samples.size()))
         m_speechEnd = m_samples.size();
@@ -90,6 +92,11 @@ Recognition WhisperStream::finish()
     m_recognizer.releaseMemory();
     CurrentTask::checkCancellation();
     rethrowFailure();
+    if (m_lastUtteranceGuess)
+        mlog(QStringLiteral(
+            "⏱ Whisper stream: the last utterance was its guess, decoded in %1 s from %2 s before the finish")
+                 .arg(m_lastUtteranceGuess->seconds, 0, 'f', 2)
+                 .arg(std::chrono::duration<double>(finishing - m_lastUtteranceGuess->began).count(), 0, 'f', 2));
     return m_recognizer.recognition(m_transcript);
 }
 
@@ -109,15 +116,10 @@ void WhisperStream::cutUtterance(size_t end, size_t nextStart, double until)
         const std::lock_guard lock(m_mutex);
         // The last guess is this utterance's decode when no speech came after it and it is
         // being made or made; one still waiting is no nearer than the utterance itself.
-        if (m_wantedGuess)
-            m_wantedGuess.reset();
-        else if (m_guessNumber > 0 && m_guessStart == m_utteranceStart && m_speechEnd <= m_guessEnd)
+        if (!m_wantedGuess && m_guessNumber > 0 && m_guessStart == m_utteranceStart && m_speechEnd <= m_guessEnd)
             utterance.guess = m_guessNumber;
-        // Guesses at an utterance cut before are left to it.
-        if (utterance.guess == 0 && m_guessStart == m_utteranceStart) {
-            m_guessStop.request_stop();
-            m_guess.reset();
-        }
+        if (utterance.guess == 0)
+            dropGuessesAtOpenUtterance();
         m_queue.push_back(std::move(utterance));
     }
     m_wake.notify_all();
@@ -153,12 +155,9 @@ void WhisperStream::listenForPauses()
         return;
     {
         const std::lock_guard lock(m_mutex);
-        if (spoke && m_guessStart == m_utteranceStart) {
-            // Speech after the guesses at the open utterance: they are of no use.
-            m_wantedGuess.reset();
-            m_guessStop.request_stop();
-            m_guess.reset();
-        }
+        // Speech after the guesses at the open utterance: they are of no use.
+        if (spoke)
+            dropGuessesAtOpenUtterance();
         if (pause) {
             m_wantedGuess = Guess {utteranceTo(m_judged, std::numeric_limits<double>::infinity())};
             m_wantedGuess->utterance.guess = ++m_guessNumber;
@@ -191,6 +190,8 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
             m_queue.pop_front();
             if (const Guess* guess = guessFor(utterance)) {
                 takeWords(guess->transcript, utterance);
+                if (std::isinf(utterance.until))
+                    m_lastUtteranceGuess = guess->timing;
                 m_guess.reset();
                 continue;
             }
@@ -212,6 +213,15 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
     }
 }
 
+void WhisperStream::dropGuessesAtOpenUtterance()
+{
+    m_wantedGuess.reset();
+    if (m_guessBeingMade == m_utteranceStart)
+        m_guessStop.request_stop();
+    if (m_guess && m_guess->utterance.start == m_utteranceStart)
+        m_guess.reset();
+}
+
 bool WhisperStream::makeGuess(std::unique_lock<std::mutex>& lock, const std::stop_token& stop)
 {
     Guess guess = std::move(*m_wantedGuess);
@@ -220,20 +230,28 @@ bool WhisperStream::makeGuess(std::unique_lock<std::mutex>& lock, const std::sto
     const std::vector<int> previousText = m_transcript.textTokens;
     m_guessStop = std::stop_source();
     std::stop_source guessStop = m_guessStop;
+    m_guessBeingMade = guess.utterance.start;
+    const auto made = [&] {
+        lock.lock();
+        m_guessBeingMade.reset();
+    };
     lock.unlock();
     try {
         const std::stop_callback stopping(stop, [guessStop]() mutable { guessStop.request_stop(); });
         const CurrentTask::Scope scope(guessStop.get_token());
+        guess.timing.began = std::chrono::steady_clock::now();
         guess.transcript = m_recognizer.transcribe(guess.utterance.samples, m_language, previousText);
+        guess.timing.seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - guess.timing.began).count();
     } catch (const CancelledError&) {
-        lock.lock();
+        made();
         return !stop.stop_requested();
     } catch (...) {
-        lock.lock();
+        made();
         m_failure = std::current_exception();
         return false;
     }
-    lock.lock();
+    made();
     if (!guessStop.stop_requested())
         m_guess = std::move(guess);
     return true;

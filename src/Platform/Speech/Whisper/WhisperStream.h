@@ -4,6 +4,7 @@
 #include "Platform/Speech/UtteranceBreaks.h"
 #include "Platform/Speech/Whisper/WhisperTranscript.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-class WhisperRecognizer;
+class WhisperUtteranceDecoder;
 
 // A Whisper decode made while the audio arrives: the audio is cut at pauses into utterances, and
 // each is decoded on the stream's own thread as soon as it ends, with the text before it as its
@@ -41,7 +42,7 @@ public:
     static constexpr size_t kGuessPauseSamples = 2 * UtteranceBreaks::kWindowSamples;
 
     // Throws SpeechEngineError for a language the model lacks.
-    WhisperStream(WhisperRecognizer& recognizer, const QString& language);
+    WhisperStream(WhisperUtteranceDecoder& recognizer, const QString& language);
     ~WhisperStream() override;
     WhisperStream(const WhisperStream&) = delete;
     WhisperStream& operator=(const WhisperStream&) = delete;
@@ -72,12 +73,20 @@ private:
         bool quiet = false;
     };
 
+    // When a guess's decode began, and how long it took.
+    struct Timing
+    {
+        std::chrono::steady_clock::time_point began;
+        double seconds = 0.0;
+    };
+
     // A decode of the open utterance's audio so far, with the text before it that it was given.
     struct Guess
     {
         Utterance utterance;
         size_t previousTokens = 0;
         WhisperTranscript transcript;
+        Timing timing;
     };
 
     Utterance utteranceTo(size_t end, double until) const;
@@ -89,6 +98,9 @@ private:
     void decodeUtterances(std::stop_token stop);
     // Makes the wanted guess, with `lock` released meanwhile; false when the stream stops.
     bool makeGuess(std::unique_lock<std::mutex>& lock, const std::stop_token& stop);
+    // Drops the guesses at the open utterance, wanted, being made or made; a guess at an utterance
+    // cut before is that utterance's decode. With m_mutex held.
+    void dropGuessesAtOpenUtterance();
     // The made guess that is `utterance`'s decode, if any.
     const Guess* guessFor(const Utterance& utterance) const;
     // What of an utterance's transcript is its own, timed in the stream after words that end at `previousEnd`.
@@ -97,7 +109,7 @@ private:
     void takeWords(const WhisperTranscript& transcript, const Utterance& utterance);
     void rethrowFailure();
 
-    WhisperRecognizer& m_recognizer;
+    WhisperUtteranceDecoder& m_recognizer;
     QString m_language;
     UtteranceBreaks m_breaks {UtteranceBreaks::Lengths {kShortestSamples, kLongestSamples}};
     // Everything fed; the samples not yet handed to the breaks, as 16-bit.
@@ -125,8 +137,13 @@ private:
     std::optional<Guess> m_wantedGuess;
     std::optional<Guess> m_guess;
     std::stop_source m_guessStop;
+    // The first sample of the utterance whose guess is being made.
+    std::optional<size_t> m_guessBeingMade;
     WhisperTranscript m_transcript;
     std::exception_ptr m_failure;
+    // The guess that was the last utterance's decode, for the finish's log: what is left after
+    // the release is what it had not done by then.
+    std::optional<Timing> m_lastUtteranceGuess;
 
     // NOTE: last, so that its thread is stopped before anything it uses goes away.
     std::jthread m_worker;

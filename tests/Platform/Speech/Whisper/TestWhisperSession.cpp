@@ -1,3 +1,4 @@
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/SpeechEngine.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <stop_token>
 
 Q_DECLARE_METATYPE(WhisperPrecision)
 
@@ -427,6 +429,25 @@ private Q_SLOTS:
                         std::abs(
                             scores.scores[(h * 5 + t) * tinyAudio + p] - cross[heads[h].first][heads[h].second][t][p]));
         QVERIFY2(difference < 1e-4f, qPrintable(QString::number(difference)));
+    }
+
+    // A guess that speech overtook is stopped in its encode, not after a whole window's.
+    void stopsItsEncodeWhenItsTaskStops()
+    {
+        const auto model = WhisperModel::load(m_folder.path(), WhisperPrecision::int8);
+        WhisperSession session(model, 1);
+        session.encode(m_mel, tinyAudio);
+        std::stop_source stop;
+        stop.request_stop();
+        {
+            const CurrentTask::Scope scope(stop.get_token());
+            QVERIFY_THROWS_EXCEPTION(CancelledError, session.encode(m_mel, tinyAudio));
+        }
+        QCOMPARE(session.encodedPositions(), 0);
+        QVERIFY_THROWS_EXCEPTION(SpeechEngineError, session.reset(1);
+                                 session.append(std::vector<int> {1}, 1, std::vector<int> {0}));
+        session.encode(m_mel, tinyAudio);
+        QCOMPARE(session.encodedPositions(), tinyAudio);
     }
 
     void refusesWhatItCannotHold()
