@@ -88,6 +88,9 @@ private Q_SLOTS:
             const ParakeetTranscriber::Stages live = transcriber.transcribeStages(samples, 16000);
             QCOMPARE(live, whole.stages);
         }
+        // A whole decode after the live ones hears nothing of them.
+        const Transcribed& whole = transcribedWholeOnce(1);
+        QCOMPARE(transcriber.transcribeStages(whole.samples, 16000), whole.stages);
     }
 
 private:
