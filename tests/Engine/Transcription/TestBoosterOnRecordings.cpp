@@ -14,6 +14,25 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
+namespace {
+
+struct AlignmentsAtOnce
+{
+    const char* name;
+    int count;
+};
+
+// How many alignments the rescoring after the recording makes at once.
+constexpr AlignmentsAtOnce kAlignmentsAtOnce[] = {
+    {"one alignment at a time", 1},
+    // The spotting's decoder and the second one, after the recording.
+    {"two at once", 2},
+};
+
+} // namespace
+
 // The Parakeet pass with the booster over the real engine.
 class TestBoosterOnRecordings : public QObject
 {
@@ -84,15 +103,72 @@ private Q_SLOTS:
     void alignmentsMadeWhileRecordingScoreAsAfterIt_data()
     {
         QTest::addColumn<int>("alignmentsAtOnce");
-        QTest::newRow("one alignment at a time") << 1;
-        // The spotting's decoder and the second one, after the recording.
-        QTest::newRow("two at once") << 2;
+        for (const AlignmentsAtOnce& row : kAlignmentsAtOnce)
+            QTest::newRow(row.name) << row.count;
     }
 
     void alignmentsMadeWhileRecordingScoreAsAfterIt()
     {
         QFETCH(int, alignmentsAtOnce);
         QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
+        const HeardWhileRecording& heard = heardWhileRecordingOnce();
+        int answeredAhead = 0;
+        for (const RecordingHeard& recording : heard.recordings) {
+            AheadMemos& memos = *recording.memos.at(alignmentsAtOnce);
+            const RescoringOutput ahead
+                = heard.rescorer->rescore(recording.recognition.text, recording.tokens, recording.samples,
+                    recording.spots, 4.5f, 0.1, 0.4, &memos.alignments, &memos.similarities, alignmentsAtOnce);
+            const RescoringOutput& after = recording.after;
+            QCOMPARE(ahead.text, after.text);
+            QCOMPARE(ahead.results.size(), after.results.size());
+            for (size_t i = 0; i < after.results.size(); ++i) {
+                const RescoringResult& a = ahead.results[i];
+                const RescoringResult& b = after.results[i];
+                QCOMPARE(a.proposal.originalSpan, b.proposal.originalSpan);
+                QCOMPARE(a.proposal.originalScore, b.proposal.originalScore);
+                QCOMPARE(a.proposal.replacement, b.proposal.replacement);
+                QCOMPARE(a.proposal.replacementScore, b.proposal.replacementScore);
+                QCOMPARE(a.shouldReplace, b.shouldReplace);
+                QCOMPARE(a.reason, b.reason);
+            }
+            answeredAhead += memos.alignments.hits();
+        }
+        // The recordings' pauses closed utterances, so that the memo had something to answer.
+        QVERIFY(answeredAhead > 0);
+    }
+
+private:
+    struct AheadMemos
+    {
+        AlignmentMemo alignments;
+        SpanSimilarityMemo similarities;
+    };
+
+    // A recording decoded as while it was made, with the alignments made ahead for each row.
+    struct RecordingHeard
+    {
+        AudioSamples samples;
+        Recognition recognition;
+        std::vector<TokenTiming> tokens;
+        std::vector<KeyphraseSpot> spots;
+        // The rescoring after the recording, without the memo.
+        RescoringOutput after;
+        std::map<int, std::unique_ptr<AheadMemos>> memos;
+    };
+
+    struct HeardWhileRecording
+    {
+        std::unique_ptr<VocabularyRescorer> rescorer;
+        std::vector<RecordingHeard> recordings;
+    };
+
+    // The stream's decode and the spotting are most of the work and the same for every row; only
+    // the rescoring from the memo depends on how many alignments it makes at once.
+    const HeardWhileRecording& heardWhileRecordingOnce()
+    {
+        if (m_heard)
+            return *m_heard;
+        auto fixture = std::make_unique<HeardWhileRecording>();
         const QString modelName = QStringLiteral("parakeet-tdt-0.6b-v2");
         const std::shared_ptr<SpeechRecognizer> recognizer
             = m_engine.loadRecognizer(m_engine.downloadModel(modelName), modelName, ComputeUnits::cpuOnly);
@@ -103,18 +179,21 @@ private Q_SLOTS:
         for (const char* name : {"Dashwood", "Marianne", "Elinor", "Norland", "Willoughby", "Jon", "Barton", "Consider",
                  "Leisure", "Mirvane"})
             custom.append(CustomWord::make(QString::fromLatin1(name)));
-        const VocabularyRescorer rescorer(acoustics, VocabularyContext {VocabularyBooster::terms(custom, *acoustics)});
+        fixture->rescorer = std::make_unique<VocabularyRescorer>(
+            acoustics, VocabularyContext {VocabularyBooster::terms(custom, *acoustics)});
+        const VocabularyRescorer& rescorer = *fixture->rescorer;
         QStringList termTexts;
         for (const VocabularyTerm& term : rescorer.context().terms)
             termTexts.append(term.text);
-        int answeredAhead = 0;
         for (const auto& recording : SpeechRecordings::librivox()) {
-            AudioSamples samples(6400, 0.0f);
+            RecordingHeard& recorded = fixture->recordings.emplace_back();
+            AudioSamples& samples = recorded.samples;
+            samples.assign(6400, 0.0f);
             const AudioSamples spoken = SpeechRecordings::readSamples(recording.path);
             samples.insert(samples.end(), spoken.begin(), spoken.end());
+            for (const AlignmentsAtOnce& row : kAlignmentsAtOnce)
+                recorded.memos.emplace(row.count, std::make_unique<AheadMemos>());
             // As while recording: the spotting holds the first decoder, the stream settles words.
-            AlignmentMemo memo;
-            SpanSimilarityMemo similarities;
             const std::unique_ptr<KeyphraseSpotting> spotting = acoustics->startSpotting(termTexts, -20);
             const std::unique_ptr<RecognitionStream> stream = recognizer->startStream(QStringLiteral("en"));
             size_t wordsHandedOn = 0;
@@ -133,36 +212,21 @@ private Q_SLOTS:
                 QStringList texts;
                 for (const TokenTiming& token : words)
                     texts.append(token.token.trimmed());
-                rescorer.alignAhead(texts.join(QLatin1Char(' ')), words, heard, spotting->spotsSoFar(), wordsAligned,
-                    0.1, 0.4, memo, similarities);
+                for (auto& [count, memos] : recorded.memos)
+                    rescorer.alignAhead(texts.join(QLatin1Char(' ')), words, heard, spotting->spotsSoFar(),
+                        wordsAligned, 0.1, 0.4, memos->alignments, memos->similarities);
                 wordsAligned = int(settled.size());
             }
-            const Recognition recognition = stream->finish();
-            const std::vector<KeyphraseSpot> spots = spotting->finish();
-            const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
-
-            const RescoringOutput ahead = rescorer.rescore(
-                recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4, &memo, &similarities, alignmentsAtOnce);
-            const RescoringOutput after = rescorer.rescore(recognition.text, tokens, samples, spots, 4.5f, 0.1, 0.4);
-            QCOMPARE(ahead.text, after.text);
-            QCOMPARE(ahead.results.size(), after.results.size());
-            for (size_t i = 0; i < after.results.size(); ++i) {
-                const RescoringResult& a = ahead.results[i];
-                const RescoringResult& b = after.results[i];
-                QCOMPARE(a.proposal.originalSpan, b.proposal.originalSpan);
-                QCOMPARE(a.proposal.originalScore, b.proposal.originalScore);
-                QCOMPARE(a.proposal.replacement, b.proposal.replacement);
-                QCOMPARE(a.proposal.replacementScore, b.proposal.replacementScore);
-                QCOMPARE(a.shouldReplace, b.shouldReplace);
-                QCOMPARE(a.reason, b.reason);
-            }
-            answeredAhead += memo.hits();
+            recorded.recognition = stream->finish();
+            recorded.spots = spotting->finish();
+            recorded.tokens = recorded.recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
+            recorded.after
+                = rescorer.rescore(recorded.recognition.text, recorded.tokens, samples, recorded.spots, 4.5f, 0.1, 0.4);
         }
-        // The recordings' pauses closed utterances, so that the memo had something to answer.
-        QVERIFY(answeredAhead > 0);
+        m_heard = std::move(fixture);
+        return *m_heard;
     }
 
-private:
     std::unique_ptr<VocabularyBooster> makeBooster()
     {
         auto booster
@@ -172,6 +236,7 @@ private:
     }
 
     PocketSphinxEngine m_engine;
+    std::unique_ptr<HeardWhileRecording> m_heard;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<CustomVocabularyStore> m_store;

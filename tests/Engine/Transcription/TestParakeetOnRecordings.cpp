@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 namespace {
 
 // The transcriber over the real engine with no custom words, its model loaded.
@@ -33,19 +35,21 @@ class TestParakeetOnRecordings : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void transcribesCloseToTheReferences()
+    void initTestCase()
     {
         QVERIFY2(!SpeechRecordings::librivox().empty(), "pocketsphinx-testdata is not installed");
-        Warm warm;
-        ParakeetTranscriber& transcriber = warm.transcriber;
-        QVERIFY(transcriber.isWarm());
+        m_warm = std::make_unique<Warm>();
+        QVERIFY(m_warm->transcriber.isWarm());
+    }
 
+    void transcribesCloseToTheReferences()
+    {
         int referenceWords = 0;
         double errors = 0;
-        for (const auto& recording : SpeechRecordings::librivox()) {
-            const AudioSamples samples = SpeechRecordings::readSamples(recording.path);
-            LogCapture log;
-            const ParakeetTranscriber::Stages stages = transcriber.transcribeStages(samples, 16000);
+        for (size_t index = 0; index < SpeechRecordings::librivox().size(); ++index) {
+            const SpeechRecordings::Recording recording = SpeechRecordings::librivox().at(index);
+            const Transcribed& transcribed = transcribedWholeOnce(index);
+            const ParakeetTranscriber::Stages& stages = transcribed.stages;
             const int words = int(recording.reference.split(QLatin1Char(' ')).size());
             errors += SpeechRecordings::wordErrorRate(recording.reference, stages.finalText) * words;
             referenceWords += words;
@@ -55,12 +59,12 @@ private Q_SLOTS:
             // Times count from the start of the added silence, so speech starts after 0.4 s.
             for (const ConfidenceWord& word : stages.words) {
                 QVERIFY2(word.start >= 0.4, qPrintable(QString::number(word.start)));
-                QVERIFY(word.end <= 0.4 + double(samples.size()) / 16000.0 + 1e-9);
+                QVERIFY(word.end <= 0.4 + double(transcribed.samples.size()) / 16000.0 + 1e-9);
             }
             static const QRegularExpression stageTimes(
                 QStringLiteral("^mirvane: ⏱ stage times — pocketsphinx \\d+ms · boost 0ms · second-ear 0ms$"));
-            QCOMPARE(log.lines().filter(stageTimes).size(), 1);
-            QVERIFY(log.contains(QStringLiteral("mirvane: 🎚️ sentence confidence ")));
+            QCOMPARE(transcribed.log.filter(stageTimes).size(), 1);
+            QVERIFY(!transcribed.log.filter(QStringLiteral("mirvane: 🎚️ sentence confidence ")).isEmpty());
         }
         // The decoder's error rate on these recordings is about 30%.
         const double rate = errors / referenceWords;
@@ -69,13 +73,12 @@ private Q_SLOTS:
 
     void aRecordingHeardLiveGivesTheWholeDecodesStages()
     {
-        Warm warm;
-        ParakeetTranscriber& transcriber = warm.transcriber;
+        ParakeetTranscriber& transcriber = m_warm->transcriber;
         const std::shared_ptr<RecordingListener> listener = transcriber.recordingListener().lock();
         QVERIFY(listener);
-        for (const auto& recording : SpeechRecordings::librivox()) {
-            const AudioSamples samples = SpeechRecordings::readSamples(recording.path);
-            const ParakeetTranscriber::Stages whole = transcriber.transcribeStages(samples, 16000);
+        for (size_t index = 0; index < SpeechRecordings::librivox().size(); ++index) {
+            const Transcribed& whole = transcribedWholeOnce(index);
+            const AudioSamples& samples = whole.samples;
             // 100 ms blocks, as a microphone gives them.
             listener->recordingBegan();
             for (size_t offset = 0; offset < samples.size(); offset += 1600)
@@ -83,9 +86,39 @@ private Q_SLOTS:
                     std::span(samples).subspan(offset, std::min<size_t>(1600, samples.size() - offset)));
             listener->recordingEnded(true);
             const ParakeetTranscriber::Stages live = transcriber.transcribeStages(samples, 16000);
-            QCOMPARE(live, whole);
+            QCOMPARE(live, whole.stages);
         }
+        // A whole decode after the live ones hears nothing of them.
+        const Transcribed& whole = transcribedWholeOnce(1);
+        QCOMPARE(transcriber.transcribeStages(whole.samples, 16000), whole.stages);
     }
+
+private:
+    struct Transcribed
+    {
+        AudioSamples samples;
+        ParakeetTranscriber::Stages stages;
+        // What the transcription logged.
+        QStringList log;
+    };
+
+    // A whole transcription takes seconds and both tests look at the same ones.
+    const Transcribed& transcribedWholeOnce(size_t index)
+    {
+        auto found = m_transcribed.find(index);
+        if (found == m_transcribed.end()) {
+            Transcribed transcribed;
+            transcribed.samples = SpeechRecordings::readSamples(SpeechRecordings::librivox().at(index).path);
+            LogCapture log;
+            transcribed.stages = m_warm->transcriber.transcribeStages(transcribed.samples, 16000);
+            transcribed.log = log.lines();
+            found = m_transcribed.emplace(index, std::move(transcribed)).first;
+        }
+        return found->second;
+    }
+
+    std::unique_ptr<Warm> m_warm;
+    std::map<size_t, Transcribed> m_transcribed;
 };
 
 QTEST_GUILESS_MAIN(TestParakeetOnRecordings)

@@ -197,8 +197,7 @@ private Q_SLOTS:
         const double secondStarts = double(joined.size()) / 16000.0;
         joined.insert(joined.end(), second.begin(), second.end());
         const std::vector<TokenTiming> both = *m_recognizer->decode(joined, QStringLiteral("en")).tokenTimings;
-        const std::vector<TokenTiming> alone
-            = *m_recognizer->decode(withLeadIn(second), QStringLiteral("en")).tokenTimings;
+        const std::vector<TokenTiming>& alone = *decodedOnce(4).tokenTimings;
         // The words after the pause where they are heard when the second recording is decoded
         // alone, moved by where it starts (the two decodes part where the running mean differs).
         const auto resumed = std::find_if(
