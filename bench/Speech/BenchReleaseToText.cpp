@@ -19,8 +19,8 @@
 //    the words it hears for now; the rest is aligned on both of the booster's decoders), for 1,
 //    100 and 1,000 custom words.
 // Each goal is printed with its row, met or not met; a release goal not met with what bounds it:
-// the time of the guess that was the last utterance's decode and how long before the stop it
-// began (what it had not done by then is left after the release), or that no guess was made.
+// the time of the guess that decoded the last words and how long before the stop it began (what
+// it had not done by then is left after the release), or that no guess decoded them.
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
@@ -235,21 +235,22 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         const QStringList lines = log.lines().filter(QStringLiteral("stage times"));
         return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral("— "), 1);
     };
-    // What bounds a release from below: the guess that was the last utterance's decode (its own
-    // time and how long before the stop it began), or the last utterance decoded after the stop.
+    // What bounds a release from below: the guess that decoded the last words (its own time and
+    // how long before the stop it began), or the last words decoded after the stop.
     const auto releaseLimit = [&log](const char* label) {
         static const QRegularExpression guessLine(
-            QStringLiteral("its guess, decoded in ([0-9.]+) s from ([0-9.]+) s before the finish"));
-        const QStringList lines = log.lines().filter(QStringLiteral("the last utterance was its guess"));
+            QStringLiteral("a guess's, decoded in ([0-9.]+) s from ([0-9.]+) s before the finish"));
+        const QStringList lines = log.lines().filter(QStringLiteral("the last words are a guess's"));
         const QRegularExpressionMatch match
             = lines.isEmpty() ? QRegularExpressionMatch() : guessLine.match(lines.last());
         if (!match.hasMatch())
-            return QStringLiteral("    limit, %1: no guess; the last utterance is decoded after the stop\n")
+            return QStringLiteral("    limit, %1: no guess; the last words are decoded after the stop\n")
                 .arg(QLatin1String(label));
         const double took = match.captured(1).toDouble();
         const double before = match.captured(2).toDouble();
-        return QStringLiteral("    limit, %1: the last utterance's guess took %2 s, begun %3 s before the stop: "
-                              "release → text ≥ %4 s tail + %5 s\n")
+        return QStringLiteral(
+            "    limit, %1: the guess that decoded the last words took %2 s, begun %3 s before the stop: "
+            "release → text ≥ %4 s tail + %5 s\n")
             .arg(QLatin1String(label))
             .arg(took, 0, 'f', 2)
             .arg(before, 0, 'f', 2)

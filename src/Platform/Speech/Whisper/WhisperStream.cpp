@@ -92,11 +92,11 @@ Recognition WhisperStream::finish()
     m_recognizer.releaseMemory();
     CurrentTask::checkCancellation();
     rethrowFailure();
-    if (m_lastUtteranceGuess)
+    if (m_lastWordsGuess)
         mlog(QStringLiteral(
-            "⏱ Whisper stream: the last utterance was its guess, decoded in %1 s from %2 s before the finish")
-                 .arg(m_lastUtteranceGuess->seconds, 0, 'f', 2)
-                 .arg(std::chrono::duration<double>(finishing - m_lastUtteranceGuess->began).count(), 0, 'f', 2));
+            "⏱ Whisper stream: the last words are a guess's, decoded in %1 s from %2 s before the finish")
+                 .arg(m_lastWordsGuess->seconds, 0, 'f', 2)
+                 .arg(std::chrono::duration<double>(finishing - m_lastWordsGuess->began).count(), 0, 'f', 2));
     return m_recognizer.recognition(m_transcript);
 }
 
@@ -190,13 +190,13 @@ void WhisperStream::decodeUtterances(std::stop_token stop)
             m_queue.pop_front();
             if (const Guess* guess = guessFor(utterance)) {
                 takeWords(guess->transcript, utterance);
-                if (std::isinf(utterance.until))
-                    m_lastUtteranceGuess = guess->timing;
+                m_lastWordsGuess = guess->timing;
                 m_guess.reset();
                 continue;
             }
             if (utterance.quiet)
                 continue;
+            m_lastWordsGuess.reset();
             previousText = m_transcript.textTokens;
         }
         try {

@@ -141,9 +141,9 @@ private:
     std::optional<size_t> m_guessBeingMade;
     WhisperTranscript m_transcript;
     std::exception_ptr m_failure;
-    // The guess that was the last utterance's decode, for the finish's log: what is left after
-    // the release is what it had not done by then.
-    std::optional<Timing> m_lastUtteranceGuess;
+    // The guess that decoded the last utterance with speech, for the finish's log: what is left
+    // after the release is what it had not done by then.
+    std::optional<Timing> m_lastWordsGuess;
 
     // NOTE: last, so that its thread is stopped before anything it uses goes away.
     std::jthread m_worker;
