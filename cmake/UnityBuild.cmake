@@ -1,7 +1,8 @@
 # Unity builds compile a library's sources a batch at a time, so that the headers they share are
 # parsed once per batch. Off for development: a change recompiles the whole batch.
 option(MIRVANE_UNITY_BUILD "Compile the libraries of src/ in batches of sources" OFF)
-set(MIRVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+# 16 measured 7% less processor time than 8 for the libraries, and a shorter build on two cores.
+set(MIRVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
 
 # Xlib's macros (None, Bool, Status, KeyPress, ...) would reach every later source of a batch and
 # break Qt's headers there, so the sources that include X11 or xcb are compiled on their own.
