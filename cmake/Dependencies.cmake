@@ -39,6 +39,7 @@ target_include_directories(mirvane_pocketsphinx SYSTEM INTERFACE
 target_link_libraries(mirvane_pocketsphinx INTERFACE "${POCKETSPHINX_LIBRARY}" "${SPHINXBASE_LIBRARY}")
 
 find_library(FST_LIBRARY fst REQUIRED)
+find_library(FST_SCRIPT_LIBRARY fstscript REQUIRED)
 find_path(FST_INCLUDE_DIR fst/fst.h REQUIRED)
 find_library(ESPEAK_NG_LIBRARY espeak-ng REQUIRED)
 find_path(ESPEAK_NG_INCLUDE_DIR espeak-ng/speak_lib.h REQUIRED)

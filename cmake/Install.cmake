@@ -4,6 +4,7 @@
 install(TARGETS mirvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 add_executable(mirvane_desktop_files "${PROJECT_SOURCE_DIR}/src/App/WriteDesktopFiles/main.cpp")
+set_target_properties(mirvane_desktop_files PROPERTIES AUTOMOC OFF)
 target_link_libraries(mirvane_desktop_files PRIVATE mirvane_app)
 set(desktop_files_share "${CMAKE_BINARY_DIR}/desktop-files")
 set(desktop_files_stamp "${CMAKE_BINARY_DIR}/desktop-files.stamp")

@@ -13,15 +13,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-namespace {
-
-QString runningExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
-} // namespace
-
 namespace LaunchAtLogin {
 
 QString entryPath()
@@ -84,7 +75,7 @@ void applyFirstRunDefault(UserDefaults& defaults)
     if (defaults.boolean(AppSettingsKeys::launchAtLoginDidEnableOnce).optional().value_or(false))
         return;
     const InstallLocation location = currentInstallLocation();
-    const QString executable = runningExecutable();
+    const QString executable = runningExecutablePath();
     if (location != InstallLocation::applications) {
         mlog(QStringLiteral("🔁 not adding a login item unasked — running from %1: %2 (the menu item still works)")
                  .arg(toString(location), executable));

@@ -18,18 +18,13 @@
 
 namespace {
 
-QString runningExecutable()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
-
 // An AppImage runs from a mount of itself; the image file is what gets installed.
 QString sourceProgram(InstallLocation location)
 {
     const QString image = qEnvironmentVariable("APPIMAGE");
     if (location == InstallLocation::dmg && !image.isEmpty())
         return image;
-    return runningExecutable();
+    return runningExecutablePath();
 }
 
 // Copies into a temporary file beside the target, then renames, so a half copy never runs.
@@ -122,7 +117,7 @@ bool isSameOrNewer(const QString& installed, const QString& running)
 bool relocateIfNeeded(const QStringList& pendingURLs)
 {
     const InstallLocation location = currentInstallLocation();
-    const QString running = runningExecutable();
+    const QString running = runningExecutablePath();
     if (location == InstallLocation::applications || location == InstallLocation::other)
         return false;
     if (qEnvironmentVariableIsSet("MIRVANE_NO_MOVE")) {

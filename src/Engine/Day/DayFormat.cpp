@@ -24,6 +24,11 @@ QString time(qint64 minutes)
     return QString::asprintf("%d:%02d%s", h, minute, m < 720 ? "am" : "pm");
 }
 
+QString timeRange(const TimeBlock& block)
+{
+    return time(block.start) + QStringLiteral(" – ") + time(block.start + block.duration);
+}
+
 QString shortDate(const QString& key, const DayCalendar& calendar)
 {
     const auto noon = GoalDay::date(key);

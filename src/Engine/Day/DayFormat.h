@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/Day/DayCalendar.h"
+#include "Engine/Day/TimeBlock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,6 +22,8 @@ bool uses24Hour();
 
 // Minutes after midnight, wrapped into one day: "09:00" or "9:00am".
 QString time(qint64 minutes);
+// "09:00 – 10:30".
+QString timeRange(const TimeBlock& block);
 QString shortDate(const QString& key, const DayCalendar& calendar = DayCalendar::current());
 // A time of day with seconds: "09:05:07" or "9:05:07am".
 QString clock(const QDateTime& date);

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct Reply
+struct FormattingReply
 {
     std::optional<QString> text;
     std::optional<QString> error;
@@ -24,14 +24,14 @@ struct Reply
 
 // Both members optional; a member of another type, or a body that is not an object, makes the
 // reply unreadable.
-std::optional<Reply> readReply(const QByteArray& body)
+std::optional<FormattingReply> readReply(const QByteArray& body)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    Reply reply;
+    FormattingReply reply;
     for (const auto& [key, field] : {std::pair {"text", &reply.text}, std::pair {"error", &reply.error}}) {
         const QJsonValue value = object.value(QLatin1String(key));
         if (value.isUndefined() || value.isNull())
@@ -82,7 +82,7 @@ QString CloudFormatter::format(const QString& text, const QStringList& hints, co
     if (result.response.status == 0)
         throw CloudError(QStringLiteral("malformed response"));
 
-    const std::optional<Reply> reply = readReply(result.response.body);
+    const std::optional<FormattingReply> reply = readReply(result.response.body);
     const int status = result.response.status;
     if (status != 200 || !reply || !reply->text || reply->text->isEmpty()) {
         if (reply && reply->error)

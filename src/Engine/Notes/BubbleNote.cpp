@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString idKey = QStringLiteral("id");
-const QString textKey = QStringLiteral("text");
-const QString dateKey = QStringLiteral("date");
+const QString noteIdKey = QStringLiteral("id");
+const QString noteTextKey = QStringLiteral("text");
+const QString noteDateKey = QStringLiteral("date");
 const QString appBundleIDKey = QStringLiteral("appBundleID");
 const QString appNameKey = QStringLiteral("appName");
 const QString imageFileNameKey = QStringLiteral("imageFileName");
@@ -30,7 +30,8 @@ void BubbleNote::fileUnderDoneColumn(qint64 kanbanColumns)
 
 QJsonObject BubbleNote::toJson() const
 {
-    QJsonObject object {{idKey, JsonCoding::encodeUuid(id)}, {textKey, text}, {dateKey, JsonCoding::encodeDate(date)}};
+    QJsonObject object {
+        {noteIdKey, JsonCoding::encodeUuid(id)}, {noteTextKey, text}, {noteDateKey, JsonCoding::encodeDate(date)}};
     if (appBundleID)
         object.insert(appBundleIDKey, *appBundleID);
     if (appName)
@@ -49,9 +50,9 @@ std::optional<BubbleNote> BubbleNote::fromJson(const QJsonValue& value)
         return std::nullopt;
     DayJsonReader reader(value.toObject());
     BubbleNote note;
-    const auto id = reader.uuid(idKey);
-    const auto text = reader.string(textKey);
-    const auto date = reader.date(dateKey);
+    const auto id = reader.uuid(noteIdKey);
+    const auto text = reader.string(noteTextKey);
+    const auto date = reader.date(noteDateKey);
     note.appBundleID = reader.string(appBundleIDKey);
     note.appName = reader.string(appNameKey);
     note.imageFileName = reader.string(imageFileNameKey);

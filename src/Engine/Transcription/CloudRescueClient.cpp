@@ -21,20 +21,20 @@ void appendLittleEndian(QByteArray& bytes, quint32 value, int size)
         bytes.append(char((value >> (8 * i)) & 0xff));
 }
 
-struct Reply
+struct RescueReply
 {
     std::optional<QString> text;
     std::optional<QString> error;
 };
 
 // A listed key whose value is neither a string nor null makes the whole body undecodable.
-std::optional<Reply> decodeReply(const QByteArray& body)
+std::optional<RescueReply> decodeReply(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    Reply reply;
+    RescueReply reply;
     for (const auto& [key, field] :
         {std::pair {QStringLiteral("text"), &reply.text}, std::pair {QStringLiteral("error"), &reply.error}}) {
         const QJsonValue value = object.value(key);
@@ -104,7 +104,7 @@ QString CloudRescueClient::transcribe(const AudioSamples& samples, double sample
     if (result.response.status <= 0)
         throw RescueError(QStringLiteral("malformed response"));
 
-    const std::optional<Reply> reply = decodeReply(result.response.body);
+    const std::optional<RescueReply> reply = decodeReply(result.response.body);
     if (result.response.status == 200 && reply && reply->text) {
         mlog(QStringLiteral("🛟 cloud transcription %1s audio → %2 chars in %3s")
                  .arg(double(samples.size()) / sampleRate, 0, 'f', 1)

@@ -1,6 +1,7 @@
 #include "Engine/Transcription/SecondEarTranscriber.h"
 
 #include "Engine/Transcription/TranscriptionSettingsKeys.h"
+#include "Engine/Transcription/WhisperLanguage.h"
 #include "Engine/Transcription/WhisperModelStore.h"
 #include "Platform/Foundation/Environment.h"
 #include "Platform/Foundation/JsonCoding.h"
@@ -19,8 +20,6 @@
 #include <mutex>
 
 namespace {
-
-const QString kLanguage = QStringLiteral("en");
 
 struct Settings
 {
@@ -171,7 +170,7 @@ struct SecondEarTranscriber::State
         }
         self->beginInflight();
         try {
-            whisper->decode(AudioSamples(kSpeechSampleRate, 0.0f), kLanguage);
+            whisper->decode(AudioSamples(kSpeechSampleRate, 0.0f), kWhisperLanguage);
         } catch (...) {
             // The warm-up only primes the model.
         }
@@ -203,7 +202,7 @@ struct SecondEarTranscriber::State
                 timer.start();
                 Recognition recognition;
                 try {
-                    recognition = whisper->decode(samples, kLanguage);
+                    recognition = whisper->decode(samples, kWhisperLanguage);
                 } catch (...) {
                     self->endInflight();
                     mlog(QStringLiteral("✗ second-ear (whisper) failed (%1) — using existing text.")

@@ -1,17 +1,12 @@
 #include "Engine/Transcription/WhisperTranscriber.h"
 
 #include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/WhisperLanguage.h"
 #include "Engine/Transcription/WhisperModelStore.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
 #include "Platform/Speech/SpeechEngine.h"
-
-namespace {
-
-const QString kLanguage = QStringLiteral("en");
-
-} // namespace
 
 // What the transcriber's tasks share with it: a prewarm may still be loading when its
 // transcriber goes away.
@@ -31,7 +26,7 @@ struct WhisperTranscriber::Shared
         const QString folder = engine.downloadModel(model, base);
         std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, model, ComputeUnits::cpuAndGpu);
         try {
-            recognizer->decode(AudioSamples(kSpeechSampleRate, 0.0f), kLanguage);
+            recognizer->decode(AudioSamples(kSpeechSampleRate, 0.0f), kWhisperLanguage);
         } catch (...) {
             // The warm-up only primes the model; its outcome does not matter.
         }
@@ -60,7 +55,7 @@ QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)
     if (samples.empty())
         return {};
     const std::shared_ptr<SpeechRecognizer> whisper = m_shared->whisper.get();
-    return Text::trimmedWhitespaceAndNewlines(whisper->decode(samples, kLanguage).text);
+    return Text::trimmedWhitespaceAndNewlines(whisper->decode(samples, kWhisperLanguage).text);
 }
 
 void WhisperTranscriber::prewarm()

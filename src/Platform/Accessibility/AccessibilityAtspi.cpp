@@ -19,11 +19,6 @@ bool hasState(AtspiAccessible* accessible, AtspiStateType state)
     return states && atspi_state_set_contains(states.get(), state);
 }
 
-bool isDocument(AtspiRole role)
-{
-    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
-}
-
 // The active top-level window of the application, else its first one.
 GPtr<AtspiAccessible> frontWindow(AtspiAccessible* app)
 {
@@ -54,7 +49,7 @@ GPtr<AtspiAccessible> shownDocument(AtspiAccessible* window)
         queue.pop_front();
         GErrorHolder roleFailure;
         const AtspiRole role = atspi_accessible_get_role(node.get(), roleFailure.out());
-        if (isDocument(role)) {
+        if (isAtspiDocument(role)) {
             if (hasState(node.get(), ATSPI_STATE_SHOWING))
                 return node;
             continue;

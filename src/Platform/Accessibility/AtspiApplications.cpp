@@ -45,3 +45,8 @@ void queueAtspiChildren(AtspiAccessible* node, std::deque<GPtr<AtspiAccessible>>
         return true;
     });
 }
+
+bool isAtspiDocument(AtspiRole role)
+{
+    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
+}

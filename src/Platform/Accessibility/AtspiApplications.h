@@ -26,3 +26,6 @@ GPtr<AtspiAccessible> atspiApplicationWithPid(qint64 pid, QString* error = nullp
 
 // Queues the children of `node` that can be read, in order, for a breadth-first walk.
 void queueAtspiChildren(AtspiAccessible* node, std::deque<GPtr<AtspiAccessible>>& queue);
+
+// A web page or an editor's document.
+bool isAtspiDocument(AtspiRole role);

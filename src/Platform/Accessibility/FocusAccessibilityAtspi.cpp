@@ -96,11 +96,6 @@ bool hasActiveWindow(AtspiAccessible* app)
     return active;
 }
 
-bool isDocument(AtspiRole role)
-{
-    return role == ATSPI_ROLE_DOCUMENT_WEB || role == ATSPI_ROLE_DOCUMENT_FRAME;
-}
-
 QString roleName(AtspiRole role, const States& states)
 {
     switch (role) {
@@ -820,7 +815,7 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::editableAncestor
                 return Result::failed(errorOf(roleFailure.error));
             if (!editable && statesOf(node.get()).has(ATSPI_STATE_EDITABLE))
                 editable = retained(node.get());
-            if (isDocument(role)) {
+            if (isAtspiDocument(role)) {
                 if (!editable)
                     return Result::failed(AccessibilityError::noValue);
                 return Result::of(tracker->element(std::move(editable)));

@@ -45,9 +45,14 @@ InstallLocation installLocationOf(const QString& executablePath, const QString& 
     return InstallLocation::other;
 }
 
+QString runningExecutablePath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
 InstallLocation currentInstallLocation()
 {
-    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString executable = runningExecutablePath();
     const QString home = QDir::homePath();
     QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     // Without a configured download folder Qt answers with the home folder itself.

@@ -18,5 +18,7 @@ QString toString(InstallLocation location);
 // The classification of an executable path, given the home folder and the user's download
 // folder (either may be empty).
 InstallLocation installLocationOf(const QString& executablePath, const QString& home, const QString& downloads);
+// The running executable's path, symbolic links resolved.
+QString runningExecutablePath();
 // The running executable's location, worked out afresh at every call.
 InstallLocation currentInstallLocation();

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/Regex.h"
 
+#include "Platform/Foundation/IcuString.h"
 #include "Platform/Foundation/Log.h"
 
 #include <unicode/regex.h>
@@ -16,16 +17,6 @@ struct Regex::Compiled
 };
 
 namespace {
-
-icu::UnicodeString toIcu(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), text.size());
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 uint32_t icuFlags(int options)
 {

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/Text.h"
 
+#include "Platform/Foundation/IcuString.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -9,16 +11,6 @@
 #include <memory>
 
 namespace {
-
-icu::UnicodeString toIcu(const QString& text)
-{
-    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()), text.size());
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
 
 // Creating a break iterator costs far more than running it, so each thread keeps one of each
 // kind. Null when ICU cannot make one.

@@ -11,7 +11,7 @@ namespace {
 
 // espeak-ng's IPA phoneme names (as it writes them for American English) → the phones of the
 // CMU model. Stress and length marks carry no phone of their own.
-const std::array<std::pair<const char*, const char*>, 56> kPhones {{
+const std::array<std::pair<const char*, const char*>, 56> kEspeakToCmuPhones {{
     {"p", "P"},
     {"b", "B"},
     {"t", "T"},
@@ -114,9 +114,9 @@ QStringList phones(const QString& word)
         // A name the table lacks is tried with its length mark dropped, then skipped.
         for (int attempt = 0; attempt < 2 && !name.isEmpty(); ++attempt) {
             const QByteArray key = name.toUtf8();
-            const auto found = std::find_if(
-                kPhones.begin(), kPhones.end(), [&key](const auto& entry) { return key == entry.first; });
-            if (found != kPhones.end()) {
+            const auto found = std::find_if(kEspeakToCmuPhones.begin(), kEspeakToCmuPhones.end(),
+                [&key](const auto& entry) { return key == entry.first; });
+            if (found != kEspeakToCmuPhones.end()) {
                 result.append(QString::fromLatin1(found->second));
                 break;
             }

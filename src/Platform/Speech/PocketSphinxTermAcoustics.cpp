@@ -24,9 +24,9 @@ namespace {
 
 // The phones of the CMU model; a token id is a phone's place here, and the word-boundary token
 // comes after the last.
-const std::array<const char*, 40> kPhones {"AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "ER", "EY",
-    "F", "G", "HH", "IH", "IY", "JH", "K", "L", "M", "N", "NG", "OW", "OY", "P", "R", "S", "SH", "T", "TH", "UH", "UW",
-    "V", "W", "Y", "Z", "ZH", "SIL"};
+const std::array<const char*, 40> kCmuPhones {"AA", "AE", "AH", "AO", "AW", "AY", "B", "CH", "D", "DH", "EH", "ER",
+    "EY", "F", "G", "HH", "IH", "IY", "JH", "K", "L", "M", "N", "NG", "OW", "OY", "P", "R", "S", "SH", "T", "TH", "UH",
+    "UW", "V", "W", "Y", "Z", "ZH", "SIL"};
 
 // PocketSphinx keeps acoustic scores shifted right by this many bits (SENSCR_SHIFT) in its
 // grammar searches, so a path score is in units of 2^10 log-base steps.
@@ -158,7 +158,7 @@ PocketSphinxTermAcoustics::~PocketSphinxTermAcoustics() = default;
 
 int PocketSphinxTermAcoustics::tokenVocabularySize() const
 {
-    return int(kPhones.size()) + 1;
+    return int(kCmuPhones.size()) + 1;
 }
 
 std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool withWordBoundaries) const
@@ -170,13 +170,13 @@ std::vector<int> PocketSphinxTermAcoustics::encode(const QString& text, bool wit
         if (!phones)
             return {};
         if (withWordBoundaries)
-            ids.push_back(int(kPhones.size()));
+            ids.push_back(int(kCmuPhones.size()));
         for (const QString& phone : *phones) {
             const QByteArray name = phone.toLatin1();
-            const auto found
-                = std::find_if(kPhones.begin(), kPhones.end(), [&name](const char* known) { return name == known; });
-            if (found != kPhones.end())
-                ids.push_back(int(found - kPhones.begin()));
+            const auto found = std::find_if(
+                kCmuPhones.begin(), kCmuPhones.end(), [&name](const char* known) { return name == known; });
+            if (found != kCmuPhones.end())
+                ids.push_back(int(found - kCmuPhones.begin()));
         }
     }
     return ids;

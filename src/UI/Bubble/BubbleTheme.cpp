@@ -7,11 +7,6 @@ QColor rgb(double red, double green, double blue, double alpha = 1.0)
     return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
 }
 
-QColor white(double alpha)
-{
-    return rgb(1, 1, 1, alpha);
-}
-
 } // namespace
 
 namespace BubbleTheme {
@@ -19,6 +14,16 @@ namespace BubbleTheme {
 QColor accent()
 {
     return rgb(1.0, 0.702, 0.361);
+}
+QColor accent(double alpha)
+{
+    QColor color = accent();
+    color.setAlphaF(float(alpha));
+    return color;
+}
+QColor white(double alpha)
+{
+    return rgb(1, 1, 1, alpha);
 }
 QColor accentDeep()
 {

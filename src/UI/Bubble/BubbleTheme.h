@@ -6,6 +6,10 @@
 namespace BubbleTheme {
 
 QColor accent();
+// The accent at an opacity of `alpha` (0 to 1).
+QColor accent(double alpha);
+// White at an opacity of `alpha` (0 to 1).
+QColor white(double alpha);
 QColor accentDeep();
 QColor onAccent();
 QColor done();

@@ -15,17 +15,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-namespace {
-
-QColor accent(double alpha)
-{
-    QColor color = BubbleTheme::accent();
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 DayBlockRow::DayBlockRow(QWidget* parent)
     : QWidget(parent)
     , m_timeLabel(
@@ -35,7 +24,7 @@ DayBlockRow::DayBlockRow(QWidget* parent)
           QStringLiteral("title")))
     , m_durationLabel(DayText::label(
           this, ThemeFonts::mono(10), BubbleTheme::faintText(), Qt::AlignRight, QStringLiteral("duration")))
-    , m_runningCard(new DayCard(accent(0.06), accent(0.3), 9, this))
+    , m_runningCard(new DayCard(BubbleTheme::accent(0.06), BubbleTheme::accent(0.3), 9, this))
     , m_runningLabel(DayText::label(m_runningCard, ThemeFonts::mono(10), BubbleTheme::secondaryText(), Qt::AlignLeft,
           QStringLiteral("runningLabel")))
     , m_runningCountdown(DayText::label(m_runningCard, ThemeFonts::mono(21, QFont::Medium), BubbleTheme::accentBright(),

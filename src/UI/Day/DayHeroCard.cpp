@@ -15,29 +15,13 @@
 
 #include <cmath>
 
-namespace {
-
-QColor accent(double alpha)
-{
-    QColor color = BubbleTheme::accent();
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-QString range(const TimeBlock& block)
-{
-    return DayFormat::time(block.start) + QStringLiteral(" – ") + DayFormat::time(block.start + block.duration);
-}
-
-} // namespace
-
 DayHeroCard::DayHeroCard(QWidget* parent)
     : QWidget(parent)
     , m_pulse(new DayPulseDot(6, BubbleTheme::accent(), this))
     , m_stateLabel(
           DayText::label(this, DayText::capsFont(10), BubbleTheme::accent(), Qt::AlignLeft, QStringLiteral("state")))
-    , m_rangeLabel(DayText::label(
-          this, ThemeFonts::mono(11), BubbleTheme::secondaryText(), Qt::AlignRight, QStringLiteral("range")))
+    , m_rangeLabel(DayText::label(this, ThemeFonts::mono(11), BubbleTheme::secondaryText(), Qt::AlignRight,
+          QStringLiteral("DayFormat::timeRange")))
     , m_titleLabel(DayText::label(this, ThemeFonts::sans(21, QFont::DemiBold), BubbleTheme::primaryText(),
           Qt::AlignLeft, QStringLiteral("title")))
     , m_smallLabel(DayText::label(
@@ -46,8 +30,8 @@ DayHeroCard::DayHeroCard(QWidget* parent)
           QStringLiteral("big")))
     , m_overflowLabel(DayText::label(
           this, ThemeFonts::mono(10.5), BubbleTheme::faintText(), Qt::AlignLeft, QStringLiteral("overflow")))
-    , m_border(accent(0.28))
-    , m_fill(accent(0.06))
+    , m_border(BubbleTheme::accent(0.28))
+    , m_fill(BubbleTheme::accent(0.06))
     , m_flash(new QVariantAnimation(this))
 {
     m_flash->setDuration(1100);
@@ -58,7 +42,7 @@ DayHeroCard::DayHeroCard(QWidget* parent)
 
 QColor DayHeroCard::restingBorder() const
 {
-    return m_running.isEmpty() ? BubbleTheme::rowBorder() : accent(0.28);
+    return m_running.isEmpty() ? BubbleTheme::rowBorder() : BubbleTheme::accent(0.28);
 }
 
 void DayHeroCard::configure(const DaySnapshot& snapshot)
@@ -80,7 +64,7 @@ void DayHeroCard::configure(const DaySnapshot& snapshot)
         m_running = hero.running;
         if (m_running.size() == 1) {
             state = QStringLiteral("Now");
-            rangeText = range(m_running.first().block);
+            rangeText = DayFormat::timeRange(m_running.first().block);
             title = m_running.first().block.title;
             m_showsBig = true;
         } else {
@@ -89,7 +73,7 @@ void DayHeroCard::configure(const DaySnapshot& snapshot)
         break;
     case Kind::next:
         state = QStringLiteral("Next up");
-        rangeText = range(*hero.block);
+        rangeText = DayFormat::timeRange(*hero.block);
         title = hero.block->title;
         small = QStringLiteral("starts at ") + DayFormat::time(hero.block->start);
         m_showsBig = true;
@@ -155,7 +139,7 @@ void DayHeroCard::configure(const DaySnapshot& snapshot)
     m_rangeLabel->setVisible(!rangeText.isEmpty() && !several);
     updateTrackVisibility();
     m_border = restingBorder();
-    m_fill = m_running.isEmpty() ? BubbleTheme::rowFill() : accent(0.06);
+    m_fill = m_running.isEmpty() ? BubbleTheme::rowFill() : BubbleTheme::accent(0.06);
     syncStrips();
     refreshActions();
     tick(snapshot);

@@ -12,19 +12,8 @@
 
 #include <QLabel>
 
-namespace {
-
-QColor accent(double alpha)
-{
-    QColor color = BubbleTheme::accent();
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 DayInterstitialCard::DayInterstitialCard(QWidget* parent)
-    : DayCard(accent(0.06), accent(0.3), 10, parent)
+    : DayCard(BubbleTheme::accent(0.06), BubbleTheme::accent(0.3), 10, parent)
     , m_pulse(new DayPulseDot(5, BubbleTheme::accent(), this))
     , m_titleLabel(DayText::label(this, DayText::capsFont(9), BubbleTheme::accent()))
     , m_questionLabel(DayText::label(this, ThemeFonts::sans(12, QFont::Medium), BubbleTheme::primaryText(),

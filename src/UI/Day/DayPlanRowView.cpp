@@ -14,17 +14,8 @@
 
 #include <cmath>
 
-namespace {
-
-QColor white(double alpha)
-{
-    return QColor::fromRgbF(1, 1, 1, float(alpha));
-}
-
-} // namespace
-
 DayPlanRowView::DayPlanRowView(QWidget* parent)
-    : DayCard(white(0.025), BubbleTheme::rowBorder(), 10, parent)
+    : DayCard(BubbleTheme::white(0.025), BubbleTheme::rowBorder(), 10, parent)
     , m_timeField(new DayTextField(DayFormat::time(540), 12, true, Qt::AlignLeft, false, this))
     , m_titleField(new DayTextField(QStringLiteral("What are you doing?"), 13, false, Qt::AlignLeft, false, this))
     , m_durationField(new DayTextField(QStringLiteral("30"), 12, true, Qt::AlignRight, false, this))
@@ -99,7 +90,7 @@ void DayPlanRowView::setNote(const DayPlanRow& row, bool overlapping)
     setToolTip(row.fromSpeech ? QStringLiteral("Heard just now — check the time before saving") : QString());
     const std::optional<qint64> start = BlockPhrase::time(row.timeText);
     QColor border = BubbleTheme::rowBorder();
-    QColor fill = white(0.025);
+    QColor fill = BubbleTheme::white(0.025);
     QColor note = BubbleTheme::faintText();
     if (overlapping) {
         m_noteLabel->setText(QStringLiteral("overlaps"));
@@ -108,8 +99,8 @@ void DayPlanRowView::setNote(const DayPlanRow& row, bool overlapping)
         border.setAlphaF(0.55f);
     } else if (!start || row.title.isEmpty()) {
         m_noteLabel->setText(!start ? QStringLiteral("set a time") : QStringLiteral("name it"));
-        fill = white(0.02);
-        border = white(0.04);
+        fill = BubbleTheme::white(0.02);
+        border = BubbleTheme::white(0.04);
     } else {
         m_noteLabel->setText(QStringLiteral("ends ") + DayFormat::time(*start + row.countedDuration()));
     }

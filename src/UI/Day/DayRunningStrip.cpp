@@ -13,22 +13,8 @@
 
 #include <cmath>
 
-namespace {
-
-QColor white(double alpha)
-{
-    return QColor::fromRgbF(1, 1, 1, float(alpha));
-}
-
-QString range(const TimeBlock& block)
-{
-    return DayFormat::time(block.start) + QStringLiteral(" – ") + DayFormat::time(block.start + block.duration);
-}
-
-} // namespace
-
 DayRunningStrip::DayRunningStrip(QWidget* parent)
-    : DayCard(white(0.03), BubbleTheme::rowBorder(), 9, parent)
+    : DayCard(BubbleTheme::white(0.03), BubbleTheme::rowBorder(), 9, parent)
     , m_dot(new DayPulseDot(6, BubbleTheme::accent(), this))
     , m_titleLabel(DayText::label(this, ThemeFonts::sans(13.5, QFont::Medium), BubbleTheme::primaryText()))
     , m_elapsedLabel(DayText::label(this, ThemeFonts::mono(10), BubbleTheme::faintText(), Qt::AlignRight))
@@ -43,7 +29,7 @@ void DayRunningStrip::configure(const DaySnapshot::Running& running, bool select
 {
     m_blockID = running.block.id;
     m_titleLabel->setText(running.block.title);
-    setToolTip(range(running.block) + (running.block.isFocus ? QStringLiteral(" · focus") : QString())
+    setToolTip(DayFormat::timeRange(running.block) + (running.block.isFocus ? QStringLiteral(" · focus") : QString())
         + QStringLiteral("\nDouble-click to edit"));
     setSelected(selected);
     tick(running);
@@ -58,9 +44,9 @@ void DayRunningStrip::setSelected(bool selected)
     if (selected) {
         QColor border = BubbleTheme::accent();
         border.setAlphaF(0.45f);
-        restyle(white(0.06), border);
+        restyle(BubbleTheme::white(0.06), border);
     } else {
-        restyle(white(0.03), BubbleTheme::rowBorder());
+        restyle(BubbleTheme::white(0.03), BubbleTheme::rowBorder());
     }
 }
 
@@ -88,7 +74,7 @@ void DayRunningStrip::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QRectF track(11, height() - 4 - 3, std::max(width() - 22, 0), 3);
-    painter.setBrush(white(0.07));
+    painter.setBrush(BubbleTheme::white(0.07));
     painter.drawRoundedRect(track, 1.5, 1.5);
     painter.setBrush(BubbleTheme::accent());
     painter.drawRoundedRect(QRectF(track.x(), track.y(), track.width() * m_progress, track.height()), 1.5, 1.5);
@@ -122,7 +108,7 @@ void DayRunningStrip::mouseDoubleClickEvent(QMouseEvent* event)
 void DayRunningStrip::enterEvent(QEnterEvent*)
 {
     if (!m_selected)
-        restyle(white(0.05), BubbleTheme::rowBorderHover());
+        restyle(BubbleTheme::white(0.05), BubbleTheme::rowBorderHover());
 }
 
 void DayRunningStrip::leaveEvent(QEvent*)

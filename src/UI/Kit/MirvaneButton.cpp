@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int iconSpacing = 6;
-constexpr int shadowSteps = 6;
+constexpr int buttonShadowSteps = 6;
 
 QPainterPath roundedPath(const QRectF& rect, double radius)
 {
@@ -35,10 +35,10 @@ void paintShadow(QPainter& painter, const QRectF& shape, const MirvaneButtonLook
         2 * look.shadowRadius + look.shadowOffsetY));
     painter.setClipPath(outside.subtracted(roundedPath(shape, look.cornerRadius)));
     const QRectF base = shape.translated(0, look.shadowOffsetY);
-    for (int step = shadowSteps; step >= 1; --step) {
-        const double spread = look.shadowRadius * step / shadowSteps;
+    for (int step = buttonShadowSteps; step >= 1; --step) {
+        const double spread = look.shadowRadius * step / buttonShadowSteps;
         QColor ring = colour;
-        ring.setAlphaF(float(colour.alphaF() * 2.0 / shadowSteps * (1.0 - double(step - 1) / shadowSteps)));
+        ring.setAlphaF(float(colour.alphaF() * 2.0 / buttonShadowSteps * (1.0 - double(step - 1) / buttonShadowSteps)));
         painter.fillPath(roundedPath(base.adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
                              look.cornerRadius + spread / 2),
             ring);

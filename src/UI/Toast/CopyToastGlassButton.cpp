@@ -13,9 +13,9 @@ namespace {
 
 constexpr int shadowMargin = 4;
 constexpr double symbolPoints = 10.5;
-constexpr double spacing = 6;
+constexpr double glassSymbolSpacing = 6;
 
-QFont labelFont()
+QFont glassLabelFont()
 {
     return ThemeFonts::sans(11.5, QFont::DemiBold);
 }
@@ -37,7 +37,8 @@ void CopyToastGlassButton::setSymbol(const QString& symbol)
 
 QSize CopyToastGlassButton::sizeHint() const
 {
-    const double width = 12 + symbolPoints + spacing + QFontMetricsF(labelFont()).horizontalAdvance(text()) + 12;
+    const double width
+        = 12 + symbolPoints + glassSymbolSpacing + QFontMetricsF(glassLabelFont()).horizontalAdvance(text()) + 12;
     return QSize(int(std::ceil(width)) + 2 * shadowMargin, 30 + 2 * shadowMargin);
 }
 
@@ -63,13 +64,13 @@ void CopyToastGlassButton::paintEvent(QPaintEvent*)
     painter.strokePath(inner, QPen(QColor::fromRgbF(0, 0, 0, 0.09f), 0.5));
 
     const QColor ink = QColor::fromRgbF(0, 0, 0, 0.84f);
-    const QFontMetricsF metrics(labelFont());
-    const double width = symbolPoints + spacing + metrics.horizontalAdvance(text());
+    const QFontMetricsF metrics(glassLabelFont());
+    const double width = symbolPoints + glassSymbolSpacing + metrics.horizontalAdvance(text());
     double x = shape.center().x() - width / 2;
     Pictograms::paint(painter, PictogramFamily::overlay, m_symbol,
         QRectF(x, shape.center().y() - symbolPoints / 2, symbolPoints, symbolPoints), symbolPoints, ink);
-    x += symbolPoints + spacing;
-    painter.setFont(labelFont());
+    x += symbolPoints + glassSymbolSpacing;
+    painter.setFont(glassLabelFont());
     painter.setPen(ink);
     painter.drawText(QRectF(x, shape.top(), width, shape.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

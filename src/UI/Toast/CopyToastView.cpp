@@ -27,7 +27,7 @@ QColor black(double opacity)
     return QColor::fromRgbF(0, 0, 0, float(opacity));
 }
 
-QColor white(double opacity)
+QColor toastWhite(double opacity)
 {
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
@@ -37,12 +37,12 @@ QFont previewFont()
     return ThemeFonts::sans(12.5);
 }
 
-QFont titleFont()
+QFont toastTitleFont()
 {
     return ThemeFonts::sans(14, QFont::DemiBold);
 }
 
-QFont subtitleFont()
+QFont toastSubtitleFont()
 {
     return ThemeFonts::sans(11.5);
 }
@@ -74,7 +74,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(white(isDown() ? 0.8 : 0.62));
+        painter.setBrush(toastWhite(isDown() ? 0.8 : 0.62));
         painter.drawEllipse(box);
         painter.setPen(QPen(black(0.06), 0.5));
         painter.setBrush(Qt::NoBrush);
@@ -244,8 +244,8 @@ void CopyToastView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(rounded(card, 22), QColor::fromRgbF(0.93f, 0.93f, 0.94f, 0.96f));
-    painter.fillPath(rounded(card, 22), white(0.82));
-    painter.strokePath(rounded(card.adjusted(0.5, 0.5, -0.5, -0.5), 21.5), QPen(white(0.92), 1));
+    painter.fillPath(rounded(card, 22), toastWhite(0.82));
+    painter.strokePath(rounded(card.adjusted(0.5, 0.5, -0.5, -0.5), 21.5), QPen(toastWhite(0.92), 1));
     painter.strokePath(rounded(card, 22), QPen(black(0.07), 0.5));
 
     // Header: badge, titles, ring.
@@ -253,7 +253,7 @@ void CopyToastView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(black(0.05));
     painter.drawEllipse(badge.translated(0, 2).adjusted(-1, -1, 1, 1));
-    painter.setBrush(white(0.88));
+    painter.setBrush(toastWhite(0.88));
     painter.drawEllipse(badge);
     painter.setPen(QPen(black(0.08), 0.5));
     painter.setBrush(Qt::NoBrush);
@@ -263,11 +263,11 @@ void CopyToastView::paintEvent(QPaintEvent*)
         black(0.78));
 
     const double textLeft = padding + 28 + 10;
-    painter.setFont(titleFont());
+    painter.setFont(toastTitleFont());
     painter.setPen(black(0.9));
-    const QFontMetricsF titleMetrics(titleFont());
+    const QFontMetricsF titleMetrics(toastTitleFont());
     painter.drawText(QRectF(textLeft, padding, 200, titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop, title());
-    painter.setFont(subtitleFont());
+    painter.setFont(toastSubtitleFont());
     painter.setPen(black(0.53));
     painter.drawText(
         QRectF(textLeft, padding + titleMetrics.height() + 3, 220, 16), Qt::AlignLeft | Qt::AlignTop, subtitle());
@@ -290,7 +290,7 @@ void CopyToastView::paintEvent(QPaintEvent*)
     const double previewTop = padding + headerHeight + 13;
     const QRectF box(padding, previewTop, 330, previewHeight(m_transcript) + 18);
     painter.fillPath(rounded(box.translated(0, 1), 11), black(0.025));
-    painter.fillPath(rounded(box, 11), white(0.62));
+    painter.fillPath(rounded(box, 11), toastWhite(0.62));
     painter.strokePath(rounded(box.adjusted(0.25, 0.25, -0.25, -0.25), 11), QPen(black(0.06), 0.5));
 
     // Footer summary.

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kWhisperWindowFrames = 3000;
 constexpr int kWhisperWindowPositions = kWhisperWindowFrames / 2;
 // Encoder positions past the audio's own in a reduced context: about 1.3 s.
 constexpr int kWhisperReducedContextMargin = 64;

@@ -16,6 +16,9 @@
 class WhisperTextDecoder;
 class WhisperTokenizer;
 
+// Mel frames (100 a second) in one 30 s window, the most the encoder takes at once.
+inline constexpr int kWhisperWindowFrames = 3000;
+
 // Greedy, beam and sampled decoding over a text decoder, the temperature fallback, the silence
 // test, the previous-text prompt, and the walk through a long recording window by window.
 // The current task's cancellation is looked at between decoder steps (throws CancelledError), and

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kWhisperSamplesPerFrame = 160;
-constexpr int kWhisperWindowFrames = 3000;
 
 WhisperLogitRules::Settings whisperRulesOf(const WhisperModel& model, const WhisperTokenizer& tokenizer)
 {

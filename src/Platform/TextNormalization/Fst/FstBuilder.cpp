@@ -5,10 +5,11 @@
 #include <fst/arcsort.h>
 #include <fst/closure.h>
 #include <fst/concat.h>
-#include <fst/determinize.h>
-#include <fst/encode.h>
-#include <fst/minimize.h>
-#include <fst/rmepsilon.h>
+#include <fst/script/decode.h>
+#include <fst/script/determinize.h>
+#include <fst/script/encode.h>
+#include <fst/script/minimize.h>
+#include <fst/script/rmepsilon.h>
 #include <fst/union.h>
 
 #include <algorithm>
@@ -70,23 +71,47 @@ Fst plus(Fst part)
     return part;
 }
 
+// OpenFST's script library holds these algorithms compiled for the standard arc; instantiating
+// their templates here took over a minute of compile time. The options are the templates' defaults.
+namespace {
+
+namespace script = fst::script;
+
+void removeEpsilons(script::MutableFstClass& part)
+{
+    const auto noThreshold = script::WeightClass::Zero(part.WeightType());
+    script::RmEpsilon(
+        &part, script::RmEpsilonOptions(fst::AUTO_QUEUE, true, noThreshold, fst::kNoStateId, fst::kShortestDelta));
+}
+
+Fst vectorFst(script::MutableFstClass& part)
+{
+    return Fst(*part.GetMutableFst<fst::StdArc>());
+}
+
+} // namespace
+
 Fst compact(Fst part)
 {
     // Labels and weights encoded together make an unweighted acceptor, which always
     // determinizes; minimizing that shares the suffixes the combinators copied.
-    fst::RmEpsilon(&part);
-    fst::EncodeMapper<fst::StdArc> encoder(fst::kEncodeLabels | fst::kEncodeWeights, fst::ENCODE);
-    fst::Encode(&part, &encoder);
-    Fst deterministic;
-    fst::Determinize(part, &deterministic);
-    fst::Minimize(&deterministic);
-    fst::Decode(&deterministic, encoder);
-    return deterministic;
+    script::VectorFstClass encoded(part);
+    removeEpsilons(encoded);
+    script::EncodeMapperClass encoder(encoded.ArcType(), fst::kEncodeLabels | fst::kEncodeWeights, fst::ENCODE);
+    script::Encode(&encoded, &encoder);
+    script::VectorFstClass deterministic(encoded.ArcType());
+    const auto noThreshold = script::WeightClass::Zero(encoded.WeightType());
+    script::Determinize(encoded, &deterministic, script::DeterminizeOptions(fst::kDelta, noThreshold));
+    script::Minimize(&deterministic);
+    script::Decode(&deterministic, encoder);
+    return vectorFst(deterministic);
 }
 
 void optimize(Fst& grammar)
 {
-    fst::RmEpsilon(&grammar);
+    script::VectorFstClass part(grammar);
+    removeEpsilons(part);
+    grammar = vectorFst(part);
     fst::ArcSort(&grammar, fst::StdILabelCompare());
 }
 

@@ -15,6 +15,7 @@
 #include "UI/Pages/Dictionary/DictionaryWordEditor.h"
 #include "UI/Pages/Dictionary/SnippetRow.h"
 #include "UI/Pages/LayoutClearing.h"
+#include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PlainField.h"
 #include "UI/Theme/Theme.h"
 #include "UI/Theme/ThemeFonts.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr int pageMaximumWidth = 1040;
 constexpr int pageMargin = 32;
 
 QWidget* iconTile(const QString& symbol, int side, double points, ThemeColor colour, double radius)
@@ -166,7 +166,7 @@ DictionaryPage::DictionaryPage(AppModel& model, QWidget* parent)
     auto* centring = new QHBoxLayout(canvas);
     centring->setContentsMargins(0, 0, 0, 0);
     auto* columnHolder = new QWidget;
-    columnHolder->setMaximumWidth(pageMaximumWidth);
+    columnHolder->setMaximumWidth(PageColumn::maximumWidth);
     auto* column = new QVBoxLayout(columnHolder);
     column->setContentsMargins(pageMargin, 0, pageMargin, pageMargin);
     column->setSpacing(16);

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int symbolBox = 14;
-constexpr int spacing = 10;
+constexpr int railSymbolBox = 14;
+constexpr int railSymbolSpacing = 10;
 constexpr int verticalSpace = 16;
 
-QFont titleFont()
+QFont railTitleFont()
 {
     return ThemeFonts::sans(12, QFont::Medium);
 }
@@ -33,9 +33,9 @@ RailActionButton::RailActionButton(const QString& symbol, const QString& title, 
 
 QRect RailActionButton::contentRect() const
 {
-    const QFontMetrics metrics(titleFont());
-    const int height = std::max(symbolBox, metrics.height());
-    return QRect(0, verticalSpace, symbolBox + spacing + metrics.horizontalAdvance(text()), height);
+    const QFontMetrics metrics(railTitleFont());
+    const int height = std::max(railSymbolBox, metrics.height());
+    return QRect(0, verticalSpace, railSymbolBox + railSymbolSpacing + metrics.horizontalAdvance(text()), height);
 }
 
 QSize RailActionButton::sizeHint() const
@@ -57,8 +57,9 @@ void RailActionButton::paintEvent(QPaintEvent*)
     const QRect content = contentRect();
     const QColor colour = Theme::color(Theme::inkSoft, this);
     Pictograms::paint(painter, PictogramFamily::settings, m_symbol,
-        QRectF(content.left(), content.top(), symbolBox, content.height()), 12, colour);
-    painter.setFont(titleFont());
+        QRectF(content.left(), content.top(), railSymbolBox, content.height()), 12, colour);
+    painter.setFont(railTitleFont());
     painter.setPen(colour);
-    painter.drawText(content.adjusted(symbolBox + spacing, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(
+        content.adjusted(railSymbolBox + railSymbolSpacing, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
 }

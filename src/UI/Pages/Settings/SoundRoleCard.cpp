@@ -19,10 +19,10 @@
 namespace {
 
 // A flat button drawn by its children: a rounded fill and stroke behind a row of symbol and text.
-class RowButton final : public QPushButton
+class SoundRoleButton final : public QPushButton
 {
 public:
-    RowButton(const ThemeColor& fill, const ThemeColor& stroke, QWidget* parent)
+    SoundRoleButton(const ThemeColor& fill, const ThemeColor& stroke, QWidget* parent)
         : QPushButton(parent)
         , m_fill(fill)
         , m_stroke(stroke)
@@ -92,7 +92,7 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     titles->addWidget(new PageLabel(detail, ThemeFonts::sans(11), Theme::muted, false, this));
     column->addLayout(titles);
 
-    auto* menuButton = new RowButton(Theme::paperLight, Theme::line, this);
+    auto* menuButton = new SoundRoleButton(Theme::paperLight, Theme::line, this);
     menuButton->setObjectName(QStringLiteral("effectMenu"));
     menuButton->setAccessibleName(title);
     QHBoxLayout* menuRow = nullptr;
@@ -127,7 +127,7 @@ SoundRoleCard::SoundRoleCard(const QString& title, const QString& detail, const 
     m_effectDetail->setObjectName(QStringLiteral("effectDetail"));
     column->addWidget(m_effectDetail);
 
-    auto* previewButton = new RowButton(Theme::lilacWash.at(0.95), Theme::lilac.at(0.28), this);
+    auto* previewButton = new SoundRoleButton(Theme::lilacWash.at(0.95), Theme::lilac.at(0.28), this);
     previewButton->setObjectName(QStringLiteral("preview"));
     const QString previewName = QStringLiteral("Preview ") + title.toLower();
     previewButton->setToolTip(previewName);
@@ -166,7 +166,7 @@ void SoundRoleCard::setEffect(HUDSoundEffect effect)
     m_menuButton->setAccessibleDescription(label(effect) + QStringLiteral(", ") + HUDSoundVoice::detail(effect));
     m_effectDetail->setText(HUDSoundVoice::detail(effect));
     // The preview's wash is lighter in the dark appearance.
-    static_cast<RowButton*>(m_preview)->setFill(
+    static_cast<SoundRoleButton*>(m_preview)->setFill(
         Theme::lilacWash.at(Theme::appearanceOf(this) == ThemeAppearance::dark ? 0.55 : 0.95));
     markChosenOption();
 }

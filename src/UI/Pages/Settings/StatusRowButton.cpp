@@ -11,15 +11,15 @@ namespace {
 
 constexpr int inset = 8;
 constexpr int top = 12;
-constexpr int symbolBox = 18;
-constexpr int spacing = 12;
+constexpr int statusSymbolBox = 18;
+constexpr int statusSymbolSpacing = 12;
 
-QFont titleFont()
+QFont statusTitleFont()
 {
     return ThemeFonts::sans(13, QFont::DemiBold);
 }
 
-QFont subtitleFont()
+QFont statusSubtitleFont()
 {
     return ThemeFonts::sans(11);
 }
@@ -43,11 +43,11 @@ StatusRowButton::StatusRowButton(const QString& symbol, const QString& title, co
 
 QRect StatusRowButton::contentRect() const
 {
-    const QFontMetrics title(titleFont());
-    const QFontMetrics subtitle(subtitleFont());
+    const QFontMetrics title(statusTitleFont());
+    const QFontMetrics subtitle(statusSubtitleFont());
     const int textWidth = std::max(title.horizontalAdvance(text()), subtitle.horizontalAdvance(m_subtitle));
     const int textHeight = title.height() + 2 + subtitle.height();
-    return QRect(inset, top, symbolBox + spacing + textWidth, std::max(symbolBox, textHeight));
+    return QRect(inset, top, statusSymbolBox + statusSymbolSpacing + textWidth, std::max(statusSymbolBox, textHeight));
 }
 
 QSize StatusRowButton::sizeHint() const
@@ -69,13 +69,13 @@ void StatusRowButton::paintEvent(QPaintEvent*)
     const QRect content = contentRect();
     const QColor colour = Theme::color(m_colour, this);
     Pictograms::paint(painter, PictogramFamily::settings, m_symbol,
-        QRectF(content.left(), content.top(), symbolBox, content.height()), 14, colour);
-    const QFontMetrics title(titleFont());
-    const int textLeft = content.left() + symbolBox + spacing;
-    painter.setFont(titleFont());
+        QRectF(content.left(), content.top(), statusSymbolBox, content.height()), 14, colour);
+    const QFontMetrics title(statusTitleFont());
+    const int textLeft = content.left() + statusSymbolBox + statusSymbolSpacing;
+    painter.setFont(statusTitleFont());
     painter.setPen(colour);
     painter.drawText(QRect(textLeft, content.top(), width() - textLeft, title.height()), Qt::AlignLeft, text());
-    painter.setFont(subtitleFont());
+    painter.setFont(statusSubtitleFont());
     painter.setPen(Theme::color(Theme::muted, this));
     painter.drawText(QRect(textLeft, content.top() + title.height() + 2, width() - textLeft, content.height()),
         Qt::AlignLeft, m_subtitle);

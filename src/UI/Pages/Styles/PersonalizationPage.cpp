@@ -10,6 +10,7 @@
 #include "UI/Kit/ThemeScrollBar.h"
 #include "UI/Kit/ToggleSwitch.h"
 #include "UI/Pages/LayoutClearing.h"
+#include "UI/Pages/PageColumn.h"
 #include "UI/Pages/PagePopover.h"
 #include "UI/Pages/Styles/AddStylePicker.h"
 #include "UI/Pages/Styles/AppChip.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr int pageMaximumWidth = 1040;
 constexpr int shelfChipLimit = 6;
 
 // A tab of the rail: its title over a bar that is green while the tab is selected.
@@ -179,7 +179,7 @@ QWidget* centred(QWidget* block)
     auto* holder = new QWidget;
     auto* row = new QHBoxLayout(holder);
     row->setContentsMargins(0, 0, 0, 0);
-    block->setMaximumWidth(pageMaximumWidth);
+    block->setMaximumWidth(PageColumn::maximumWidth);
     row->addWidget(block);
     return holder;
 }
