@@ -20,8 +20,8 @@ DayHeroCard::DayHeroCard(QWidget* parent)
     , m_pulse(new DayPulseDot(6, BubbleTheme::accent(), this))
     , m_stateLabel(
           DayText::label(this, DayText::capsFont(10), BubbleTheme::accent(), Qt::AlignLeft, QStringLiteral("state")))
-    , m_rangeLabel(DayText::label(this, ThemeFonts::mono(11), BubbleTheme::secondaryText(), Qt::AlignRight,
-          QStringLiteral("DayFormat::timeRange")))
+    , m_rangeLabel(DayText::label(
+          this, ThemeFonts::mono(11), BubbleTheme::secondaryText(), Qt::AlignRight, QStringLiteral("range")))
     , m_titleLabel(DayText::label(this, ThemeFonts::sans(21, QFont::DemiBold), BubbleTheme::primaryText(),
           Qt::AlignLeft, QStringLiteral("title")))
     , m_smallLabel(DayText::label(
