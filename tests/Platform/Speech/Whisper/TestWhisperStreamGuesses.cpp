@@ -1,32 +1,28 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Whisper/WhisperStream.h"
 #include "Platform/Speech/Whisper/WhisperUtteranceDecoder.h"
+#include "support/Gate.h"
 
 #include <QStringList>
 #include <QTest>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
 constexpr size_t kBlock = 1600;
 
-// A decoder whose decodes wait until the test lets them end, or until their task stops. Each
+// A decoder whose decodes wait at a gate until the test opens it, or until their task stops. Each
 // decode's text is its number, so the final text says which decode gave each utterance.
 class GatedDecoder final : public WhisperUtteranceDecoder
 {
 public:
     WhisperTranscript transcribe(std::span<const float>, const QString&, std::span<const int>) override
     {
-        std::unique_lock lock(m_mutex);
         const int call = ++m_calls;
-        m_changed.notify_all();
-        if (!m_changed.wait(lock, CurrentTask::stopToken(), [this] { return m_open; })) {
+        if (!gate.pass(CurrentTask::stopToken())) {
             ++m_cancelled;
-            m_changed.notify_all();
             throw CancelledError();
         }
         WhisperTranscript transcript;
@@ -44,36 +40,14 @@ public:
     }
     std::vector<int> startSequence(const QString&) const override { return {}; }
 
-    // False when it did not come to pass within a minute.
-    bool waitFor(int calls, int cancelled)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(
-            lock, std::chrono::minutes(1), [&] { return m_calls >= calls && m_cancelled >= cancelled; });
-    }
-    void open()
-    {
-        const std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    int calls()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-    int cancelled()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_cancelled;
-    }
+    int calls() const { return m_calls; }
+    int cancelled() const { return m_cancelled; }
+
+    Gate gate;
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable_any m_changed;
-    int m_calls = 0;
-    int m_cancelled = 0;
-    bool m_open = false;
+    std::atomic<int> m_calls = 0;
+    std::atomic<int> m_cancelled = 0;
 };
 
 void feed(WhisperStream& stream, double seconds, bool loud)
@@ -102,10 +76,10 @@ private Q_SLOTS:
         WhisperStream stream(decoder, QStringLiteral("en"));
         feed(stream, 1.0, true);
         feed(stream, 0.2, false);
-        QVERIFY(decoder.waitFor(1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.gate.waiting(), 1, 60000);
         feed(stream, 0.5, true);
-        QVERIFY(decoder.waitFor(1, 1));
-        decoder.open();
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.cancelled(), 1, 60000);
+        decoder.gate.open();
         QCOMPARE(stream.finish().text, QStringLiteral("2"));
         QCOMPARE(decoder.calls(), 2);
     }
@@ -118,13 +92,13 @@ private Q_SLOTS:
         WhisperStream stream(decoder, QStringLiteral("en"));
         feed(stream, 4.5, true);
         feed(stream, 0.2, false);
-        QVERIFY(decoder.waitFor(1, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(decoder.gate.waiting(), 1, 60000);
         // The rest of the pause ends the utterance; the next one pauses too, then goes on.
         feed(stream, 0.3, false);
         feed(stream, 1.5, true);
         feed(stream, 0.2, false);
         feed(stream, 0.3, true);
-        decoder.open();
+        decoder.gate.open();
         QCOMPARE(stream.finish().text, QStringLiteral("1 2"));
         QCOMPARE(decoder.calls(), 2);
         QCOMPARE(decoder.cancelled(), 0);
