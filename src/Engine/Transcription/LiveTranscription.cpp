@@ -1,5 +1,6 @@
 #include "Engine/Transcription/LiveTranscription.h"
 
+#include "Engine/Transcription/WhisperLanguage.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 
@@ -145,7 +146,7 @@ void LiveTranscription::openStream(Session& session)
     try {
         if (m_beforeDecode)
             m_beforeDecode();
-        session.stream = session.recognizer->startStream(QStringLiteral("en"));
+        session.stream = session.recognizer->startStream(kWhisperLanguage);
         session.stream->feed(std::vector<float>(m_leadInSamples, 0.0f));
     } catch (const MirvaneError& error) {
         mlog(QStringLiteral("✗ live decode failed to start (%1) — decoding after the recording.")

@@ -7,6 +7,7 @@
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/TranscriptRechecker.h"
 #include "Engine/Transcription/VocabularyBooster.h"
+#include "Engine/Transcription/WhisperLanguage.h"
 #include "Engine/Transcription/WhisperModelStore.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Platform/Foundation/Log.h"
@@ -272,7 +273,7 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
         listenMs = wholeMilliseconds(listenTimer);
         Shared::prime(m_shared->store, m_shared->gate.get(), *recognizer);
     }
-    const Recognition recognition = heard ? heard->recognition : recognizer->decode(padded, QStringLiteral("en"));
+    const Recognition recognition = heard ? heard->recognition : recognizer->decode(padded, kWhisperLanguage);
     const int decodeMs = wholeMilliseconds(timer) - listenMs;
     const std::vector<TokenTiming> tokens = recognition.tokenTimings.value_or(std::vector<TokenTiming> {});
     const std::vector<ConfidenceWord> words = confidenceWords(tokens, m_shared->lowThreshold);

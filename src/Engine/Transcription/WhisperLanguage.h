@@ -2,5 +2,5 @@
 
 #include <QString>
 
-// The language the Whisper transcriber and the second ear ask Whisper to decode in.
+// The language the transcribers, their live decode and the second ear ask Whisper to decode in.
 inline const QString kWhisperLanguage = QStringLiteral("en");
