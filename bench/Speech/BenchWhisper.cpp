@@ -14,7 +14,9 @@
 //     word error rate, and prints per precision × beam and per length (the short recordings, the
 //     60 s ones named long60-…, the 180 s ones named long180-…): word errors of each, decode time
 //     ours/peer, peak memory and load time of each, and our int8 time over our fp32, beside the
-//     goals. RESULTS_FOLDER holds ours-<precision>-beam<N>.tsv and peer-<precision>-beam<N>.tsv.
+//     goals; under a long-recording row whose word errors miss, when the files hold the windows
+//     (BENCH_WINDOWS=1), each recording's windows on both sides and the errors each one accounts
+//     for. RESULTS_FOLDER holds ours-<precision>-beam<N>.tsv and peer-<precision>-beam<N>.tsv.
 
 #include "Eval/EvalWER.h"
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
@@ -31,6 +33,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -39,6 +42,9 @@ namespace {
 
 constexpr double kWhisperBenchWerSlack = 0.005;
 constexpr double kWhisperBenchInt8Goal = 0.6;
+// Mel frames two windows' seeks may differ by and still hear the same audio: the word timings that
+// place a seek move it by a step or two between precisions.
+constexpr int kWhisperBenchSeekSlack = 10;
 
 double elapsedSeconds(const QElapsedTimer& timer)
 {
@@ -127,11 +133,25 @@ int decodeFiles(const QStringList& arguments)
     return 0;
 }
 
+// One 30 s window of a long recording as a result file tells it: ours from its window lines, the
+// peer's from its segment lines, the segments of one seek taken together (a window the peer took
+// for silence leaves none).
+struct BenchWindow
+{
+    int seek = 0;
+    double temperature = 0;
+    double avgLogProb = 0;
+    double noSpeechProbability = 0;
+    bool silence = false;
+    QString text;
+};
+
 struct DecodeRun
 {
     double loadSeconds = 0;
     double peakMegabytes = 0;
     std::map<QString, std::pair<double, QString>> files; // path → (seconds, text)
+    std::map<QString, std::vector<BenchWindow>> windows;
 };
 
 std::optional<DecodeRun> readRun(const QString& path)
@@ -148,6 +168,18 @@ std::optional<DecodeRun> readRun(const QString& path)
             run.peakMegabytes = fields[1].toDouble();
         else if (fields[0] == QLatin1String("file") && fields.size() > 2)
             run.files[fields[1]] = {fields[2].toDouble(), fields.value(3)};
+        else if (fields[0] == QLatin1String("window") && fields.size() > 8)
+            run.windows[fields[1]].push_back({fields[2].toInt(), fields[5].toDouble(), fields[6].toDouble(),
+                fields[7].toDouble(), fields[8] == QLatin1String("1"), fields.value(9)});
+        else if (fields[0] == QLatin1String("segment") && fields.size() > 7) {
+            std::vector<BenchWindow>& windows = run.windows[fields[1]];
+            const int seek = fields[2].toInt();
+            if (!windows.empty() && windows.back().seek == seek)
+                windows.back().text += QLatin1Char(' ') + fields.value(8);
+            else
+                windows.push_back(
+                    {seek, fields[5].toDouble(), fields[6].toDouble(), fields[7].toDouble(), false, fields.value(8)});
+        }
     }
     return run;
 }
@@ -246,6 +278,67 @@ QStringList wordDifferences(const QString& ours, const QString& peer)
     return places;
 }
 
+// Where a long recording's word errors part from the peer's, window by window: each of our windows
+// beside the peer's at the same seek, with both sides' temperature, average log-probability and
+// no-speech probability, and the errors ours would lose with the peer's text in that one window. The
+// walk stops at the first window the two decide differently (seek, temperature, silence): the windows
+// after it hear other audio.
+void printWindows(const QString& path, const QString& reference, const std::vector<BenchWindow>& ours,
+    const std::vector<BenchWindow>& peer)
+{
+    const auto joined = [](const std::vector<BenchWindow>& windows, std::size_t replaced, const QString& text) {
+        QStringList texts;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            texts.append(i == replaced ? text : windows[i].text);
+        return texts.join(QLatin1Char(' '));
+    };
+    const qint64 errors = EvalWER::score(reference, joined(ours, ours.size(), {})).errors();
+    std::printf("%-13s   %s, window by window (seek, temperature, log-prob, no-speech: ours/peer; errors "
+                "ours loses with the peer's text there; where the texts part):\n",
+        "", qPrintable(QFileInfo(path).fileName()));
+    const auto seconds = [](int seek) { return double(seek) / 100.0; };
+    std::size_t next = 0;
+    qint64 explained = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const BenchWindow& o = ours[i];
+        const BenchWindow* p = next < peer.size() ? &peer[next] : nullptr;
+        const bool sameSeek = p && std::abs(p->seek - o.seek) <= kWhisperBenchSeekSlack;
+        if (o.silence && !sameSeek) {
+            std::printf("%-13s     %6.2f s  silence on both sides (no-speech %.3f, log-prob %.3f)\n", "",
+                seconds(o.seek), o.noSpeechProbability, o.avgLogProb);
+            continue;
+        }
+        if (!sameSeek || o.silence || o.temperature != p->temperature) {
+            const QString theirs = p ? QStringLiteral("at %1 s, temperature %2, log-prob %3, no-speech %4")
+                                           .arg(seconds(p->seek), 0, 'f', 2)
+                                           .arg(p->temperature, 0, 'f', 1)
+                                           .arg(p->avgLogProb, 0, 'f', 3)
+                                           .arg(p->noSpeechProbability, 0, 'f', 3)
+                                     : QStringLiteral("none");
+            std::printf("%-13s     %6.2f s  the walks part: ours %stemperature %.1f, log-prob %.3f, no-speech %.3f; "
+                        "the peer's next window %s\n",
+                "", seconds(o.seek), o.silence ? "silence, " : "", o.temperature, o.avgLogProb, o.noSpeechProbability,
+                qPrintable(theirs));
+            return;
+        }
+        const qint64 lost = errors - EvalWER::score(reference, joined(ours, i, p->text)).errors();
+        explained += lost;
+        std::printf("%-13s     %6.2f/%-6.2f s  %.1f/%.1f  %.3f/%.3f  %.3f/%.3f  %+lld  %s\n", "", seconds(o.seek),
+            seconds(p->seek), o.temperature, p->temperature, o.avgLogProb, p->avgLogProb, o.noSpeechProbability,
+            p->noSpeechProbability, static_cast<long long>(lost),
+            qPrintable(wordDifferences(o.text, p->text).join(QStringLiteral("; "))));
+        ++next;
+    }
+    if (next < peer.size())
+        std::printf("%-13s     the peer decoded %zu window(s) more, from %.2f s\n", "", peer.size() - next,
+            seconds(peer[next].seek));
+    else
+        std::printf("%-13s     the windows line up: %+lld errors of the recording's %+lld lie in the words "
+                    "chosen inside them\n",
+            "", static_cast<long long>(explained),
+            static_cast<long long>(errors - EvalWER::score(reference, joined(peer, peer.size(), {})).errors()));
+}
+
 int report(const QStringList& arguments)
 {
     if (arguments.size() != 2) {
@@ -300,8 +393,22 @@ int report(const QStringList& arguments)
                     100 * o.rate(), 100 * p.rate(), 100 * (o.rate() - p.rate()), o.seconds / p.seconds,
                     qPrintable(verdict(o.rate() <= p.rate() + kWhisperBenchWerSlack)),
                     qPrintable(verdict(o.seconds <= p.seconds)));
-                if (length != BenchLength::short_)
+                if (length != BenchLength::short_) {
+                    if (o.rate() <= p.rate() + kWhisperBenchWerSlack)
+                        continue;
+                    for (const auto& [path, reference] : references) {
+                        const auto ourWindows = ours->second.windows.find(path);
+                        const auto peerWindows = peer->second.windows.find(path);
+                        if (lengthOf(path) != length)
+                            continue;
+                        if (ourWindows == ours->second.windows.end() || peerWindows == peer->second.windows.end())
+                            std::printf("%-13s   %s: BENCH_WINDOWS=1 shows its windows\n", "",
+                                qPrintable(QFileInfo(path).fileName()));
+                        else
+                            printWindows(path, reference, ourWindows->second, peerWindows->second);
+                    }
                     continue;
+                }
                 for (const QString& group : {QStringLiteral("/librivox-"), QStringLiteral("/cards-"),
                          QStringLiteral("/commands-"), QStringLiteral("/dictation-")}) {
                     const RunTotals og = totalsOf(ours->second, references, length, group);

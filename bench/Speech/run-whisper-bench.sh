@@ -19,7 +19,8 @@
 # `mirvane eval models` over the pocketsphinx-testdata cases; BENCH_LENGTHS ("short 60 180") and
 # BENCH_ROWS ("float32-beam1 float32-beam5 int8-beam1 int8-beam5") choose what is decoded;
 # BENCH_WINDOWS=1 makes both sides write their windows (ours) and segments (the peer's), with where
-# each began, into the result files kept with BENCH_KEEP. The peer is installed with pip into
+# each began, into the result files kept with BENCH_KEEP, and the report show a long recording whose
+# word errors miss the goal window by window. The peer is installed with pip into
 # ${XDG_CACHE_HOME:-~/.cache}/mirvane/bench-venv on the first run (never part of the build).
 set -euo pipefail
 
