@@ -5,7 +5,8 @@
 //    dictations of 1 to 60 s (the pocketsphinx-testdata recordings end to end) played into the
 //    recorder in 100 ms blocks at the pace of speech, then the release: 0.25 s of tail, the stop,
 //    the transcriber. Release → text is from the release to the transcriber's result; after the
-//    release the same recording is transcribed whole, for the comparison of time and word errors;
+//    release the same recording is transcribed whole, for the comparison of time and word errors
+//    (those also with the numbers read as words, which Whisper writes either way);
 //    each dictation once on idle cores and once with a busy-loop process on each core, started
 //    here; the goal for a dictation that ends in a pause of at least 0.3 s is stricter;
 //  - word errors of the final text on the dictation sentences (whisper-dictation.txt beside this
@@ -20,7 +21,9 @@
 //    100 and 1,000 custom words.
 // Each goal is printed with its row, met or not met; a release goal not met with what bounds it:
 // the time of the guess that decoded the last words and how long before the stop it began (what
-// it had not done by then is left after the release), or that no guess decoded them.
+// it had not done by then is left after the release), or that no guess decoded them; loaded, also
+// that guess's time against its idle time, and how long the threads waited for a core (run queue)
+// from the release to the text.
 //
 // All of it on two cores, as the goal is set for machines of two cores.
 //
@@ -45,6 +48,7 @@
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -57,6 +61,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,6 +91,51 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Seconds that this process's threads have spent runnable but waiting for a core, summed over them
+// (the second figure of each thread's schedstat), or 0 where the kernel does not keep it.
+double runQueueSeconds()
+{
+    double waited = 0;
+    const QDir threads(QStringLiteral("/proc/self/task"));
+    for (const QString& thread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(threads.filePath(thread + QStringLiteral("/schedstat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() >= 2)
+            waited += fields[1].toDouble() / 1e9;
+    }
+    return waited;
+}
+
+// `text` with each numeral of one or two digits written as words ("8" → "eight"), for scoring the
+// readings: Whisper writes the cards' numbers as digits or as words depending on the audio around
+// them, and the scorer counts either against the other's spelling.
+QString numeralsAsWords(const QString& text)
+{
+    static const QStringList ones {QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two"),
+        QStringLiteral("three"), QStringLiteral("four"), QStringLiteral("five"), QStringLiteral("six"),
+        QStringLiteral("seven"), QStringLiteral("eight"), QStringLiteral("nine"), QStringLiteral("ten"),
+        QStringLiteral("eleven"), QStringLiteral("twelve"), QStringLiteral("thirteen"), QStringLiteral("fourteen"),
+        QStringLiteral("fifteen"), QStringLiteral("sixteen"), QStringLiteral("seventeen"), QStringLiteral("eighteen"),
+        QStringLiteral("nineteen")};
+    static const QStringList tens {QString(), QString(), QStringLiteral("twenty"), QStringLiteral("thirty"),
+        QStringLiteral("forty"), QStringLiteral("fifty"), QStringLiteral("sixty"), QStringLiteral("seventy"),
+        QStringLiteral("eighty"), QStringLiteral("ninety")};
+    static const QRegularExpression numeral(QStringLiteral("(?<![\\d.,:])\\b\\d{1,2}\\b(?![.,:]\\d)"));
+    QString result;
+    qsizetype copied = 0;
+    for (QRegularExpressionMatchIterator it = numeral.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int value = match.captured().toInt();
+        result += text.mid(copied, match.capturedStart() - copied);
+        result += value < 20 ? ones[value]
+                             : tens[value / 10] + (value % 10 ? QLatin1Char(' ') + ones[value % 10] : QString());
+        copied = match.capturedEnd();
+    }
+    return result + text.mid(copied);
 }
 
 // The quiet at the end of `samples`, in whole windows of 0.1 s below the pause level.
@@ -154,6 +204,8 @@ struct Spoken
     double releaseToText = 0;
     // CPU of the whole process while the dictation was spoken, in cores.
     double cores = 0;
+    // From the release to the text, what the process's threads waited for a core, summed over them.
+    double runQueueWait = 0;
 };
 
 // Plays `speech` into the recorder at its own pace, releases, and transcribes as the
@@ -179,6 +231,7 @@ Spoken speak(DictationRig& rig, const AudioSamples& speech)
     // The release. During the tail the microphone still hears the (silent) room.
     timer.restart();
     const auto released = steady_clock::now();
+    const double waitedBefore = runQueueSeconds();
     Task<Spoken> pipeline = Task<Spoken>::start(rig.tasks, [&] {
         Spoken stopped;
         stopped.samples = rig.recorder.stop(kTailSeconds, pending.tag);
@@ -191,6 +244,7 @@ Spoken speak(DictationRig& rig, const AudioSamples& speech)
     }
     const Spoken stopped = pipeline.wait();
     spoken.releaseToText = seconds(timer);
+    spoken.runQueueWait = runQueueSeconds() - waitedBefore;
     spoken.samples = stopped.samples;
     spoken.result = stopped.result;
     return spoken;
@@ -237,26 +291,51 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
     };
     // What bounds a release from below: the guess that decoded the last words (its own time and
     // how long before the stop it began), or the last words decoded after the stop.
-    const auto releaseLimit = [&log](const char* label) {
+    // The guess that decoded the dictation's last words, as the stream logged it: how long it took
+    // and how long before the stop it began.
+    struct Guess
+    {
+        double took = 0;
+        double before = 0;
+    };
+    const auto lastGuess = [&log]() -> std::optional<Guess> {
         static const QRegularExpression guessLine(
             QStringLiteral("a guess's, decoded in ([0-9.]+) s from ([0-9.]+) s before the finish"));
         const QStringList lines = log.lines().filter(QStringLiteral("the last words are a guess's"));
         const QRegularExpressionMatch match
             = lines.isEmpty() ? QRegularExpressionMatch() : guessLine.match(lines.last());
         if (!match.hasMatch())
+            return std::nullopt;
+        return Guess {match.captured(1).toDouble(), match.captured(2).toDouble()};
+    };
+    const auto releaseLimit = [](const char* label, const std::optional<Guess>& guess) {
+        if (!guess)
             return QStringLiteral("    limit, %1: no guess; the last words are decoded after the stop\n")
                 .arg(QLatin1String(label));
-        const double took = match.captured(1).toDouble();
-        const double before = match.captured(2).toDouble();
         return QStringLiteral(
             "    limit, %1: the guess that decoded the last words took %2 s, begun %3 s before the stop: "
             "release → text ≥ %4 s tail + %5 s\n")
             .arg(QLatin1String(label))
-            .arg(took, 0, 'f', 2)
-            .arg(before, 0, 'f', 2)
+            .arg(guess->took, 0, 'f', 2)
+            .arg(guess->before, 0, 'f', 2)
             .arg(kTailSeconds, 0, 'f', 2)
-            .arg(std::max(0.0, took - before), 0, 'f', 2);
+            .arg(std::max(0.0, guess->took - guess->before), 0, 'f', 2);
     };
+    // Loaded, the same guess against its idle time, and what the threads waited for a core that
+    // the busy loops held.
+    const auto loadedLimit
+        = [&](const std::optional<Guess>& idle, const std::optional<Guess>& loaded, const Spoken& crowded) {
+              QString limit = releaseLimit("loaded", loaded);
+              if (idle && loaded)
+                  limit += QStringLiteral("      the guess loaded took %1× its idle %2 s;")
+                               .arg(loaded->took / idle->took, 0, 'f', 2)
+                               .arg(idle->took, 0, 'f', 2);
+              else
+                  limit += QStringLiteral("     ");
+              return limit
+                  + QStringLiteral(" from the release to the text the threads waited %1 s for a core\n")
+                        .arg(crowded.runQueueWait, 0, 'f', 2);
+          };
     // A first dictation after the start, not counted: what it costs once is the model's first use.
     {
         const Spoken warmUp = speak(rig, dictation(recordings, 3).samples);
@@ -305,6 +384,7 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         return whole;
     };
     Errors readings;
+    Errors readingsAsWords;
     bool releaseMet = true;
     bool loadedMet = true;
     bool cpuMet = true;
@@ -316,24 +396,26 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         log.clear();
         const Spoken spoken = speak(rig, speech.samples);
         const QString liveStages = lastStageTimes();
-        const QString idleLimit = releaseLimit("idle");
+        const std::optional<Guess> idleGuess = lastGuess();
         const Whole whole = decodeWhole(spoken.samples);
         const QString wholeStages = lastStageTimes();
         Spoken crowded;
         Whole crowdedWhole;
-        QString loadedLimit;
+        std::optional<Guess> loadedGuess;
         int busy = 0;
         {
             const BusyCores cores;
             busy = cores.count();
             log.clear();
             crowded = speak(rig, speech.samples);
-            loadedLimit = releaseLimit("loaded");
+            loadedGuess = lastGuess();
             crowdedWhole = decodeWhole(crowded.samples);
         }
         Errors one;
         score(one, speech.reference, spoken.result.text, whole.result.text);
         score(readings, speech.reference, spoken.result.text, whole.result.text);
+        score(
+            readingsAsWords, speech.reference, numeralsAsWords(spoken.result.text), numeralsAsWords(whole.result.text));
         speakingCores.push_back(spoken.cores);
         const double goal
             = kTailSeconds + (pause >= kGoalPauseSeconds ? kReleaseGoalSeconds : kReleaseGoalUnpausedSeconds);
@@ -350,9 +432,9 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
             crowdedWhole.cpu / whole.cpu, rate(one.live, one.words), rate(one.whole, one.words), goal, verdict(met),
             verdict(loadedOk), verdict(cpuOk), busy);
         if (!met)
-            std::printf("%s", qPrintable(idleLimit));
+            std::printf("%s", qPrintable(releaseLimit("idle", idleGuess)));
         if (!loadedOk)
-            std::printf("%s", qPrintable(loadedLimit));
+            std::printf("%s", qPrintable(loadedLimit(idleGuess, loadedGuess, crowded)));
         if (spoken.result.text != whole.result.text)
             std::printf(
                 "    live:  %s\n    whole: %s\n", qPrintable(spoken.result.text), qPrintable(whole.result.text));
@@ -388,6 +470,12 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
             .constData(),
         verdict(releaseMet));
     std::printf("  %-52s %8s  %-10s %s\n", "release → text loaded, against idle", "", "≤ 2×", verdict(loadedMet));
+    const double liveOverWhole = rate(readings.live, readings.words) - rate(readings.whole, readings.words);
+    const double liveOverWholeAsWords
+        = rate(readingsAsWords.live, readingsAsWords.words) - rate(readingsAsWords.whole, readingsAsWords.words);
+    std::printf("  %-52s %+6.1f pt  %-10s %s   (numbers read as words: %+.1f points, %s)\n",
+        "word errors live against whole, readings", liveOverWhole, "≤ +0.3", verdict(liveOverWhole <= 0.3),
+        liveOverWholeAsWords, verdict(liveOverWholeAsWords <= 0.3));
     std::printf(
         "  %-52s %8s  %-10s %s\n", "CPU of the whole decode loaded, against idle", "", "≤ 1.3×", verdict(cpuMet));
     if (spokenScript.empty()) {
