@@ -1,5 +1,6 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 
+#include "Platform/AudioDevice/SampleRate.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Speech/Whisper/WhisperDecoding.h"
 #include "Platform/Speech/Whisper/WhisperFrontEnd.h"
@@ -52,6 +53,27 @@ std::vector<std::pair<int, int>> whisperAlignmentHeadsOf(const WhisperModel& mod
             heads.emplace_back(layer, head);
     }
     return heads;
+}
+
+// Whole frames of exact zeros before the first sound: digital silence, such as the transcriber's
+// lead-in, which no microphone makes.
+size_t whisperLeadingZeroSamples(std::span<const float> samples)
+{
+    const auto sound = std::find_if(samples.begin(), samples.end(), [](float sample) { return sample != 0.0f; });
+    const auto zeros = size_t(sound - samples.begin());
+    return zeros / kWhisperSamplesPerFrame * kWhisperSamplesPerFrame;
+}
+
+// Moves the words and windows of a transcript of audio that began `samples` later.
+void whisperDelay(WhisperTranscript& transcript, size_t samples)
+{
+    const double seconds = double(samples) / kSpeechSampleRate;
+    for (WhisperWord& word : transcript.words) {
+        word.start += seconds;
+        word.end += seconds;
+    }
+    for (WhisperWindowVerdict& window : transcript.windows)
+        window.seek += int(samples / kWhisperSamplesPerFrame);
 }
 
 } // namespace
@@ -119,6 +141,10 @@ WhisperTranscript WhisperRecognizer::transcribe(
     std::span<const float> samples, const QString& language, std::span<const int> previousText)
 {
     const std::vector<int> start = startSequence(language);
+    // Whisper hears speech worse behind digital silence than from the window's start: it is left
+    // out, and the words are still timed from the first sample given.
+    const size_t zeros = whisperLeadingZeroSamples(samples);
+    samples = samples.subspan(zeros);
     if (whisperLoudestLevelDb(samples) < m_options.silenceLevelDb)
         return {};
     std::lock_guard lock(m_mutex);
@@ -163,6 +189,7 @@ WhisperTranscript WhisperRecognizer::transcribe(
             }
         }
     }
+    whisperDelay(transcript, zeros);
     return transcript;
 }
 

@@ -32,7 +32,9 @@ public:
     // The decode behind `decode`, with what each window's decode made of it. The first window's
     // prompt is the custom-word glossary, then the newest `previousText` (text tokens) that fits.
     // A recording quieter than the options' silence level gives an empty transcript without a
-    // decode; text that is made up (WhisperHallucination) on little speech energy is dropped.
+    // decode; text that is made up (WhisperHallucination) on little speech energy is dropped. Digital
+    // silence before the first sound (the transcriber's lead-in) is not decoded; times still count
+    // from the first sample.
     WhisperTranscript transcribe(
         std::span<const float> samples, const QString& language, std::span<const int> previousText = {}) override;
     // Hands the pages of the session's large buffers back to the system, between dictations: a

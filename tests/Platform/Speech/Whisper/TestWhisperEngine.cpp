@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -121,6 +122,26 @@ private Q_SLOTS:
         // The cards count their numbers as words ("five"), which Whisper writes as digits.
         QVERIFY2(readingRate < 0.08, qPrintable(QString::number(readingRate)));
         QVERIFY2(rate < 0.2, qPrintable(QString::number(rate)));
+    }
+
+    // The transcriber's lead-in: Whisper hears a recording behind digital silence as it hears it
+    // alone, the words later by the silence.
+    void digitalSilenceBeforeTheSoundIsNotDecoded()
+    {
+        const std::vector<float> samples = SpeechRecordings::readSamples(SpeechRecordings::librivox().front().path);
+        QVERIFY(!samples.empty());
+        std::vector<float> behindSilence(6400, 0.0f);
+        behindSilence.insert(behindSilence.end(), samples.begin(), samples.end());
+        const Recognition alone = m_recognizer->decode(samples, QStringLiteral("en"));
+        const Recognition later = m_recognizer->decode(behindSilence, QStringLiteral("en"));
+        QCOMPARE(later.text, alone.text);
+        QVERIFY(alone.tokenTimings && later.tokenTimings);
+        QCOMPARE(later.tokenTimings->size(), alone.tokenTimings->size());
+        for (size_t i = 0; i < alone.tokenTimings->size(); ++i) {
+            QCOMPARE(later.tokenTimings->at(i).token, alone.tokenTimings->at(i).token);
+            QVERIFY(std::abs(later.tokenTimings->at(i).startTime - alone.tokenTimings->at(i).startTime - 0.4) < 1e-9);
+            QVERIFY(std::abs(later.tokenTimings->at(i).endTime - alone.tokenTimings->at(i).endTime - 0.4) < 1e-9);
+        }
     }
 
     // The fixture's synthetic voice says "Mirvane is ready", which the model alone spells otherwise.
