@@ -457,6 +457,8 @@ void benchDictations(const std::vector<Recording>& recordings, const std::vector
         speakingCores.push_back(spoken.cores);
         if (score(sentences, sentence.reference, spoken.result.text, whole.text).errors() > 0)
             std::printf("  heard: %s\n", qPrintable(spoken.result.text));
+        if (whole.text != spoken.result.text)
+            std::printf("  whole: %s\n", qPrintable(whole.text));
     }
 
     const double cores = std::accumulate(speakingCores.begin(), speakingCores.end(), 0.0)
