@@ -43,12 +43,12 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
+#include "RunQueue.h"
 #include "TwoCores.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -91,23 +91,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Seconds that this process's threads have spent runnable but waiting for a core, summed over them
-// (the second figure of each thread's schedstat), or 0 where the kernel does not keep it.
-double runQueueSeconds()
-{
-    double waited = 0;
-    const QDir threads(QStringLiteral("/proc/self/task"));
-    for (const QString& thread : threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(threads.filePath(thread + QStringLiteral("/schedstat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() >= 2)
-            waited += fields[1].toDouble() / 1e9;
-    }
-    return waited;
 }
 
 // `text` with each numeral of one or two digits written as words ("8" → "eight"), for scoring the

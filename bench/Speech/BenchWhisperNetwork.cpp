@@ -2,8 +2,9 @@
 // reduced context, and one decoder step with 1 and 5 sequences (best of the repetitions); the encode's
 // matrix products and its attention alone against what one core's vector units can do at most; then
 // what a decode's worth of network (a full-window encode and 50 decoder steps) takes in CPU and wall
-// time on idle cores and with a busy-loop process on each core, side by side. Run it pinned to the cores the
-// engine gets, e.g. `taskset -c 2,3 build/bench/Speech/bench_whisper_network`.
+// time on idle cores and with a busy-loop process on each core, side by side, and, busy, how long
+// its threads waited for a core. Run it pinned to the cores the engine gets, e.g.
+// `taskset -c 2,3 build/bench/Speech/bench_whisper_network`.
 //
 //   bench_whisper_network [models folder] [repetitions]
 //
@@ -16,6 +17,7 @@
 #include "Platform/Speech/Whisper/WhisperLayers.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
+#include "RunQueue.h"
 #include "support/ProcessMemory.h"
 
 #include <QCoreApplication>
@@ -77,12 +79,15 @@ struct Cost
 {
     double cpu = 0;
     double wall = 0;
+    // What the threads waited for a core, summed over them.
+    double waited = 0;
 };
 
 // A decode's worth of network: a full-window encode, then 50 greedy decoder steps.
 Cost decodeCost(WhisperSession& session, const std::vector<float>& mel)
 {
     const double cpuBefore = cpuSeconds();
+    const double waitedBefore = runQueueSeconds();
     Cost cost;
     cost.wall = benchSeconds([&] {
         session.encode(mel, 1500);
@@ -92,6 +97,7 @@ Cost decodeCost(WhisperSession& session, const std::vector<float>& mel)
             session.append(std::vector<int> {440}, 1, std::vector<int> {0});
     });
     cost.cpu = cpuSeconds() - cpuBefore;
+    cost.waited = runQueueSeconds() - waitedBefore;
     return cost;
 }
 
@@ -339,7 +345,8 @@ int main(int argc, char** argv)
             const BusyCores cores;
             busy = cores.count();
             const Cost crowded = decodeCost(session, network.mel);
-            loaded = {std::min(loaded.cpu, crowded.cpu), std::min(loaded.wall, crowded.wall)};
+            loaded = {std::min(loaded.cpu, crowded.cpu), std::min(loaded.wall, crowded.wall),
+                crowded.wall < loaded.wall ? crowded.waited : loaded.waited};
         }
         costs.push_back({network.name, idle, loaded, busy});
     }
@@ -369,11 +376,13 @@ int main(int argc, char** argv)
             encodes[1].attention.seconds / encodes[0].attention.seconds);
 
     std::printf("\nencode + 50 decoder steps, idle and with a busy-loop process on each core\n");
-    std::printf("%-9s %10s %10s %10s %10s %10s %s\n", "precision", "idle CPU", "idle wall", "busy CPU", "busy wall",
-        "CPU ratio", "goal ≤ 1.3×");
+    std::printf("%-9s %10s %10s %10s %10s %12s %10s %s\n", "precision", "idle CPU", "idle wall", "busy CPU",
+        "busy wall", "busy waited", "CPU ratio", "goal ≤ 1.3×");
     for (const Row& row : costs)
-        std::printf("%-9s %8.2f s %8.2f s %8.2f s %8.2f s %9.2f× %s (%d busy cores)\n", row.name, row.idle.cpu,
-            row.idle.wall, row.loaded.cpu, row.loaded.wall, row.loaded.cpu / row.idle.cpu,
+        std::printf("%-9s %8.2f s %8.2f s %8.2f s %8.2f s %10.2f s %9.2f× %s (%d busy cores)\n", row.name, row.idle.cpu,
+            row.idle.wall, row.loaded.cpu, row.loaded.wall, row.loaded.waited, row.loaded.cpu / row.idle.cpu,
             row.loaded.cpu <= 1.3 * row.idle.cpu ? "met" : "not met", row.busy);
+    std::printf("(busy waited: of the fastest busy decode, what the threads spent runnable but waiting for a core, "
+                "summed over them)\n");
     return 0;
 }
