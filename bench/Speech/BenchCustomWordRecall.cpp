@@ -13,7 +13,9 @@
 // the plain pass, the app with the seeded word, the app's live decode with the custom words before
 // and after its booster, the app's whole decode before its booster — it prints the custom-word
 // recall (a word counts when the text writes it exactly as its spelling), the word errors of the
-// term sentences outside the custom words, and the word errors of the plain dictation.
+// term sentences outside the custom words, and the word errors of the plain dictation; then the
+// goals of the app as it runs (live, with its booster) against the plain pass: recall up, plain
+// dictation not worse.
 
 #include "Engine/Transcription/LiveTranscription.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
@@ -254,34 +256,51 @@ int main(int argc, char** argv)
         recordings.size(), static_cast<long long>(terms.size()), double(timer.elapsed()) / 1000.0, decodeSeconds[0],
         decodeSeconds[1], decodeSeconds[2]);
     std::printf("%-8s %16s %22s %22s\n", "variant", "custom recall", "WER other words", "WER plain dictation");
-    for (int variant = 0; variant < variantCount; ++variant) {
+    struct Scores
+    {
         qint64 said = 0;
         qint64 written = 0;
         OtherWords other;
         qint64 plainErrors = 0;
         qint64 plainWords = 0;
+
+        double recall() const { return percent(written, said); }
+        double dictationRate() const { return percent(plainErrors, plainWords); }
+    };
+    std::array<Scores, variantCount> scores;
+    for (int variant = 0; variant < variantCount; ++variant) {
+        Scores& score = scores[size_t(variant)];
         for (const Recording& recording : recordings) {
             const QString& text = recording.texts[size_t(variant)];
             if (recording.saysTerms) {
                 for (const QString& term : terms) {
                     const int inReference = occurrences(recording.reference, term);
-                    said += inReference;
-                    written += std::min(inReference, occurrences(text, term));
+                    score.said += inReference;
+                    score.written += std::min(inReference, occurrences(text, term));
                 }
                 const OtherWords scored = otherWordErrors(recording.reference, text, terms);
-                other.errors += scored.errors;
-                other.words += scored.words;
+                score.other.errors += scored.errors;
+                score.other.words += scored.words;
             } else {
-                const EvalWER::Score score = EvalWER::score(recording.reference, text);
-                plainErrors += score.errors();
-                plainWords += score.refWords;
+                const EvalWER::Score plainScore = EvalWER::score(recording.reference, text);
+                score.plainErrors += plainScore.errors();
+                score.plainWords += plainScore.refWords;
             }
         }
         std::printf("%-8s %6.1f%% (%3lld/%3lld) %8.2f%% (%4lld/%4lld) %8.2f%% (%4lld/%4lld)\n",
-            kVariantNames[size_t(variant)], percent(written, said), static_cast<long long>(written),
-            static_cast<long long>(said), percent(other.errors, other.words), static_cast<long long>(other.errors),
-            static_cast<long long>(other.words), percent(plainErrors, plainWords), static_cast<long long>(plainErrors),
-            static_cast<long long>(plainWords));
+            kVariantNames[size_t(variant)], score.recall(), static_cast<long long>(score.written),
+            static_cast<long long>(score.said), percent(score.other.errors, score.other.words),
+            static_cast<long long>(score.other.errors), static_cast<long long>(score.other.words),
+            score.dictationRate(), static_cast<long long>(score.plainErrors), static_cast<long long>(score.plainWords));
     }
+    // The app as it runs (live, glossary and booster) against the plain pass.
+    const Scores& pipeline = scores[both];
+    const Scores& alone = scores[plain];
+    const auto verdict = [](bool met) { return met ? "met" : "not met"; };
+    std::printf("goals, the app (both) against the plain pass:\n");
+    std::printf("  custom-word recall up: %.1f%% against %.1f%%: %s\n", pipeline.recall(), alone.recall(),
+        verdict(pipeline.recall() > alone.recall()));
+    std::printf("  plain dictation not worse: %.2f%% against %.2f%%: %s\n", pipeline.dictationRate(),
+        alone.dictationRate(), verdict(pipeline.plainErrors <= alone.plainErrors));
     return 0;
 }
