@@ -195,8 +195,11 @@ private Q_SLOTS:
         EventTapsPortal taps(m_bus.client());
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt);
+        QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
         QVERIFY(talk.manager.start());
-        QTRY_COMPARE(portal.shortcutSessions().size(), size_t(1));
+        // The session exists before its shortcuts are bound: an activation sent in between is lost.
+        QVERIFY(registered.wait());
+        QCOMPARE(portal.shortcutSessions().size(), size_t(1));
         portal.activate(QStringLiteral("Alt_R"));
         QTRY_VERIFY((queue.runPending(), talk.fired.size() == 1));
 
