@@ -19,3 +19,4 @@ add_custom_target(mirvane_desktop_files_written ALL DEPENDS "${desktop_files_sta
 install(DIRECTORY "${desktop_files_share}/" DESTINATION "${CMAKE_INSTALL_DATADIR}")
 # Shipped models and images, when the build staged any.
 install(DIRECTORY "${CMAKE_BINARY_DIR}/resources/" DESTINATION "${CMAKE_INSTALL_DATADIR}/mirvane" OPTIONAL)
+install(FILES "${PROJECT_SOURCE_DIR}/share/man/mirvane.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")

@@ -1,4 +1,5 @@
 #include "App/AppDelegate.h"
+#include "App/CommandLine.h"
 #include "App/InstanceRequest.h"
 #include "App/Relaunch.h"
 #include "App/SingleInstance.h"
@@ -16,24 +17,10 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QUrl>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-// The arguments that are callback URLs (a scheme and "://"); everything else is ignored.
-QStringList callbackURLs(const QStringList& arguments)
-{
-    QStringList urls;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QUrl url(arguments[i], QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty() && arguments[i].contains(QLatin1String("://")))
-            urls.append(arguments[i]);
-    }
-    return urls;
-}
 
 // `mirvane shortcut SLOT KIND`, run by a desktop's key binding: hands the action to the running
 // instance and never becomes one itself.
@@ -51,7 +38,7 @@ int sendShortcutAction(int argc, char* argv[])
     return 1;
 }
 
-int runApplication(int argc, char* argv[])
+int runApplication(int argc, char* argv[], const QStringList& urls)
 {
     DesktopProcess::prepare();
     Relaunch::waitForPredecessor();
@@ -67,7 +54,6 @@ int runApplication(int argc, char* argv[])
     // Menus, tooltips and message boxes in the interface's face, not the system's.
     QApplication::setFont(ThemeFonts::sans(13));
 
-    const QStringList urls = callbackURLs(QApplication::arguments());
     // Without a folder of our own a second launch could not find this one.
     QString runtimeProblem;
     if (Paths::runtime(&runtimeProblem).isEmpty()) {
@@ -112,12 +98,31 @@ int main(int argc, char* argv[])
 {
     HeapPolicy::returnLargeBlocksToTheSystem();
     // The commands run before any application object exists; the comparison is exact.
-    EvalCommand::runIfRequested(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "merge-selftest") == 0)
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command = CommandLine::parse(arguments);
+    switch (command.action) {
+    case CommandLine::Action::help:
+        std::printf("%s\n", qPrintable(CommandLine::helpText()));
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("%s\n", qPrintable(CommandLine::versionText()));
+        return 0;
+    case CommandLine::Action::unknown:
+        std::fprintf(stderr, "%s\n", qPrintable(command.unknownText()));
+        return 2;
+    case CommandLine::Action::eval:
+        EvalCommand::runIfRequested(argc, argv);
+        return 1;
+    case CommandLine::Action::mergeSelfTest:
         return MergeSelfTest::run();
-    if (argc >= 2 && std::strcmp(argv[1], "format-selftest") == 0)
+    case CommandLine::Action::formatSelfTest:
         return FormatSelfTest::run();
-    if (argc >= 2 && std::strcmp(argv[1], ShortcutAction::command) == 0)
+    case CommandLine::Action::shortcut:
         return sendShortcutAction(argc, argv);
-    exitWithoutSoundTeardown(runApplication(argc, argv));
+    case CommandLine::Action::run:
+        break;
+    }
+    exitWithoutSoundTeardown(runApplication(argc, argv, command.urls));
 }

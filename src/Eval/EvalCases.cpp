@@ -37,7 +37,7 @@ bool isRecordingExtension(const QString& extension)
 
 QString noPairsLine(const QString& dir)
 {
-    return QStringLiteral("eval: no <name>.wav + <name>.txt pairs in %1 — record some: Mirvane eval record --dir %1")
+    return QStringLiteral("eval: no <name>.wav + <name>.txt pairs in %1 — record some: mirvane eval record --dir %1")
         .arg(dir);
 }
 

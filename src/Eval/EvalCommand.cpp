@@ -134,10 +134,10 @@ QString usageText()
     const QString indent(42, QLatin1Char(' '));
     return QStringList {
         QStringLiteral("Usage:"),
-        QStringLiteral("  Mirvane eval record [--dir <path>]        Record eval cases (mic + typed reference)"),
-        QStringLiteral("  Mirvane eval run [--dir <path>] [--formatting]"),
+        QStringLiteral("  mirvane eval record [--dir <path>]        Record eval cases (mic + typed reference)"),
+        QStringLiteral("  mirvane eval run [--dir <path>] [--formatting]"),
         indent + QStringLiteral("Score WER per pipeline stage"),
-        QStringLiteral("  Mirvane eval models [--dir <path>] [--models id1,id2,…] [--language auto|en|hi]"),
+        QStringLiteral("  mirvane eval models [--dir <path>] [--models id1,id2,…] [--language auto|en|hi]"),
         indent + QStringLiteral("Bake-off: Parakeet vs Whisper candidates"),
         indent + QStringLiteral("(default models: ") + defaultModels().join(QStringLiteral(", ")) + QLatin1Char(')'),
         QStringLiteral("Default --dir is ./eval. Cases are <name>.wav + <name>.txt pairs."),

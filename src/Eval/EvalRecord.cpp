@@ -187,7 +187,7 @@ int recordCases(const QString& dir, const Services& services)
         printLine(
             out, QStringLiteral("  ✓ saved %1.wav (%2s) + %1.txt\n").arg(name, QString::asprintf("%.1f", seconds)));
     }
-    printLine(out, QStringLiteral("eval: done. Score with: Mirvane eval run --dir ") + dir);
+    printLine(out, QStringLiteral("eval: done. Score with: mirvane eval run --dir ") + dir);
     return 0;
 }
 

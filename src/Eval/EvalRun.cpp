@@ -50,7 +50,7 @@ int run(const QString& dir, bool formatting, const Services& services)
     const std::optional<std::vector<EvalCase>> listed = EvalCases::load(dir);
     if (!listed) {
         printLine(out,
-            QStringLiteral("eval: no such directory %1 — record cases first: Mirvane eval record --dir %1").arg(dir));
+            QStringLiteral("eval: no such directory %1 — record cases first: mirvane eval record --dir %1").arg(dir));
         return 1;
     }
     const std::vector<EvalCase>& cases = *listed;

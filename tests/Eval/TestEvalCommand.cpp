@@ -162,11 +162,11 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 9);
         QCOMPARE(lines[0], QStringLiteral("Usage:"));
         QCOMPARE(lines[1],
-            QStringLiteral("  Mirvane eval record [--dir <path>]        Record eval cases (mic + typed reference)"));
-        QCOMPARE(lines[2], QStringLiteral("  Mirvane eval run [--dir <path>] [--formatting]"));
+            QStringLiteral("  mirvane eval record [--dir <path>]        Record eval cases (mic + typed reference)"));
+        QCOMPARE(lines[2], QStringLiteral("  mirvane eval run [--dir <path>] [--formatting]"));
         QCOMPARE(lines[3], QString(42, QLatin1Char(' ')) + QStringLiteral("Score WER per pipeline stage"));
         QCOMPARE(lines[4],
-            QStringLiteral("  Mirvane eval models [--dir <path>] [--models id1,id2,…] [--language auto|en|hi]"));
+            QStringLiteral("  mirvane eval models [--dir <path>] [--models id1,id2,…] [--language auto|en|hi]"));
         QCOMPARE(lines[5], QString(42, QLatin1Char(' ')) + QStringLiteral("Bake-off: Parakeet vs Whisper candidates"));
         QCOMPARE(lines[6],
             QString(42, QLatin1Char(' '))
@@ -194,15 +194,15 @@ private Q_SLOTS:
             << QStringList {"foo"} << QByteArray() << 1 << QStringList {"eval: unknown argument 'foo'", "", "Usage:"};
         QTest::newRow("run on a folder without cases")
             << QStringList {"--dir", "empty"} << QByteArray() << 1
-            << QStringList {"eval: no <name>.wav + <name>.txt pairs in %1/empty — record some: Mirvane eval record "
+            << QStringList {"eval: no <name>.wav + <name>.txt pairs in %1/empty — record some: mirvane eval record "
                             "--dir %1/empty"};
         QTest::newRow("run on a missing folder")
             << QStringList {"run", "--dir", "missing"} << QByteArray() << 1
-            << QStringList {"eval: no such directory %1/missing — record cases first: Mirvane eval record --dir "
+            << QStringList {"eval: no such directory %1/missing — record cases first: mirvane eval record --dir "
                             "%1/missing"};
         QTest::newRow("models on a folder without cases")
             << QStringList {"models", "--dir", "empty"} << QByteArray() << 1
-            << QStringList {"eval: no <name>.wav + <name>.txt pairs in %1/empty — record some: Mirvane eval record "
+            << QStringList {"eval: no <name>.wav + <name>.txt pairs in %1/empty — record some: mirvane eval record "
                             "--dir %1/empty"};
         QTest::newRow("record through a pipe without a microphone")
             << QStringList {"record", "--dir", "cases"} << QByteArray("take one\n\n") << 0
@@ -210,7 +210,7 @@ private Q_SLOTS:
                    "eval: (the desktop may ask for microphone access for your terminal on first use)", "",
                    "Case name (blank to finish):   Press Enter to START recording…  ✗ could not start the "
                    "microphone (noInputDevice) — check mic permission.",
-                   "Case name (blank to finish): eval: done. Score with: Mirvane eval run --dir %1/cases"};
+                   "Case name (blank to finish): eval: done. Score with: mirvane eval run --dir %1/cases"};
     }
 
     void executable()

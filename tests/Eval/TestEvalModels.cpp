@@ -210,7 +210,7 @@ private Q_SLOTS:
         m_cases->write(QStringLiteral("song.txt"), "words");
         QCOMPARE(run({QStringLiteral("openai_whisper-tiny")}), 1);
         QCOMPARE(m_output,
-            QStringLiteral("eval: no <name>.wav + <name>.txt pairs in %1 — record some: Mirvane eval record --dir %1\n")
+            QStringLiteral("eval: no <name>.wav + <name>.txt pairs in %1 — record some: mirvane eval record --dir %1\n")
                 .arg(m_cases->path()));
     }
 

@@ -118,7 +118,7 @@ private Q_SLOTS:
                            "Case name (blank to finish):   Press Enter to START recording…  🎙 Recording — press "
                            "Enter to STOP.  Reference (the exact words you spoke):   ✓ saved coffee order.wav (0.5s) "
                            "+ coffee order.txt\n\n"
-                           "Case name (blank to finish): eval: done. Score with: Mirvane eval run --dir %1\n")
+                           "Case name (blank to finish): eval: done. Score with: mirvane eval run --dir %1\n")
                 .arg(m_dir));
     }
 
@@ -241,7 +241,7 @@ private Q_SLOTS:
             steps.push_back(std::move(step));
         QCOMPARE(record(std::move(steps), dir), 0);
         QCOMPARE(m_output.count(QStringLiteral("  ✗ save failed: ")), 2);
-        QVERIFY(m_output.endsWith(QStringLiteral("eval: done. Score with: Mirvane eval run --dir ") + dir + '\n'));
+        QVERIFY(m_output.endsWith(QStringLiteral("eval: done. Score with: mirvane eval run --dir ") + dir + '\n'));
     }
 };
 
