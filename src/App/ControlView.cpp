@@ -8,6 +8,8 @@
 #include "UI/Control/Sidebar.h"
 #include "UI/Theme/Theme.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -141,7 +143,9 @@ ControlView::ControlView(const ControlPageServices& services, QWidget* parent)
     setObjectName(QStringLiteral("controlView"));
     setWindowTitle(QStringLiteral("mirvane"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    onQuit = [] { QCoreApplication::quit(); };
     buildUi();
+    installKeyEquivalents();
     setMinimumSize(minimumContent);
     QScreen* screen = QGuiApplication::primaryScreen();
     resize(initialSize(screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
@@ -192,6 +196,21 @@ void ControlView::ensureOnScreen()
         resize(size() - (frameGeometry().size() - placed.size()));
         move(placed.topLeft());
     }
+}
+
+void ControlView::installKeyEquivalents()
+{
+    auto add = [this](const QString& name, const QKeySequence& keys, auto act) {
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, act);
+        addAction(action);
+    };
+    add(QStringLiteral("quitAction"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { onQuit(); });
+    add(QStringLiteral("closeAction"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
+    add(QStringLiteral("minimizeAction"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { showMinimized(); });
 }
 
 void ControlView::buildUi()

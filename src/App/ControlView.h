@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QScreen;
@@ -47,8 +48,13 @@ public:
     QWidget* pageArea() const { return m_pageArea; }
     QWidget* currentPage() const { return m_page; }
 
+    // What the window's Ctrl+Q does; the application's quit by default.
+    std::function<void()> onQuit;
+
 private:
     void buildUi();
+    // The application menu's key equivalents in their Linux form, while the window is in front.
+    void installKeyEquivalents();
     void showPage();
     void refreshNoteCount();
 

@@ -79,6 +79,23 @@ private Q_SLOTS:
         ControlPagesFixture::render(window, QStringLiteral("control-window"));
     }
 
+    // The tray menu shows Ctrl+Q beside Quit: the window in front must answer it, and Ctrl+W.
+    void theWindowAnswersTheMenusKeys()
+    {
+        WindowFixture fixture;
+        ControlView& window = fixture.window;
+        int quits = 0;
+        window.onQuit = [&quits] { ++quits; };
+        window.bringToFront();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 1);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(quits, 1);
+    }
+
     void theStartPageComesFromTheEnvironment_data()
     {
         QTest::addColumn<QByteArray>("value");
