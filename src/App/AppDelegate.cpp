@@ -301,7 +301,8 @@ BubbleController& AppDelegate::bubbleController()
     m_noteDragOut = std::make_unique<NoteDragOut>(NoteDragOut::Services {*m_focusInspector, *m_pasteInserter,
         *m_pasteboard, *m_pasteKeys, *m_pointerInjector, *m_windowStacking, *m_mainQueue, m_tasks});
     m_bubbleController = std::make_unique<BubbleController>(*m_bubbleNotesStore, *m_dailyGoalsStore, day,
-        BubbleController::Services {clock, *m_mainQueue, *m_workspace, *m_windowActivation, m_noteDragOut.get()});
+        BubbleController::Services {clock, *m_mainQueue, *m_workspace, *m_windowActivation, m_noteDragOut.get(),
+            [this](const QString& desktopId) { return model().appIcon(desktopId); }});
     return *m_bubbleController;
 }
 

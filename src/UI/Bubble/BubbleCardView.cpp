@@ -41,10 +41,12 @@ QString textOrImageNote(const QString& text, bool imageNote)
 
 } // namespace
 
-BubbleCardView::BubbleCardView(const BubbleNote& note, BubbleNotesStore& store, QWidget* parent)
+BubbleCardView::BubbleCardView(
+    const BubbleNote& note, BubbleNotesStore& store, QWidget* parent, const QIcon& sourceIcon)
     : QWidget(parent)
     , m_store(store)
     , m_note(note)
+    , m_sourceIcon(sourceIcon)
 {
     setObjectName(QStringLiteral("bubbleCard"));
     setMouseTracking(true);
@@ -65,17 +67,8 @@ BubbleCardView::BubbleCardView(const BubbleNote& note, BubbleNotesStore& store, 
 
 BubbleCardView::~BubbleCardView() = default;
 
-QIcon BubbleCardView::appIcon(const QString& bundleID)
-{
-    if (bundleID.isEmpty() || !QIcon::hasThemeIcon(bundleID))
-        return {};
-    return QIcon::fromTheme(bundleID);
-}
-
 void BubbleCardView::configureContents()
 {
-    if (m_note.appBundleID)
-        m_sourceIcon = appIcon(*m_note.appBundleID);
     QPointer<BubbleCardView> self(this);
     const auto weakly = [self](void (BubbleCardView::*action)()) {
         return [self, action] {

@@ -26,7 +26,9 @@ class BubbleCardView : public QWidget
     Q_OBJECT
 
 public:
-    BubbleCardView(const BubbleNote& note, BubbleNotesStore& store, QWidget* parent = nullptr);
+    // `sourceIcon`: the icon of the application the note came from; null draws the generic glyph.
+    BubbleCardView(
+        const BubbleNote& note, BubbleNotesStore& store, QWidget* parent = nullptr, const QIcon& sourceIcon = {});
     ~BubbleCardView() override;
 
     // The card was used up (dragged out and pasted, or deleted).
@@ -88,9 +90,6 @@ public:
     BubbleActionButton* moveLeftButton() const { return m_moveLeftButton; }
     BubbleActionButton* moveRightButton() const { return m_moveRightButton; }
     DayTextField* editor() const { return m_editor; }
-
-    // The icon of an installed application, or a null icon.
-    static QIcon appIcon(const QString& bundleID);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -219,8 +219,9 @@ void BubbleController::showSavedNotes()
     }
     if (m_store.notes().isEmpty() && !canFloatWithoutNotes())
         return;
-    auto* panel = new BubblePanel(m_store, m_services.mainQueue, m_services.workspace, m_services.activation,
-        [this](QWidget* parent) { return makeDayView(parent); });
+    auto* panel = new BubblePanel(
+        m_store, m_services.mainQueue, m_services.workspace, m_services.activation,
+        [this](QWidget* parent) { return makeDayView(parent); }, m_services.appIcon);
     QPointer<BubblePanel> weakPanel(panel);
     panel->onEmpty = [this, weakPanel] {
         if (!weakPanel || weakPanel != m_panel)

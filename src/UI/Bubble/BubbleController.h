@@ -3,6 +3,7 @@
 #include "Engine/DayVoiceTarget.h"
 
 #include <QByteArray>
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,8 @@ public:
         WindowActivation& activation;
         // Pastes cards dropped on other applications; none leaves dropped cards alone.
         NoteDragOut* dragOut = nullptr;
+        // The applications' icons on the cards, as every other page shows them; none draws the glyph.
+        std::function<QIcon(const QString& desktopId)> appIcon = {};
     };
 
     static constexpr int panelMarginRight = 40;

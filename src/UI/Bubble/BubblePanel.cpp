@@ -18,7 +18,8 @@
 #include <unistd.h>
 
 BubblePanel::BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace,
-    WindowActivation& activation, const BubblePanelContentView::DayViewFactory& dayViewFactory)
+    WindowActivation& activation, const BubblePanelContentView::DayViewFactory& dayViewFactory,
+    const BubblePanelContentView::AppIconLookup& appIcon)
     : QWidget(nullptr, BubbleWindowFlags::floating(false))
     , m_mainQueue(mainQueue)
     , m_workspace(workspace)
@@ -27,7 +28,7 @@ BubblePanel::BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspac
     setObjectName(QStringLiteral("bubblePanel"));
     BubbleWindowFlags::prepare(*this);
     OverlayShape::attach(*this, 16);
-    m_notesView = new BubblePanelContentView(store, mainQueue, this, dayViewFactory);
+    m_notesView = new BubblePanelContentView(store, mainQueue, this, dayViewFactory, BubblePanelTab::notes, appIcon);
     m_notesView->onEmpty = [this] {
         if (onEmpty)
             onEmpty();

@@ -30,7 +30,8 @@ public:
     };
 
     BubblePanel(BubbleNotesStore& store, MainQueue& mainQueue, Workspace& workspace, WindowActivation& activation,
-        const BubblePanelContentView::DayViewFactory& dayViewFactory = {});
+        const BubblePanelContentView::DayViewFactory& dayViewFactory = {},
+        const BubblePanelContentView::AppIconLookup& appIcon = {});
     ~BubblePanel() override;
 
     BubblePanelContentView& notesView() const { return *m_notesView; }

@@ -49,10 +49,11 @@ const QString composerLabel = QStringLiteral("New note text or image");
 
 } // namespace
 
-BubblePanelContentView::BubblePanelContentView(
-    BubbleNotesStore& store, MainQueue& mainQueue, QWidget* parent, const DayViewFactory& dayViewFactory, Tab tab)
+BubblePanelContentView::BubblePanelContentView(BubbleNotesStore& store, MainQueue& mainQueue, QWidget* parent,
+    const DayViewFactory& dayViewFactory, Tab tab, const AppIconLookup& appIcon)
     : QWidget(parent)
     , m_store(store)
+    , m_appIcon(appIcon)
     , m_focus(std::make_unique<PanelFocusCoordinator>(mainQueue))
 {
     setObjectName(QStringLiteral("bubblePanelContent"));
@@ -397,7 +398,8 @@ void BubblePanelContentView::resetComposer()
 
 void BubblePanelContentView::addCard(const BubbleNote& note, bool notifyResize)
 {
-    auto* card = new BubbleCardView(note, m_store, m_rowsView);
+    const QIcon icon = note.appBundleID && m_appIcon ? m_appIcon(*note.appBundleID) : QIcon();
+    auto* card = new BubbleCardView(note, m_store, m_rowsView, icon);
     card->focusCoordinator = m_focus.get();
     QPointer<BubblePanelContentView> self(this);
     card->onConsumed = [self, card] {

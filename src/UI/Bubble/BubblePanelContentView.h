@@ -3,6 +3,7 @@
 #include "Engine/DayVoiceTarget.h"
 #include "UI/Bubble/BubblePanelTab.h"
 
+#include <QIcon>
 #include <QList>
 #include <QSize>
 #include <QUuid>
@@ -38,6 +39,9 @@ public:
 
     // Builds the Day tab's view into the given parent; none gives a plain placeholder.
     using DayViewFactory = std::function<QWidget*(QWidget*)>;
+    // The icon of the application with a desktop id, as the pages show it; a null icon draws the
+    // cards' generic glyph.
+    using AppIconLookup = std::function<QIcon(const QString& desktopId)>;
 
     static constexpr int headerHeight = 42;
     static constexpr int composerHeight = 46;
@@ -46,7 +50,7 @@ public:
     static constexpr int maxListHeight = 372;
 
     BubblePanelContentView(BubbleNotesStore& store, MainQueue& mainQueue, QWidget* parent = nullptr,
-        const DayViewFactory& dayViewFactory = {}, Tab tab = Tab::notes);
+        const DayViewFactory& dayViewFactory = {}, Tab tab = Tab::notes, const AppIconLookup& appIcon = {});
     ~BubblePanelContentView() override;
 
     std::function<void()> onEmpty;
@@ -128,6 +132,7 @@ private:
     void resetComposer();
 
     BubbleNotesStore& m_store;
+    AppIconLookup m_appIcon;
     std::unique_ptr<PanelFocusCoordinator> m_focus;
     BubbleHeaderView* m_header = nullptr;
     QScrollArea* m_scrollView = nullptr;

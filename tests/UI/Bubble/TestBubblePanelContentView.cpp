@@ -72,6 +72,25 @@ private Q_SLOTS:
         QVERIFY(m_content->rowsView().height() > m_content->scrollView().viewport()->height());
     }
 
+    // Kate's entry names its icon "kate", not its desktop id: the cards ask the lookup the pages use.
+    void cardsShowTheIconThePagesShow()
+    {
+        m_store->addNote(QStringLiteral("from Kate"), QStringLiteral("org.kde.kate"), QStringLiteral("Kate"));
+        m_store->addNote(QStringLiteral("typed"), std::nullopt, std::nullopt);
+        QStringList asked;
+        QPixmap kate(16, 16);
+        kate.fill(Qt::blue);
+        m_content = std::make_unique<BubblePanelContentView>(*m_store, m_mainQueue, nullptr,
+            BubblePanelContentView::DayViewFactory {}, BubblePanelTab::notes, [&](const QString& desktopId) {
+                asked.append(desktopId);
+                return QIcon(kate);
+            });
+        QCOMPARE(asked, QStringList {QStringLiteral("org.kde.kate")});
+        QCOMPARE(m_content->cards().size(), 2);
+        for (BubbleCardView* card : m_content->cards())
+            QCOMPARE(card->usesSymbolFallback(), !card->note().appBundleID.has_value());
+    }
+
     void cardsLayoutColumns()
     {
         m_store->setPlugin(NotesPlugin::cards, true);
