@@ -2,6 +2,8 @@
 
 #include "UI/Theme/Theme.h"
 
+#include <QPainter>
+
 PageLabel::PageLabel(const QString& text, const QFont& font, const ThemeColor& colour, bool wraps, QWidget* parent)
     : QLabel(text, parent)
     , m_color(colour)
@@ -24,6 +26,29 @@ void PageLabel::setColor(const ThemeColor& colour)
     update();
 }
 
+void PageLabel::setElidesText(bool elides)
+{
+    m_elides = elides;
+    updateGeometry();
+    update();
+}
+
+QString PageLabel::shownText() const
+{
+    if (!m_elides || wordWrap())
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize PageLabel::minimumSizeHint() const
+{
+    if (!m_elides || wordWrap())
+        return QLabel::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right(),
+        QLabel::minimumSizeHint().height()};
+}
+
 void PageLabel::paintEvent(QPaintEvent* event)
 {
     const QColor wanted = Theme::color(m_color, this);
@@ -33,5 +58,11 @@ void PageLabel::paintEvent(QPaintEvent* event)
         shade.setColor(QPalette::Text, wanted);
         setPalette(shade);
     }
-    QLabel::paintEvent(event);
+    if (!m_elides || wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(wanted);
+    painter.drawText(contentsRect(), int(alignment()), shownText());
 }

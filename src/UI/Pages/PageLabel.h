@@ -18,9 +18,16 @@ public:
     void setColor(const ThemeColor& colour);
     const ThemeColor& color() const { return m_color; }
 
+    // A one-line label that may be narrower than its text, which then ends in an ellipsis.
+    void setElidesText(bool elides);
+    // The text as drawn at the label's width.
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     ThemeColor m_color;
+    bool m_elides = false;
 };

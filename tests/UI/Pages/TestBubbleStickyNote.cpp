@@ -4,6 +4,7 @@
 #include "UI/Pages/Notes/ClampedText.h"
 #include "UI/Pages/Notes/NotePaper.h"
 #include "UI/Pages/Notes/NotesGrid.h"
+#include "UI/Pages/PageLabel.h"
 #include "UI/Theme/Theme.h"
 
 #include <QBuffer>
@@ -176,6 +177,38 @@ private Q_SLOTS:
         BubbleStickyNote unnamed(m_f->services, m_f->notes.notes().first());
         QCOMPARE(unnamed.accessibleDescription(), QString());
         QVERIFY(unnamed.findChild<QWidget*>(QStringLiteral("noteAppName"))->isHidden());
+    }
+
+    // The name takes the room of the hidden buttons, and a name that still does not fit ends in "…".
+    void theSourceNameFitsOrEndsInAnEllipsis_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("hovering");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a two-column card") << 262 << false << true;
+        QTest::newRow("a two-column card, hovered") << 262 << true << false;
+        QTest::newRow("a narrow card") << 150 << false << false;
+    }
+    void theSourceNameFitsOrEndsInAnEllipsis()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, hovering);
+        QFETCH(bool, whole);
+        m_f->addNote(QStringLiteral("from a terminal"), 0, QStringLiteral("Xfce Terminal"));
+        BubbleStickyNote card(m_f->services, m_f->notes.notes().first());
+        if (hovering) {
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QCoreApplication::sendEvent(&card, &enter);
+        }
+        card.resize(width, card.heightForWidth(width));
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto* name = card.findChild<PageLabel*>(QStringLiteral("noteAppName"));
+        const QString shown = name->shownText();
+        if (whole)
+            QCOMPARE(shown, QStringLiteral("Xfce Terminal"));
+        else
+            QVERIFY2(shown.endsWith(QStringLiteral("…")) && shown.size() > 1, qPrintable(shown));
     }
 
     void adaptiveColumns_data()

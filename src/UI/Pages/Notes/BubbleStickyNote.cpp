@@ -71,6 +71,7 @@ void BubbleStickyNote::buildUi()
     m_time->setObjectName(QStringLiteral("noteTime"));
     m_appName = new PageLabel({}, ThemeFonts::sans(10.5, QFont::Medium), Theme::ink.at(0.34), false, this);
     m_appName->setObjectName(QStringLiteral("noteAppName"));
+    m_appName->setElidesText(true);
     header->addWidget(m_appIcon);
     header->addWidget(m_sourceSymbol);
     header->addWidget(m_time);
@@ -225,6 +226,8 @@ void BubbleStickyNote::refreshActions()
     m_copyButton->setToolTip(copyLabel);
     m_copyButton->setAccessibleName(copyLabel);
     m_actionsOpacity->setOpacity(actionsShown() ? 1 : 0);
+    // Hidden, the buttons give their room to the application's name; they stay focusable.
+    m_actions->setMaximumWidth(actionsShown() ? QWIDGETSIZE_MAX : 0);
     update();
 }
 
