@@ -263,6 +263,18 @@ QWidget* FirstDictationTutorial::buildSuccess()
     auto* column = new QVBoxLayout(part);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
+    // The user's own words stay as the proof that it worked.
+    m_dictatedFrame = new RoundedPanel(12, Theme::canvas.at(0.6), Theme::forest.at(0.35), part);
+    auto* dictatedColumn = new QVBoxLayout(m_dictatedFrame);
+    dictatedColumn->setContentsMargins(15, 12, 15, 12);
+    m_dictated = new ThemeLabel(QString(), ThemeFonts::serif(13.5), Theme::graphite, m_dictatedFrame);
+    m_dictated->setObjectName(QStringLiteral("tutorialDictatedWords"));
+    m_dictated->setWordWrap(true);
+    m_dictated->setTextFormat(Qt::PlainText);
+    m_dictated->setSelectable(true);
+    dictatedColumn->addWidget(m_dictated);
+    m_dictatedFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(m_dictatedFrame);
     auto* tips = new QVBoxLayout;
     tips->setSpacing(10);
     tips->addWidget(tip(QStringLiteral("macwindow.on.rectangle"),
@@ -343,6 +355,9 @@ void FirstDictationTutorial::setSuccess(bool success)
     m_skip->setVisible(!success);
     m_practicePart->setVisible(!success);
     m_successPart->setVisible(success);
+    const QString words = m_practice->toPlainText().trimmed();
+    m_dictated->setText(words);
+    m_dictatedFrame->setVisible(success && !words.isEmpty());
     setBorder(success ? Theme::forest.at(0.3) : Theme::edge);
     refresh();
 }

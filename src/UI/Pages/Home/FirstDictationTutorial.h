@@ -101,6 +101,8 @@ private:
     MirvaneButton* m_start = nullptr;
     QWidget* m_practicePart = nullptr;
     QWidget* m_successPart = nullptr;
+    RoundedPanel* m_dictatedFrame = nullptr;
+    ThemeLabel* m_dictated = nullptr;
     QList<ThemeLabel*> m_steps;
     QWidget* m_chips = nullptr;
     RoundedPanel* m_practiceFrame = nullptr;

@@ -240,6 +240,18 @@ private Q_SLOTS:
         QCOMPARE(fixture.done, 1);
     }
 
+    // The success view replaces the practice box: the words that arrived stay on screen with it.
+    void theDictatedWordsStayWithTheSuccess()
+    {
+        TutorialFixture fixture;
+        fixture.tutorial.practiceBox()->setPlainText(QStringLiteral("Talking is about three times faster. "));
+        fixture.tutorial.setSuccess(true);
+        auto* words = fixture.tutorial.findChild<ThemeLabel*>(QStringLiteral("tutorialDictatedWords"));
+        QVERIFY(words->isVisible());
+        QCOMPARE(words->text(), QStringLiteral("Talking is about three times faster."));
+        ControlPagesFixture::render(fixture.tutorial, QStringLiteral("tutorial-success"));
+    }
+
     // History starts off: the card says so instead of promising that every dictation is kept.
     void theHistoryTipSaysWhatHistoryDoes()
     {
