@@ -506,7 +506,7 @@ void AppDelegate::installCallbacks()
 void AppDelegate::handleStateChange(DictationState state, const DictationDestination& destination)
 {
     updateStatusItem(state);
-    m_hotkeySetup->setRecording(state == DictationState::recording);
+    m_hotkeySetup->dictationStateChanged(state);
     m_hud->update(state, RecordingHUD::modeFor(destination));
     if (destination.kind == DictationDestination::Kind::day && m_bubbleController)
         m_bubbleController->setDayVoiceListening(
