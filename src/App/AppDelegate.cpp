@@ -467,6 +467,7 @@ void AppDelegate::installCallbacks()
     });
     dictation.onFailure = guarded([](AppDelegate& d, DictationFailure failure) { d.m_hud->showFailure(failure); });
     dictation.onEmptyResult = guarded([](AppDelegate& d) { d.m_hud->showEmptyResult(); });
+    dictation.onMicrophoneLost = guarded([](AppDelegate& d) { d.m_hud->noteMicrophoneLost(); });
     m_hud->onStop = guarded([](AppDelegate& d) { d.coordinator().stop(); });
     m_hud->onCancel = guarded([](AppDelegate& d) { d.cancelDictation(); });
     m_recorder->onLevel = guarded([](AppDelegate& d, float level) { d.m_hud->signals().update(level); });
