@@ -468,6 +468,7 @@ void AppDelegate::installCallbacks()
     });
     dictation.onFailure = guarded([](AppDelegate& d, DictationFailure failure) { d.m_hud->showFailure(failure); });
     dictation.onEmptyResult = guarded([](AppDelegate& d) { d.m_hud->showEmptyResult(); });
+    dictation.onMicrophoneLost = guarded([](AppDelegate& d) { d.m_hud->noteMicrophoneLost(); });
     m_hud->onStop = guarded([](AppDelegate& d) { d.coordinator().stop(); });
     m_hud->onCancel = guarded([](AppDelegate& d) { d.cancelDictation(); });
     m_recorder->onLevel = guarded([](AppDelegate& d, float level) { d.m_hud->signals().update(level); });
@@ -507,7 +508,7 @@ void AppDelegate::installCallbacks()
 void AppDelegate::handleStateChange(DictationState state, const DictationDestination& destination)
 {
     updateStatusItem(state);
-    m_hotkeySetup->setRecording(state == DictationState::recording);
+    m_hotkeySetup->dictationStateChanged(state);
     m_hud->update(state, RecordingHUD::modeFor(destination));
     if (destination.kind == DictationDestination::Kind::day && m_bubbleController)
         m_bubbleController->setDayVoiceListening(

@@ -33,6 +33,15 @@ PlatformNotice shortcutsRefused(const QString& why)
                        "mirvane shortcut talk toggle.")};
 }
 
+PlatformNotice kwinFocusUnknown(const QString& why)
+{
+    return {QStringLiteral("Mirvane cannot tell which Wayland application has focus (%1): per-application styles "
+                           "and the terminals' paste key (Ctrl+Shift+V) apply to X11 windows only.")
+                .arg(why),
+        QStringLiteral("Enable KWin scripting; if it is on, report KWin's version with this message. Meanwhile "
+                       "use X11 applications for per-application styles.")};
+}
+
 bool isWlroots(const DesktopSession& session)
 {
     return session.compositor == DesktopSession::Compositor::sway
@@ -118,12 +127,12 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
     }
     chooseDataControl(session, choice);
     auto workspace = std::make_unique<WorkspaceKWin>();
-    if (workspace->isAvailable())
+    if (workspace->isAvailable()) {
+        PlatformChoice::watch(*workspace, *choice.laterNotices);
         choice.workspace = std::move(workspace);
-    else
-        choice.notices.append({QStringLiteral("Mirvane cannot tell which Wayland application has focus (KWin did not "
-                                              "take its script): per-application styles apply to X11 windows only."),
-            QStringLiteral("Enable KWin scripting, or use X11 applications for per-application styles.")});
+    } else {
+        choice.notices.append(kwinFocusUnknown(QStringLiteral("KWin did not take its script")));
+    }
 }
 
 // GNOME: mutter's own remote desktop (or the portal, which asks once), the X11 clipboard bridge
@@ -193,6 +202,13 @@ void PlatformChoice::watch(PasteboardDataControl& clipboard, PlatformNoticeBoard
         if (board)
             board->post({QStringLiteral("Mirvane lost the Wayland clipboard: %1.").arg(why),
                 QStringLiteral("Restart Mirvane to paste into Wayland windows again.")});
+    });
+}
+
+void PlatformChoice::watch(WorkspaceKWin& workspace, PlatformNoticeBoard& board)
+{
+    QObject::connect(&workspace, &WorkspaceKWin::failed, &board, [&workspace, &board] {
+        board.post(kwinFocusUnknown(QStringLiteral("KWin's window script failed: %1").arg(workspace.failure())));
     });
 }
 

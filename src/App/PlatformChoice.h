@@ -18,6 +18,7 @@ class Pasteboard;
 class PasteboardDataControl;
 class PlatformNoticeBoard;
 class Workspace;
+class WorkspaceKWin;
 
 // The platform implementations for the session, chosen in one place. Every desktop gets every
 // facility (a session without a working one gets the X11 one through XWayland and a notice).
@@ -52,4 +53,5 @@ struct PlatformChoice
     static void watch(KeyInjectorRemoteDesktop& keys, PlatformNoticeBoard& board);
     static void watch(EventTapsPortal& taps, PlatformNoticeBoard& board);
     static void watch(PasteboardDataControl& clipboard, PlatformNoticeBoard& board);
+    static void watch(WorkspaceKWin& workspace, PlatformNoticeBoard& board);
 };

@@ -87,6 +87,7 @@ void AudioRecorder::startRecording(Tag tag)
         fresh.reserve(kReservedSamples);
         std::lock_guard lock(m_bufferMutex);
         m_buffer = std::move(fresh);
+        m_bufferTag = tag;
         m_accepting = true;
     }
     m_metering = static_cast<bool>(onLevel);
@@ -167,6 +168,24 @@ void AudioRecorder::captured(const AudioCaptureBlock& block)
     m_mainQueue.post([this, alive = m_lifetime.watch(), level] {
         if (alive.isAlive() && onLevel)
             onLevel(level);
+    });
+}
+
+void AudioRecorder::captureLost(const QString& why)
+{
+    Tag tag = 0;
+    qsizetype kept = 0;
+    {
+        std::lock_guard lock(m_bufferMutex);
+        if (!m_accepting)
+            return;
+        tag = m_bufferTag;
+        kept = qsizetype(m_buffer.size());
+    }
+    mlog(QStringLiteral("🎙 the microphone went away (%1) — keeping the %2 samples captured").arg(why).arg(kept));
+    m_mainQueue.post([this, alive = m_lifetime.watch(), tag] {
+        if (alive.isAlive() && onInputLost)
+            onInputLost(tag);
     });
 }
 

@@ -45,6 +45,11 @@ public:
     // start; a start decides whether levels are computed at all.
     std::function<void(float)> onLevel;
 
+    // Told on the main thread that the microphone went away (the device or the sound server)
+    // while recording `tag` ran; what it captured before is kept for its stop. NOTE: set it on
+    // the main thread before the first start.
+    std::function<void(Tag)> onInputLost;
+
     // Hears every recording as it is made. NOTE: set it on the main thread before the first
     // start. Held weakly: a listener that is gone hears nothing.
     void setListener(std::weak_ptr<RecordingListener> listener);
@@ -75,6 +80,7 @@ private:
     AudioSamples stopRecording(std::optional<Tag> tag, bool kept);
     std::shared_ptr<RecordingListener> listener() const;
     void captured(const AudioCaptureBlock& block) override;
+    void captureLost(const QString& why) override;
 
     AudioCapture& m_capture;
     AudioInputDevices& m_devices;
@@ -87,6 +93,8 @@ private:
 
     mutable std::mutex m_bufferMutex;
     AudioSamples m_buffer;
+    // The recording the buffer belongs to.
+    Tag m_bufferTag = 0;
     // Blocks are kept only between a start and its stop: the device may still deliver one after
     // it was stopped, which would count as the next recording's audio before that one starts.
     bool m_accepting = false;

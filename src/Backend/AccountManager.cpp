@@ -111,13 +111,20 @@ bool AccountManager::handleCallback(const QString& url)
         mlog(ignoredCallbackLog + QStringLiteral("no sign-in is pending"));
         return false;
     }
-    // The hosted page may not bring the state back; when it does, it must be this sign-in's. A
-    // link with another state leaves the pending sign-in to the user's own callback.
-    for (const QString& state : m_backend->callbackStates(url)) {
+    // A link must prove it answers this sign-in: by bringing its state back, or, for a hand-off
+    // code, by the redemption with the verifier, which the service checks against the challenge
+    // the code was issued for (PKCE). Tokens handed over without the state prove nothing. A link
+    // that fails leaves the pending sign-in to the user's own callback.
+    const QStringList states = m_backend->callbackStates(url);
+    for (const QString& state : states) {
         if (!equalInConstantTime(state, pending->state)) {
             mlog(ignoredCallbackLog + QStringLiteral("it belongs to another sign-in"));
             return false;
         }
+    }
+    if (tokens && states.isEmpty()) {
+        mlog(ignoredCallbackLog + QStringLiteral("it carries no state of this sign-in"));
+        return false;
     }
     endPendingSignIn();
     const QDateTime now = m_clock.now();

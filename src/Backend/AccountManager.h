@@ -43,7 +43,8 @@ public:
     // True when the URL was a sign-in callback that was accepted (tokens applied, or a hand-off
     // redemption started). A callback is accepted only while a sign-in begun here is pending
     // and younger than pendingSignInSeconds, and only when every state it brings back is that
-    // sign-in's; the first callback ends the sign-in, accepted or not.
+    // sign-in's; tokens must bring the state back, a hand-off code is bound by the verifier. A
+    // link that fails these is ignored and the sign-in stays pending; any other ends it.
     bool handleCallback(const QString& url);
     // Renews a due session in the background; returns at once.
     void refreshIfNeeded();

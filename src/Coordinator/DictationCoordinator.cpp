@@ -128,6 +128,10 @@ DictationCoordinator::DictationCoordinator(AudioRecorder& recorder, Transcriber&
         shortcuts, inspector, defaults, mainQueue, tasks, clock))
 {
     m_shared->owner = this;
+    m_shared->recorder.onInputLost = [weak = std::weak_ptr<Shared>(m_shared)](AudioRecorder::Tag tag) {
+        if (const auto shared = weak.lock(); shared && shared->owner)
+            shared->owner->inputLost(tag);
+    };
 }
 
 DictationCoordinator::~DictationCoordinator()
@@ -184,14 +188,11 @@ void DictationCoordinator::stop(std::optional<Destination> owner)
     if (owner && !owner->sameKind(m_destination))
         return;
 
-    const qsizetype captured = m_shared->recorder.capturedSampleCount();
-    if (captured < kMinimumSamples) {
-        ++m_session;
-        dropContextTask();
-        setState(DictationState::idle);
-        Task<void>::start(m_shared->tasks, [stopped = m_shared->recorder.stopAsync(m_recording).share()] {
-            mlog(QStringLiteral("⏹ too short (%1 samples) — ignoring.").arg(stopped.get().size()));
-        });
+    if (m_shared->recorder.capturedSampleCount() < kMinimumSamples) {
+        const std::shared_future<AudioSamples> stopped = m_shared->recorder.stopAsync(m_recording).share();
+        dropRecording();
+        Task<void>::start(m_shared->tasks,
+            [stopped] { mlog(QStringLiteral("⏹ too short (%1 samples) — ignoring.").arg(stopped.get().size())); });
         return;
     }
 
@@ -202,6 +203,31 @@ void DictationCoordinator::stop(std::optional<Destination> owner)
     Run run {m_session, m_destination, m_contextTask, m_recording, warm, m_transcribeStop};
     std::shared_ptr<Shared> shared = m_shared;
     Task<void>::start(shared->tasks, [shared, run] { runGuardedPipeline(shared, run); });
+}
+
+void DictationCoordinator::dropRecording()
+{
+    ++m_session;
+    dropContextTask();
+    setState(DictationState::idle);
+}
+
+void DictationCoordinator::inputLost(AudioRecorder::Tag tag)
+{
+    if (m_state != DictationState::recording || tag != m_recording)
+        return;
+    if (onMicrophoneLost)
+        onMicrophoneLost();
+    // What was said before the loss is transcribed as if the key had been released.
+    if (m_shared->recorder.capturedSampleCount() >= kMinimumSamples) {
+        stop();
+        return;
+    }
+    m_shared->recorder.stopAsync(m_recording);
+    dropRecording();
+    mlog(QStringLiteral("⏹ the microphone went away before anything could be transcribed."));
+    if (onFailure)
+        onFailure(DictationFailure::microphoneUnavailable);
 }
 
 void DictationCoordinator::cancel()

@@ -68,6 +68,9 @@ public:
     // copying. The outcome is absent when the paste could not be sent at all.
     std::function<void(const QString&, std::optional<InsertionOutcome>)> onPasteFailed;
     std::function<void()> onEmptyResult;
+    // The microphone went away while recording: what it heard is transcribed (or, too short,
+    // the dictation ends with microphoneUnavailable).
+    std::function<void()> onMicrophoneLost;
     // Delivery of a bubble dictation.
     std::function<void(const QString&, const std::optional<TargetContext>&)> onTranscript;
     std::function<void(const QString&, DayVoiceTarget)> onDayTranscript;
@@ -93,6 +96,9 @@ private:
     static void reportFailure(const std::shared_ptr<Shared>& shared, qint64 session, const QString& description);
 
     void setState(DictationState state);
+    void inputLost(AudioRecorder::Tag tag);
+    // Ends a recording too short to transcribe.
+    void dropRecording();
     void setSpeechModelState(SpeechModelState state);
     void dropContextTask();
     bool siteMatching(Destination destination) const;

@@ -9,8 +9,8 @@
 class EventTaps;
 class MainQueue;
 
-// Esc-to-cancel: takes Esc away from other applications only while armed (while a dictation is
-// recording) and calls back once per accepted press.
+// Esc-to-cancel: takes Esc away from other applications only while armed (while a dictation can
+// still be cancelled) and calls back once per accepted press.
 class EscapeMonitor
 {
 public:

@@ -243,7 +243,7 @@ void HotkeySetup::reinstallHotkeyIfNeeded()
     }
     if (!m_escape->isInstalled()) {
         m_escape->start();
-        m_escape->setArmed(m_host.dictationState() == DictationState::recording);
+        m_escape->setArmed(escapeCancels(m_host.dictationState()));
     }
 }
 
@@ -324,8 +324,23 @@ void HotkeySetup::forgetHeldHotkeys()
     std::fill(std::begin(m_commandHeld), std::end(m_commandHeld), false);
 }
 
-void HotkeySetup::setRecording(bool recording)
+void HotkeySetup::dictationStateChanged(DictationState state)
 {
     if (m_escape)
-        m_escape->setArmed(recording);
+        m_escape->setArmed(escapeCancels(state));
+}
+
+bool HotkeySetup::escapeCancels(DictationState state)
+{
+    switch (state) {
+    case DictationState::recording:
+    case DictationState::warmingUp:
+    case DictationState::transcribing:
+    case DictationState::formatting:
+        return true;
+    case DictationState::idle:
+    case DictationState::inserting:
+        return false;
+    }
+    return false;
 }

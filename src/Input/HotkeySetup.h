@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DictationDestination.h"
+#include "Engine/DictationState.h"
 #include "Input/Hotkey.h"
 #include "Input/ShortcutRecoveryPolicy.h"
 #include "Input/TalkMode.h"
@@ -57,8 +58,11 @@ public:
     void permissionsRefreshed();
     // Before sleep and after wake: held shortcuts never report their release.
     void forgetHeldHotkeys();
-    // On every dictation state change: Esc is taken only while recording.
-    void setRecording(bool recording);
+    // On every dictation state change: Esc is taken only while it can cancel.
+    void dictationStateChanged(DictationState state);
+    // Esc cancels from the press to the paste: while recording, and while the recording is
+    // transcribed and formatted. Once the paste begins the text is delivered.
+    static bool escapeCancels(DictationState state);
 
     // Two shortcuts collide when both are the same modifier alone, or both are combinations of
     // the same key with the same significant modifiers.

@@ -121,7 +121,15 @@ private Q_SLOTS:
             << QStringLiteral("mirvane://auth?handoff=code-1&state=forged") << 0.0 << foreignState << true;
         QTest::newRow("state with one character changed")
             << QStringLiteral("STATE-CHANGED") << 0.0 << foreignState << true;
-        QTest::newRow("tokens after ten minutes") << tokensCallback << 600.0 << expired << false;
+        // A page that gets the user to open its own tokens must not sign them in as someone else.
+        const QString noState
+            = QStringLiteral("mirvane: ✗ sign-in callback ignored — it carries no state of this sign-in");
+        QTest::newRow("tokens without a state") << tokensCallback << 0.0 << noState << true;
+        QTest::newRow("tokens without a state, scheme in capitals")
+            << QStringLiteral("MIRVANE://auth#access_token=eve&refresh_token=r") << 0.0 << noState << true;
+        QTest::newRow("tokens with an empty query")
+            << QStringLiteral("Mirvane://auth?#access_token=eve&refresh_token=r") << 0.0 << noState << true;
+        QTest::newRow("tokens after ten minutes") << QStringLiteral("WITH-STATE") << 600.0 << expired << false;
         QTest::newRow("hand-off code after ten minutes")
             << QStringLiteral("mirvane://auth?handoff=code-1") << 601.0 << expired << false;
     }
@@ -141,6 +149,8 @@ private Q_SLOTS:
             changed[20] = changed[20] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
             url = QStringLiteral("mirvane://auth#access_token=eve&refresh_token=r&state=") + changed;
         }
+        if (url == QLatin1String("WITH-STATE"))
+            url = tokensCallback + QStringLiteral("&state=") + state;
         m_server->issueHandoff(
             QStringLiteral("code-1"), page.queryItemValue(QStringLiteral("challenge")), QStringLiteral("eve@x.test"));
         m_clock.advance(secondsLater);
@@ -164,6 +174,7 @@ private Q_SLOTS:
         QTest::newRow("tokens, state in the fragment") << QStringLiteral("fragment") << 0.0;
         QTest::newRow("tokens, state in the query, after nine minutes") << QStringLiteral("query") << 599.0;
         QTest::newRow("hand-off code with its state") << QStringLiteral("handoff") << 30.0;
+        QTest::newRow("tokens with the state, scheme in capitals") << QStringLiteral("capitals") << 0.0;
     }
 
     void callbackCarryingTheStateOfItsSignInIsAccepted()
@@ -179,6 +190,8 @@ private Q_SLOTS:
         const QString url = form == QLatin1String("fragment") ? tokensCallback + QStringLiteral("&state=") + state
             : form == QLatin1String("query")
             ? QStringLiteral("mirvane://auth?state=%1#access_token=tok&refresh_token=r").arg(state)
+            : form == QLatin1String("capitals")
+            ? QStringLiteral("MIRVANE://auth#access_token=tok&refresh_token=r&state=") + state
             : QStringLiteral("mirvane://auth?handoff=code-1&state=") + state;
         QVERIFY(manager.handleCallback(url));
         QVERIFY(m_queue.runUntil([&] { return manager.session().has_value(); }));
@@ -188,13 +201,13 @@ private Q_SLOTS:
     void callbackOfAnotherSchemeIsNoSignIn()
     {
         AccountManager& manager = start();
-        manager.beginSignIn();
+        const QString state = QUrlQuery(manager.beginSignIn()).queryItemValue(QStringLiteral("state"));
         for (const QString& url : {QStringLiteral("https://auth#access_token=a&refresh_token=r"),
                  QStringLiteral("evil://auth?handoff=code-1")})
             QVERIFY(!manager.handleCallback(url));
         QVERIFY(!manager.session());
         QVERIFY(m_server->requests().isEmpty());
-        QVERIFY(manager.handleCallback(tokensCallback));
+        QVERIFY(manager.handleCallback(tokensCallback + QStringLiteral("&state=") + state));
     }
 
     void forgedCallbackWithoutPendingSignInIsIgnored_data()
@@ -230,8 +243,8 @@ private Q_SLOTS:
     void tokensCallbackEndsThePendingSignIn()
     {
         AccountManager& manager = start();
-        manager.beginSignIn();
-        QVERIFY(manager.handleCallback(tokensCallback));
+        const QString state = QUrlQuery(manager.beginSignIn()).queryItemValue(QStringLiteral("state"));
+        QVERIFY(manager.handleCallback(tokensCallback + QStringLiteral("&state=") + state));
         QVERIFY(manager.session());
         QCOMPARE(manager.session()->accessToken, QStringLiteral("tok"));
         QCOMPARE(manager.session()->expiresAt, m_clock.now().addSecs(3600));

@@ -99,6 +99,48 @@ private Q_SLOTS:
         QCOMPARE(m_f->formatter.hooks(), list({"warm(true)", "ramp", "format"}));
     }
 
+    // The sound server dies mid-hold: what was said before is transcribed, the loss is told,
+    // and the next dictation records again.
+    void microphoneThatGoesAwayMidRecording_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("after a second of speech")
+            << 16000
+            << list({"recording", "microphone lost", "transcribing", "formatting", "finished: hello there", "inserting",
+                   "insert: hello there", "idle"})
+            << QStringLiteral(
+                   "mirvane: ⏹ stopped — captured 16000 samples @ 16000 Hz (incl. 250ms tail); transcribing…");
+        QTest::newRow("before anything could be transcribed")
+            << 2000 << list({"recording", "microphone lost", "idle", "failure 0"})
+            << QStringLiteral("mirvane: ⏹ the microphone went away before anything could be transcribed.");
+    }
+
+    void microphoneThatGoesAwayMidRecording()
+    {
+        QFETCH(int, samples);
+        QFETCH(QStringList, events);
+        QFETCH(QString, logLine);
+        m_f->coordinator.onMicrophoneLost = [this] { m_f->note(QStringLiteral("microphone lost")); };
+        QVERIFY(m_f->record(Destination::insert(), std::size_t(samples)));
+        QVERIFY(m_f->capture.vanish(QStringLiteral("no sound server (Connection terminated)")));
+        QVERIFY(m_log->contains(QStringLiteral("mirvane: 🎙 the microphone went away (no sound server (Connection "
+                                               "terminated)) — keeping the %1 samples captured")
+                                    .arg(samples)));
+        QVERIFY(m_f->runUntilIdle());
+        QCOMPARE(m_f->takeEvents(), events);
+        QVERIFY(m_log->contains(logLine));
+        QCOMPARE(m_f->transcriber.transcribeCount(), samples >= 4800 ? 1 : 0);
+        // The key's release that follows changes nothing.
+        m_f->coordinator.stop();
+        QCOMPARE(m_f->coordinator.state(), DictationState::idle);
+
+        m_f->coordinator.onMicrophoneLost = nullptr;
+        QVERIFY(m_f->dictate());
+        QCOMPARE(m_f->transcriber.lastSamples().size(), std::size_t(8000));
+    }
+
     void stopOnlyForItsOwner_data()
     {
         QTest::addColumn<DictationDestination>("destination");

@@ -69,6 +69,15 @@ int FakeAudioCapture::stopCount() const
     return m_stops;
 }
 
+bool FakeAudioCapture::vanish(const QString& why)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_sink)
+        return false;
+    std::exchange(m_sink, nullptr)->captureLost(why);
+    return true;
+}
+
 void FakeAudioCapture::deliverAfterStop(const std::vector<float>& samples)
 {
     std::lock_guard lock(m_mutex);

@@ -27,6 +27,9 @@ public:
     bool deliverDeviceAudio(const std::vector<float>& deviceChannel0, const std::vector<float>& samples);
     // A block the device had under way when it was stopped, handed to the last stream's sink.
     void deliverAfterStop(const std::vector<float>& samples);
+    // The sound server goes away under the open stream: its sink hears of the loss, and the
+    // stream delivers no more. False when no stream is open.
+    bool vanish(const QString& why);
 
     bool isOpen() const;
     QStringList startedDevices() const;

@@ -27,6 +27,17 @@ public:
         }
         return provider->provideText();
     }
+    // The owner that a bounded read gives up on when `unreadable` is set: its reason.
+    PasteboardTextRead boundedString(qsizetype maxBytes, int milliseconds) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            asked = {maxBytes, milliseconds};
+            if (unreadable)
+                return {std::nullopt, *unreadable};
+        }
+        return {string(), {}};
+    }
     qint64 setString(const QString& text, bool secret) override
     {
         std::lock_guard lock(m_mutex);
@@ -94,6 +105,10 @@ public:
     }
 
     void otherProgramWrites(const QString& text) { setString(text, false); }
+    // Set before the read: the bounded read fails with this reason.
+    std::optional<QString> unreadable;
+    // The limits of the last bounded read.
+    std::pair<qsizetype, int> asked {0, 0};
     bool lastWriteWasSecret() const
     {
         std::lock_guard lock(m_mutex);

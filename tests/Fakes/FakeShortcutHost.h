@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The application as the shortcut handling sees it: a coordinator that records on a start
@@ -32,7 +33,10 @@ public:
     void cancelDictation() override
     {
         calls << QStringLiteral("cancel");
-        setState(DictationState::idle);
+        if (onCancel)
+            onCancel();
+        else
+            setState(DictationState::idle);
     }
     void showBusy() override { calls << QStringLiteral("busy"); }
     void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
@@ -53,12 +57,12 @@ public:
     void setHotkeyReady(bool ready) override { hotkeyReady = ready; }
     void setAccessibilityGranted(bool granted) override { modelAccessibilityGranted = granted; }
 
-    // As the delegate does: Esc is armed exactly while recording.
+    // As the delegate does: every state change reaches the shortcut setup.
     void setState(DictationState next)
     {
         state = next;
         if (setup)
-            setup->setRecording(state == DictationState::recording);
+            setup->dictationStateChanged(state);
     }
 
     static QString name(const DictationDestination& destination)
@@ -68,6 +72,8 @@ public:
     }
 
     DictationState state = DictationState::idle;
+    // Set, a cancel goes there (a real coordinator) in place of ending the fake's dictation.
+    std::function<void()> onCancel;
     bool finishedLaunch = false;
     TalkMode talk = TalkMode::hold;
     TalkMode captureNotes = TalkMode::hold;

@@ -290,7 +290,7 @@ private Q_SLOTS:
         f.queue.runPending();
         QCOMPARE(f.host.calls,
             (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert"), QStringLiteral("repaste")}));
-        f.setup.setRecording(true);
+        f.setup.dictationStateChanged(DictationState::recording);
         f.taps.down(53, 0);
         f.queue.runPending();
         QCOMPARE(f.host.calls.last(), QStringLiteral("cancel"));

@@ -83,10 +83,17 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
     const bool primary = pastesPrimarySelection(chord);
     Pasteboard& pasteboard = m_pasteboard;
     Pasteboard& selection = m_primarySelection;
-    const std::optional<QString> saved = m_mainQueue.invoke([&pasteboard] { return pasteboard.string(); });
-    std::optional<QString> savedSelection;
+    const auto save = [this](Pasteboard& board, const QString& name) {
+        PasteboardTextRead read
+            = m_mainQueue.invoke([&board] { return board.boundedString(savedTextMaxBytes, savedTextMilliseconds); });
+        if (!read.failure.isEmpty())
+            mlog(QStringLiteral("📋 %1 not kept — %2; pasting without restoring it").arg(name, read.failure));
+        return read;
+    };
+    const PasteboardTextRead saved = save(pasteboard, QStringLiteral("clipboard"));
+    std::optional<PasteboardTextRead> savedSelection;
     if (primary)
-        savedSelection = m_mainQueue.invoke([&selection] { return selection.string(); });
+        savedSelection = save(selection, QStringLiteral("primary selection"));
 
     // The text is always promised rather than written, so that the target's read of it is
     // known: where the field cannot be read back, that read is the only sign of delivery.
@@ -105,17 +112,18 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
             bundleID = inspection.bundleID, characters, written, writtenSelection, saved, savedSelection] {
             if (unaimed)
                 tripwire->logVerdict(appName, bundleID, characters);
-            const auto restore = [](Pasteboard& board, qint64 count, const std::optional<QString>& previous) {
-                if (board.changeCount() != count)
+            // What could not be read is not put back: the dictated text stays.
+            const auto restore = [](Pasteboard& board, qint64 count, const PasteboardTextRead& previous) {
+                if (board.changeCount() != count || !previous.failure.isEmpty())
                     return;
-                if (previous)
-                    board.setString(*previous, false);
+                if (previous.text)
+                    board.setString(*previous.text, false);
                 else
                     board.clearContents();
             };
             restore(pasteboard, written, saved);
             if (writtenSelection)
-                restore(selection, *writtenSelection, savedSelection);
+                restore(selection, *writtenSelection, *savedSelection);
         });
 
     if (!CurrentTask::sleep(m_clock, keyDelay))

@@ -49,6 +49,10 @@ public:
     // The look at the field after a paste whose reading before the key was cut short: the
     // paste is out, so only the verdict waits for it.
     static constexpr double lateLookBudget = 1.0;
+    // The user's clipboard text is kept for the restore only when its owner gives it within
+    // this time and size; otherwise the paste goes ahead and the text is not put back.
+    static constexpr int savedTextMilliseconds = 1000;
+    static constexpr qsizetype savedTextMaxBytes = qsizetype(16) * 1024 * 1024;
 
     ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier, CorrectionProbe& probe,
         Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys, MainQueue& mainQueue,

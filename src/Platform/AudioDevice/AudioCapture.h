@@ -26,6 +26,9 @@ class AudioCaptureSink
 public:
     virtual ~AudioCaptureSink() = default;
     virtual void captured(const AudioCaptureBlock& block) = 0;
+    // The running stream ended on its own: the device or the sound server went away. Called at
+    // most once per start, on the capture thread; no block follows it.
+    virtual void captureLost(const QString& why) = 0;
 };
 
 enum class AudioCaptureError {

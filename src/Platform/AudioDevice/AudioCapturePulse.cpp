@@ -205,8 +205,7 @@ public:
             return result;
         }
         pa_stream_set_state_callback(
-            m_stream, [](pa_stream*, void* loop) { signalLoop(static_cast<pa_threaded_mainloop*>(loop)); },
-            m_connection.loop());
+            m_stream, [](pa_stream* stream, void* self) { static_cast<Stream*>(self)->stateChanged(stream); }, this);
         pa_stream_set_read_callback(
             m_stream, [](pa_stream* stream, size_t, void* self) { static_cast<Stream*>(self)->read(stream); }, this);
         const uint32_t any = uint32_t(-1);
@@ -216,6 +215,7 @@ public:
             for (;;) {
                 const pa_stream_state_t state = pa_stream_get_state(m_stream);
                 if (state == PA_STREAM_READY) {
+                    m_running = true;
                     result.deviceRate = kSpeechSampleRate;
                     result.deviceChannels = 1;
                     return result;
@@ -236,6 +236,16 @@ public:
     }
 
 private:
+    // On the loop's thread, with the loop locked. A server that dies fails its streams.
+    void stateChanged(pa_stream* stream)
+    {
+        signalLoop(m_connection.loop());
+        if (!m_running || PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            return;
+        m_running = false;
+        m_sink.captureLost(m_connection.describe());
+    }
+
     // On the loop's thread, with the loop locked.
     void read(pa_stream* stream)
     {
@@ -258,6 +268,8 @@ private:
     // NOTE: declared before the stream, which must go first.
     Connection m_connection;
     pa_stream* m_stream = nullptr;
+    // With the loop locked: the stream delivers, and its end is a loss.
+    bool m_running = false;
 };
 
 AudioCapturePulse::AudioCapturePulse() = default;

@@ -17,6 +17,16 @@ public:
     virtual QString provideText() = 0;
 };
 
+// What a bounded read of the clipboard's plain text found.
+struct PasteboardTextRead
+{
+    // The text; absent when there is none, or when it could not be read whole.
+    std::optional<QString> text;
+    // Why it could not be read whole (the owner did not answer in time, or it sent more than
+    // the limit); empty when it was read, or there was none.
+    QString failure;
+};
+
 // The desktop's clipboard for plain text, with a change count of its own.
 // NOTE: main thread only; the clipboard owner answers readers from the main thread's event loop.
 class Pasteboard
@@ -30,6 +40,9 @@ public:
     virtual qint64 changeCount() const = 0;
     // The plain text on the clipboard; absent when it holds none.
     virtual std::optional<QString> string() = 0;
+    // The plain text, given up on once the owner has taken `milliseconds` in all or sent more
+    // than `maxBytes`: a frozen, trickling or huge owner costs no more time or memory than that.
+    virtual PasteboardTextRead boundedString(qsizetype maxBytes, int milliseconds) = 0;
     // Replaces the whole content with `text` and returns the change count that the write gave.
     // A `secret` text carries the hint that tells clipboard managers to keep no history of it.
     virtual qint64 setString(const QString& text, bool secret) = 0;

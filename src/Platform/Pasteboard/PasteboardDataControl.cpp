@@ -4,10 +4,12 @@
 #include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "Platform/WaylandProtocols/WaylandConnection.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -147,49 +149,76 @@ struct PasteboardDataControl::Connection
         ++changeCount;
     }
 
-    // The bytes of one format of the current selection; absent when it has none or the owner
-    // does not answer.
-    std::optional<QByteArray> read(const QString& mimeType)
+    struct Read
+    {
+        std::optional<QByteArray> bytes;
+        QString failure;
+    };
+
+    // The bytes of one format of the current selection; none when it has none. The owner gets
+    // readStallMs between chunks, `deadline` in all, and at most `maxBytes`.
+    Read read(const QString& mimeType, qsizetype maxBytes = std::numeric_limits<qsizetype>::max(),
+        QDeadlineTimer deadline = QDeadlineTimer::Forever)
     {
         if (!alive() || !current || !offers.value(current).contains(mimeType))
-            return std::nullopt;
+            return {};
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
-            return std::nullopt;
+            return {};
         zwlr_data_control_offer_v1_receive(current, mimeType.toUtf8().constData(), fds[1]);
         close(fds[1]);
+        Read result;
         QByteArray bytes;
         for (;;) {
             // This process may own the selection itself: its answer is served while waiting.
             Served served = Served::compositor;
-            while (served == Served::compositor && alive())
-                served = serve(readStallMs, fds[0]);
-            if (served != Served::extraReadable) {
-                mlog(QStringLiteral("📋 the clipboard's owner sent no %1 within %2 ms").arg(mimeType).arg(readStallMs));
-                close(fds[0]);
-                return std::nullopt;
+            while (served == Served::compositor && alive() && !deadline.hasExpired()) {
+                const qint64 left = deadline.isForever() ? readStallMs : deadline.remainingTime();
+                served = serve(int(std::min<qint64>(readStallMs, left)), fds[0]);
             }
-            char chunk[4096];
+            if (served != Served::extraReadable) {
+                result.failure = deadline.hasExpired()
+                    ? QStringLiteral("the clipboard's owner did not send its %1 in time").arg(mimeType)
+                    : QStringLiteral("the clipboard's owner sent no %1 within %2 ms").arg(mimeType).arg(readStallMs);
+                break;
+            }
+            char chunk[65536];
             const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                result.bytes = std::move(bytes);
                 break;
+            }
+            if (bytes.size() + n > maxBytes) {
+                result.failure = QStringLiteral("the clipboard holds more than %1 MB").arg(maxBytes / (1024 * 1024));
+                break;
+            }
             bytes.append(chunk, n);
         }
         close(fds[0]);
-        return bytes;
+        return result;
+    }
+
+    // The best text format of the current selection, if it has one.
+    std::optional<QString> textType() const
+    {
+        for (const QString& type : textTypes) {
+            if (offers.value(current).contains(type))
+                return type;
+        }
+        return std::nullopt;
     }
 
     std::optional<QString> text()
     {
-        for (const QString& type : textTypes) {
-            if (offers.value(current).contains(type)) {
-                const std::optional<QByteArray> bytes = read(type);
-                return bytes ? std::optional(QString::fromUtf8(*bytes)) : std::nullopt;
-            }
-        }
-        return std::nullopt;
+        const std::optional<QString> type = textType();
+        if (!type)
+            return std::nullopt;
+        const Read read = this->read(*type);
+        if (!read.failure.isEmpty())
+            mlog(QStringLiteral("📋 ") + read.failure);
+        return read.bytes ? std::optional(QString::fromUtf8(*read.bytes)) : std::nullopt;
     }
 
     // Makes `next` the selection (none: empties it) and waits until the compositor has
@@ -344,11 +373,23 @@ std::optional<QString> PasteboardDataControl::string()
     return m_connection->text();
 }
 
+PasteboardTextRead PasteboardDataControl::boundedString(qsizetype maxBytes, int milliseconds)
+{
+    Connection& c = *m_connection;
+    const std::optional<QString> type = c.textType();
+    if (!type)
+        return {};
+    const Connection::Read read = c.read(*type, maxBytes, QDeadlineTimer(milliseconds));
+    return {read.bytes ? std::optional(QString::fromUtf8(*read.bytes)) : std::nullopt, read.failure};
+}
+
 qint64 PasteboardDataControl::setString(const QString& text, bool secret)
 {
     auto source = std::make_unique<Connection::Source>();
+    // One copy of the bytes, shared by every format.
+    const QByteArray bytes = text.toUtf8();
     for (const QString& type : textTypes)
-        source->formats.insert(type, text.toUtf8());
+        source->formats.insert(type, bytes);
     if (secret)
         source->formats.insert(PasswordManagerHint::mimeType(), PasswordManagerHint::secret());
     const qint64 count = m_connection->own(std::move(source));
@@ -376,8 +417,11 @@ QMap<QString, QByteArray> PasteboardDataControl::contents()
     QMap<QString, QByteArray> formats;
     Connection& c = *m_connection;
     for (const QString& type : c.offers.value(c.current)) {
-        if (const std::optional<QByteArray> bytes = c.read(type); bytes && !bytes->isEmpty())
-            formats.insert(type, *bytes);
+        Connection::Read read = c.read(type);
+        if (!read.failure.isEmpty())
+            mlog(QStringLiteral("📋 ") + read.failure);
+        if (read.bytes && !read.bytes->isEmpty())
+            formats.insert(type, std::move(*read.bytes));
     }
     return formats;
 }

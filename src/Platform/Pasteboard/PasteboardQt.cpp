@@ -2,6 +2,7 @@
 
 #include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "Platform/Pasteboard/PromisedTextMimeData.h"
+#include "Platform/Pasteboard/X11SelectionReader.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,6 +54,21 @@ std::optional<QString> PasteboardQt::string()
     if (!data || !data->hasText())
         return std::nullopt;
     return data->text();
+}
+
+PasteboardTextRead PasteboardQt::boundedString(qsizetype maxBytes, int milliseconds)
+{
+    QClipboard* board = clipboard();
+    if (!board)
+        return {};
+    // Qt answers its own selection itself, and only the main loop could answer an X request.
+    const bool own = m_mode == QClipboard::Selection ? board->ownsSelection() : board->ownsClipboard();
+    if (!own && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const char* selection = m_mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD";
+        if (std::optional<PasteboardTextRead> read = X11SelectionReader::readText(selection, maxBytes, milliseconds))
+            return *read;
+    }
+    return {string(), {}};
 }
 
 qint64 PasteboardQt::setString(const QString& text, bool secret)

@@ -39,6 +39,7 @@ public:
     bool isAvailable() const override;
     qint64 changeCount() const override;
     std::optional<QString> string() override;
+    PasteboardTextRead boundedString(qsizetype maxBytes, int milliseconds) override;
     qint64 setString(const QString& text, bool secret) override;
     qint64 promiseString(std::shared_ptr<PasteboardTextProvider> provider, bool secret) override;
     void clearContents() override;

@@ -31,14 +31,21 @@ bool MicrophonePermissionPulse::opensForRecording(const QAudioDevice& device)
 MicrophoneAuthorization MicrophonePermissionPulse::status() const
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    std::lock_guard lock(m_mutex);
-    if (device.isNull()) {
-        m_authorizedSource.clear();
-        return MicrophoneAuthorization::denied;
+    {
+        std::lock_guard lock(m_mutex);
+        if (device.isNull()) {
+            m_authorizedSource.clear();
+            return MicrophoneAuthorization::denied;
+        }
+        if (!m_authorizedSource.isEmpty() && m_authorizedSource == device.id())
+            return MicrophoneAuthorization::authorized;
     }
-    if (m_authorizedSource.isEmpty() || m_authorizedSource != device.id())
-        m_authorizedSource = m_canOpen(device) ? device.id() : QByteArray();
-    return m_authorizedSource.isEmpty() ? MicrophoneAuthorization::denied : MicrophoneAuthorization::authorized;
+    // NOTE: the probe runs without the lock. Qt 6.4 dispatches posted events inside the audio
+    // source's destructor, and one of them may ask for the status again on this thread.
+    const bool opened = m_canOpen(device);
+    std::lock_guard lock(m_mutex);
+    m_authorizedSource = opened ? device.id() : QByteArray();
+    return opened ? MicrophoneAuthorization::authorized : MicrophoneAuthorization::denied;
 }
 
 void MicrophonePermissionPulse::requestAccess(std::function<void(bool)> completion)

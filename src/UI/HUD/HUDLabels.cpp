@@ -30,6 +30,8 @@ std::optional<QString> label(const HUDModel& model)
     const bool ready = model.speechModelState() == SpeechModelState::ready;
     if (phase == HUDPhase::failure)
         return model.failureMessage();
+    if (model.microphoneLost() && (phase == HUDPhase::working || phase == HUDPhase::warmingUp))
+        return QStringLiteral("Mic went away — transcribing what it heard");
     if (phase == HUDPhase::empty) {
         return model.mode() == HUDMode::captureNotes ? QStringLiteral("Nothing to save")
                                                      : QStringLiteral("Didn’t catch that");

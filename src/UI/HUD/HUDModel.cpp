@@ -63,3 +63,8 @@ void HUDModel::setBusyPressed(bool pressed)
 {
     assign(m_busyPressed, pressed);
 }
+
+void HUDModel::setMicrophoneLost(bool lost)
+{
+    assign(m_microphoneLost, lost);
+}

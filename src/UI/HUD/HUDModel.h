@@ -34,6 +34,8 @@ public:
     // A shortcut was pressed while the dictation is still on its way: the pill says what it is
     // busy with even where it otherwise shows no text.
     bool busyPressed() const { return m_busyPressed; }
+    // The microphone went away during this dictation's recording.
+    bool microphoneLost() const { return m_microphoneLost; }
 
     void setPhase(HUDPhase phase);
     void setVisible(bool visible);
@@ -45,6 +47,7 @@ public:
     void setDockEdge(HUDDockEdge edge);
     void setCelebration(std::optional<QUuid> celebration);
     void setBusyPressed(bool pressed);
+    void setMicrophoneLost(bool lost);
 
 Q_SIGNALS:
     void changed();
@@ -62,4 +65,5 @@ private:
     HUDDockEdge m_dockEdge = HUDDockEdge::bottom;
     std::optional<QUuid> m_celebration;
     bool m_busyPressed = false;
+    bool m_microphoneLost = false;
 };

@@ -106,6 +106,8 @@ void RecordingHUD::update(DictationState state, HUDMode mode)
     case DictationState::recording:
         m_captureSaved = false;
         m_pasteFailed = false;
+        if (previous != DictationState::recording)
+            m_model.setMicrophoneLost(false);
         m_signals.setLevel(0);
         if (previous != DictationState::recording && HUDSoundSettings::isEnabled(m_services.defaults))
             m_services.sounds.play(HUDSoundSettings::startSound(m_services.defaults), startVolume);
@@ -166,7 +168,11 @@ void RecordingHUD::showFailure(DictationFailure failure)
     cancelPending();
     m_signals.setLevel(0);
     beginSession();
-    m_model.setFailureMessage(HUDLabels::failureMessage(failure));
+    const bool lost = m_model.microphoneLost();
+    m_model.setMicrophoneLost(false);
+    m_model.setFailureMessage(lost && failure == DictationFailure::microphoneUnavailable
+            ? QStringLiteral("Mic went away — nothing to transcribe")
+            : HUDLabels::failureMessage(failure));
     setPhase(HUDPhase::failure, DictationState::idle);
     m_model.setVisible(true);
     schedule(4.0, [](RecordingHUD& hud) { hud.dismiss(); });
@@ -198,6 +204,12 @@ void RecordingHUD::notePasteFailed()
 {
     if (m_model.mode() == HUDMode::dictation && m_lastState != DictationState::idle)
         m_pasteFailed = true;
+}
+
+void RecordingHUD::noteMicrophoneLost()
+{
+    if (m_lastState == DictationState::recording)
+        m_model.setMicrophoneLost(true);
 }
 
 void RecordingHUD::noteCaptureSaved()
@@ -353,6 +365,7 @@ void RecordingHUD::reset()
     m_model.setMode(HUDMode::dictation);
     m_model.setFailureMessage(std::nullopt);
     m_model.setBusyPressed(false);
+    m_model.setMicrophoneLost(false);
     m_model.setDockEdge(HUDDockEdge::bottom);
     m_captureSaved = false;
     m_pasteFailed = false;

@@ -71,6 +71,8 @@ public:
     void showFailure(DictationFailure failure);
     void showEmptyResult();
     void notePasteFailed();
+    // The microphone went away mid-recording: the pill says so until the dictation ends.
+    void noteMicrophoneLost();
     void noteCaptureSaved();
     // A talk or capture shortcut was pressed while the dictation is on its way (and so ignored):
     // the working pill says what it is busy with for `busyHintSeconds`.

@@ -163,6 +163,25 @@ private Q_SLOTS:
         QCOMPARE(f.pasteboard.string(), earlier);
     }
 
+    // A frozen, trickling or huge owner: the paste does not wait for it, nothing is held, and
+    // the restore leaves the dictated text rather than clear the clipboard.
+    void clipboardThatCannotBeReadIsNotRestored()
+    {
+        LogCapture log;
+        Fixture f;
+        f.pasteboard.setString(u"earlier"_qs, false);
+        f.pasteboard.unreadable = u"the clipboard's owner did not send its text in time"_qs;
+        const AccessibleElement field = f.focusField(u"Hello world"_qs, 6);
+        QCOMPARE(f.insert(u"there "_qs), InsertionOutcome::pasted);
+        QCOMPARE(f.accessibility.field(field).value.value, std::optional<QString>(u"Hello there world"_qs));
+        QCOMPARE(f.pasteboard.asked,
+            std::pair(ClipboardPasteInserter::savedTextMaxBytes, ClipboardPasteInserter::savedTextMilliseconds));
+        QVERIFY(log.contains(u"mirvane: 📋 clipboard not kept — the clipboard's owner did not send its text in "
+                             u"time; pasting without restoring it"_qs));
+        f.mainQueue.advance(restoreAfter + 0.01);
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"there "_qs));
+    }
+
     void newerClipboardContentIsKept()
     {
         Fixture f;

@@ -61,6 +61,7 @@ double bestCorrelation(const std::vector<float>& recorded, const std::vector<flo
 struct NullSink final : AudioCaptureSink
 {
     void captured(const AudioCaptureBlock&) override { }
+    void captureLost(const QString&) override { }
 };
 
 // A sound server of the test's own, with one virtual microphone, that can go away and come back
@@ -240,7 +241,7 @@ private Q_SLOTS:
     }
 
     // The sound server restarts under the running program (an update, a Bluetooth profile
-    // change): while it is away a start says so, and once it is back the recorder records again
+    // change, a crash): while it is away a start says so, and once it is back the recorder records again
     // with no relaunch.
     void recordsAgainAfterTheSoundServerRestarts()
     {
@@ -250,7 +251,12 @@ private Q_SLOTS:
         m_recorder->start();
         QTRY_VERIFY_WITH_TIMEOUT(m_recorder->capturedSampleCount() > 1600, 10000);
 
+        // Its death mid-recording is told, and what came before it is kept.
+        bool lost = false;
+        m_recorder->onInputLost = [&](AudioRecorder::Tag) { lost = true; };
         server.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(lost, 10000);
+        m_recorder->onInputLost = nullptr;
         QVERIFY(m_recorder->stop().size() > 1600);
         QVERIFY(m_devices->available().isEmpty());
         QVERIFY_THROWS_EXCEPTION(RecorderError, m_recorder->start());

@@ -1,11 +1,14 @@
 #include "Platform/Pasteboard/PasteboardDataControl.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -145,6 +148,57 @@ private Q_SLOTS:
         const qint64 ours = board.setString(QStringLiteral("ours"), false);
         QVERIFY(QTest::qWaitFor([&] { return owner.state() == QProcess::NotRunning; }, 10000));
         QCOMPARE(board.changeCount(), ours);
+    }
+
+    // What the paste saves of another client's clipboard: read whole, or given up on at once
+    // when it is over the limit or its owner is frozen, with nothing of it kept.
+    void boundedReadOfAnotherOwner_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a short text") << qsizetype(0) << false << QString();
+        QTest::newRow("2 MB") << qsizetype(2) * 1024 * 1024 << false << QString();
+        QTest::newRow("64 MB") << qsizetype(64) * 1024 * 1024 << false
+                               << QStringLiteral("the clipboard holds more than 16 MB");
+        QTest::newRow("a frozen owner") << qsizetype(0) << true << QStringLiteral("the clipboard's owner");
+    }
+
+    void boundedReadOfAnotherOwner()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, frozen);
+        QFETCH(QString, failure);
+        QByteArray text = QStringLiteral("Grüße, 42 €").toUtf8();
+        if (size > 0)
+            text = QByteArray("0123456789abcde\n").repeated(size / 16);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("clipboard.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        PasteboardDataControl board;
+        const qint64 before = board.changeCount();
+        QProcess owner;
+        owner.setStandardInputFile(file.fileName());
+        owner.start(QStringLiteral("wl-copy"),
+            {QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")});
+        QVERIFY(QTest::qWaitFor([&] { return board.changeCount() > before; }, 10000));
+        if (frozen)
+            QCOMPARE(kill(pid_t(owner.processId()), SIGSTOP), 0);
+
+        const PasteboardTextRead read = board.boundedString(qsizetype(16) * 1024 * 1024, 1000);
+        QVERIFY2(read.failure.startsWith(failure), qPrintable(read.failure));
+        QCOMPARE(read.failure.isEmpty(), failure.isEmpty());
+        if (failure.isEmpty())
+            QCOMPARE(read.text, std::optional(QString::fromUtf8(text)));
+        else
+            QVERIFY(!read.text);
+        if (frozen)
+            kill(pid_t(owner.processId()), SIGCONT);
+        owner.kill();
+        owner.waitForFinished();
     }
 
     void promisedTextIsMadeWhenRead()

@@ -1,10 +1,15 @@
 #include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+
+#include <signal.h>
 
 namespace {
 
@@ -85,6 +90,69 @@ private Q_SLOTS:
         QCOMPARE(xclip({QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                      QStringLiteral("-t"), PasswordManagerHint::mimeType()}),
             QStringLiteral("secret"));
+    }
+
+    // What the paste saves of another program's clipboard: read whole, also through the
+    // incremental transfer of large texts, or given up on at once when it is over the limit or
+    // its owner is frozen, with nothing of it kept.
+    void boundedReadOfAnotherOwner_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<bool>("frozen");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a short text") << qsizetype(0) << false << QString();
+        QTest::newRow("2 MB, sent in chunks") << qsizetype(2) * 1024 * 1024 << false << QString();
+        QTest::newRow("64 MB") << qsizetype(64) * 1024 * 1024 << false
+                               << QStringLiteral("the clipboard holds more than 16 MB");
+        QTest::newRow("a frozen owner") << qsizetype(0) << true
+                                        << QStringLiteral("the clipboard's owner did not send its text in time");
+    }
+
+    void boundedReadOfAnotherOwner()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(bool, frozen);
+        QFETCH(QString, failure);
+        QByteArray text = QStringLiteral("Grüße, 42 €").toUtf8();
+        if (size > 0)
+            text = QByteArray("0123456789abcde\n").repeated(size / 16);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("clipboard.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+
+        PasteboardQt pasteboard;
+        const qint64 before = pasteboard.setString(QStringLiteral("ours"), false);
+        QProcess owner;
+        owner.start(QStringLiteral("xclip"),
+            {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
+                file.fileName()});
+        QVERIFY(owner.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            pasteboard.changeCount() > before && !QGuiApplication::clipboard()->ownsClipboard(), 10000);
+        if (frozen)
+            QCOMPARE(kill(pid_t(owner.processId()), SIGSTOP), 0);
+
+        const PasteboardTextRead read = pasteboard.boundedString(qsizetype(16) * 1024 * 1024, 1000);
+        QCOMPARE(read.failure, failure);
+        if (failure.isEmpty())
+            QCOMPARE(read.text, std::optional(QString::fromUtf8(text)));
+        else
+            QVERIFY(!read.text);
+        if (frozen)
+            kill(pid_t(owner.processId()), SIGCONT);
+        owner.kill();
+        owner.waitForFinished();
+    }
+
+    void boundedReadOfItsOwnText()
+    {
+        PasteboardQt pasteboard;
+        pasteboard.setString(QStringLiteral("ours"), false);
+        const PasteboardTextRead read = pasteboard.boundedString(16, 1000);
+        QCOMPARE(read.text, std::optional<QString>(QStringLiteral("ours")));
+        QVERIFY(read.failure.isEmpty());
     }
 };
 

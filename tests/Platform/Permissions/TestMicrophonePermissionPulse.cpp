@@ -2,6 +2,7 @@
 #include "support/SoundTestMain.h"
 
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QtTest>
 
 namespace {
@@ -53,6 +54,33 @@ private Q_SLOTS:
         microphone.requestAccess([&](bool granted) { answer = granted; });
         QVERIFY(answer);
         QCOMPARE(opens, 3);
+    }
+
+    // Qt 6.4 runs posted events inside the audio source's destructor; one that asks for the
+    // status again on the same thread (the application model built by a late portal answer)
+    // must get an answer, not wait on itself.
+    void probeThatRunsEventsMayBeAskedAgain()
+    {
+        if (!expectGranted())
+            QSKIP("needs the test session's sound server");
+        int opens = 0;
+        std::optional<MicrophoneAuthorization> nested;
+        MicrophonePermissionPulse* self = nullptr;
+        MicrophonePermissionPulse microphone([&](const QAudioDevice& device) {
+            if (++opens == 1) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [&] { nested = self->status(); }, Qt::QueuedConnection);
+            }
+            const bool opened = MicrophonePermissionPulse::opensForRecording(device);
+            QCoreApplication::processEvents();
+            return opened;
+        });
+        self = &microphone;
+        QCOMPARE(microphone.status(), MicrophoneAuthorization::authorized);
+        QCOMPARE(nested, std::optional(MicrophoneAuthorization::authorized));
+        QCOMPARE(opens, 2);
+        QCOMPARE(microphone.status(), MicrophoneAuthorization::authorized);
+        QCOMPARE(opens, 2);
     }
 };
 

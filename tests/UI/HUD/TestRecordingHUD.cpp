@@ -87,6 +87,7 @@ private Q_SLOTS:
     void busyPressIsAnswered_data();
     void busyPressIsAnswered();
     void failedPasteShowsTheBeatWithoutReward();
+    void lostMicrophoneIsToldUntilTheDictationEnds();
     void screenChangeKeepsTheFailedPaste();
     void noticesHoldForTheirTime_data();
     void noticesHoldForTheirTime();
@@ -238,6 +239,40 @@ void TestRecordingHUD::busyPressIsAnswered()
     rig.hud->noteBusyPress();
     rig.hud->update(D::formatting, mode);
     QCOMPARE(rig.hud->model().busyPressed(), false);
+}
+
+// The sound server went away mid-recording: the pill says so while what it heard is worked on,
+// or in the failure when nothing could be; the next dictation starts without the notice.
+void TestRecordingHUD::lostMicrophoneIsToldUntilTheDictationEnds()
+{
+    Rig rig;
+    rig.hud->model().setSpeechModelState(SpeechModelState::ready);
+    rig.hud->prepare();
+    rig.hud->update(D::recording, HUDMode::dictation);
+    rig.hud->noteMicrophoneLost();
+    for (D state : {D::transcribing, D::formatting}) {
+        rig.hud->update(state, HUDMode::dictation);
+        QCOMPARE(HUDLabels::label(rig.hud->model()),
+            std::optional<QString>(QStringLiteral("Mic went away — transcribing what it heard")));
+    }
+    rig.hud->update(D::idle, HUDMode::dictation);
+
+    rig.hud->update(D::recording, HUDMode::dictation);
+    rig.hud->update(D::transcribing, HUDMode::dictation);
+    QCOMPARE(HUDLabels::label(rig.hud->model()), std::optional<QString>());
+
+    rig.hud->update(D::idle, HUDMode::dictation);
+    rig.hud->update(D::recording, HUDMode::dictation);
+    rig.hud->noteMicrophoneLost();
+    rig.hud->update(D::idle, HUDMode::dictation);
+    rig.hud->showFailure(DictationFailure::microphoneUnavailable);
+    QCOMPARE(rig.hud->model().failureMessage(),
+        std::optional<QString>(QStringLiteral("Mic went away — nothing to transcribe")));
+    rig.hud->update(D::recording, HUDMode::dictation);
+    rig.hud->update(D::idle, HUDMode::dictation);
+    rig.hud->showFailure(DictationFailure::microphoneUnavailable);
+    QCOMPARE(rig.hud->model().failureMessage(),
+        std::optional<QString>(QStringLiteral("Mic unavailable — check permissions")));
 }
 
 void TestRecordingHUD::failedPasteShowsTheBeatWithoutReward()

@@ -678,7 +678,9 @@ void whisperPackInt16Columns(const float* in, int ld, float levels, float* large
             float level = 0.0f;
             if (source && r < rows) {
                 const float rounded = (source[r] * largest[r] + roundingShift) - roundingShift;
-                level = std::clamp(rounded, -levels, levels);
+                // A NaN fails both comparisons and would reach the conversion: it becomes 0.
+                const float held = rounded >= -levels ? (rounded <= levels ? rounded : levels) : -levels;
+                level = rounded == rounded ? held : 0.0f;
             }
             pairs[std::size_t(r / whisperPanelRows) * panelItems + (r % whisperPanelRows) * 2]
                 = static_cast<std::int16_t>(level);
