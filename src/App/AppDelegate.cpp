@@ -956,6 +956,11 @@ void AppDelegate::showBusy()
     m_hud->noteBusyPress();
 }
 
+void AppDelegate::showHoldDropped()
+{
+    m_hud->showHoldDropped();
+}
+
 void AppDelegate::relaunchToFixShortcut()
 {
     m_defaults->setDate(InputSettingsKeys::shortcutRelaunchAttemptedAt, Clock::system().now());

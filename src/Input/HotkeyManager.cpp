@@ -38,7 +38,7 @@ struct HotkeyManager::State
     MainQueue& mainQueue;
     std::function<void()> onPress;
     std::function<void()> onRelease;
-    std::function<void()> onAbandon;
+    std::function<void(qint64)> onAbandon;
     // Set before the first tap exists, then only read.
     LifetimeGuard::Watch owner;
 
@@ -68,7 +68,7 @@ struct HotkeyManager::State
     quint64 holdNumber = 0;
 
     State(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-        std::function<void()> onRelease, std::function<void()> onAbandon)
+        std::function<void()> onRelease, std::function<void(qint64)> onAbandon)
         : taps(taps)
         , mainQueue(mainQueue)
         , onPress(std::move(onPress))
@@ -199,12 +199,12 @@ struct HotkeyManager::State
             });
             return;
         }
-        mainQueue.post([self, fire] {
+        mainQueue.post([self, fire, otherKey = event.keyCode] {
             if (!self->owner.isAlive())
                 return;
             if (fire == Fire::abandon) {
                 if (self->onAbandon)
-                    self->onAbandon();
+                    self->onAbandon(otherKey);
                 return;
             }
             if (fire != Fire::release && self->onPress)
@@ -229,7 +229,7 @@ struct HotkeyManager::State
 };
 
 HotkeyManager::HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-    std::function<void()> onRelease, QString usage, std::function<void()> onAbandon)
+    std::function<void()> onRelease, QString usage, std::function<void(qint64)> onAbandon)
     : m_state(std::make_shared<State>(
         taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease), std::move(onAbandon)))
 {

@@ -14,7 +14,7 @@ class MainQueue;
 // main thread. A modifier alone is only watched (the modifier still reaches other
 // applications); a combination is taken away from them while its tap is enabled. A modifier
 // alone during whose hold another key goes down was a chord of another program: a press already
-// reported is abandoned (`onAbandon`) and no release follows. Where the modifier is AltGr (a
+// reported is abandoned (`onAbandon`, with the other key) and no release follows. Where the modifier is AltGr (a
 // level shift of the layout), a hold that types a key is typing: its press is reported only once
 // the hold has lasted `levelShiftHoldDelay` without one, or at its end.
 class HotkeyManager
@@ -25,7 +25,7 @@ public:
     // `usage` is the log's instruction once the tap works, with %1 for the shortcut.
     HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
         std::function<void()> onRelease, QString usage = QStringLiteral("hold %1 to dictate."),
-        std::function<void()> onAbandon = nullptr);
+        std::function<void(qint64 keyCode)> onAbandon = nullptr);
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;

@@ -100,14 +100,18 @@ void HotkeySetup::setupHotkey()
     m_talk = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, talk,
         guarded([this] { m_talkHoldStarted = handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
         guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }),
-        QStringLiteral("hold %1 to dictate."),
-        guarded([this] { abandonHold(std::exchange(m_talkHoldStarted, false), *m_talk); }));
+        QStringLiteral("hold %1 to dictate."), [this, alive](qint64 otherKey) {
+            if (alive.isAlive())
+                abandonHold(std::exchange(m_talkHoldStarted, false), *m_talk, otherKey);
+        });
     m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes, guarded([this] {
         m_captureNotesHoldStarted = handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble());
     }),
         guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }),
-        QStringLiteral("hold %1 to capture a note."),
-        guarded([this] { abandonHold(std::exchange(m_captureNotesHoldStarted, false), *m_captureNotes); }));
+        QStringLiteral("hold %1 to capture a note."), [this, alive](qint64 otherKey) {
+            if (alive.isAlive())
+                abandonHold(std::exchange(m_captureNotesHoldStarted, false), *m_captureNotes, otherKey);
+        });
     m_pasteLast = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, pasteLast,
         guarded([this] { m_host.repasteLastTranscript(); }), nullptr,
         QStringLiteral("press %1 to paste the last transcript again."));
@@ -140,13 +144,14 @@ bool HotkeySetup::handleTalkPress(TalkMode mode, const DictationDestination& des
     return state == DictationState::idle && m_host.dictationState() == DictationState::recording;
 }
 
-void HotkeySetup::abandonHold(bool pressStartedDictation, const HotkeyManager& manager)
+void HotkeySetup::abandonHold(bool pressStartedDictation, const HotkeyManager& manager, qint64 otherKey)
 {
     if (!pressStartedDictation || m_host.dictationState() != DictationState::recording)
         return;
-    mlog(QStringLiteral("another key went down while %1 was held — recording dropped")
-             .arg(manager.hotkey().displayString()));
+    mlog(QStringLiteral("another key (%1) went down while %2 was held — recording dropped")
+             .arg(Hotkey::label(otherKey, {}), manager.hotkey().displayString()));
     m_host.cancelDictation();
+    m_host.showHoldDropped();
 }
 
 void HotkeySetup::handleTalkRelease(TalkMode mode, const DictationDestination& destination)

@@ -77,7 +77,7 @@ public:
 private:
     void trustTheTap();
     // The hold was a chord of another program: the dictation its press started is dropped.
-    void abandonHold(bool pressStartedDictation, const HotkeyManager& manager);
+    void abandonHold(bool pressStartedDictation, const HotkeyManager& manager, qint64 otherKey);
 
     ShortcutHost& m_host;
     PermissionsManager& m_permissions;

@@ -24,6 +24,8 @@ public:
     // A talk or capture press came while the last dictation is still on its way: it does
     // nothing, but the user is shown that it was seen.
     virtual void showBusy() = 0;
+    // A hold was dropped because another key went down during it: the user is told why.
+    virtual void showHoldDropped() = 0;
     // Pastes the last transcript again (does nothing when there is none).
     virtual void repasteLastTranscript() = 0;
     // Records the attempt and restarts the application.

@@ -39,6 +39,7 @@ public:
             setState(DictationState::idle);
     }
     void showBusy() override { calls << QStringLiteral("busy"); }
+    void showHoldDropped() override { calls << QStringLiteral("dropped"); }
     void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
     void relaunchToFixShortcut() override { calls << QStringLiteral("relaunch"); }
     bool didFinishLaunch() const override { return finishedLaunch; }

@@ -52,7 +52,7 @@ private:
             : manager(
                 taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
                 [this] { fired << QStringLiteral("release"); }, QStringLiteral("hold %1 to dictate."),
-                [this] { fired << QStringLiteral("abandon"); })
+                [this](qint64) { fired << QStringLiteral("abandon"); })
         {
         }
 

@@ -192,10 +192,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("Alt+Tab while capturing a note")
             << TalkMode::hold << DictationState::idle
-            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel")};
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel"), QStringLiteral("dropped")};
         QTest::newRow("toggle mode, Alt+Tab as the first press")
             << TalkMode::toggle << DictationState::idle
-            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel")};
+            << QStringList {QStringLiteral("start bubble"), QStringLiteral("cancel"), QStringLiteral("dropped")};
         // A recording begun elsewhere (the mic button) is not the hold's to drop, nor to stop.
         QTest::newRow("Alt+Tab while another recording runs")
             << TalkMode::hold << DictationState::recording << QStringList {QStringLiteral("start bubble")};
@@ -219,7 +219,8 @@ private Q_SLOTS:
         f.taps.flags(58, 0);
         f.queue.runPending();
         QCOMPARE(f.host.calls, calls);
-        QCOMPARE(log.contains(QStringLiteral("another key went down while Left Alt was held — recording dropped")),
+        QCOMPARE(
+            log.contains(QStringLiteral("another key (Tab) went down while Left Alt was held — recording dropped")),
             calls.contains(QStringLiteral("cancel")));
     }
 

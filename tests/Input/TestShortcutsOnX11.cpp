@@ -213,7 +213,7 @@ private Q_SLOTS:
         int abandoned = 0;
         HotkeyManager manager(
             m_taps, *m_queue, rightOption, [&] { ++presses; }, [&] { ++releases; },
-            QStringLiteral("hold %1 to dictate."), [&] { ++abandoned; });
+            QStringLiteral("hold %1 to dictate."), [&](qint64) { ++abandoned; });
         QVERIFY(manager.start());
         m_keyboard.key(XK_Alt_R, true);
         QTRY_COMPARE(presses, 1);

@@ -163,16 +163,26 @@ void RecordingHUD::celebrateThenDismiss()
 
 void RecordingHUD::showFailure(DictationFailure failure)
 {
+    const bool lost = m_model.microphoneLost();
+    showFailureMessage(lost && failure == DictationFailure::microphoneUnavailable
+            ? QStringLiteral("Mic went away — nothing to transcribe")
+            : HUDLabels::failureMessage(failure));
+}
+
+void RecordingHUD::showHoldDropped()
+{
+    showFailureMessage(QStringLiteral("Another key was pressed — recording dropped"));
+}
+
+void RecordingHUD::showFailureMessage(const QString& message)
+{
     m_lastState = DictationState::idle;
     m_captureSaved = false;
     cancelPending();
     m_signals.setLevel(0);
     beginSession();
-    const bool lost = m_model.microphoneLost();
     m_model.setMicrophoneLost(false);
-    m_model.setFailureMessage(lost && failure == DictationFailure::microphoneUnavailable
-            ? QStringLiteral("Mic went away — nothing to transcribe")
-            : HUDLabels::failureMessage(failure));
+    m_model.setFailureMessage(message);
     setPhase(HUDPhase::failure, DictationState::idle);
     m_model.setVisible(true);
     schedule(4.0, [](RecordingHUD& hud) { hud.dismiss(); });

@@ -70,6 +70,8 @@ public:
     void update(DictationState state, HUDMode mode);
     void showFailure(DictationFailure failure);
     void showEmptyResult();
+    // The hold was dropped because another key went down during it.
+    void showHoldDropped();
     void notePasteFailed();
     // The microphone went away mid-recording: the pill says so until the dictation ends.
     void noteMicrophoneLost();
@@ -107,6 +109,7 @@ private:
     void schedule(double seconds, std::function<void(RecordingHUD&)> step);
     void cancelPending();
     void showPasteFailedBeat();
+    void showFailureMessage(const QString& message);
     void celebrateThenDismiss();
     void dismiss();
     void park();

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void busyPressIsAnswered();
     void failedPasteShowsTheBeatWithoutReward();
     void lostMicrophoneIsToldUntilTheDictationEnds();
+    void aDroppedHoldIsToldThenGoes();
     void screenChangeKeepsTheFailedPaste();
     void noticesHoldForTheirTime_data();
     void noticesHoldForTheirTime();
@@ -273,6 +274,21 @@ void TestRecordingHUD::lostMicrophoneIsToldUntilTheDictationEnds()
     rig.hud->showFailure(DictationFailure::microphoneUnavailable);
     QCOMPARE(rig.hud->model().failureMessage(),
         std::optional<QString>(QStringLiteral("Mic unavailable — check permissions")));
+}
+
+// A key typed during the hold drops the recording: the pill says why instead of vanishing.
+void TestRecordingHUD::aDroppedHoldIsToldThenGoes()
+{
+    Rig rig;
+    rig.hud->prepare();
+    rig.hud->update(D::recording, HUDMode::dictation);
+    rig.hud->update(D::idle, HUDMode::dictation);
+    rig.hud->showHoldDropped();
+    QCOMPARE(rig.phase(), P::failure);
+    QCOMPARE(rig.hud->model().failureMessage(),
+        std::optional<QString>(QStringLiteral("Another key was pressed — recording dropped")));
+    rig.advance(4.1);
+    QCOMPARE(rig.phase(), P::resting);
 }
 
 void TestRecordingHUD::failedPasteShowsTheBeatWithoutReward()
