@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -154,6 +155,30 @@ QString CopyToastView::copyButtonText() const
     return m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy transcript");
 }
 
+bool CopyToastView::isMasked() const
+{
+    return m_cause == CopyToastCause::passwordField && !m_revealed;
+}
+
+QString CopyToastView::shownTranscript() const
+{
+    // A fixed run of dots: the mask tells nothing of the length either.
+    return isMasked() ? QString(8, QChar(0x2022)) : m_transcript;
+}
+
+void CopyToastView::setRevealed(bool revealed)
+{
+    if (m_cause != CopyToastCause::passwordField || revealed == m_revealed)
+        return;
+    m_revealed = revealed;
+    m_preview->setPlainText(shownTranscript());
+    m_preview->setTextInteractionFlags(
+        isMasked() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_reveal->setText(m_revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
+    m_reveal->setAccessibleName(
+        m_revealed ? QStringLiteral("Hide the transcript") : QStringLiteral("Show the transcript"));
+}
+
 QString CopyToastView::ringDescription() const
 {
     return m_countdown.paused()
@@ -183,9 +208,10 @@ void CopyToastView::buildUi()
     m_preview = new QTextEdit(this);
     m_preview->setObjectName(QStringLiteral("copyToastPreview"));
     m_preview->setReadOnly(true);
-    m_preview->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_preview->setTextInteractionFlags(
+        isMasked() ? Qt::NoTextInteraction : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_preview->setFrameShape(QFrame::NoFrame);
-    m_preview->setPlainText(m_transcript);
+    m_preview->setPlainText(shownTranscript());
     m_preview->setFont(previewFont());
     m_preview->viewport()->setAutoFillBackground(false);
     // Its menu and scroller are dressed as the light glass card they open on.
@@ -202,6 +228,24 @@ void CopyToastView::buildUi()
     m_preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int top = padding + headerHeight + 13;
     m_preview->setGeometry(padding + 14, top + 9, int(previewTextWidth), int(previewHeight(m_transcript)));
+
+    if (m_cause == CopyToastCause::passwordField) {
+        auto* reveal = new QToolButton(this);
+        reveal->setObjectName(QStringLiteral("copyToastReveal"));
+        reveal->setAutoRaise(true);
+        reveal->setFocusPolicy(Qt::NoFocus);
+        reveal->setCursor(Qt::PointingHandCursor);
+        reveal->setFont(ThemeFonts::sans(11, QFont::DemiBold));
+        reveal->setStyleSheet(QStringLiteral("QToolButton { color: rgba(0, 0, 0, 150); border: none; }"));
+        reveal->setText(QStringLiteral("Show"));
+        reveal->setAccessibleName(QStringLiteral("Show the transcript"));
+        connect(reveal, &QAbstractButton::clicked, this, [this] { setRevealed(!m_revealed); });
+        m_reveal = reveal;
+        // Beside the dots, which take only the start of the box's first line.
+        m_preview->setGeometry(padding + 14, top + 9, int(previewTextWidth) - 48, int(previewHeight(m_transcript)));
+        const QSize hint = reveal->sizeHint();
+        reveal->setGeometry(padding + 330 - 10 - hint.width(), top + 9 - 2, hint.width(), hint.height());
+    }
 
     m_close = new CloseButton(this);
     m_close->setObjectName(QStringLiteral("copyToastClose"));

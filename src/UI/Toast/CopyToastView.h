@@ -39,6 +39,12 @@ public:
     QString subtitle() const;
     QString summary() const;
     QString copyButtonText() const;
+    // What the transcript's box shows: a transcript refused at a password field may be a spoken
+    // password, so it is masked until the user asks to see it.
+    QString shownTranscript() const;
+    bool isMasked() const;
+    // Shows or masks again a masked transcript.
+    void setRevealed(bool revealed);
 
     QSize sizeHint() const override;
     // Presses the copy button.
@@ -57,7 +63,9 @@ private:
     CopyToastCause m_cause;
     ToastCountdown& m_countdown;
     bool m_copied = false;
+    bool m_revealed = false;
     QTextEdit* m_preview = nullptr;
+    QAbstractButton* m_reveal = nullptr;
     QAbstractButton* m_close = nullptr;
     CopyToastGlassButton* m_copy = nullptr;
 };

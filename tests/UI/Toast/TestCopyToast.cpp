@@ -6,10 +6,12 @@
 #include "Fakes/ManualMainQueue.h"
 #include "support/Screenshots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QTest>
+#include <QTextEdit>
 #include <QWidget>
 
 Q_DECLARE_METATYPE(HUDDockEdge)
@@ -69,6 +71,8 @@ private Q_SLOTS:
     void wordSummaries_data();
     void wordSummaries();
     void previewGrowsToItsLimit();
+    void aTranscriptRefusedAtAPasswordFieldIsMasked_data();
+    void aTranscriptRefusedAtAPasswordFieldIsMasked();
 };
 
 void TestCopyToast::countdownDropsOnThe31stTickAndExpiresOnThe151st()
@@ -286,6 +290,37 @@ void TestCopyToast::previewGrowsToItsLimit()
     keep(*rig.toast.panel(), QStringLiteral("toast-long"));
     QCOMPARE(rig.toast.panel()->height(), rig.toast.view()->sizeHint().height());
     QVERIFY(CopyToastView::previewScrolls(longText));
+}
+
+// It may be a spoken password: shown only when the user asks, and still copied whole.
+void TestCopyToast::aTranscriptRefusedAtAPasswordFieldIsMasked_data()
+{
+    QTest::addColumn<std::optional<InsertionOutcome>>("outcome");
+    QTest::addColumn<bool>("masked");
+    QTest::newRow("password field") << std::optional(InsertionOutcome::secureField) << true;
+    QTest::newRow("unchanged") << std::optional(InsertionOutcome::targetUnchanged) << false;
+}
+
+void TestCopyToast::aTranscriptRefusedAtAPasswordFieldIsMasked()
+{
+    QFETCH(std::optional<InsertionOutcome>, outcome);
+    QFETCH(bool, masked);
+    Rig rig;
+    rig.toast.show(QStringLiteral("hunter two"), std::nullopt, copyToastCause(outcome));
+    CopyToastView& view = *rig.toast.view();
+    auto* preview = view.findChild<QTextEdit*>(QStringLiteral("copyToastPreview"));
+    auto* reveal = view.findChild<QAbstractButton*>(QStringLiteral("copyToastReveal"));
+    QCOMPARE(reveal != nullptr, masked);
+    QCOMPARE(preview->toPlainText().contains(QStringLiteral("hunter")), !masked);
+    if (!masked)
+        return;
+    keep(*rig.toast.panel(), QStringLiteral("toast-password-masked"));
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    QCOMPARE(preview->toPlainText(), QStringLiteral("hunter two"));
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    QVERIFY(!preview->toPlainText().contains(QStringLiteral("hunter")));
+    view.copy();
+    QCOMPARE(rig.pasteboard.string(), std::optional<QString>(QStringLiteral("hunter two")));
 }
 
 QTEST_MAIN(TestCopyToast)
