@@ -165,6 +165,72 @@ private Q_SLOTS:
         QCOMPARE(DeterministicFormatter::clean(once, digits, {}, false), expected);
     }
 
+    // Where a number is a time it is written as one, in whatever form the recognizer gave it;
+    // the same digits elsewhere keep their reading.
+    void clockTimesAsPeopleWriteThem_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spoken") << "Meet me next Tuesday at ten thirty."
+                                << "Meet me next Tuesday at 10:30.";
+        QTest::newRow("spoken, evening") << "Be there by seven forty five p m."
+                                         << "Be there by 07:45 PM.";
+        QTest::newRow("spoken a.m.") << "call at six forty five a.m."
+                                     << "Call at 06:45 AM.";
+        QTest::newRow("run of digits") << "Meet me next Tuesday at 1030."
+                                       << "Meet me next Tuesday at 10:30.";
+        QTest::newRow("three digits") << "Call at 830."
+                                      << "Call at 8:30.";
+        QTest::newRow("digits with a blank") << "Meet me at 10 30."
+                                             << "Meet me at 10:30.";
+        QTest::newRow("digits with a point") << "Meet me at 10.30."
+                                             << "Meet me at 10:30.";
+        QTest::newRow("point and am") << "The bus leaves at 6.45am."
+                                      << "The bus leaves at 6:45am.";
+        QTest::newRow("pm written") << "Be there by 7.45 p.m."
+                                    << "Be there by 7:45 p.m.";
+        QTest::newRow("until") << "I'm out until 1130."
+                               << "I'm out until 11:30.";
+        QTest::newRow("from to") << "Open from 930 to 1130."
+                                 << "Open from 9:30 to 11:30.";
+        QTest::newRow("o'clock") << "It starts 10 o'clock."
+                                 << "It starts 10 o'clock.";
+        QTest::newRow("tonight") << "Dinner 8.30 tonight."
+                                 << "Dinner 8:30 tonight.";
+        QTest::newRow("24 hours") << "The train is at 1930."
+                                  << "The train is at 19:30.";
+        QTest::newRow("a year after in") << "in twenty thirty"
+                                         << "In 2030";
+        QTest::newRow("a year after by") << "By 2030 we will be done."
+                                         << "By 2030 we will be done.";
+        QTest::newRow("a room") << "Go to room 1030."
+                                << "Go to room 1030.";
+        QTest::newRow("a price") << "It costs 10.30 now."
+                                 << "It costs 10.30 now.";
+        QTest::newRow("a count at a place") << "at 10 people came"
+                                            << "At 10 people came";
+        QTest::newRow("minutes out of range") << "at 1075"
+                                              << "At 1075";
+        QTest::newRow("whole hundreds are counts") << "It flies at 1000 feet."
+                                                   << "It flies at 1000 feet.";
+        QTest::newRow("whole hundreds marked") << "Wake me at 700 tomorrow."
+                                               << "Wake me at 7:00 tomorrow.";
+        QTest::newRow("a year between years") << "It ran from 1990 to 2030."
+                                              << "It ran from 1990 to 2030.";
+        QTest::newRow("to without from") << "Cut it to 1030."
+                                         << "Cut it to 1030.";
+        QTest::newRow("a time before a count") << "At 1930 the doors close."
+                                               << "At 1930 the doors close.";
+    }
+    void clockTimesAsPeopleWriteThem()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QString once = DeterministicFormatter::clean(input, style("digits"), {}, false);
+        QCOMPARE(once, expected);
+        QCOMPARE(DeterministicFormatter::clean(once, style("digits"), {}, false), expected);
+    }
+
     void savedAddressesReachTheFolder()
     {
         const QString input = QStringLiteral("ping hello at northwind dot dev");

@@ -1,6 +1,7 @@
 #include "Engine/Formatting/ITN/InverseTextNormalizer.h"
 
 #include "Engine/Formatting/ITN/SpokenNumberFolding.h"
+#include "Engine/Formatting/ITN/WrittenClockTimes.h"
 #include "Engine/Formatting/WordPieces.h"
 #include "Platform/Foundation/Regex.h"
 #include "Platform/Foundation/Text.h"
@@ -219,6 +220,7 @@ QString normalizeLine(const QString& line, bool convertSymbols)
     QString result = *restored;
     static const Regex percentGap(QStringLiteral("(?<=\\d) +%"));
     result = percentGap.replaceAll(result, QStringLiteral("%"));
+    result = WrittenClockTimes::apply(result);
     if (convertSymbols)
         result = joinSymbols(result);
     return indentation + result;
