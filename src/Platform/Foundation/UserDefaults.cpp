@@ -141,8 +141,13 @@ void UserDefaults::store(const QString& key, const QJsonValue& value)
 {
     {
         std::lock_guard lock(m_mutex);
+        // A value set again as it is costs no write (a start that changes nothing leaves the
+        // file alone), unless the file missed an earlier change.
+        const auto existing = m_values.constFind(key);
+        const bool unchanged = existing != m_values.constEnd() && *existing == value;
         m_values.insert(key, value);
-        save();
+        if (!unchanged || m_unsaved)
+            save();
     }
     Q_EMIT changed(key);
 }
@@ -155,7 +160,8 @@ void UserDefaults::save()
         return;
     }
     QString error;
-    if (!JsonFile::writeAtomically(m_path, JsonCoding::compact(QJsonDocument(m_values)),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+    m_unsaved = !JsonFile::writeAtomically(
+        m_path, JsonCoding::compact(QJsonDocument(m_values)), QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error);
+    if (m_unsaved)
         mlog(QStringLiteral("✗ could not save the settings: %1").arg(error));
 }

@@ -75,4 +75,6 @@ private:
     mutable std::mutex m_mutex;
     QJsonObject m_values;
     bool m_fileKept = false;
+    // The last write failed: the file lacks a change that memory holds.
+    bool m_unsaved = false;
 };

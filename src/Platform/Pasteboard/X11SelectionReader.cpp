@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -53,8 +54,9 @@ public:
         if (type == m_incremental) {
             // The value is a lower bound of the size; deleting it asks for the first chunk.
             const std::optional<QByteArray> bound = takeProperty(size);
-            const qsizetype atLeast
-                = bound && bound->size() >= qsizetype(sizeof(long)) ? *reinterpret_cast<const long*>(bound->data()) : 0;
+            long atLeast = 0;
+            if (bound && bound->size() >= qsizetype(sizeof atLeast))
+                std::memcpy(&atLeast, bound->constData(), sizeof atLeast);
             if (atLeast > m_maxBytes)
                 return tooLarge();
             QByteArray whole;

@@ -2,14 +2,21 @@
 
 #include "Platform/Foundation/Log.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <cerrno>
+
+#include <signal.h>
 
 namespace {
 
@@ -65,6 +72,21 @@ WindowFacts factsOf(const QJsonObject& window)
     return facts;
 }
 
+// Script files are named for the process that wrote them; one whose process is gone (killed
+// before it could remove it) is removed.
+const QString scriptFilePrefix = QStringLiteral("mirvane-kwin-");
+
+void removeScriptsOfEndedRuns(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({scriptFilePrefix + QStringLiteral("*.js")}, QDir::Files)) {
+        bool numeric = false;
+        const qint64 pid = name.mid(scriptFilePrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&numeric);
+        if (!numeric || pid <= 0 || (kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 QDBusMessage scripting(const QString& method)
 {
     return QDBusMessage::createMethodCall(
@@ -78,10 +100,30 @@ WorkspaceKWin::WorkspaceKWin(QDBusConnection bus, QStringList applicationDirs, Q
     , WorkspaceDesktopEntries(std::move(applicationDirs))
     , m_bus(std::move(bus))
     , m_scriptName(std::move(scriptName))
-    , m_script(
-          QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/mirvane-kwin-XXXXXX.js"))
+    , m_script(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + scriptFilePrefix
+          + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX.js"))
 {
+    removeScriptsOfEndedRuns(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     m_loaded = loadScript();
+    // A KWin that restarts has a new bus name and none of our script: both are taken anew, and
+    // what the old one reported is forgotten.
+    auto* watcher = new QDBusServiceWatcher(
+        QString::fromLatin1(kwinService), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString&, const QString& owner) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_active.reset();
+                m_windows.clear();
+            }
+            m_kwinOwner = owner;
+            if (owner.isEmpty())
+                return;
+            mlog(QStringLiteral("KWin is on the bus anew — loading the window script again"));
+            const bool loaded = loadScript();
+            std::lock_guard lock(m_mutex);
+            m_loaded = loaded;
+        });
 }
 
 WorkspaceKWin::~WorkspaceKWin()
@@ -101,11 +143,13 @@ bool WorkspaceKWin::loadScript()
     m_kwinOwner = m_bus.interface()->serviceOwner(QString::fromLatin1(kwinService));
     if (m_kwinOwner.isEmpty())
         return false;
-    if (!m_bus.registerObject(QString::fromLatin1(reportPath), this, QDBusConnection::ExportScriptableSlots))
+    if (m_bus.objectRegisteredAt(QString::fromLatin1(reportPath)) != this
+        && !m_bus.registerObject(QString::fromLatin1(reportPath), this, QDBusConnection::ExportScriptableSlots))
         return false;
     // The file is the user's alone (QTemporaryFile makes it 0600): KWin runs what it says.
-    if (!m_script.open())
+    if (!m_script.isOpen() && !m_script.open())
         return false;
+    m_script.resize(0);
     m_script.write(
         QString::fromLatin1(scriptTemplate).arg(m_bus.baseService(), QString::fromLatin1(reportPath)).toUtf8());
     m_script.flush();

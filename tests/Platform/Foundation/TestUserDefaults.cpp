@@ -159,6 +159,36 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("could not save the settings")));
     }
 
+    // A start sets many values as they already are: the file is not written again (and a full
+    // disk is not reported once per start), but a change whose write failed is retried.
+    void settingAValueAsItIsWritesNothing()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("defaults.json"));
+        const QString hotkey = QStringLiteral("mirvane.hotkey.v2");
+        const QString history = QStringLiteral("mirvane.history.enabled");
+        UserDefaults defaults(path);
+        defaults.setString(hotkey, QStringLiteral("right-alt"));
+        defaults.setBoolean(history, true);
+        const QByteArray saved = JsonFile::readBytes(path).value_or(QByteArray());
+
+        LogCapture log;
+        int changes = 0;
+        connect(&defaults, &UserDefaults::changed, this, [&changes] { ++changes; });
+        {
+            NoRoomToWrite full;
+            defaults.setString(hotkey, QStringLiteral("right-alt"));
+            defaults.setBoolean(history, true);
+            QVERIFY(log.lines().isEmpty());
+            QCOMPARE(changes, 2);
+            defaults.setBoolean(history, false);
+            QCOMPARE(log.lines().size(), 1);
+        }
+        QCOMPARE(JsonFile::readBytes(path).value_or(QByteArray()), saved);
+        defaults.setBoolean(history, false);
+        QCOMPARE(UserDefaults(path).boolean(history).optional(), std::optional(false));
+    }
+
     void interruptedWriteIsRemovedAtStart()
     {
         QTemporaryDir folder;

@@ -150,25 +150,30 @@ private Q_SLOTS:
         QCOMPARE(board.changeCount(), ours);
     }
 
-    // What the paste saves of another client's clipboard: read whole, or given up on at once
-    // when it is over the limit or its owner is frozen, with nothing of it kept.
+    // What the paste saves of another client's clipboard: read whole, or given up on when it is
+    // over the limit or its owner is frozen or trickles, with nothing of it kept.
     void boundedReadOfAnotherOwner_data()
     {
         QTest::addColumn<qsizetype>("size");
-        QTest::addColumn<bool>("frozen");
+        // "frozen": stopped once it owns the clipboard; "trickling": sends 64 bytes every 50 ms.
+        QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("a short text") << qsizetype(0) << false << QString();
-        QTest::newRow("2 MB") << qsizetype(2) * 1024 * 1024 << false << QString();
-        QTest::newRow("64 MB") << qsizetype(64) * 1024 * 1024 << false
+        QTest::newRow("a short text") << qsizetype(0) << QString() << QString();
+        QTest::newRow("2 MB") << qsizetype(2) * 1024 * 1024 << QString() << QString();
+        QTest::newRow("64 MB") << qsizetype(64) * 1024 * 1024 << QString()
                                << QStringLiteral("the clipboard holds more than 16 MB");
-        QTest::newRow("a frozen owner") << qsizetype(0) << true << QStringLiteral("the clipboard's owner");
+        QTest::newRow("a frozen owner") << qsizetype(0) << QStringLiteral("frozen")
+                                        << QStringLiteral("the clipboard's owner");
+        QTest::newRow("a trickling owner")
+            << qsizetype(0) << QStringLiteral("trickling") << QStringLiteral("the clipboard's owner did not send");
     }
 
     void boundedReadOfAnotherOwner()
     {
         QFETCH(qsizetype, size);
-        QFETCH(bool, frozen);
+        QFETCH(QString, owner);
         QFETCH(QString, failure);
+        const bool frozen = owner == QLatin1String("frozen");
         QByteArray text = QStringLiteral("Grüße, 42 €").toUtf8();
         if (size > 0)
             text = QByteArray("0123456789abcde\n").repeated(size / 16);
@@ -180,13 +185,17 @@ private Q_SLOTS:
 
         PasteboardDataControl board;
         const qint64 before = board.changeCount();
-        QProcess owner;
-        owner.setStandardInputFile(file.fileName());
-        owner.start(QStringLiteral("wl-copy"),
-            {QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")});
+        QProcess process;
+        if (owner == QLatin1String("trickling")) {
+            process.start(QStringLiteral(MIRVANE_TRICKLE_OWNER), {QStringLiteral("wayland")});
+        } else {
+            process.setStandardInputFile(file.fileName());
+            process.start(QStringLiteral("wl-copy"),
+                {QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")});
+        }
         QVERIFY(QTest::qWaitFor([&] { return board.changeCount() > before; }, 10000));
         if (frozen)
-            QCOMPARE(kill(pid_t(owner.processId()), SIGSTOP), 0);
+            QCOMPARE(kill(pid_t(process.processId()), SIGSTOP), 0);
 
         const PasteboardTextRead read = board.boundedString(qsizetype(16) * 1024 * 1024, 1000);
         QVERIFY2(read.failure.startsWith(failure), qPrintable(read.failure));
@@ -196,9 +205,9 @@ private Q_SLOTS:
         else
             QVERIFY(!read.text);
         if (frozen)
-            kill(pid_t(owner.processId()), SIGCONT);
-        owner.kill();
-        owner.waitForFinished();
+            kill(pid_t(process.processId()), SIGCONT);
+        process.kill();
+        process.waitForFinished();
     }
 
     void promisedTextIsMadeWhenRead()

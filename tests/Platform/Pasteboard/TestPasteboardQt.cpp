@@ -93,26 +93,30 @@ private Q_SLOTS:
     }
 
     // What the paste saves of another program's clipboard: read whole, also through the
-    // incremental transfer of large texts, or given up on at once when it is over the limit or
-    // its owner is frozen, with nothing of it kept.
+    // incremental transfer of large texts, or given up on when it is over the limit or its owner
+    // is frozen or trickles, with nothing of it kept.
     void boundedReadOfAnotherOwner_data()
     {
         QTest::addColumn<qsizetype>("size");
-        QTest::addColumn<bool>("frozen");
+        // "frozen": stopped once it owns the clipboard; "trickling": sends 64 bytes every 50 ms.
+        QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("a short text") << qsizetype(0) << false << QString();
-        QTest::newRow("2 MB, sent in chunks") << qsizetype(2) * 1024 * 1024 << false << QString();
-        QTest::newRow("64 MB") << qsizetype(64) * 1024 * 1024 << false
+        QTest::newRow("a short text") << qsizetype(0) << QString() << QString();
+        QTest::newRow("2 MB, sent in chunks") << qsizetype(2) * 1024 * 1024 << QString() << QString();
+        QTest::newRow("64 MB") << qsizetype(64) * 1024 * 1024 << QString()
                                << QStringLiteral("the clipboard holds more than 16 MB");
-        QTest::newRow("a frozen owner") << qsizetype(0) << true
+        QTest::newRow("a frozen owner") << qsizetype(0) << QStringLiteral("frozen")
                                         << QStringLiteral("the clipboard's owner did not send its text in time");
+        QTest::newRow("a trickling owner") << qsizetype(0) << QStringLiteral("trickling")
+                                           << QStringLiteral("the clipboard's owner did not send its text in time");
     }
 
     void boundedReadOfAnotherOwner()
     {
         QFETCH(qsizetype, size);
-        QFETCH(bool, frozen);
+        QFETCH(QString, owner);
         QFETCH(QString, failure);
+        const bool frozen = owner == QLatin1String("frozen");
         QByteArray text = QStringLiteral("Grüße, 42 €").toUtf8();
         if (size > 0)
             text = QByteArray("0123456789abcde\n").repeated(size / 16);
@@ -124,15 +128,20 @@ private Q_SLOTS:
 
         PasteboardQt pasteboard;
         const qint64 before = pasteboard.setString(QStringLiteral("ours"), false);
-        QProcess owner;
-        owner.start(QStringLiteral("xclip"),
-            {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
-                file.fileName()});
-        QVERIFY(owner.waitForStarted());
+        QProcess process;
+        if (owner == QLatin1String("trickling")) {
+            process.start(QStringLiteral(MIRVANE_TRICKLE_OWNER), {QStringLiteral("x11")});
+            QVERIFY(process.waitForReadyRead(10000));
+        } else {
+            process.start(QStringLiteral("xclip"),
+                {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                    QStringLiteral("-quiet"), file.fileName()});
+        }
+        QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
             pasteboard.changeCount() > before && !QGuiApplication::clipboard()->ownsClipboard(), 10000);
         if (frozen)
-            QCOMPARE(kill(pid_t(owner.processId()), SIGSTOP), 0);
+            QCOMPARE(kill(pid_t(process.processId()), SIGSTOP), 0);
 
         const PasteboardTextRead read = pasteboard.boundedString(qsizetype(16) * 1024 * 1024, 1000);
         QCOMPARE(read.failure, failure);
@@ -141,9 +150,9 @@ private Q_SLOTS:
         else
             QVERIFY(!read.text);
         if (frozen)
-            kill(pid_t(owner.processId()), SIGCONT);
-        owner.kill();
-        owner.waitForFinished();
+            kill(pid_t(process.processId()), SIGCONT);
+        process.kill();
+        process.waitForFinished();
     }
 
     void boundedReadOfItsOwnText()

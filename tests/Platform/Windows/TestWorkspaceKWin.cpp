@@ -144,6 +144,50 @@ private Q_SLOTS:
         QVERIFY(!workspace.frontmostApplication());
         QVERIFY(workspace.isApplicationInstalled(QStringLiteral("org.example.Field")));
     }
+
+    // KWin restarts under the running program: what the old one said is forgotten, the new one
+    // gets the script, and its reports (from its new bus name) are believed.
+    void aRestartedKWinIsFollowed()
+    {
+        QDBusConnection bus = m_bus.client();
+        const QString path = QString::fromLatin1(WorkspaceKWin::reportPath);
+        const QString field = windowJson(QStringLiteral("org.example.Field"), QStringLiteral("field"), 0);
+        auto kwin = std::make_unique<FakeKWinScripting>(m_bus.address());
+        WorkspaceKWin workspace(bus, {m_applications.path()});
+        kwin->callBack(bus.baseService(), path, reportInterface, QStringLiteral("windowsChanged"),
+            {field, QStringLiteral("[%1]").arg(field)});
+        QTRY_VERIFY(workspace.frontmostApplication().has_value());
+
+        kwin.reset();
+        QTRY_VERIFY(!workspace.frontmostApplication().has_value());
+        FakeKWinScripting restarted(m_bus.address());
+        QTRY_COMPARE(restarted.starts(), 1);
+        QCOMPARE(restarted.loaded(), QStringList {QString::fromLatin1(WorkspaceKWin::pluginName)});
+        QVERIFY(workspace.isAvailable());
+        restarted.callBack(bus.baseService(), path, reportInterface, QStringLiteral("windowsChanged"),
+            {field, QStringLiteral("[%1]").arg(field)});
+        QTRY_VERIFY(workspace.frontmostApplication().has_value());
+    }
+
+    // A run killed before it could remove its script file leaves it behind; the next removes it,
+    // and leaves the files of runs still alive.
+    void scriptFilesOfEndedRunsAreRemoved()
+    {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QString ended = runtime + QStringLiteral("/mirvane-kwin-2147483646-AbCdEf.js");
+        const QString unnamed = runtime + QStringLiteral("/mirvane-kwin-AbCdEf.js");
+        const QString alive
+            = runtime + QStringLiteral("/mirvane-kwin-%1-AbCdEf.js").arg(QCoreApplication::applicationPid());
+        for (const QString& file : {ended, unnamed, alive})
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly));
+        {
+            WorkspaceKWin workspace(m_bus.client(), {m_applications.path()});
+        }
+        QVERIFY(!QFile::exists(ended));
+        QVERIFY(!QFile::exists(unnamed));
+        QVERIFY(QFile::exists(alive));
+        QFile::remove(alive);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWorkspaceKWin)
