@@ -136,9 +136,10 @@ void logNotice(const PlatformNotice& notice)
 
 } // namespace
 
-AppDelegate::AppDelegate()
+AppDelegate::AppDelegate(bool activateAtLaunch)
     : m_settings(RuntimeSettings::fromEnvironment())
     , m_backendConfig(BackendConfig::production(m_settings))
+    , m_activateAtLaunch(activateAtLaunch)
 {
     Clock& clock = Clock::system();
     m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -412,7 +413,12 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     BundledModels::seedCacheIfNeeded();
     coordinator().prewarm();
-    openWindow();
+    // Started at login or from a terminal, the user is typing elsewhere: the window must not take
+    // the keyboard from there.
+    if (m_activateAtLaunch)
+        openWindow();
+    else
+        m_controlWindow->showWithoutActivating();
 
     model().onPermissionsRefreshed = m_guard.bind([this] { m_hotkeySetup->permissionsRefreshed(); });
     model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
@@ -423,6 +429,10 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_bubbleNotesStore->isPanelVisible())
         bubbleController().syncToStore();
     m_didFinishLaunch = true;
+    // Shown without activating, the application does not become active, and the refresh that
+    // comes with that (the one that may trust an installed tap) is made here instead.
+    if (!m_activateAtLaunch)
+        model().refreshPermissions();
     mlog(QStringLiteral("🚀 launch finished — %1 in the status area")
              .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("icon shown")
                                                            : QStringLiteral("no status area, icon waiting")));
