@@ -204,6 +204,8 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
         = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
             *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
+    if (platform.talkHoldChord)
+        m_hotkeySetup->addTalkHoldChord();
     m_hud = std::make_unique<RecordingHUD>(RecordingHUD::Services {
         *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
     m_copyToast = std::make_unique<CopyToast>(
@@ -962,6 +964,11 @@ void AppDelegate::cancelDictation()
 void AppDelegate::showBusy()
 {
     m_hud->noteBusyPress();
+}
+
+void AppDelegate::showTapToStop()
+{
+    m_hud->noteTapToStop();
 }
 
 void AppDelegate::relaunchToFixShortcut()

@@ -128,6 +128,7 @@ public:
     void stopDictation(const DictationDestination& owner) override;
     void cancelDictation() override;
     void showBusy() override;
+    void showTapToStop() override;
     void repasteLastTranscript() override;
     void relaunchToFixShortcut() override;
     bool didFinishLaunch() const override { return m_didFinishLaunch; }

@@ -122,6 +122,7 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
     if (taps->isAvailable()) {
         PlatformChoice::watch(*taps, *choice.laterNotices);
         choice.taps = std::move(taps);
+        choice.talkHoldChord = true;
     } else {
         choice.notices.append(shortcutsRefused(taps->refusal()));
     }
