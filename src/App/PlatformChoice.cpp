@@ -3,6 +3,7 @@
 #include "Platform/Events/EvdevKeyboardsLinux.h"
 #include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
+#include "Platform/Events/EventTapsSplit.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
@@ -121,8 +122,15 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
     auto taps = std::make_unique<EventTapsPortal>();
     if (taps->isAvailable()) {
         PlatformChoice::watch(*taps, *choice.laterNotices);
-        choice.taps = std::move(taps);
-        choice.talkHoldChord = true;
+        // Where the user may read the keyboard devices, a modifier alone is held there (Plasma 6's
+        // portal tells of it only at its release); else a chord is there to hold.
+        auto devices = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+        if (devices->isAvailable()) {
+            choice.taps = std::make_unique<EventTapsSplit>(std::move(devices), std::move(taps));
+        } else {
+            choice.taps = std::move(taps);
+            choice.talkHoldChord = true;
+        }
     } else {
         choice.notices.append(shortcutsRefused(taps->refusal()));
     }
