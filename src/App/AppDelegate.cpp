@@ -157,6 +157,8 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_platformNotices = platform.notices;
     m_laterPlatformNotices = std::move(platform.laterNotices);
     connect(m_laterPlatformNotices.get(), &PlatformNoticeBoard::posted, this, &AppDelegate::showLaterPlatformNotice);
+    connect(m_laterPlatformNotices.get(), &PlatformNoticeBoard::withdrawn, this,
+        [this](const PlatformNotice& notice) { model().removeDesktopNotice(notice); });
     OverlayWindow::setOverlaysAsNotifications(platform.overlaysAsNotifications);
     m_accessibilityPermission = std::make_unique<AccessibilityPermissionAtspi>(*m_taps);
     m_microphonePermission = std::make_unique<MicrophonePermissionPulse>();

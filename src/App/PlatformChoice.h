@@ -51,6 +51,9 @@ struct PlatformChoice
     static PlatformChoice forSession(
         const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility);
 
+    // The card while the desktop asks the user whether Mirvane may type (withdrawn at the answer).
+    static PlatformNotice consentAsked(int waitSeconds);
+
     // Post to `board` what each backend refuses after start-up, with what to do; each one's
     // refusals at start-up are in `notices` instead.
     static void watch(KeyInjectorRemoteDesktop& keys, PlatformNoticeBoard& board);
