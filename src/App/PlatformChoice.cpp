@@ -3,6 +3,7 @@
 #include "Platform/Events/EvdevKeyboardsLinux.h"
 #include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
+#include "Platform/Events/EventTapsSplit.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
@@ -16,6 +17,10 @@
 #include "Platform/Windows/WorkspaceX11.h"
 
 #include <QPointer>
+#include <QStandardPaths>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -26,11 +31,28 @@ PlatformNotice keysRefused(const QString& why)
                        "for copying meanwhile.")};
 }
 
+// Whether xdg-desktop-portal-kde is installed: the desktop portal finds its backends by these files.
+bool kdePortalInstalled()
+{
+    return !QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, QStringLiteral("xdg-desktop-portal/portals/kde.portal"))
+                .isEmpty();
+}
+
 PlatformNotice shortcutsRefused(const QString& why)
 {
-    return {QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(why),
-        QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
-                       "mirvane shortcut talk toggle.")};
+    const QString meanwhile
+        = QStringLiteral("set a shortcut in System Settings that runs mirvane shortcut talk toggle.");
+    if (!kdePortalInstalled())
+        return {QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(why),
+            QStringLiteral("Install xdg-desktop-portal-kde, or ") + meanwhile};
+    return {QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1, although xdg-desktop-portal-kde is "
+                           "installed.")
+                .arg(why),
+        QStringLiteral("The desktop portal takes its backends by the XDG_CURRENT_DESKTOP it starts with, which must "
+                       "say KDE (systemctl --user show-environment shows it): set it in the session's environment and "
+                       "restart xdg-desktop-portal. Meanwhile, ")
+            + meanwhile};
 }
 
 PlatformNotice kwinFocusUnknown(const QString& why)
@@ -121,7 +143,15 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
     auto taps = std::make_unique<EventTapsPortal>();
     if (taps->isAvailable()) {
         PlatformChoice::watch(*taps, *choice.laterNotices);
-        choice.taps = std::move(taps);
+        // Where the user may read the keyboard devices, a modifier alone is held there (Plasma 6's
+        // portal tells of it only at its release); else a chord is there to hold.
+        auto devices = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+        if (devices->isAvailable()) {
+            choice.taps = std::make_unique<EventTapsSplit>(std::move(devices), std::move(taps));
+        } else {
+            choice.taps = std::move(taps);
+            choice.talkHoldChord = true;
+        }
     } else {
         choice.notices.append(shortcutsRefused(taps->refusal()));
     }
@@ -176,10 +206,29 @@ PlatformChoice::PlatformChoice()
 PlatformChoice::PlatformChoice(PlatformChoice&&) noexcept = default;
 PlatformChoice::~PlatformChoice() = default;
 
+PlatformNotice PlatformChoice::consentAsked(int waitSeconds)
+{
+    return {QStringLiteral("The desktop is asking whether Mirvane may type the paste keys into Wayland windows: answer "
+                           "its remote-desktop dialog (on GNOME, switch on “Allow remote interaction”, then Share)."),
+        QStringLiteral("Until it is answered, each transcript is offered for copying; after %1 s without an answer "
+                       "Mirvane stops asking.")
+            .arg(waitSeconds)};
+}
+
 void PlatformChoice::watch(KeyInjectorRemoteDesktop& keys, PlatformNoticeBoard& board)
 {
-    QObject::connect(&keys, &KeyInjectorRemoteDesktop::stateChanged, &board, [&keys, &board] {
-        if (keys.state() == KeyInjectorRemoteDesktop::State::refused) {
+    auto asked = std::make_shared<bool>(false);
+    QObject::connect(&keys, &KeyInjectorRemoteDesktop::stateChanged, &board, [&keys, &board, asked] {
+        const KeyInjectorRemoteDesktop::State state = keys.state();
+        const PlatformNotice question = consentAsked(keys.consentWaitMs() / 1000);
+        if (state == KeyInjectorRemoteDesktop::State::asking) {
+            *asked = true;
+            board.post(question);
+            return;
+        }
+        if (std::exchange(*asked, false))
+            board.withdraw(question);
+        if (state == KeyInjectorRemoteDesktop::State::refused) {
             board.post(keysRefused(keys.refusal()));
         } else if (keys.state() == KeyInjectorRemoteDesktop::State::idle) {
             board.post({QStringLiteral("The desktop ended Mirvane's remote-desktop session: the paste keys are no "

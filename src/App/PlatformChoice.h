@@ -33,6 +33,9 @@ struct PlatformChoice
     // Whether the X11 overlay windows must declare themselves notifications so that the
     // compositor neither places nor focuses them (sway does both to XWayland windows otherwise).
     bool overlaysAsNotifications = false;
+    // Whether talk also needs a chord to be held (HotkeySetup::talkHoldChord()): the desktop may
+    // tell of a modifier alone only at its release, where it cannot be held (KDE Plasma 6).
+    bool talkHoldChord = false;
     // What does not work from the start.
     QList<PlatformNotice> notices;
     // What stops working later, as the chosen backends report it.
@@ -47,6 +50,9 @@ struct PlatformChoice
     // `accessibility` tells GNOME's focused application.
     static PlatformChoice forSession(
         const DesktopSession& session, EventTapThread& tapThread, FocusAccessibilityAtspi& accessibility);
+
+    // The card while the desktop asks the user whether Mirvane may type (withdrawn at the answer).
+    static PlatformNotice consentAsked(int waitSeconds);
 
     // Post to `board` what each backend refuses after start-up, with what to do; each one's
     // refusals at start-up are in `notices` instead.

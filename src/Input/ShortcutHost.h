@@ -26,6 +26,9 @@ public:
     virtual void showBusy() = 0;
     // A hold was dropped because another key went down during it: the user is told why.
     virtual void showHoldDropped() = 0;
+    // A tap of the talk key started the recording (the desktop told of no hold): the indicator
+    // says that another tap ends it.
+    virtual void showTapToStop() = 0;
     // Pastes the last transcript again (does nothing when there is none).
     virtual void repasteLastTranscript() = 0;
     // Records the attempt and restarts the application.

@@ -328,6 +328,12 @@ void AppModel::addDesktopNotice(const PlatformNotice& notice)
     Q_EMIT desktopNoticesChanged();
 }
 
+void AppModel::removeDesktopNotice(const PlatformNotice& notice)
+{
+    if (m_desktopNotices.removeAll(notice) > 0)
+        Q_EMIT desktopNoticesChanged();
+}
+
 void AppModel::setShortcutSetupGuide(const std::optional<ShortcutSetupGuide>& guide)
 {
     if (guide == m_shortcutSetupGuide)

@@ -284,6 +284,8 @@ public:
     void setDesktopNotices(const QList<PlatformNotice>& notices);
     // What stopped working later; a notice shown already is not added again.
     void addDesktopNotice(const PlatformNotice& notice);
+    // A notice that no longer holds (a question the desktop asked has been answered).
+    void removeDesktopNotice(const PlatformNotice& notice);
     void setShortcutSetupGuide(const std::optional<ShortcutSetupGuide>& guide);
     void addWord(const QString& canonical, const QStringList& aliases);
     void addShortcut(const QString& spoken, const QString& replacement);

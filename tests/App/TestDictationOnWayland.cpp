@@ -108,7 +108,9 @@ private:
         if (m_keys->isAvailable())
             return;
         m_keys->start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_keys->state() != KeyInjectorRemoteDesktop::State::starting, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_keys->state() == KeyInjectorRemoteDesktop::State::ready
+                || m_keys->state() == KeyInjectorRemoteDesktop::State::refused,
+            20000);
         QCOMPARE(m_keys->state(), KeyInjectorRemoteDesktop::State::ready);
         if (m_kwin)
             QVERIFY(m_keycodes.open(20000));

@@ -12,7 +12,10 @@
 #include "Fakes/FakeMutterRemoteDesktop.h"
 #include "support/PrivateBus.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -100,10 +103,69 @@ private Q_SLOTS:
         }
         }
 
-        QTRY_COMPARE(posted.size(), 1);
-        const auto notice = posted.first().first().value<PlatformNotice>();
-        QVERIFY2(notice.problem.contains(problem), qPrintable(notice.problem));
+        QTRY_VERIFY(!posted.isEmpty() && posted.last().first().value<PlatformNotice>().problem.contains(problem));
+        const auto notice = posted.last().first().value<PlatformNotice>();
         QVERIFY(!notice.remedy.isEmpty());
+    }
+
+    // The advice to install xdg-desktop-portal-kde only where it is missing; where it is there and
+    // gives nothing, what to check.
+    void refusedShortcutsSayWhatToCheck_data()
+    {
+        QTest::addColumn<bool>("kdeBackend");
+        QTest::addColumn<QString>("remedy");
+        QTest::newRow("KDE backend missing") << false << QStringLiteral("Install xdg-desktop-portal-kde");
+        QTest::newRow("KDE backend installed but not served") << true << QStringLiteral("XDG_CURRENT_DESKTOP");
+    }
+    void refusedShortcutsSayWhatToCheck()
+    {
+        QFETCH(bool, kdeBackend);
+        QFETCH(QString, remedy);
+        QTemporaryDir data;
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("xdg-desktop-portal/portals"))));
+        if (kdeBackend) {
+            QFile backend(data.filePath(QStringLiteral("xdg-desktop-portal/portals/kde.portal")));
+            QVERIFY(backend.open(QIODevice::WriteOnly));
+        }
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_DIRS", data.path().toUtf8());
+        qputenv("XDG_DATA_HOME", data.filePath(QStringLiteral("home")).toUtf8());
+        // The interface is missing: the portal serves no backend that has it.
+        FakeDesktopPortal portal(m_bus.address(), false);
+        EventTapsPortal taps(m_bus.client());
+        PlatformNoticeBoard board;
+        QSignalSpy posted(&board, &PlatformNoticeBoard::posted);
+        QVERIFY(!taps.isAvailable());
+        PlatformChoice::watch(taps, board);
+        Q_EMIT taps.refused();
+        qputenv("XDG_DATA_DIRS", dataDirs);
+        qputenv("XDG_DATA_HOME", dataHome);
+        QCOMPARE(posted.size(), 1);
+        const auto notice = posted.first().first().value<PlatformNotice>();
+        QVERIFY2(notice.remedy.contains(remedy), qPrintable(notice.remedy));
+        QVERIFY(notice.problem.contains(QStringLiteral("the desktop portal offers no global shortcuts")));
+    }
+
+    // While the desktop asks the user whether Mirvane may type, a card says so and where; it is
+    // withdrawn at the answer, here none within the bound, which a refusal card replaces.
+    void theDesktopsQuestionIsShownUntilAnswered()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        portal.leaveStartUnanswered();
+        PlatformNoticeBoard board;
+        QSignalSpy posted(&board, &PlatformNoticeBoard::posted);
+        QSignalSpy withdrawn(&board, &PlatformNoticeBoard::withdrawn);
+        KeyInjectorRemoteDesktop keys(KeyInjectorRemoteDesktop::Route::portal, m_bus.client(), 0);
+        PlatformChoice::watch(keys, board);
+        keys.start();
+        QTRY_COMPARE(posted.size(), 2);
+        const PlatformNotice question = PlatformChoice::consentAsked(0);
+        QCOMPARE(posted[0].first().value<PlatformNotice>(), question);
+        QVERIFY(question.problem.contains(QStringLiteral("Allow remote interaction")));
+        QCOMPARE(withdrawn.size(), 1);
+        QCOMPARE(withdrawn[0].first().value<PlatformNotice>(), question);
+        QVERIFY(posted[1].first().value<PlatformNotice>().problem.contains(QStringLiteral("went unanswered")));
     }
 };
 

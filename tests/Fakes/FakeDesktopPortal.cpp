@@ -118,12 +118,40 @@ QString FakeDesktopPortal::answerSelect(const QVariantMap& options, const QDBusM
 QString FakeDesktopPortal::answerStart(const QVariantMap& options, const QDBusMessage& message)
 {
     uint answer = 0;
+    bool unanswered = false;
     {
         std::lock_guard lock(m_mutex);
         ++m_starts;
         answer = m_startAnswer;
+        unanswered = m_startUnanswered;
+    }
+    if (unanswered) {
+        const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                                 .arg(senderPart(message), options.value(QStringLiteral("handle_token")).toString());
+        auto* request = new QObject(m_root);
+        new FakePortalRequestAdaptor(request, *this);
+        m_bus.registerObject(path, request, QDBusConnection::ExportAdaptors);
+        return path;
     }
     return respond(message, options, answer, {{QStringLiteral("devices"), 1u}});
+}
+
+void FakeDesktopPortal::leaveStartUnanswered()
+{
+    std::lock_guard lock(m_mutex);
+    m_startUnanswered = true;
+}
+
+void FakeDesktopPortal::closeRequest()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_closedRequests;
+}
+
+int FakeDesktopPortal::closedRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closedRequests;
 }
 
 void FakeDesktopPortal::typed(int keysym, bool pressed)

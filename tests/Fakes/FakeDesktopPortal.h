@@ -44,6 +44,10 @@ public:
     // The answers (0 granted, 1 cancelled, 2 failed) to the next requests.
     void setCreateAnswer(uint answer);
     void setStartAnswer(uint answer);
+    // Start shows a dialog that nobody answers: no Response comes until the request is closed.
+    void leaveStartUnanswered();
+    // Requests the caller closed (took its dialog away).
+    int closedRequests() const;
 
     // Signals a press or release of a shortcut of the last shortcuts session.
     void activate(const QString& id);
@@ -63,6 +67,7 @@ public:
     QString answerStart(const QVariantMap& options, const QDBusMessage& message);
     void typed(int keysym, bool pressed);
     void closeSession(const QString& path);
+    void closeRequest();
 
 private:
     // Sends the Response of a request and returns the request's path.
@@ -76,6 +81,8 @@ private:
     mutable std::mutex m_mutex;
     uint m_createAnswer = 0;
     uint m_startAnswer = 0;
+    bool m_startUnanswered = false;
+    int m_closedRequests = 0;
     std::vector<Session> m_shortcutSessions;
     QString m_remoteSession;
     int m_starts = 0;
@@ -143,6 +150,26 @@ public Q_SLOTS:
     {
         m_portal.typed(keysym, state != 0);
     }
+
+private:
+    FakeDesktopPortal& m_portal;
+};
+
+// A request whose dialog is open: Close takes it away.
+class FakePortalRequestAdaptor : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+
+public:
+    FakePortalRequestAdaptor(QObject* request, FakeDesktopPortal& portal)
+        : QDBusAbstractAdaptor(request)
+        , m_portal(portal)
+    {
+    }
+
+public Q_SLOTS:
+    void Close() { m_portal.closeRequest(); }
 
 private:
     FakeDesktopPortal& m_portal;

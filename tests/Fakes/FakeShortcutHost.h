@@ -40,6 +40,7 @@ public:
     }
     void showBusy() override { calls << QStringLiteral("busy"); }
     void showHoldDropped() override { calls << QStringLiteral("dropped"); }
+    void showTapToStop() override { calls << QStringLiteral("tap to stop"); }
     void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
     void relaunchToFixShortcut() override { calls << QStringLiteral("relaunch"); }
     bool didFinishLaunch() const override { return finishedLaunch; }

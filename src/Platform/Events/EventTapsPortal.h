@@ -2,6 +2,7 @@
 
 #include "Platform/Events/EventTapTable.h"
 #include "Platform/Events/EventTaps.h"
+#include "Platform/Foundation/Clock.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -27,7 +28,8 @@ public:
     // The session's token: the desktop files the shortcuts under the app id and this token.
     static constexpr const char* sessionToken = "mirvane";
 
-    explicit EventTapsPortal(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit EventTapsPortal(
+        QDBusConnection bus = QDBusConnection::sessionBus(), Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~EventTapsPortal() override;
 
     // The portal offers GlobalShortcuts and has not refused the session.
@@ -65,6 +67,7 @@ private:
     void deliver(const QString& id, bool down);
 
     QDBusConnection m_bus;
+    Clock& m_clock;
     mutable std::mutex m_mutex;
     EventTapTable m_taps;
     QString m_refusal;

@@ -37,10 +37,11 @@ QStringList offeredFormats(const QVariant& mimeTypes)
 
 } // namespace
 
-KeyInjectorRemoteDesktop::KeyInjectorRemoteDesktop(Route route, QDBusConnection bus, QObject* parent)
+KeyInjectorRemoteDesktop::KeyInjectorRemoteDesktop(Route route, QDBusConnection bus, int consentWaitMs, QObject* parent)
     : QObject(parent)
     , m_route(route)
     , m_bus(std::move(bus))
+    , m_consentWaitMs(consentWaitMs)
 {
 }
 
@@ -85,7 +86,7 @@ void KeyInjectorRemoteDesktop::start()
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_state == State::starting || m_state == State::ready)
+        if (m_state == State::starting || m_state == State::asking || m_state == State::ready)
             return;
         m_state = State::starting;
         m_refusal.clear();
@@ -153,11 +154,19 @@ void KeyInjectorRemoteDesktop::startPortal()
                     }
                     // GNOME asks the user here ("Allow remote interaction"); KDE does too
                     // when the caller has an app id.
-                    PortalRequest::send(self->m_bus, portalInterface, QStringLiteral("Start"),
+                    self->ask();
+                    PortalRequest::send(
+                        self->m_bus, portalInterface, QStringLiteral("Start"),
                         {QVariant::fromValue(QDBusObjectPath(session)), QString()}, {},
                         [self, session](uint code, const QVariantMap&, const QString&) {
                             if (!self)
                                 return;
+                            if (code == PortalRequest::unanswered) {
+                                self->refuse(QStringLiteral("the desktop's question whether Mirvane may type went "
+                                                            "unanswered for %1 s")
+                                                 .arg(self->m_consentWaitMs / 1000));
+                                return;
+                            }
                             if (code != 0) {
                                 self->refuse(code == 1 ? QStringLiteral("the permission to type was denied")
                                                        : QStringLiteral("the desktop did not allow typing"));
@@ -167,9 +176,23 @@ void KeyInjectorRemoteDesktop::startPortal()
                                 QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Closed"), self,
                                 SLOT(sessionClosed()));
                             self->started(session);
-                        });
+                        },
+                        self->m_consentWaitMs);
                 });
         });
+}
+
+void KeyInjectorRemoteDesktop::ask()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_state = State::asking;
+    }
+    mlog(QStringLiteral(
+        "the desktop may be asking whether Mirvane may type the paste keys: answer its remote-desktop "
+        "dialog (on GNOME, switch on “Allow remote interaction”, then Share); Mirvane waits %1 s for the answer")
+             .arg(m_consentWaitMs / 1000));
+    Q_EMIT stateChanged();
 }
 
 void KeyInjectorRemoteDesktop::started(const QString& session)
@@ -195,7 +218,8 @@ void KeyInjectorRemoteDesktop::refuse(const QString& why)
         m_refusal = why;
         m_session.clear();
     }
-    mlog(QStringLiteral("dictated text cannot be pasted: %1. The text stays on the clipboard.").arg(why));
+    mlog(
+        QStringLiteral("dictated text cannot be pasted: %1. Each transcript is offered for copying instead.").arg(why));
     Q_EMIT stateChanged();
 }
 

@@ -19,20 +19,25 @@ class KeyInjectorRemoteDesktop final : public QObject, public KeyInjector
 
 public:
     enum class Route { portal, mutter };
-    enum class State { idle, starting, ready, refused };
+    // asking: the portal waits for the user's answer in the desktop's dialog.
+    enum class State { idle, starting, asking, ready, refused };
 
     static constexpr const char* mutterService = "org.gnome.Mutter.RemoteDesktop";
+    // How long the desktop's question may go unanswered before Mirvane stops asking.
+    static constexpr int consentBoundMs = 120000;
 
-    explicit KeyInjectorRemoteDesktop(
-        Route route, QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit KeyInjectorRemoteDesktop(Route route, QDBusConnection bus = QDBusConnection::sessionBus(),
+        int consentWaitMs = consentBoundMs, QObject* parent = nullptr);
     ~KeyInjectorRemoteDesktop() override;
 
     // Whether mutter's own interface answers on this bus.
     static bool mutterOffersRemoteDesktop(QDBusConnection bus = QDBusConnection::sessionBus());
 
-    // Opens the session unless one runs or is being opened (the portal may ask the user now).
+    // Opens the session unless one runs or is being opened (the portal may ask the user now, for
+    // at most `consentWaitMs`).
     void start();
     State state() const;
+    int consentWaitMs() const { return m_consentWaitMs; }
     // Why keys cannot be sent (refused consent, no interface), empty otherwise.
     QString refusal() const;
 
@@ -58,12 +63,14 @@ private Q_SLOTS:
 private:
     void startPortal();
     void startMutter();
+    void ask();
     void started(const QString& session);
     void refuse(const QString& why);
     bool sendKeysym(quint32 keysym, bool down);
 
     const Route m_route;
     QDBusConnection m_bus;
+    const int m_consentWaitMs;
     mutable std::mutex m_mutex;
     State m_state = State::idle;
     QString m_session;

@@ -4,6 +4,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QTimer>
 
 #include <atomic>
 
@@ -30,7 +31,7 @@ bool PortalRequest::listen(const QString& requestPath)
 }
 
 void PortalRequest::send(QDBusConnection bus, const QString& interface, const QString& method, QVariantList arguments,
-    QVariantMap options, Reply reply)
+    QVariantMap options, Reply reply, int boundMs)
 {
     static std::atomic<quint64> counter {0};
     const QString token = QStringLiteral("mirvane%1").arg(++counter);
@@ -57,6 +58,18 @@ void PortalRequest::send(QDBusConnection bus, const QString& interface, const QS
         if (!request->m_done && handle.value().path() != request->m_listened)
             request->listen(handle.value().path());
     });
+    if (boundMs != noBound)
+        QTimer::singleShot(boundMs, request, [request, boundMs] { request->expire(boundMs); });
+}
+
+void PortalRequest::expire(int boundMs)
+{
+    if (m_done)
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(
+                   QString::fromLatin1(service), m_listened, requestInterface, QStringLiteral("Close")),
+        QDBus::NoBlock);
+    finish(unanswered, {}, QStringLiteral("no answer within %1 s").arg(boundMs / 1000));
 }
 
 void PortalRequest::response(uint code, const QVariantMap& results)

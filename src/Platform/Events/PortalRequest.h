@@ -18,15 +18,20 @@ public:
     static constexpr const char* path = "/org/freedesktop/portal/desktop";
     // What a refused or failed call answers: the portal's "other error".
     static constexpr uint failed = 2;
+    // What a call answers that the portal left unanswered for its bound (no portal's own code).
+    static constexpr uint unanswered = 3;
+    static constexpr int noBound = -1;
 
     // Called once with the portal's response code (0 granted, 1 cancelled by the user, 2 other)
     // and its results; a call the portal rejects outright answers `failed`.
     using Reply = std::function<void(uint response, const QVariantMap& results, const QString& error)>;
 
     // Calls `method` of `interface` with `arguments` and then `options`, which get a fresh
-    // handle_token.
+    // handle_token. A portal request has no time limit of its own (a dialog may wait for a user
+    // who is not there): with `boundMs`, a request still unanswered then is closed, which takes
+    // its dialog away, and answers `unanswered`.
     static void send(QDBusConnection bus, const QString& interface, const QString& method, QVariantList arguments,
-        QVariantMap options, Reply reply);
+        QVariantMap options, Reply reply, int boundMs = noBound);
 
 private Q_SLOTS:
     void response(uint code, const QVariantMap& results);
@@ -34,6 +39,7 @@ private Q_SLOTS:
 private:
     PortalRequest(QDBusConnection bus, Reply reply);
     bool listen(const QString& requestPath);
+    void expire(int boundMs);
     void finish(uint code, const QVariantMap& results, const QString& error);
 
     QDBusConnection m_bus;

@@ -36,6 +36,9 @@ public:
     bool busyPressed() const { return m_busyPressed; }
     // The microphone went away during this dictation's recording.
     bool microphoneLost() const { return m_microphoneLost; }
+    // The recording was started by a tap and ends with the next one (the desktop tells of no
+    // hold of the key): the listening pill says so even where it otherwise shows no text.
+    bool tapToStop() const { return m_tapToStop; }
 
     void setPhase(HUDPhase phase);
     void setVisible(bool visible);
@@ -48,6 +51,7 @@ public:
     void setCelebration(std::optional<QUuid> celebration);
     void setBusyPressed(bool pressed);
     void setMicrophoneLost(bool lost);
+    void setTapToStop(bool tapToStop);
 
 Q_SIGNALS:
     void changed();
@@ -66,4 +70,5 @@ private:
     std::optional<QUuid> m_celebration;
     bool m_busyPressed = false;
     bool m_microphoneLost = false;
+    bool m_tapToStop = false;
 };

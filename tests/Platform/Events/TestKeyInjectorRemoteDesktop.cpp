@@ -86,7 +86,25 @@ private Q_SLOTS:
         QVERIFY(keys.refusal().contains(QStringLiteral("denied")));
         QVERIFY(!keys.postKey(VirtualKey::v, true));
         QVERIFY(portal.keys().empty());
-        QCOMPARE(changed.size(), 2);
+        // Starting, asking the user, refused.
+        QCOMPARE(changed.size(), 3);
+    }
+
+    // A question in a dialog nobody answers (GNOME asks, the user is away) is given up at its
+    // bound, and its dialog taken away: the state says so all along.
+    void anUnansweredQuestionIsGivenUp()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        portal.leaveStartUnanswered();
+        KeyInjectorRemoteDesktop keys(Route::portal, m_bus.client(), 0);
+        QList<State> seen;
+        connect(&keys, &KeyInjectorRemoteDesktop::stateChanged, this, [&] { seen << keys.state(); });
+        keys.start();
+        QTRY_COMPARE(keys.state(), State::refused);
+        QCOMPARE(seen, (QList<State> {State::starting, State::asking, State::refused}));
+        QVERIFY2(keys.refusal().contains(QStringLiteral("went unanswered")), qPrintable(keys.refusal()));
+        QTRY_COMPARE(portal.closedRequests(), 1);
+        QVERIFY(!keys.isAvailable());
     }
 
     void withoutMutterNothingIsTyped()

@@ -41,7 +41,9 @@ private:
     void openKeys()
     {
         m_keys->start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_keys->state() != KeyInjectorRemoteDesktop::State::starting, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_keys->state() == KeyInjectorRemoteDesktop::State::ready
+                || m_keys->state() == KeyInjectorRemoteDesktop::State::refused,
+            20000);
         QCOMPARE(m_keys->state(), KeyInjectorRemoteDesktop::State::ready);
     }
 

@@ -63,7 +63,8 @@ private Q_SLOTS:
 
     // MARK: desktop notices
 
-    // What stops working after start-up gets its card below those of start-up, once.
+    // What stops working after start-up gets its card below those of start-up, once, until it is
+    // withdrawn.
     void aLaterDesktopNoticeGetsItsCard()
     {
         HomePageFixture fixture;
@@ -88,6 +89,10 @@ private Q_SLOTS:
         fixture.model().addDesktopNotice(later);
         fixture.model().addDesktopNotice(later);
         QCOMPARE(titles(), (QStringList {first.problem, later.problem}));
+
+        // A question of the desktop, answered, takes its card away.
+        fixture.model().removeDesktopNotice(later);
+        QCOMPARE(titles(), (QStringList {first.problem}));
     }
 
     void restartWithoutARelaunchActionDoesNothing()
