@@ -112,6 +112,8 @@ struct LoadedSize
     std::shared_ptr<const WhisperVocabulary> vocabulary;
     std::unique_ptr<WhisperTokenizer> tokenizer;
     std::unique_ptr<WhisperSession> session;
+    // The recording the session holds encoded: a decode leaves the encoder's output as it is.
+    QString encoded;
 };
 
 // faster-whisper's features of the audio, padded with zero features to the window as it pads them.
@@ -347,11 +349,14 @@ private:
     // Our encoder over faster-whisper's features, so that the decodes hear what the reference heard.
     static void encode(LoadedSize& size, const QJsonObject& recording)
     {
-        const auto features = floats(
-            size.folder->file(recording.value(QStringLiteral("name")).toString() + QStringLiteral(".features.f32")));
+        const QString name = recording.value(QStringLiteral("name")).toString();
+        if (size.encoded == name)
+            return;
+        const auto features = floats(size.folder->file(name + QStringLiteral(".features.f32")));
         size.session->encode(paddedFeatures(features, recording.value(QStringLiteral("mels")).toInt(),
                                  recording.value(QStringLiteral("frames")).toInt()),
             kWhisperWindowFrames / 2);
+        size.encoded = name;
     }
 
     std::map<QString, LoadedSize> m_loaded;
