@@ -43,10 +43,4 @@ std::optional<QString> repository(const QString& modelName)
     return QString::fromLatin1(found->repository);
 }
 
-QStringList files()
-{
-    return {QStringLiteral("model.bin"), QStringLiteral("config.json"), QStringLiteral("vocabulary.json"),
-        QStringLiteral("tokenizer.json"), QStringLiteral("preprocessor_config.json")};
-}
-
 } // namespace WhisperModelCatalog
