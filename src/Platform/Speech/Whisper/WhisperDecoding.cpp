@@ -338,9 +338,12 @@ WhisperWindowDecode WhisperDecoding::beamWindow(std::span<const int> initial)
                 break;
             done.push_back(std::move(hypothesis));
         }
-        if (done.size() >= maxCandidates || step + 1 == steps || kept.empty())
+        if (done.size() >= maxCandidates || kept.empty())
             break;
+        // The last step's tokens count as the others do: a window at its length limit ends on them.
         beams.swap(kept);
+        if (step + 1 == steps)
+            break;
         checkpoint();
         m_decoder.reorder(parents);
         logits = m_decoder.append(next, 1, std::array {0});

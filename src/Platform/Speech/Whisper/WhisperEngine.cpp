@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Log.h"
 #include "Platform/Speech/SpeechModelNotInstalledError.h"
+#include "Platform/Speech/Whisper/WhisperModelCatalog.h"
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
 
@@ -60,8 +61,11 @@ QString WhisperEngine::downloadModel(const QString& modelName, const QString& do
         if (holdsModel(folder))
             return folder;
     }
-    throw SpeechModelNotInstalledError(QStringLiteral("the Whisper model “%1” is not installed (looked in %2)")
-                                           .arg(modelName, places.join(QStringLiteral(", "))));
+    const auto repository = WhisperModelCatalog::repository(modelName);
+    throw SpeechModelNotInstalledError(
+        QStringLiteral("the Whisper model “%1”%2 is not installed (looked in %3)")
+            .arg(modelName, repository ? QStringLiteral(" (the files of %1)").arg(*repository) : QString(),
+                places.join(QStringLiteral(", "))));
 }
 
 std::shared_ptr<SpeechRecognizer> WhisperEngine::loadRecognizer(

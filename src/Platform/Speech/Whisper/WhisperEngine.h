@@ -6,8 +6,8 @@
 
 // The speech engine over our own Whisper inference. A model name ("openai_whisper-base") is the
 // name of its folder (model.bin, config.json, the vocabulary and tokenizer.json) in the download
-// base or in the engine's cache, where the shipped models are seeded; no source to fetch a
-// missing one from is known, so a missing model is reported as not installed.
+// base or in the engine's cache, where the shipped models are seeded. A missing model is reported as
+// not installed, with the conversion whose files it takes (WhisperModelCatalog).
 class WhisperEngine final : public SpeechEngine
 {
 public:

@@ -251,6 +251,30 @@ std::vector<int> whisperConfigIds(const QJsonObject& config, const QString& key)
     return ids;
 }
 
+// The front end the conversion was made for, when its folder says: a model of other features than
+// ours (16 kHz, 400-point frames 160 apart, as many mel bins as conv1 takes) would hear noise.
+void whisperCheckPreprocessor(const QString& path, const WhisperDimensions& dimensions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const auto document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        throw SpeechEngineError(QStringLiteral("“%1” is not a JSON object").arg(path));
+    const QJsonObject config = document.object();
+    const std::pair<const char*, int> expected[] {
+        {"feature_size", dimensions.melBins}, {"sampling_rate", 16000}, {"hop_length", 160}, {"n_fft", 400}};
+    for (const auto& [key, value] : expected) {
+        const QJsonValue given = config.value(QLatin1String(key));
+        if (!given.isUndefined() && given.toDouble(-1) != double(value))
+            throw SpeechEngineError(
+                QStringLiteral("“%1” gives %2 %3, where this model and front end take %4")
+                    .arg(path, QLatin1String(key),
+                        given.isDouble() ? QString::number(given.toDouble()) : QStringLiteral("no number"))
+                    .arg(value));
+    }
+}
+
 } // namespace
 
 std::shared_ptr<const WhisperModel> WhisperModel::load(const QString& folder, WhisperPrecision precision)
@@ -280,5 +304,6 @@ std::shared_ptr<const WhisperModel> WhisperModel::load(const QString& folder, Wh
 
     auto file = WhisperModelFile::read(directory.filePath(QStringLiteral("model.bin")));
     WhisperModelLoader(file, *model).load();
+    whisperCheckPreprocessor(directory.filePath(QStringLiteral("preprocessor_config.json")), model->m_dimensions);
     return model;
 }

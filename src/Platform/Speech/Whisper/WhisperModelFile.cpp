@@ -226,6 +226,10 @@ WhisperModelFile WhisperModelFile::read(const QString& path)
             if (!model.m_tensors.contains(target) || model.m_tensors.contains(alias))
                 cursor.fail(QStringLiteral("the alias “%1” does not name a variable of the file")
                                 .arg(QString::fromStdString(alias)));
+            for (const std::string suffix : {"", "_scale", "_zero"}) {
+                if (model.m_tensors.contains(target + suffix))
+                    ++model.m_readers.try_emplace(target + suffix, 1).first->second;
+            }
             model.m_aliases.insert_or_assign(std::move(alias), std::move(target));
         }
     }
@@ -263,6 +267,10 @@ const WhisperTensor& WhisperModelFile::require(const std::string& name) const
 void WhisperModelFile::release(const std::string& name)
 {
     const auto found = m_tensors.find(resolve(name));
-    if (found != m_tensors.end())
+    if (found == m_tensors.end())
+        return;
+    // Each alias reads its variable once more than the variable's own name.
+    int& readers = m_readers.try_emplace(found->first, 1).first->second;
+    if (readers > 0 && --readers == 0)
         std::vector<std::byte>().swap(found->second.bytes);
 }

@@ -42,7 +42,8 @@ public:
     const WhisperTensor* find(const std::string& name) const;
     // Throws SpeechEngineError when absent.
     const WhisperTensor& require(const std::string& name) const;
-    // Frees a variable's payload once it has been converted.
+    // Frees a variable's payload once it has been converted under every name that reads it: the
+    // converter aliases equal variables (equal biases too), so one payload may serve several.
     void release(const std::string& name);
 
 private:
@@ -54,4 +55,6 @@ private:
     int m_specRevision = 1;
     std::map<std::string, WhisperTensor> m_tensors;
     std::map<std::string, std::string> m_aliases;
+    // Per stored variable, the names not yet released that read it.
+    std::map<std::string, int> m_readers;
 };

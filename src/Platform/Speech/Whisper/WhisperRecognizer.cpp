@@ -19,28 +19,6 @@ namespace {
 
 constexpr int kWhisperSamplesPerFrame = 160;
 
-WhisperLogitRules::Settings whisperRulesOf(const WhisperModel& model, const WhisperTokenizer& tokenizer)
-{
-    WhisperLogitRules::Settings settings;
-    settings.suppress = model.suppressIds();
-    // The steering tokens are never text, whatever config.json lists.
-    const WhisperVocabulary& vocabulary = tokenizer.vocabulary();
-    const WhisperSpecialTokens& specials = vocabulary.specials();
-    settings.suppress.insert(settings.suppress.end(),
-        {specials.startOfTranscript, specials.transcribe, specials.startOfPrevious, specials.noSpeech});
-    for (const char* steering : {"<|translate|>", "<|startoflm|>"}) {
-        if (const auto id = vocabulary.id(QString::fromLatin1(steering)))
-            settings.suppress.push_back(*id);
-    }
-    settings.suppressAtBegin = model.suppressIdsBegin();
-    // A folder without the lists still keeps a decode from opening on a blank or ending at once.
-    if (settings.suppressAtBegin.empty()) {
-        settings.suppressAtBegin = tokenizer.encode(QStringLiteral(" "));
-        settings.suppressAtBegin.push_back(specials.endOfText);
-    }
-    return settings;
-}
-
 // Without heads in config.json, every head of the upper half of the decoder layers.
 std::vector<std::pair<int, int>> whisperAlignmentHeadsOf(const WhisperModel& model)
 {
@@ -83,7 +61,7 @@ WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
     : m_model(std::move(model))
     , m_tokenizer(std::move(tokenizer))
     , m_options(std::move(options))
-    , m_rules(m_tokenizer->vocabulary().specials(), whisperRulesOf(*m_model, *m_tokenizer))
+    , m_rules(m_tokenizer->vocabulary().specials(), logitRules(*m_model, *m_tokenizer))
     , m_alignmentHeads(whisperAlignmentHeadsOf(*m_model))
 {
     // Its decode walks 30 s windows of 1500 encoder positions and 448 text positions.
@@ -101,6 +79,28 @@ WhisperRecognizer::WhisperRecognizer(std::shared_ptr<const WhisperModel> model,
 }
 
 WhisperRecognizer::~WhisperRecognizer() = default;
+
+WhisperLogitRules::Settings WhisperRecognizer::logitRules(const WhisperModel& model, const WhisperTokenizer& tokenizer)
+{
+    WhisperLogitRules::Settings settings;
+    settings.suppress = model.suppressIds();
+    // The steering tokens are never text, whatever config.json lists.
+    const WhisperVocabulary& vocabulary = tokenizer.vocabulary();
+    const WhisperSpecialTokens& specials = vocabulary.specials();
+    settings.suppress.insert(settings.suppress.end(),
+        {specials.startOfTranscript, specials.transcribe, specials.startOfPrevious, specials.noSpeech});
+    for (const char* steering : {"<|translate|>", "<|startoflm|>"}) {
+        if (const auto id = vocabulary.id(QString::fromLatin1(steering)))
+            settings.suppress.push_back(*id);
+    }
+    settings.suppressAtBegin = model.suppressIdsBegin();
+    // A folder without the lists still keeps a decode from opening on a blank or ending at once.
+    if (settings.suppressAtBegin.empty()) {
+        settings.suppressAtBegin = tokenizer.encode(QStringLiteral(" "));
+        settings.suppressAtBegin.push_back(specials.endOfText);
+    }
+    return settings;
+}
 
 std::vector<int> WhisperRecognizer::startSequence(const QString& language) const
 {

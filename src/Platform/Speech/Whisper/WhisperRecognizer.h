@@ -44,6 +44,9 @@ public:
     Recognition recognition(const WhisperTranscript& transcript) const override;
     static TokenTiming timingOf(const WhisperWord& word);
 
+    // What every decode of the model suppresses: config.json's lists, the steering tokens always.
+    static WhisperLogitRules::Settings logitRules(const WhisperModel& model, const WhisperTokenizer& tokenizer);
+
     // <|startoftranscript|>, then for a multilingual model the language and <|transcribe|>.
     std::vector<int> startSequence(const QString& language) const override;
 

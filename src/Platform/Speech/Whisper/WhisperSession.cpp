@@ -161,6 +161,12 @@ int WhisperSession::encodedPositions() const
     return m_positions;
 }
 
+std::span<const float> WhisperSession::encoderOutput() const
+{
+    // The last layer norm leaves it at the start of the work rows, which only the encoder writes.
+    return {m_buffers->work, std::size_t(m_positions) * std::size_t(m_model->dimensions().width)};
+}
+
 int WhisperSession::vocabularySize() const
 {
     return m_model->dimensions().vocabularySize;

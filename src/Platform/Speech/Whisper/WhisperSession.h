@@ -21,6 +21,9 @@ public:
     // fewer = the reduced context) positions and computes the cross-attention keys/values.
     void encode(std::span<const float> mel, int positions = 1500);
     int encodedPositions() const;
+    // The encoder's output of the last encode, [encodedPositions, width], until the next encode or
+    // release.
+    std::span<const float> encoderOutput() const;
     // Hands the pages of the encoder's rows and of every cache back to the system until the next
     // encode touches them again; the encoded audio is gone with them.
     void releaseMemory();

@@ -212,6 +212,31 @@ private Q_SLOTS:
         QCOMPARE(decode.temperature, 0.4);
     }
 
+    // A decode that never ends of itself stops at the sample length with as many tokens, greedy or
+    // beam, as the reference decoders give.
+    void aDecodeAtItsLengthLimitKeepsItsLastToken_data()
+    {
+        QTest::addColumn<int>("beam");
+        QTest::newRow("greedy") << 1;
+        QTest::newRow("beam 5") << 5;
+    }
+
+    void aDecodeAtItsLengthLimitKeepsItsLastToken()
+    {
+        QFETCH(int, beam);
+        FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [](const std::vector<int>& context) {
+            const auto sampled = sampledPart(context);
+            return peaked({{sampled && sampled->size() % 2 ? kB : kA, 0.6}, {kC, 0.3}});
+        });
+        WhisperDecodingOptions options;
+        options.beamSize = beam;
+        options.sampleLength = 7;
+        const WhisperLogitRules noTimestamps = rules(false);
+        WhisperDecoding decoding(decoder, *kTokenizer, noTimestamps, startSequence(), options);
+        const WhisperWindowDecode decode = decoding.decodeWindow(decoding.initialTokens({}), 0.0);
+        QCOMPARE(decode.tokens, (std::vector<int> {kA, kB, kA, kB, kA, kB, kA}));
+    }
+
     void aSilentWindowIsSkipped()
     {
         FakeWhisperTextDecoder decoder(kTokenizer->vocabulary().size(), 5, [](const std::vector<int>& context) {

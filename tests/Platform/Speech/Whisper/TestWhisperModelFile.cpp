@@ -212,6 +212,14 @@ private Q_SLOTS:
             auto& table = m.variables["encoder/position_encodings/encodings"];
             table.shape = {15, 16};
         }) << 0 << QStringLiteral("encodings has the wrong shape");
+        // The converter aliases equal variables, such as the zero biases of an untrained model: one
+        // payload read under several names, the first of them read before the rest.
+        QTest::newRow("equal biases aliased") << Damage([](WhisperTinyModel& m) {
+            m.variables.erase("encoder/conv2/bias");
+            m.variables.erase("decoder/layer_0/ffn/linear_1/bias");
+            m.aliases.push_back({"encoder/conv2/bias", "encoder/conv1/bias"});
+            m.aliases.push_back({"decoder/layer_0/ffn/linear_1/bias", "encoder/conv1/bias"});
+        }) << 0 << QString();
         QTest::newRow("alias loop") << Damage([](WhisperTinyModel& m) {
             m.aliases = {{"a", "b"}, {"b", "a"}};
         }) << 0 << QStringLiteral("the alias “a” does not name a variable");
