@@ -451,6 +451,9 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
             case InsertionOutcome::secureField:
                 mlog(QStringLiteral("📋 password field focused — offering to copy %1 characters").arg(length));
                 break;
+            case InsertionOutcome::secureFieldUnanswered:
+                mlog(QStringLiteral("📋 password field not ruled out — offering to copy %1 characters").arg(length));
+                break;
             case InsertionOutcome::unconfirmed:
                 mlog(QStringLiteral("📋 paste not confirmed — offering to copy %1 characters").arg(length));
                 break;

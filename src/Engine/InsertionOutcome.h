@@ -10,6 +10,9 @@ enum class InsertionOutcome {
     targetUnchanged,
     // A password field had focus, so nothing was pasted and the clipboard was not touched.
     secureField,
+    // The application did not say in time whether its focused field is a password field, so
+    // nothing was pasted and the clipboard was not touched.
+    secureFieldUnanswered,
     // The paste was sent and read, but nothing showed that the text arrived.
     unconfirmed,
 };

@@ -203,6 +203,11 @@ private Q_SLOTS:
                                                QStringLiteral("paste failed: ") + t}
                                         << QStringLiteral(
                                                "mirvane: 📋 password field focused — offering to copy 14 characters");
+        QTest::newRow("password field not ruled out")
+            << Destination::insert() << int(InsertionOutcome::secureFieldUnanswered) << false
+            << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,
+                   QStringLiteral("paste failed: ") + t}
+            << QStringLiteral("mirvane: 📋 password field not ruled out — offering to copy 14 characters");
         QTest::newRow("paste not confirmed")
             << Destination::insert() << int(InsertionOutcome::unconfirmed) << false
             << QStringList {QStringLiteral("inserting"), QStringLiteral("insert: ") + t,

@@ -60,6 +60,12 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
                  .arg(inspection.appName, inspection.bundleID));
         return InsertionOutcome::secureField;
     }
+    if (inspection.secureFieldUnanswered) {
+        mlog(QStringLiteral("🔒 [%1|%2] no answer in time whether the focused field is a password field — nothing is "
+                            "pasted")
+                 .arg(inspection.appName, inspection.bundleID));
+        return InsertionOutcome::secureFieldUnanswered;
+    }
     const bool own = m_ownField && inspection.pid == QCoreApplication::applicationPid();
     std::optional<QString> ownBefore;
     if (own) {

@@ -14,10 +14,11 @@ class PasteKeySender;
 class TaskScope;
 
 // Delivers text into the focused field of the frontmost application through the clipboard:
-// asks accessibility what has focus (and stops when it is clearly no text field, or a password
-// field), puts the text on the clipboard (and on the PRIMARY selection for terminals that paste
-// that), with one space in front where it would otherwise run into the text before the caret,
-// sends the paste chord, judges whether the field took the text, and about 1.7 s after the
+// asks accessibility what has focus (and stops when it is clearly no text field, a password
+// field, or a field of an application on the bus that does not say in time whether it is one),
+// puts the text on the clipboard (and on the PRIMARY selection for terminals that paste that),
+// with one space in front where it would otherwise run into the text before the caret, sends
+// the paste chord, judges whether the field took the text, and about 1.7 s after the
 // write puts the user's previous plain text back, unless another program has written
 // meanwhile. A paste counts as delivered only with evidence: the field's accessibility shows
 // the change, or, in a terminal, the target read the text after the key. Keeps no state

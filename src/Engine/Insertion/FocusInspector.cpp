@@ -23,7 +23,6 @@
 namespace {
 
 const QString secureSubrole = QStringLiteral("AXSecureTextField");
-constexpr double secureFieldReadFloor = 0.05;
 
 QString orNil(const std::optional<QString>& text)
 {
@@ -149,10 +148,21 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
                  .arg(millisecondsSince(start)));
     };
 
-    AccessibilityResult<AccessibleElement> focused
-        = m_accessibility.focusedElement(pid, budget.timeout(messagingTimeout));
+    // Every read that tells whether the focus is on a password field has the longer of the two
+    // allowances.
+    AccessibilityBudget secureBudget(m_clock, secureFieldBudget);
+    const auto secureTimeout = [&secureBudget](const AccessibilityBudget& other) {
+        return std::max(other.timeout(messagingTimeout), secureBudget.timeout(messagingTimeout));
+    };
+    // Without an answer an application on the bus may be showing a password field. Without
+    // the bus nothing can be known.
+    const auto unanswered = [](AccessibilityError error) {
+        return error != AccessibilityError::noValue && error != AccessibilityError::apiDisabled;
+    };
+
+    AccessibilityResult<AccessibleElement> focused = m_accessibility.focusedElement(pid, secureTimeout(budget));
     std::optional<AccessibleElement> element;
-    // A tree that had to be woken has spent the budget on its polls; its element gets one anew.
+    // A tree that had to be woken has spent the budgets on its polls; its element gets them anew.
     std::optional<AccessibilityBudget> wokenBudget;
     if (focused.hasValue() && focused.value->isValid()) {
         element = focused.value;
@@ -161,25 +171,28 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
         if (woken.error == AccessibilityError::success && woken.element) {
             element = woken.element;
             wokenBudget.emplace(m_clock, inspectionBudget);
+            secureBudget = AccessibilityBudget(m_clock, secureFieldBudget);
         } else {
             logFocus(woken.error, std::nullopt, std::nullopt, Target::unknown);
             inspection.unaimed = woken.error == AccessibilityError::noValue;
+            inspection.secureFieldUnanswered = unanswered(woken.error);
             return inspection;
         }
     } else {
         logFocus(focused.error, std::nullopt, std::nullopt, Target::unknown);
+        inspection.secureFieldUnanswered = unanswered(focused.error);
         return inspection;
     }
 
     m_ledgers.recordPublished(pid);
     const AccessibilityBudget& readBudget = wokenBudget ? *wokenBudget : budget;
     const std::optional<QString> role = copyRole(*element, readBudget);
-    // Whether it is a password field is asked before the other reads spend the budget, and
-    // even when they already have.
-    const AccessibilityResult<QString> subrole
-        = m_accessibility.subrole(*element, std::max(readBudget.timeout(messagingTimeout), secureFieldReadFloor));
+    const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, secureTimeout(readBudget));
     if (subrole.hasValue())
         inspection.subrole = subrole.value;
+    else
+        inspection.secureFieldUnanswered
+            = subrole.error != AccessibilityError::noValue && subrole.error != AccessibilityError::attributeUnsupported;
     inspection.target = classify(*element, role, readBudget);
     inspection.focused = element;
     logFocus(AccessibilityError::success, role, inspection.subrole, inspection.target);

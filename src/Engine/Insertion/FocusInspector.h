@@ -43,15 +43,21 @@ public:
         std::optional<qint64> pid;
         // The application reports no focused element at all, even after the wake.
         bool unaimed = false;
+        // The application is on the accessibility bus but did not say in time whether its
+        // focused element is a password field.
+        bool secureFieldUnanswered = false;
 
         // A password field: never read, never pasted into.
         bool isSecureField() const;
     };
 
     static constexpr double messagingTimeout = 0.5;
-    // All the accessibility time a paste spends before its key goes out: the inspection and
-    // the delivery snapshot together.
+    // The accessibility time a paste spends before its key goes out on everything but the
+    // password question: the inspection and the delivery snapshot together.
     static constexpr double inspectionBudget = 0.1;
+    // The time the two reads that tell a password field (the focused element, its marking)
+    // have, whatever is left of the budget: a slow answer delays the paste, a missing one stops it.
+    static constexpr double secureFieldBudget = 2 * messagingTimeout;
 
     FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
         FocusLedgers& ledgers);
@@ -62,7 +68,8 @@ public:
 
     // Reads the frontmost application on the main thread and asks accessibility about its
     // focused element, within `budget` (a read that the budget cuts short leaves the target
-    // unknown). Blocks; call it off the main thread.
+    // unknown), and whether it is a password field, within at least the secure-field budget.
+    // Blocks; call it off the main thread.
     Inspection inspectFocused(const AccessibilityBudget& budget);
     Inspection inspectFocused();
 

@@ -40,6 +40,8 @@ public:
     // The process that shows the element.
     virtual AccessibilityResult<qint64> processId(const AccessibleElement& element, double timeout) = 0;
     virtual AccessibilityResult<QString> role(const AccessibleElement& element, double timeout) = 0;
+    // "AXSecureTextField" for a password field; noValue only when the element answered that it is
+    // none.
     virtual AccessibilityResult<QString> subrole(const AccessibleElement& element, double timeout) = 0;
     // The element's text; success without a value when its value is no text.
     virtual AccessibilityResult<QString> value(const AccessibleElement& element, double timeout) = 0;

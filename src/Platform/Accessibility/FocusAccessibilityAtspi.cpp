@@ -196,17 +196,23 @@ bool narrowTimeoutTo(Deadline deadline)
     return true;
 }
 
-// Browsers mark a page's password input with its type, whatever role the page gave it.
-bool isMarkedPassword(AtspiAccessible* object)
+// Browsers mark a page's password input with its type, whatever role the page gave it. An
+// attribute read that fails says nothing either way: the error, never "not a password".
+AccessibilityResult<bool> isMarkedPassword(AtspiAccessible* object)
 {
     GErrorHolder failure;
     GHashTable* attributes = atspi_accessible_get_attributes(object, failure.out());
+    if (failure.error) {
+        if (attributes)
+            g_hash_table_unref(attributes);
+        return AccessibilityResult<bool>::failed(errorOf(failure.error));
+    }
     if (!attributes)
-        return false;
+        return AccessibilityResult<bool>::of(false);
     const auto* type = static_cast<const gchar*>(g_hash_table_lookup(attributes, "text-input-type"));
     const bool password = type && g_strcmp0(type, "password") == 0;
     g_hash_table_unref(attributes);
-    return password;
+    return AccessibilityResult<bool>::of(password);
 }
 
 bool isMenu(AtspiRole role)
@@ -385,12 +391,21 @@ struct FocusAccessibilityAtspi::Tracker
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
 
-    // The remembered element when it still has the focus.
-    static GPtr<AtspiAccessible> stillFocused(AtspiAccessible* object)
+    // The remembered element when it still has the focus, and whether it is editable, from one
+    // reading of its states: every message to a busy application costs the paste time.
+    struct Announced
     {
-        if (object && statesOf(object).has(ATSPI_STATE_FOCUSED))
-            return retained(object);
-        return nullptr;
+        GPtr<AtspiAccessible> object;
+        bool editable = false;
+    };
+    static Announced stillFocused(AtspiAccessible* object)
+    {
+        if (!object)
+            return {};
+        const States states = statesOf(object);
+        if (!states.has(ATSPI_STATE_FOCUSED))
+            return {};
+        return {retained(object), states.has(ATSPI_STATE_EDITABLE)};
     }
 
     AccessibleElement element(GPtr<AtspiAccessible> object) const
@@ -479,7 +494,7 @@ std::vector<FocusClaim> FocusAccessibilityAtspi::focusClaims(double timeout)
                 claim.name = QString::fromUtf8(name);
                 g_free(name);
             }
-            claim.claimsFocus = Tracker::stillFocused(tracker->focusedByPid.value(claim.pid)) != nullptr;
+            claim.claimsFocus = Tracker::stillFocused(tracker->focusedByPid.value(claim.pid)).object != nullptr;
             claim.frameActive = hasActiveWindow(app.get());
             claims.push_back(std::move(claim));
             return true;
@@ -509,8 +524,9 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::focusedElement(q
     return onWorker(timeout, [tracker, pid, deadline]() -> Result {
         // The last focus event names the element, unless it was a container that only passes
         // the focus on (then the search finds the field inside it).
-        GPtr<AtspiAccessible> announced = Tracker::stillFocused(tracker->focusedByPid.value(pid));
-        if (announced && statesOf(announced.get()).has(ATSPI_STATE_EDITABLE))
+        Tracker::Announced focused = Tracker::stillFocused(tracker->focusedByPid.value(pid));
+        GPtr<AtspiAccessible> announced = std::move(focused.object);
+        if (focused.editable)
             return Result::of(tracker->element(std::move(announced)));
         GPtr<AtspiAccessible> app = atspiApplicationWithPid(pid);
         if (!app)
@@ -537,8 +553,9 @@ AccessibilityResult<AccessibleElement> FocusAccessibilityAtspi::systemFocusedEle
     const Deadline deadline = deadlineAfter(timeout);
     return onWorker(timeout, [tracker, deadline]() -> Result {
         // As for one application: an announced container gives way to the field inside it.
-        GPtr<AtspiAccessible> announced = Tracker::stillFocused(tracker->lastFocused.get());
-        if (announced && statesOf(announced.get()).has(ATSPI_STATE_EDITABLE))
+        Tracker::Announced focused = Tracker::stillFocused(tracker->lastFocused.get());
+        GPtr<AtspiAccessible> announced = std::move(focused.object);
+        if (focused.editable)
             return Result::of(tracker->element(std::move(announced)));
         const auto orAnnounced = [&](AccessibilityError error) {
             return announced ? Result::of(tracker->element(std::move(announced))) : Result::failed(error);
@@ -665,7 +682,12 @@ AccessibilityResult<QString> FocusAccessibilityAtspi::subrole(const AccessibleEl
         const AtspiRole role = atspi_accessible_get_role(object, failure.out());
         if (failure.error)
             return Result::failed(errorOf(failure.error));
-        if (role == ATSPI_ROLE_PASSWORD_TEXT || isMarkedPassword(object))
+        if (role == ATSPI_ROLE_PASSWORD_TEXT)
+            return Result::of(QStringLiteral("AXSecureTextField"));
+        const AccessibilityResult<bool> marked = isMarkedPassword(object);
+        if (!marked.succeeded())
+            return Result::failed(marked.error);
+        if (*marked.value)
             return Result::of(QStringLiteral("AXSecureTextField"));
         return Result::failed(AccessibilityError::noValue);
     });

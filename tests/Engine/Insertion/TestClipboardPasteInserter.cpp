@@ -21,6 +21,8 @@
 
 Q_DECLARE_METATYPE(PasteChord)
 Q_DECLARE_METATYPE(InsertionOutcome)
+Q_DECLARE_METATYPE(AccessibilityResult<AccessibleElement>)
+Q_DECLARE_METATYPE(AccessibilityResult<QString>)
 
 namespace {
 
@@ -220,33 +222,54 @@ private Q_SLOTS:
     }
 
     // A password field takes no dictation: nothing is typed and the clipboard is not touched,
-    // so a clipboard manager never sees the words either.
+    // so a clipboard manager never sees the words either. Nor does a field that may be one: an
+    // application that does not say in time is not taken to show a plain field.
     void passwordFieldsGetNoPaste_data()
     {
-        QTest::addColumn<bool>("password");
-        QTest::newRow("plain field") << false;
-        QTest::newRow("password field") << true;
+        QTest::addColumn<AccessibilityResult<AccessibleElement>>("focus");
+        QTest::addColumn<AccessibilityResult<QString>>("subrole");
+        QTest::addColumn<InsertionOutcome>("outcome");
+        QTest::addColumn<QString>("logLine");
+        const auto field = AccessibilityResult<AccessibleElement>::of(AccessibleElement());
+        const auto none = AccessibilityResult<QString>::failed(AccessibilityError::noValue);
+        const auto secure = AccessibilityResult<QString>::of(u"AXSecureTextField"_qs);
+        const auto late = AccessibilityResult<QString>::failed(AccessibilityError::cannotComplete);
+        QTest::newRow("plain field") << field << none << InsertionOutcome::pasted << QString();
+        QTest::newRow("password field")
+            << field << secure << InsertionOutcome::secureField
+            << u"🔒 [Editor|org.example.Editor] the focused field is a password field — nothing is pasted"_qs;
+        const QString unanswered = u"🔒 [Editor|org.example.Editor] no answer in time whether the focused field is a "
+                                   u"password field — nothing is pasted"_qs;
+        QTest::newRow("password marking not read in time")
+            << field << late << InsertionOutcome::secureFieldUnanswered << unanswered;
+        QTest::newRow("focus not read in time")
+            << AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete) << none
+            << InsertionOutcome::secureFieldUnanswered << unanswered;
     }
 
     void passwordFieldsGetNoPaste()
     {
-        QFETCH(bool, password);
+        QFETCH(AccessibilityResult<AccessibleElement>, focus);
+        QFETCH(AccessibilityResult<QString>, subrole);
+        QFETCH(InsertionOutcome, outcome);
+        QFETCH(QString, logLine);
         Fixture f;
         f.pasteboard.setString(u"earlier"_qs, false);
         const AccessibleElement field = f.focusField(QString(), 0);
-        if (password)
-            f.accessibility.update(
-                field, [](auto& field) { field.subrole = AccessibilityResult<QString>::of(u"AXSecureTextField"_qs); });
+        f.accessibility.update(field, [&](auto& field) { field.subrole = subrole; });
+        if (focus.hasValue())
+            focus.value = field;
+        f.accessibility.setFocused(appPid, {focus});
         LogCapture log;
-        QCOMPARE(f.insert(u"hunter two"_qs), password ? InsertionOutcome::secureField : InsertionOutcome::pasted);
+        QCOMPARE(f.insert(u"hunter two"_qs), outcome);
+        const bool pasted = outcome == InsertionOutcome::pasted;
         QCOMPARE(
-            f.accessibility.field(field).value.value, std::optional<QString>(password ? QString() : u"hunter two"_qs));
-        QCOMPARE(f.keys.posted().isEmpty(), password);
-        QCOMPARE(f.pasteboard.changeCount() == 1, password);
-        QCOMPARE(f.mainQueue.delayedCount() == 0, password);
-        if (password)
-            QVERIFY(log.contains(
-                u"🔒 [Editor|org.example.Editor] the focused field is a password field — nothing is pasted"_qs));
+            f.accessibility.field(field).value.value, std::optional<QString>(pasted ? u"hunter two"_qs : QString()));
+        QCOMPARE(f.keys.posted().isEmpty(), !pasted);
+        QCOMPARE(f.pasteboard.changeCount() == 1, !pasted);
+        QCOMPARE(f.mainQueue.delayedCount() == 0, !pasted);
+        if (!pasted)
+            QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(u'\n')));
         f.mainQueue.advance(restoreAfter + 0.01);
         QCOMPARE(f.pasteboard.string(), std::optional<QString>(u"earlier"_qs));
     }

@@ -18,6 +18,7 @@ using Field = FakeFocusAccessibility::Field;
 
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(Field)
+Q_DECLARE_METATYPE(AccessibilityError)
 
 namespace {
 
@@ -122,8 +123,54 @@ private Q_SLOTS:
         const AccessibilityBudget spent(f.clock, 0.0);
         const FocusInspector::Inspection inspection = f.inspector.inspectFocused(spent);
         QCOMPARE(inspection.target, Target::unknown);
-        QVERIFY(!inspection.focused);
         QVERIFY(!inspection.unaimed);
+    }
+
+    // Whether the focus is on a password field is answered, or known to be unanswered: a read
+    // that fails is never taken for a plain field. It has time of its own beyond the budget;
+    // without the bus or without a focused element there is nobody to ask.
+    void passwordQuestion_data()
+    {
+        QTest::addColumn<AccessibilityError>("focus");
+        QTest::addColumn<AccessibilityError>("subrole");
+        QTest::addColumn<double>("budget");
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<bool>("unanswered");
+        using E = AccessibilityError;
+        const double budget = FocusInspector::inspectionBudget;
+        QTest::newRow("plain field") << E::success << E::noValue << budget << false << false;
+        QTest::newRow("password field") << E::success << E::success << budget << true << false;
+        QTest::newRow("password field, budget spent") << E::success << E::success << 0.0 << true << false;
+        QTest::newRow("field without a marking to read")
+            << E::success << E::attributeUnsupported << budget << false << false;
+        QTest::newRow("marking not read in time") << E::success << E::cannotComplete << budget << false << true;
+        QTest::newRow("field gone before its marking") << E::success << E::invalidElement << budget << false << true;
+        QTest::newRow("focus not read in time") << E::cannotComplete << E::noValue << budget << false << true;
+        QTest::newRow("no accessibility bus") << E::apiDisabled << E::noValue << budget << false << false;
+        QTest::newRow("no focused element") << E::noValue << E::noValue << budget << false << false;
+    }
+
+    void passwordQuestion()
+    {
+        QFETCH(AccessibilityError, focus);
+        QFETCH(AccessibilityError, subrole);
+        QFETCH(double, budget);
+        QFETCH(bool, secure);
+        QFETCH(bool, unanswered);
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        Field field = FakeFocusAccessibility::textField(appPid, QString(), {0, 0});
+        field.subrole = subrole == AccessibilityError::success
+            ? AccessibilityResult<QString>::of(u"AXSecureTextField"_qs)
+            : AccessibilityResult<QString>::failed(subrole);
+        const AccessibleElement element = f.accessibility.add(field);
+        f.accessibility.setFocused(appPid,
+            {focus == AccessibilityError::success ? AccessibilityResult<AccessibleElement>::of(element)
+                                                  : AccessibilityResult<AccessibleElement>::failed(focus)});
+        const FocusInspector::Inspection inspection = f.inspector.inspectFocused(AccessibilityBudget(f.clock, budget));
+        QCOMPARE(inspection.isSecureField(), secure);
+        QCOMPARE(inspection.secureFieldUnanswered, unanswered);
+        QCOMPARE(inspection.focused.has_value(), focus == AccessibilityError::success);
     }
 
     void noFrontmostApplication()

@@ -3,6 +3,7 @@
 // program inside the terminal receives, what a dialog returns, and the selections as another
 // X client reads them.
 
+#include "Platform/Accessibility/AtspiApplications.h"
 #include "Platform/Accessibility/AtspiStatus.h"
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/QtMainQueue.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
 
 namespace {
@@ -46,6 +48,38 @@ private:
         while (xclip.state() != QProcess::NotRunning)
             QTest::qWait(5);
         return QString::fromUtf8(xclip.readAllStandardOutput());
+    }
+
+    // Whether the application shows a progress bar; absent when its tree cannot be read.
+    std::optional<bool> showsProgressBar(qint64 pid)
+    {
+        return m_paste->atspi.worker()
+            .submit([pid]() -> std::optional<bool> {
+                GPtr<AtspiAccessible> app = atspiApplicationWithPid(pid);
+                if (!app)
+                    return std::nullopt;
+                std::deque<GPtr<AtspiAccessible>> queue;
+                queue.push_back(std::move(app));
+                while (!queue.empty()) {
+                    GPtr<AtspiAccessible> node = std::move(queue.front());
+                    queue.pop_front();
+                    GErrorHolder failure;
+                    const AtspiRole role = atspi_accessible_get_role(node.get(), failure.out());
+                    if (failure)
+                        return std::nullopt;
+                    const GPtr<AtspiStateSet> states(atspi_accessible_get_state_set(node.get()));
+                    if (role == ATSPI_ROLE_PROGRESS_BAR && atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING))
+                        return true;
+                    const QString unlisted = visitAtspiChildren(node.get(), [&queue](GPtr<AtspiAccessible>& child) {
+                        queue.push_back(std::move(child));
+                        return true;
+                    });
+                    if (!unlisted.isEmpty())
+                        return std::nullopt;
+                }
+                return false;
+            })
+            .get();
     }
 
     // Starts the program and waits until its window is the active one.
@@ -88,10 +122,14 @@ private:
         }
     }
 
-    // A password field takes nothing: not a paste, not the clipboard.
+    // A password field takes nothing: not a paste, not the clipboard. The wait for the field has
+    // shown it is told apart; a busy application may leave the paste's own question unanswered,
+    // which stops the paste too.
     void expectNothingPastedInto(const AccessibleElement& field)
     {
-        QCOMPARE(m_paste->insert(u"hunter two"_qs), InsertionOutcome::secureField);
+        const InsertionOutcome outcome = m_paste->insert(u"hunter two"_qs);
+        QVERIFY2(outcome == InsertionOutcome::secureField || outcome == InsertionOutcome::secureFieldUnanswered,
+            qPrintable(u"outcome %1"_qs.arg(int(outcome))));
         QCOMPARE(readSelection(QStringLiteral("clipboard")), QStringLiteral("earlier"));
         QCOMPARE(readSelection(QStringLiteral("primary")), QStringLiteral("selected earlier"));
         QCOMPARE(m_paste->accessibility.numberOfCharacters(field, 2.0).value, std::optional<qint64>(0));
@@ -182,11 +220,19 @@ private Q_SLOTS:
             file.write("\nHello world\n");
         }
         QVERIFY(start(program, options << path));
-        // Ready when its own accessibility shows the text field with the focus. The first answer
-        // that shows it ends the wait: QTRY would ask once more, and on a busy machine one answer
-        // in a while times out.
+        // Ready when its own accessibility shows the file's text in the focused field, and no
+        // progress bar: gnome-text-editor takes keys while it loads, and until the load is over
+        // it ignores the save key. The first answer that shows it ends the wait: QTRY would ask
+        // once more, and on a busy machine one answer in a while times out.
         QVERIFY(QTest::qWaitFor(
-            [&] { return m_paste->focus.inspectFocused().target == FocusInspector::Target::editable; }, 20000));
+            [&] {
+                const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
+                if (inspection.target != FocusInspector::Target::editable || !inspection.focused)
+                    return false;
+                const std::optional<QString> text = m_paste->accessibility.value(*inspection.focused, 2.0).value;
+                return text && text->trimmed() == u"Hello world"_qs && showsProgressBar(m_app.processId()) == false;
+            },
+            20000));
         ownEarlierSelections();
 
         QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 // The application's main queue, which counts the delayed items that have run.
@@ -164,6 +166,22 @@ private Q_SLOTS:
         QCOMPARE(m_paste->pasteboard.changeCount(), countBefore);
         QCOMPARE(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("earlier4"));
         QCOMPARE(m_target.ask(QStringLiteral("text")), QString());
+    }
+
+    // A password field of an application that does not answer (stopped, as a loaded machine
+    // may hold it) takes no paste either: a read that fails is never taken for a plain field.
+    void unansweringPasswordFieldTakesNoPaste()
+    {
+        QVERIFY(copyFromTarget(QStringLiteral("earlier8")));
+        QCOMPARE(m_target.ask(QStringLiteral("password")), QStringLiteral("ok"));
+        const qint64 countBefore = m_paste->pasteboard.changeCount();
+        QCOMPARE(::kill(pid_t(m_target.pid()), SIGSTOP), 0);
+        const InsertionOutcome outcome = m_paste->insert(QStringLiteral("hunter2"));
+        QCOMPARE(::kill(pid_t(m_target.pid()), SIGCONT), 0);
+        QCOMPARE(outcome, InsertionOutcome::secureFieldUnanswered);
+        QCOMPARE(m_paste->pasteboard.changeCount(), countBefore);
+        QCOMPARE(m_target.ask(QStringLiteral("text")), QString());
+        QCOMPARE(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("earlier8"));
     }
 };
 
