@@ -3,7 +3,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <variant>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -513,6 +515,15 @@ std::vector<float> ParakeetTensor::toFloats() const
     std::vector<float> values(bytes.size() / sizeof(float));
     std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
     return values;
+}
+
+void ParakeetTensor::releasePages() const
+{
+    const auto pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(bytes.data()) + pageSize - 1) / pageSize * pageSize;
+    const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.size()) / pageSize * pageSize;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 ParakeetCheckpoint::ParakeetCheckpoint(std::span<const std::byte> zip, const Failure& fail)

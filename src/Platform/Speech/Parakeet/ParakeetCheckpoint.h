@@ -22,6 +22,9 @@ struct ParakeetTensor
     std::int64_t elements() const;
     // Only for float32 tensors.
     std::vector<float> toFloats() const;
+    // Hands the pages that hold only this tensor's bytes back to the system: once converted, a
+    // mapped file's tensor need not stay resident beside its copy.
+    void releasePages() const;
 };
 
 // The state dict in a PyTorch checkpoint (a zip of data.pkl and one file per storage), read

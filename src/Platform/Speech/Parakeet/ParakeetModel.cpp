@@ -137,7 +137,9 @@ private:
 
     std::vector<float> floats(const std::string& name, const std::vector<std::int64_t>& shape) const
     {
-        auto values = tensor(name, shape).toFloats();
+        const ParakeetTensor& stored = tensor(name, shape);
+        auto values = stored.toFloats();
+        stored.releasePages();
         if (!std::all_of(values.begin(), values.end(), [](float value) { return std::isfinite(value); }))
             fail(QStringLiteral("%1 holds a value that is not a finite number").arg(QString::fromStdString(name)));
         return values;
