@@ -1,0 +1,98 @@
+// Our Parakeet inference on a NeMo-made model of the published shape beside NeMo on the same model,
+// two cores each: release → text for each recording (a dictation's whole decode, behind the
+// transcriber's 0.4 s lead-in), its CPU time, the peak resident memory, and whether both gave the
+// same tokens. run-parakeet-bench.sh makes the recordings and runs NeMo first (parakeet-peer.py).
+//
+//   bench_parakeet MODEL.nemo float32|int8 PEER.json RECORDING.wav...
+
+#include "Platform/Speech/Parakeet/ParakeetModel.h"
+#include "Platform/Speech/Parakeet/ParakeetRecognizer.h"
+#include "TwoCores.h"
+#include "support/ProcessMemory.h"
+#include "support/SpeechRecordings.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+double cpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() < 5) {
+        std::fprintf(stderr, "usage: bench_parakeet MODEL.nemo float32|int8 PEER.json RECORDING.wav...\n");
+        return 2;
+    }
+    if (!keepToTwoCores()) {
+        std::fprintf(stderr, "bench_parakeet needs two cores\n");
+        return 1;
+    }
+    const WhisperPrecision precision
+        = arguments.at(2) == QLatin1String("int8") ? WhisperPrecision::int8 : WhisperPrecision::float32;
+    QFile peerFile(arguments.at(3));
+    if (!peerFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "no peer results in %s\n", qPrintable(arguments.at(3)));
+        return 1;
+    }
+    const QJsonObject peer = QJsonDocument::fromJson(peerFile.readAll()).object();
+    const QJsonArray peerRows = peer.value(QStringLiteral("rows")).toArray();
+
+    auto model = ParakeetModel::load(arguments.at(1), precision);
+    const double loaded = ProcessMemory::residentMiB();
+    ParakeetRecognizer recognizer(model);
+    std::vector<std::vector<float>> recordings;
+    for (int i = 4; i < arguments.size(); ++i) {
+        std::vector<float> samples(6400, 0.0f);
+        const std::vector<float> speech = SpeechRecordings::readSamples(arguments.at(i));
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        recordings.push_back(std::move(samples));
+    }
+    recognizer.tokens(recordings.front());
+
+    std::printf("Parakeet %s (%s, %d layers of width %d, %d tokens), two cores each; peer: %s\n",
+        qPrintable(QFileInfo(arguments.at(1)).fileName()), qPrintable(arguments.at(2)), model->config().layers,
+        model->config().width, model->config().vocabularySize,
+        qPrintable(peer.value(QStringLiteral("peer")).toString()));
+    std::printf("%8s  %14s %14s  %9s %9s  %7s  %s\n", "speech", "ours release→text", "NeMo", "ours CPU", "NeMo CPU",
+        "ratio", "same tokens");
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpu = cpuSeconds();
+        const std::vector<ParakeetToken> tokens = recognizer.tokens(recordings[i]);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpuUsed = cpuSeconds() - cpu;
+        const QJsonObject theirs = peerRows.at(qsizetype(i)).toObject();
+        const double peerSeconds = theirs.value(QStringLiteral("seconds")).toDouble();
+        bool same = int(tokens.size()) == theirs.value(QStringLiteral("tokens")).toArray().size();
+        for (std::size_t t = 0; same && t < tokens.size(); ++t)
+            same = tokens[t].id == theirs.value(QStringLiteral("tokens")).toArray().at(qsizetype(t)).toInt();
+        std::printf("%6.1f s  %14.2f s %12.2f s  %7.2f s %7.2f s  %6.2f×  %s (%zu)\n",
+            double(recordings[i].size() - 6400) / 16000.0, seconds, peerSeconds, cpuUsed,
+            theirs.value(QStringLiteral("cpu")).toDouble(), seconds / peerSeconds, same ? "yes" : "NO", tokens.size());
+    }
+    std::printf("resident: ours %.0f MiB after the load, %.0f MiB at the peak; NeMo %.0f MiB after the load, %.0f "
+                "MiB at the peak\n",
+        loaded, ProcessMemory::peakResidentMiB(), peer.value(QStringLiteral("loaded_mib")).toDouble(),
+        peer.value(QStringLiteral("peak_mib")).toDouble());
+    std::printf("goals: ≤ 0.75 s after the release at 5 s of speech, ≤ 0.6× NeMo at every length, 60 s ≤ 1.5 s, "
+                "≤ 1200 MiB resident with int8\n");
+    return 0;
+}
