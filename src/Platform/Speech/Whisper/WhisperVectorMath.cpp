@@ -144,6 +144,26 @@ WHISPER_VECTOR_CLONES void whisperGeluRow(float* row, const float* bias, int col
     }
 }
 
+// x / (1 + e^−x), the exponent clamped so that a large negative x gives −0, never NaN.
+inline float whisperVectorSwish(float x)
+{
+    return x / (1.0f + whisperVectorExp(-x));
+}
+
+WHISPER_VECTOR_CLONES void whisperSwishRow(float* row, int columns)
+{
+#pragma omp simd
+    for (int i = 0; i < columns; ++i)
+        row[i] = whisperVectorSwish(row[i]);
+}
+
+WHISPER_VECTOR_CLONES void whisperGluRow(const float* in, int width, float* out)
+{
+#pragma omp simd
+    for (int i = 0; i < width; ++i)
+        out[i] = in[i] / (1.0f + whisperVectorExp(-in[width + i]));
+}
+
 WHISPER_VECTOR_CLONES void whisperAddRow(float* row, const float* bias, int columns)
 {
 #pragma omp simd

@@ -24,6 +24,12 @@ float whisperLogSumExpRow(const float* row, int columns);
 // row[columns] = GELU(row + bias) with the exact erf form, 0.5 · x · (1 + erf(x / √2)); `bias` may be null.
 void whisperGeluRow(float* row, const float* bias, int columns);
 
+// row[columns] = row · sigmoid(row) (Swish, SiLU).
+void whisperSwishRow(float* row, int columns);
+
+// out[width] = in[0 … width) · sigmoid(in[width … 2·width)) (a gated linear unit).
+void whisperGluRow(const float* in, int width, float* out);
+
 // row[columns] += bias.
 void whisperAddRow(float* row, const float* bias, int columns);
 
