@@ -5,13 +5,17 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Speech/Parakeet/ParakeetCtcNetwork.h"
+#include "Platform/Speech/Parakeet/ParakeetEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 
 #include <mutex>
 
 namespace {
 
+// PocketSphinx's profile for the booster, where the CTC model is not installed.
 const QString kModelName = QStringLiteral("parakeet-ctc-110m");
+const QString kCtcModelName = QString::fromLatin1(ParakeetCtcNetwork::modelName);
 constexpr float kContextWeight = 4.5f;
 constexpr float kMinimumSpotScore = -20.0f;
 constexpr double kMargin = 0.1;
@@ -132,6 +136,23 @@ VocabularyBooster::~VocabularyBooster() = default;
 VocabularyBooster::Loader VocabularyBooster::engineLoader(SpeechEngine& engine)
 {
     return [&engine]() -> BoosterAcoustics {
+        const QString folder = ParakeetEngine::folderFor(SpeechEngine::cacheRoot(), kCtcModelName);
+        const QString archive = ParakeetEngine::archiveIn(folder);
+        if (archive.isEmpty()) {
+            mlog(QStringLiteral("custom words: no Parakeet CTC model in %1, PocketSphinx aligns them.").arg(folder));
+        } else {
+            try {
+                const ParakeetCtcNetwork::Loaded ctc = ParakeetCtcNetwork::load(archive, WhisperPrecision::float32);
+                mlog(QStringLiteral("custom words: the Parakeet CTC model %1 hears them.").arg(archive));
+                return BoosterAcoustics(ctc.tokenizer, ctc.spotter);
+            } catch (const SpeechEngineError& error) {
+                // A model that is there but unusable stands aside like a missing one.
+                mlog(
+                    QStringLiteral("⚠️ custom words: the Parakeet CTC model needs repair, PocketSphinx aligns them "
+                                   "instead: %1")
+                        .arg(error.description()));
+            }
+        }
         return BoosterAcoustics(PocketSphinxTermAcoustics::load(engine.downloadModel(kModelName)));
     };
 }

@@ -27,7 +27,8 @@ public:
     ~VocabularyBooster() override;
     Q_DISABLE_COPY(VocabularyBooster)
 
-    // Fetches the booster's model into the engine's cache and loads its aligner.
+    // Loads the Parakeet CTC model of the engine's cache (its folder "parakeet-tdt_ctc-110m"); where
+    // it is missing or unusable, fetches PocketSphinx's model into the cache and loads its aligner.
     static Loader engineLoader(SpeechEngine& engine);
 
     void prewarm() override;
