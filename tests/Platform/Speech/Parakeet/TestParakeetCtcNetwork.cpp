@@ -6,11 +6,11 @@
 #include "support/SpeechRecordings.h"
 #include "support/TestFixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -19,15 +19,18 @@
 namespace {
 
 // The reduced-width hybrid that scripts/fixtures/make-parakeet-fixtures.py built with NeMo, and
-// NeMo's encoder output and CTC log-probabilities for its recordings.
+// NeMo's encoder output and CTC log-probabilities for its recordings; MIRVANE_PARAKEET_REFERENCE
+// names another folder the script made (a full-size hybrid's) to compare against instead.
 QString folder()
 {
-    return TestFixtures::path(QStringLiteral("parakeet/parakeet-tdt_ctc-small"));
+    const QString other = qEnvironmentVariable("MIRVANE_PARAKEET_REFERENCE");
+    return other.isEmpty() ? TestFixtures::path(QStringLiteral("parakeet/parakeet-tdt_ctc-small")) : other;
 }
 
 QString archive()
 {
-    return folder() + QStringLiteral("/parakeet-tdt_ctc-small.nemo");
+    const QStringList archives = QDir(folder()).entryList({QStringLiteral("*.nemo")}, QDir::Files, QDir::Name);
+    return archives.isEmpty() ? QString() : folder() + QLatin1Char('/') + archives.front();
 }
 
 std::vector<float> nemoFloats(const QString& recording, const QString& kind)
