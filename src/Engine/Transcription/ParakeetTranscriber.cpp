@@ -13,6 +13,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Speech/Parakeet/ParakeetEngine.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -148,9 +149,22 @@ struct ParakeetTranscriber::Shared
     static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
     {
         mlog(QStringLiteral("loading Parakeet %1 model…").arg(toString(version)));
+        const QString parakeet = parakeetModelName(version);
+        QString reason = QStringLiteral("the Parakeet model '%1' is not installed").arg(parakeet);
+        if (engine.installedModels({}).contains(parakeet)) {
+            try {
+                const QString folder = engine.downloadModel(parakeet);
+                std::shared_ptr<SpeechRecognizer> recognizer
+                    = engine.loadRecognizer(folder, parakeet, ComputeUnits::all);
+                mlog(QStringLiteral("Parakeet model ready."));
+                return recognizer;
+            } catch (const SpeechEngineError& error) {
+                // A damaged model stands aside like a missing one: dictation goes on with Whisper.
+                reason = error.description();
+            }
+        }
         const QString model = WhisperModelStore::installedModelFor(engine, modelName(version), {});
-        mlog(QStringLiteral("Parakeet %1 runs on Whisper '%2': no Parakeet weights are available")
-                 .arg(toString(version), model));
+        mlog(QStringLiteral("Parakeet %1 runs on Whisper '%2': %3").arg(toString(version), model, reason));
         const QString folder = engine.downloadModel(model);
         // The engine decides where the model runs: every compute unit is offered.
         std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, model, ComputeUnits::all);
@@ -199,6 +213,12 @@ ParakeetTranscriber::Version ParakeetTranscriber::modelVersion(const std::option
 QString ParakeetTranscriber::toString(Version version)
 {
     return version == Version::v3 ? QStringLiteral("v3") : QStringLiteral("v2");
+}
+
+QString ParakeetTranscriber::parakeetModelName(Version version)
+{
+    return QString::fromLatin1(
+        version == Version::v3 ? ParakeetEngine::multilingualModel : ParakeetEngine::englishModel);
 }
 
 QString ParakeetTranscriber::modelName(Version version)

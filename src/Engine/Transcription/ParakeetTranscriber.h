@@ -74,9 +74,11 @@ public:
     // nothing, version 2.
     static Version modelVersion(const std::optional<QString>& text);
     static QString toString(Version version);
-    // The Whisper model that stands in for that version: no Parakeet weights are reachable, so
-    // version 2 runs on Whisper base and version 3 on Whisper small, the largest that keeps a
-    // dictation's wait short on two cores (or the largest installed when it is not).
+    // The Parakeet model of that version, which runs when the engine has it installed.
+    static QString parakeetModelName(Version version);
+    // The Whisper model that stands in for that version when its Parakeet model is not installed
+    // (or can't run): version 2 runs on Whisper base and version 3 on Whisper small, the largest
+    // that keeps a dictation's wait short on two cores (or the largest installed when it is not).
     static QString modelName(Version version);
 
     // Words from token timings: a token whose text starts with a space begins a word, any other

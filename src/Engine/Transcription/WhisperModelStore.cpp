@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Paths.h"
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperEngine.h"
 
 #include <QDir>
 
@@ -20,7 +21,8 @@ QString downloadBase()
 
 QString installedModelFor(const SpeechEngine& engine, const QString& requested, const QString& base)
 {
-    const QStringList installed = engine.installedModels(base);
+    QStringList installed = engine.installedModels(base);
+    installed.removeIf([](const QString& name) { return !WhisperEngine::knowsModel(name); });
     if (installed.isEmpty() || installed.contains(requested))
         return requested;
     mlog(QStringLiteral("Whisper model '%1' is not installed; loading '%2', the largest installed, instead")

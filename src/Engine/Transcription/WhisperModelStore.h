@@ -12,8 +12,8 @@ namespace WhisperModelStore {
 // failure is left for the engine to report when it writes there). Fixed for the process.
 QString downloadBase();
 
-// `requested` when its weights are installed, or when none are (the engine then reports it or
-// stands in for it); otherwise the largest installed model, which the log names.
+// `requested` when its weights are installed, or when no Whisper model's are (the engine then
+// reports it or stands in for it); otherwise the largest installed Whisper model, which the log names.
 QString installedModelFor(const SpeechEngine& engine, const QString& requested, const QString& base);
 
 } // namespace WhisperModelStore

@@ -13,6 +13,15 @@ SpeechEngineRouter::SpeechEngineRouter(Fallback fallback, WhisperPrecision preci
 
 QString SpeechEngineRouter::downloadModel(const QString& modelName, const QString& downloadBase)
 {
+    if (ParakeetEngine::knowsModel(modelName)) {
+        try {
+            return m_parakeet.downloadModel(modelName, downloadBase);
+        } catch (const SpeechModelNotInstalledError&) {
+            if (m_fallback == Fallback::none)
+                throw;
+            return m_pocketSphinx.downloadModel(modelName, downloadBase);
+        }
+    }
     if (!WhisperEngine::knowsModel(modelName))
         return m_pocketSphinx.downloadModel(modelName, downloadBase);
     try {
@@ -28,6 +37,8 @@ QString SpeechEngineRouter::downloadModel(const QString& modelName, const QStrin
 std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
     const QString& modelFolder, const QString& modelName, ComputeUnits units)
 {
+    if (ParakeetEngine::knowsModel(modelName) && ParakeetEngine::holdsModel(modelFolder))
+        return m_parakeet.loadRecognizer(modelFolder, modelName, units);
     if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder)) {
         try {
             std::shared_ptr<SpeechRecognizer> recognizer = m_whisper.loadRecognizer(modelFolder, modelName, units);
@@ -53,5 +64,5 @@ std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
 
 QStringList SpeechEngineRouter::installedModels(const QString& downloadBase) const
 {
-    return m_whisper.installedModels(downloadBase);
+    return m_parakeet.installedModels(downloadBase) + m_whisper.installedModels(downloadBase);
 }

@@ -377,56 +377,79 @@ private Q_SLOTS:
         QCOMPARE(stages.words.back().lowThreshold, 0.85f);
     }
 
-    void theVersionChoosesAWhisperModel_data()
+    void theVersionChoosesAModel_data()
     {
         QTest::addColumn<std::optional<QString>>("variable");
         QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QStringList>("damaged");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("model");
         const QStringList base {QStringLiteral("openai_whisper-base")};
         const QStringList both {QStringLiteral("openai_whisper-small"), QStringLiteral("openai_whisper-base")};
-        QTest::newRow("absent") << std::optional<QString>() << both << QStringLiteral("v2")
+        const QString v2 = QStringLiteral("parakeet-tdt-0.6b-v2");
+        const QString v3 = QStringLiteral("parakeet-tdt-0.6b-v3");
+        QTest::newRow("absent") << std::optional<QString>() << both << QStringList() << QStringLiteral("v2")
                                 << QStringLiteral("openai_whisper-base");
-        QTest::newRow("v3") << std::optional<QString>("v3") << both << QStringLiteral("v3")
+        QTest::newRow("v3") << std::optional<QString>("v3") << both << QStringList() << QStringLiteral("v3")
                             << QStringLiteral("openai_whisper-small");
-        QTest::newRow("upper case") << std::optional<QString>("V3") << both << QStringLiteral("v3")
+        QTest::newRow("upper case") << std::optional<QString>("V3") << both << QStringList() << QStringLiteral("v3")
                                     << QStringLiteral("openai_whisper-small");
-        QTest::newRow("v4") << std::optional<QString>("v4") << both << QStringLiteral("v2")
+        QTest::newRow("v4") << std::optional<QString>("v4") << both << QStringList() << QStringLiteral("v2")
                             << QStringLiteral("openai_whisper-base");
-        QTest::newRow("padded") << std::optional<QString>(" v3") << both << QStringLiteral("v2")
+        QTest::newRow("padded") << std::optional<QString>(" v3") << both << QStringList() << QStringLiteral("v2")
                                 << QStringLiteral("openai_whisper-base");
         // Small is not installed: the largest installed model stands in.
-        QTest::newRow("v3 without small")
-            << std::optional<QString>("v3") << base << QStringLiteral("v3") << QStringLiteral("openai_whisper-base");
+        QTest::newRow("v3 without small") << std::optional<QString>("v3") << base << QStringList()
+                                          << QStringLiteral("v3") << QStringLiteral("openai_whisper-base");
         QTest::newRow("v2 with only small")
-            << std::optional<QString>() << QStringList {QStringLiteral("openai_whisper-small")} << QStringLiteral("v2")
-            << QStringLiteral("openai_whisper-small");
+            << std::optional<QString>() << QStringList {QStringLiteral("openai_whisper-small")} << QStringList()
+            << QStringLiteral("v2") << QStringLiteral("openai_whisper-small");
         // Nothing installed: the engine is asked for the model itself (and stands in or fails).
-        QTest::newRow("none installed") << std::optional<QString>() << QStringList() << QStringLiteral("v2")
-                                        << QStringLiteral("openai_whisper-base");
+        QTest::newRow("none installed") << std::optional<QString>() << QStringList() << QStringList()
+                                        << QStringLiteral("v2") << QStringLiteral("openai_whisper-base");
+        // The version's Parakeet model runs when the engine has it, and only that version's.
+        QTest::newRow("Parakeet v2 installed")
+            << std::optional<QString>() << (QStringList {v2, v3} + base) << QStringList() << QStringLiteral("v2") << v2;
+        QTest::newRow("Parakeet v3 installed") << std::optional<QString>("v3") << (QStringList {v2, v3} + base)
+                                               << QStringList() << QStringLiteral("v3") << v3;
+        QTest::newRow("only the other version's Parakeet installed")
+            << std::optional<QString>() << (QStringList {v3} + both) << QStringList() << QStringLiteral("v2")
+            << QStringLiteral("openai_whisper-base");
+        // A Parakeet model that can't run stands aside for Whisper, and the log says why.
+        QTest::newRow("a damaged Parakeet model")
+            << std::optional<QString>() << (QStringList {v2} + base) << QStringList {v2} << QStringLiteral("v2")
+            << QStringLiteral("openai_whisper-base");
     }
 
-    void theVersionChoosesAWhisperModel()
+    void theVersionChoosesAModel()
     {
         QFETCH(std::optional<QString>, variable);
         QFETCH(QStringList, installed);
+        QFETCH(QStringList, damaged);
         QFETCH(QString, version);
         QFETCH(QString, model);
         RuntimeSettings settings;
         settings.parakeetVersion = variable;
         m_engine->installed = installed;
+        m_engine->missingModels = damaged;
         m_transcriber
             = std::make_unique<ParakeetTranscriber>(*m_engine, *m_store, *m_tasks, nullptr, nullptr, settings);
         LogCapture log;
         m_transcriber->warmUpPrimary();
-        QCOMPARE(m_engine->downloads, QStringList({model}));
-        QCOMPARE(m_engine->downloadBases, QStringList({QString()}));
+        QCOMPARE(m_engine->downloads, damaged + QStringList({model}));
+        QCOMPARE(m_engine->downloadBases, QStringList(m_engine->downloads.size(), QString()));
         QCOMPARE(m_engine->loads, QStringList({QStringLiteral("/models/%1|%1|all").arg(model)}));
         QCOMPARE(log.lines().first(), QStringLiteral("mirvane: loading Parakeet %1 model…").arg(version));
-        QVERIFY(
-            log.contains(QStringLiteral("mirvane: Parakeet %1 runs on Whisper '%2': no Parakeet weights are available")
-                             .arg(version, model)));
-        const bool substituted = !installed.isEmpty()
+        const QString parakeet = ParakeetTranscriber::parakeetModelName(ParakeetTranscriber::modelVersion(variable));
+        const QString reason = damaged.isEmpty()
+            ? QStringLiteral("the Parakeet model '%1' is not installed").arg(parakeet)
+            : QStringLiteral("no model named “%1”").arg(parakeet);
+        QCOMPARE(log.lines().filter(QStringLiteral("runs on Whisper")),
+            model == parakeet
+                ? QStringList()
+                : QStringList {
+                    QStringLiteral("mirvane: Parakeet %1 runs on Whisper '%2': %3").arg(version, model, reason)});
+        const bool substituted = model != parakeet && !installed.filter(QStringLiteral("whisper")).isEmpty()
             && model != ParakeetTranscriber::modelName(ParakeetTranscriber::modelVersion(variable));
         QCOMPARE(log.lines().filter(QStringLiteral("the largest installed, instead")).size(), substituted ? 1 : 0);
         QCOMPARE(log.lines().last(), QStringLiteral("mirvane: Parakeet model ready."));
