@@ -1,5 +1,6 @@
 """The peer of the CTC bench: NeMo's own pass of a hybrid Parakeet model's CTC side over a recording
-of each length, the preprocessor (no dither), the encoder and the CTC decoder's log-probabilities.
+of each length, the preprocessor (no dither), the encoder and the CTC decoder's log-probabilities,
+after one pass that is not timed.
 
 Run by run-ctc-bench.sh in a virtual environment with nemo_toolkit[asr]. Prints one line per length:
     length<TAB>seconds of audio<TAB>best wall seconds<TAB>cpu seconds of that pass
@@ -54,6 +55,11 @@ def main():
     model.eval()
     model.preprocessor.featurizer.dither = 0.0
     speech = samples_of(wav)
+    # The first pass warms torch up; it is not timed.
+    with torch.inference_mode():
+        audio = torch.from_numpy(speech).unsqueeze(0)
+        features, frames = model.preprocessor(input_signal=audio, length=torch.tensor([audio.shape[1]]))
+        model.ctc_decoder(encoder_output=model.encoder(audio_signal=features, length=frames)[0])
     for seconds in lengths:
         audio = torch.from_numpy(looped(speech, seconds)).unsqueeze(0)
         length = torch.tensor([audio.shape[1]])
