@@ -1,18 +1,21 @@
 #include "Engine/Transcription/VocabularyBooster.h"
 
-#include "Engine/Transcription/AcousticTermTokenizer.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Engine/Vocabulary/ReplacementAcceptance.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/Text.h"
+#include "Platform/Speech/Parakeet/ParakeetCtcNetwork.h"
+#include "Platform/Speech/Parakeet/ParakeetEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
 
 #include <mutex>
 
 namespace {
 
+// PocketSphinx's profile for the booster, where the CTC model is not installed.
 const QString kModelName = QStringLiteral("parakeet-ctc-110m");
+const QString kCtcModelName = QString::fromLatin1(ParakeetCtcNetwork::modelName);
 constexpr float kContextWeight = 4.5f;
 constexpr float kMinimumSpotScore = -20.0f;
 constexpr double kMargin = 0.1;
@@ -50,8 +53,8 @@ struct VocabularyBooster::State
     {
         if (loaded || loadTask.isValid())
             return;
-        loadTask = Task<std::shared_ptr<TermAcoustics>>::start(tasks, [self] {
-            std::shared_ptr<TermAcoustics> model;
+        loadTask = Task<BoosterAcoustics>::start(tasks, [self] {
+            BoosterAcoustics model;
             try {
                 mlog(QStringLiteral("loading custom-words CTC model…"));
                 model = self->loader();
@@ -70,7 +73,7 @@ struct VocabularyBooster::State
 
     struct Prepared
     {
-        std::shared_ptr<TermAcoustics> loaded;
+        BoosterAcoustics loaded;
         std::shared_ptr<VocabularyRescorer> build;
     };
 
@@ -95,10 +98,10 @@ struct VocabularyBooster::State
         }
         if (builtVersion != snapshot.version) {
             try {
-                const QList<VocabularyTerm> terms = VocabularyBooster::terms(snapshot.words, *prepared.loaded);
+                const QList<VocabularyTerm> terms = VocabularyBooster::terms(snapshot.words, prepared.loaded);
                 prepared.build = terms.isEmpty()
                     ? nullptr
-                    : std::make_shared<VocabularyRescorer>(prepared.loaded, VocabularyContext {terms});
+                    : std::make_shared<VocabularyRescorer>(prepared.loaded.aligner, VocabularyContext {terms});
             } catch (const MirvaneError& error) {
                 mlog(QStringLiteral("✗ custom-words boost failed (%1) — using raw text.").arg(error.description()));
                 return std::nullopt;
@@ -116,8 +119,8 @@ struct VocabularyBooster::State
     TaskScope& tasks;
     Loader loader;
     std::mutex mutex;
-    std::shared_ptr<TermAcoustics> loaded;
-    Task<std::shared_ptr<TermAcoustics>> loadTask;
+    BoosterAcoustics loaded;
+    Task<BoosterAcoustics> loadTask;
     std::shared_ptr<VocabularyRescorer> build;
     std::optional<qint64> lastBuiltVersion;
     Task<QString> tail;
@@ -132,8 +135,25 @@ VocabularyBooster::~VocabularyBooster() = default;
 
 VocabularyBooster::Loader VocabularyBooster::engineLoader(SpeechEngine& engine)
 {
-    return [&engine]() -> std::shared_ptr<TermAcoustics> {
-        return PocketSphinxTermAcoustics::load(engine.downloadModel(kModelName));
+    return [&engine]() -> BoosterAcoustics {
+        const QString folder = ParakeetEngine::folderFor(SpeechEngine::cacheRoot(), kCtcModelName);
+        const QString archive = ParakeetEngine::archiveIn(folder);
+        if (archive.isEmpty()) {
+            mlog(QStringLiteral("custom words: no Parakeet CTC model in %1, PocketSphinx aligns them.").arg(folder));
+        } else {
+            try {
+                const ParakeetCtcNetwork::Loaded ctc = ParakeetCtcNetwork::load(archive, WhisperPrecision::float32);
+                mlog(QStringLiteral("custom words: the Parakeet CTC model %1 hears them.").arg(archive));
+                return BoosterAcoustics(ctc.tokenizer, ctc.spotter);
+            } catch (const SpeechEngineError& error) {
+                // A model that is there but unusable stands aside like a missing one.
+                mlog(
+                    QStringLiteral("⚠️ custom words: the Parakeet CTC model needs repair, PocketSphinx aligns them "
+                                   "instead: %1")
+                        .arg(error.description()));
+            }
+        }
+        return BoosterAcoustics(PocketSphinxTermAcoustics::load(engine.downloadModel(kModelName)));
     };
 }
 
@@ -147,7 +167,7 @@ void VocabularyBooster::prewarm()
 
 void VocabularyBooster::warmUpFully()
 {
-    Task<std::shared_ptr<TermAcoustics>> load;
+    Task<BoosterAcoustics> load;
     {
         std::lock_guard lock(m_state->mutex);
         if (!m_state->store.snapshot().isEmpty())
@@ -158,20 +178,22 @@ void VocabularyBooster::warmUpFully()
         load.wait();
 }
 
-QList<VocabularyTerm> VocabularyBooster::terms(const QList<CustomWord>& words, TermAcoustics& acoustics)
+QList<VocabularyTerm> VocabularyBooster::terms(const QList<CustomWord>& words, const BoosterAcoustics& acoustics)
 {
     QList<VocabularyTerm> terms;
     for (const CustomWord& word : words) {
         const QString text = Text::trimmedWhitespaceAndNewlines(word.canonical);
         if (text.isEmpty())
             continue;
-        try {
-            acoustics.addTerm(text, word.aliases);
-        } catch (const SpeechEngineError&) {
-            // Without a pronunciation the word gives no token, like a blank one.
-            continue;
+        if (acoustics.aligner) {
+            try {
+                acoustics.aligner->addTerm(text, word.aliases);
+            } catch (const SpeechEngineError&) {
+                // Without a pronunciation the word gives no token, like a blank one.
+                continue;
+            }
         }
-        std::vector<int> ids = acoustics.encode(text, true);
+        std::vector<int> ids = acoustics.tokenizer->encode(text, true);
         if (ids.empty())
             continue;
         QStringList aliases = word.aliases;
@@ -311,11 +333,12 @@ std::unique_ptr<TranscriptBooster::Listening> VocabularyBooster::listen()
     if (snapshot.words.isEmpty())
         return nullptr;
     const std::optional<State::Prepared> prepared = m_state->prepare(m_state, snapshot);
-    if (!prepared)
+    // The CTC network looks at the whole recording at once.
+    if (!prepared || !prepared->loaded.aligner)
         return nullptr;
     try {
         std::unique_ptr<KeyphraseSpotting> spotting
-            = prepared->loaded->startSpotting(termTexts(*prepared->build), kMinimumSpotScore);
+            = prepared->loaded.aligner->startSpotting(termTexts(*prepared->build), kMinimumSpotScore);
         // The last recording's listening still holds the engine: this one is boosted after it.
         if (!spotting)
             return nullptr;
@@ -362,7 +385,7 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
     const std::optional<State::Prepared> prepared = m_state->prepare(m_state, snapshot);
     if (!prepared)
         return transcript;
-    const std::shared_ptr<TermAcoustics> loaded = prepared->loaded;
+    const BoosterAcoustics loaded = prepared->loaded;
     const std::shared_ptr<VocabularyRescorer> build = prepared->build;
     // Similarities are by the places of the terms of the rescorer they were computed for.
     if (heardBuild != build)
@@ -387,11 +410,22 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
                 // No audio, no frame to score.
                 if (samples.empty())
                     return transcript;
-                const std::vector<KeyphraseSpot> spots
-                    = heardSpots ? *heardSpots : loaded->spot(samples, termTexts(*build), kMinimumSpotScore);
-                const RescoringOutput output
-                    = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin,
+                RescoringOutput output;
+                if (loaded.spotter) {
+                    // Only the log-probabilities: the rescorer finds the terms in them itself.
+                    const CtcSpotting spotting
+                        = loaded.spotter->spotWithLogProbs(samples, build->keywords(), kMinimumSpotScore);
+                    if (spotting.logProbs.frameCount == 0)
+                        return transcript;
+                    output = build->rescoreTokenLevel(transcript, tokenTimings, spotting.logProbs, *loaded.tokenizer,
+                        kContextWeight, kMargin, kMinimumSimilarity);
+                } else {
+                    const std::vector<KeyphraseSpot> spots = heardSpots
+                        ? *heardSpots
+                        : loaded.aligner->spot(samples, termTexts(*build), kMinimumSpotScore);
+                    output = build->rescore(transcript, tokenTimings, samples, spots, kContextWeight, kMargin,
                         kMinimumSimilarity, memo.get(), similarities.get(), memo ? kAlignmentsAtOnceAfterListening : 1);
+                }
                 std::vector<RescoringResult> candidates;
                 for (const RescoringResult& result : output.results) {
                     if (!result.shouldReplace)
@@ -400,7 +434,7 @@ QString VocabularyBooster::boostSpotted(const QString& transcript, const std::ve
                         + lengths(result.proposal.originalSpan, result.proposal.replacement));
                     candidates.push_back(result);
                 }
-                const AcousticTermTokenizer tokenizer(*loaded);
+                const TermTokenizer& tokenizer = *loaded.tokenizer;
                 const QList<ConfidenceWord> confidenceWords(words.begin(), words.end());
                 std::vector<RescoringResult> accepted;
                 for (const RescoringResult& candidate : candidates) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Transcription/BoosterAcoustics.h"
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/VocabularyRescorer.h"
 
@@ -19,14 +20,15 @@ struct CustomWord;
 class VocabularyBooster final : public TranscriptBooster
 {
 public:
-    using Loader = std::function<std::shared_ptr<TermAcoustics>()>;
+    using Loader = std::function<BoosterAcoustics()>;
 
     // Loads nothing. `loadModels` runs on a worker and may throw.
     VocabularyBooster(CustomVocabularyStore& store, TaskScope& tasks, Loader loadModels);
     ~VocabularyBooster() override;
     Q_DISABLE_COPY(VocabularyBooster)
 
-    // Fetches the booster's model into the engine's cache and loads its aligner.
+    // Loads the Parakeet CTC model of the engine's cache (its folder "parakeet-tdt_ctc-110m"); where
+    // it is missing or unusable, fetches PocketSphinx's model into the cache and loads its aligner.
     static Loader engineLoader(SpeechEngine& engine);
 
     void prewarm() override;
@@ -44,7 +46,7 @@ public:
 
     // The terms for the rescorer: trimmed spellings the engine can tokenize, a multi-word
     // spelling with its spaceless form as an extra alias.
-    static QList<VocabularyTerm> terms(const QList<CustomWord>& words, TermAcoustics& acoustics);
+    static QList<VocabularyTerm> terms(const QList<CustomWord>& words, const BoosterAcoustics& acoustics);
     // Applies results by literal search: a span found exactly once is replaced, one found more
     // often is skipped with a log line, one no longer there is left.
     static QString applying(const std::vector<RescoringResult>& results, const QString& text);

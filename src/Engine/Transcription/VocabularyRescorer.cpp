@@ -222,6 +222,98 @@ std::vector<Candidate> selectCandidates(const VocabularyContext& context, const 
     return candidates;
 }
 
+// How well words fit the stretch of the recording from `start` to `end` seconds; absent when they
+// cannot be fitted there.
+using SpanScore = std::function<std::optional<float>(double start, double end, const QString& words)>;
+
+// Scores each candidate's span as transcribed and as the term, recommends the spans the term fits
+// better, the larger gain of overlapping ones, and rewrites the transcript with them.
+RescoringOutput decide(const VocabularyContext& context, const QString& transcript,
+    const std::vector<ConfidenceWord>& words, const std::vector<std::pair<qsizetype, qsizetype>>& offsets,
+    const std::vector<Candidate>& candidates, const SpanScore& align, const TermTokenizer& tokenizer, float weight,
+    double margin)
+{
+    RescoringOutput output {transcript, {}, false};
+    const auto spanText = [&](int first, int count) {
+        return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
+    };
+    struct Scored
+    {
+        Candidate candidate;
+        RescoringResult result;
+        float gain = 0;
+    };
+    std::vector<Scored> scored;
+    for (const Candidate& candidate : candidates) {
+        const VocabularyTerm& term = context.terms[candidate.term];
+        const QString span = spanText(candidate.first, candidate.count);
+        const double start = words[candidate.first].start - margin;
+        const double end = words[candidate.first + candidate.count - 1].end + margin;
+        const std::optional<float> original = align(start, end, span);
+        if (!original)
+            continue;
+        Scored entry {candidate, RescoringResult {RescoringProposal {span, *original, term.text, std::nullopt}}, 0};
+        const std::optional<float> acoustic = align(start, end, term.text);
+        if (!acoustic) {
+            entry.result.reason = QStringLiteral("the term does not fit the audio");
+            scored.push_back(entry);
+            continue;
+        }
+        // The bias the acceptance rules take off again.
+        const float bias = -ReplacementAcceptance::unbiasedReplacementScore(0.0f, term, tokenizer, weight);
+        const float boosted = *acoustic + bias;
+        entry.result.proposal.replacementScore = boosted;
+        entry.gain = boosted - *original;
+        const float combined
+            = context.alpha * float(candidate.similarity) + (1.0f - context.alpha) * logistic(entry.gain);
+        if (*acoustic - *original < context.minimumCtcScore)
+            entry.result.reason = QStringLiteral("acoustic score below the minimum");
+        else if (entry.gain <= 0)
+            entry.result.reason = QStringLiteral("the original fits better");
+        else if (combined < context.minimumCombinedConfidence)
+            entry.result.reason = QStringLiteral("combined confidence too low");
+        else
+            entry.result.shouldReplace = true;
+        scored.push_back(entry);
+    }
+
+    // Of overlapping recommendations the larger gain wins.
+    std::vector<Scored*> byGain;
+    for (Scored& entry : scored)
+        byGain.push_back(&entry);
+    std::stable_sort(byGain.begin(), byGain.end(), [](const Scored* a, const Scored* b) { return a->gain > b->gain; });
+    std::vector<bool> taken(words.size(), false);
+    for (Scored* entry : byGain) {
+        if (!entry->result.shouldReplace)
+            continue;
+        const int first = entry->candidate.first;
+        const int end = first + entry->candidate.count;
+        if (std::any_of(taken.begin() + first, taken.begin() + end, [](bool t) { return t; })) {
+            entry->result.shouldReplace = false;
+            entry->result.reason = QStringLiteral("overlaps a better span");
+            continue;
+        }
+        std::fill(taken.begin() + first, taken.begin() + end, true);
+        entry->result.reason = QStringLiteral("the term fits better");
+    }
+
+    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+        return std::tie(a.candidate.first, a.candidate.count) < std::tie(b.candidate.first, b.candidate.count);
+    });
+    // Replaced from the end, so that the offsets of earlier words stay right.
+    for (auto entry = scored.rbegin(); entry != scored.rend(); ++entry) {
+        if (!entry->result.shouldReplace)
+            continue;
+        const qsizetype from = offsets[entry->candidate.first].first;
+        const qsizetype to = offsets[entry->candidate.first + entry->candidate.count - 1].second;
+        output.text.replace(from, to - from, *entry->result.proposal.replacement);
+    }
+    for (Scored& entry : scored)
+        output.results.push_back(std::move(entry.result));
+    output.wasModified = output.text != transcript;
+    return output;
+}
+
 } // namespace
 
 struct VocabularyRescorer::Spellings
@@ -237,6 +329,14 @@ VocabularyRescorer::VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics,
     for (const VocabularyTerm& term : m_context.terms)
         spellings->spellings.add(term, m_context.minimumTermLength);
     m_spellings = std::move(spellings);
+}
+
+std::vector<CtcKeyword> VocabularyRescorer::keywords() const
+{
+    std::vector<CtcKeyword> keywords;
+    for (const VocabularyTerm& term : m_context.terms)
+        keywords.push_back(CtcKeyword {term.text, term.tokenIds.value_or(std::vector<int> {})});
+    return keywords;
 }
 
 void VocabularyRescorer::alignAll(std::span<const float> samples, const std::vector<SpanAlignment>& spans,
@@ -327,82 +427,32 @@ RescoringOutput VocabularyRescorer::rescore(const QString& transcript, const std
                     : m_acoustics->alignmentScore(samples, start, end, text);
     };
 
-    const AcousticTermTokenizer tokenizer(*m_acoustics);
-    struct Scored
-    {
-        Candidate candidate;
-        RescoringResult result;
-        float gain = 0;
+    return decide(
+        m_context, transcript, words, offsets, candidates, align, AcousticTermTokenizer(*m_acoustics), weight, margin);
+}
+
+RescoringOutput VocabularyRescorer::rescoreTokenLevel(const QString& transcript,
+    const std::vector<TokenTiming>& tokenTimings, const CtcLogProbs& logProbs, const TermTokenizer& tokenizer,
+    float weight, double margin, double minimumSimilarity) const
+{
+    const std::vector<ConfidenceWord> words = ParakeetTranscriber::confidenceWords(tokenTimings);
+    const auto offsets = wordOffsets(transcript, words);
+    if (offsets.empty() || logProbs.frameDuration <= 0)
+        return RescoringOutput {transcript, {}, false};
+    const auto spanText = [&](int first, int count) {
+        return transcript.mid(offsets[first].first, offsets[first + count - 1].second - offsets[first].first);
     };
-    std::vector<Scored> scored;
-    for (const Candidate& candidate : candidates) {
-        const VocabularyTerm& term = m_context.terms[candidate.term];
-        const QString span = spanText(candidate.first, candidate.count);
-        const double start = words[candidate.first].start - margin;
-        const double end = words[candidate.first + candidate.count - 1].end + margin;
-        const std::optional<float> original = align(start, end, span);
-        if (!original)
-            continue;
-        Scored entry {candidate, RescoringResult {RescoringProposal {span, *original, term.text, std::nullopt}}, 0};
-        const std::optional<float> acoustic = align(start, end, term.text);
-        if (!acoustic) {
-            entry.result.reason = QStringLiteral("the term does not fit the audio");
-            scored.push_back(entry);
-            continue;
-        }
-        // The bias the acceptance rules take off again.
-        const float bias = -ReplacementAcceptance::unbiasedReplacementScore(0.0f, term, tokenizer, weight);
-        const float boosted = *acoustic + bias;
-        entry.result.proposal.replacementScore = boosted;
-        entry.gain = boosted - *original;
-        const float combined
-            = m_context.alpha * float(candidate.similarity) + (1.0f - m_context.alpha) * logistic(entry.gain);
-        if (*acoustic - *original < m_context.minimumCtcScore)
-            entry.result.reason = QStringLiteral("acoustic score below the minimum");
-        else if (entry.gain <= 0)
-            entry.result.reason = QStringLiteral("the original fits better");
-        else if (combined < m_context.minimumCombinedConfidence)
-            entry.result.reason = QStringLiteral("combined confidence too low");
-        else
-            entry.result.shouldReplace = true;
-        scored.push_back(entry);
-    }
-
-    // Of overlapping recommendations the larger gain wins.
-    std::vector<Scored*> byGain;
-    for (Scored& entry : scored)
-        byGain.push_back(&entry);
-    std::stable_sort(byGain.begin(), byGain.end(), [](const Scored* a, const Scored* b) { return a->gain > b->gain; });
-    std::vector<bool> taken(words.size(), false);
-    for (Scored* entry : byGain) {
-        if (!entry->result.shouldReplace)
-            continue;
-        const int first = entry->candidate.first;
-        const int end = first + entry->candidate.count;
-        if (std::any_of(taken.begin() + first, taken.begin() + end, [](bool t) { return t; })) {
-            entry->result.shouldReplace = false;
-            entry->result.reason = QStringLiteral("overlaps a better span");
-            continue;
-        }
-        std::fill(taken.begin() + first, taken.begin() + end, true);
-        entry->result.reason = QStringLiteral("the term fits better");
-    }
-
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-        return std::tie(a.candidate.first, a.candidate.count) < std::tie(b.candidate.first, b.candidate.count);
-    });
-    // Replaced from the end, so that the offsets of earlier words stay right.
-    for (auto entry = scored.rbegin(); entry != scored.rend(); ++entry) {
-        if (!entry->result.shouldReplace)
-            continue;
-        const qsizetype from = offsets[entry->candidate.first].first;
-        const qsizetype to = offsets[entry->candidate.first + entry->candidate.count - 1].second;
-        output.text.replace(from, to - from, *entry->result.proposal.replacement);
-    }
-    for (Scored& entry : scored)
-        output.results.push_back(std::move(entry.result));
-    output.wasModified = output.text != transcript;
-    return output;
+    std::vector<KeyphraseSpot> spots;
+    for (const CtcDetection& detection : CtcKeywordSpotter::detect(logProbs, keywords(), m_context.minimumCtcScore))
+        spots.push_back(KeyphraseSpot {detection.term, detection.start, detection.end});
+    const std::vector<Candidate> candidates
+        = selectCandidates(m_context, m_spellings->spellings, words, spanText, spots, minimumSimilarity, 0, nullptr);
+    // Every frame that the stretch touches.
+    const auto score = [&](double start, double end, const QString& text) {
+        return CtcKeywordSpotter::windowScore(logProbs, int(std::floor(start / logProbs.frameDuration)),
+            int(std::ceil(end / logProbs.frameDuration)), tokenizer.encode(text, true));
+    };
+    return decide(m_context, transcript, words, offsets, candidates, score, tokenizer, weight, margin);
 }
 
 void VocabularyRescorer::alignAhead(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,

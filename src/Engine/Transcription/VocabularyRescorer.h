@@ -4,6 +4,7 @@
 #include "Engine/Transcription/SpanSimilarityMemo.h"
 #include "Engine/Vocabulary/RescoringProposal.h"
 #include "Engine/Vocabulary/VocabularyTerm.h"
+#include "Platform/Speech/Ctc/CtcKeywordSpotter.h"
 #include "Platform/Speech/TermAcoustics.h"
 
 #include <QList>
@@ -12,13 +13,16 @@
 #include <span>
 #include <vector>
 
+class TermTokenizer;
+
 // The custom words prepared for rescoring, with the limits the rescorer works within.
 struct VocabularyContext
 {
     QList<VocabularyTerm> terms;
     // Weight of spelling similarity against acoustic gain in the combined confidence.
     float alpha = 0.5f;
-    // The lowest acoustic score difference (term minus original) a proposal may have.
+    // The lowest acoustic score difference (term minus original) a proposal may have; at token
+    // level also the lowest score at which a term counts as heard over a stretch of the frames.
     float minimumCtcScore = -18.0f;
     double minimumSimilarity = 0.4;
     float minimumCombinedConfidence = 0.5f;
@@ -45,15 +49,20 @@ struct RescoringOutput
 
 // Proposes custom words for spans of a transcript. A span is a candidate when its spelling is
 // close enough to a term or one of its aliases, or when keyphrase spotting heard the term over
-// it; each candidate's audio is aligned once with the words as transcribed and once with the
-// term, and the term's score gets the context bias that grows with its length in tokens.
+// it; each candidate's audio is scored once with the words as transcribed and once with the
+// term, and the term's score gets the context bias that grows with its length in tokens. Scores
+// come from aligning the audio (PocketSphinx) or, at token level, from a CTC network's
+// log-probabilities of the whole recording.
 class VocabularyRescorer
 {
 public:
-    // The context's terms must already be known to `acoustics` (TermAcoustics::addTerm).
+    // The context's terms must already be known to `acoustics` (TermAcoustics::addTerm). A
+    // rescorer that rescores only at token level has no acoustics.
     VocabularyRescorer(std::shared_ptr<TermAcoustics> acoustics, VocabularyContext context);
 
     const VocabularyContext& context() const { return m_context; }
+    // The context's terms as a CTC keyword spotter looks for them: by their CTC token ids.
+    std::vector<CtcKeyword> keywords() const;
 
     // `samples` are what the transcript was decoded from, and the token timings' times count
     // from their first sample. Alignments come from `memo` and spelling similarities from
@@ -64,6 +73,13 @@ public:
         std::span<const float> samples, const std::vector<KeyphraseSpot>& spots, float weight, double margin,
         double minimumSimilarity, AlignmentMemo* memo = nullptr, SpanSimilarityMemo* similarities = nullptr,
         int alignmentsAtOnce = 1) const;
+    // `rescore` over a CTC network's log-probabilities of what the transcript was decoded from:
+    // a span scores the best path of its pieces (`tokenizer`, with word boundaries) over the
+    // frames of its words' timings widened by `margin`, and the terms' CTC token ids detected in
+    // the frames make candidates too.
+    RescoringOutput rescoreTokenLevel(const QString& transcript, const std::vector<TokenTiming>& tokenTimings,
+        const CtcLogProbs& logProbs, const TermTokenizer& tokenizer, float weight, double margin,
+        double minimumSimilarity) const;
     // Makes in `memo` (and `similarities`) the alignments that `rescore` will ask for the spans of the words heard so
     // far, before the rest of the recording has come: `samples` and the token timings are the
     // start of what `rescore` gets, the timings' words final or as heard for now (an alignment

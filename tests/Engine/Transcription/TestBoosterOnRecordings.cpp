@@ -180,7 +180,7 @@ private:
                  "Leisure", "Mirvane"})
             custom.append(CustomWord::make(QString::fromLatin1(name)));
         fixture->rescorer = std::make_unique<VocabularyRescorer>(
-            acoustics, VocabularyContext {VocabularyBooster::terms(custom, *acoustics)});
+            acoustics, VocabularyContext {VocabularyBooster::terms(custom, BoosterAcoustics(acoustics))});
         const VocabularyRescorer& rescorer = *fixture->rescorer;
         QStringList termTexts;
         for (const VocabularyTerm& term : rescorer.context().terms)

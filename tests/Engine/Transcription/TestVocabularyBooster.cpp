@@ -1,10 +1,12 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/VocabularyBooster.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
+#include "Fakes/FakeCtcAcousticModel.h"
 #include "Fakes/FakeTermAcoustics.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "support/TestFixtures.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,35 @@ Heard heard(const QString& script)
 }
 
 const AudioSamples kSamples(32000, 0.0f);
+
+// What a CTC network of `pieces` hears in "open@0.4 Mirvane@0.7 now@1.3" over kSamples: each
+// word's pieces spread over its time (up to the next word's start, the last 0.3 s long), one sure
+// frame each, the blank elsewhere.
+CtcLogProbs spoken(const SentencePieceTokenizer& pieces, const QString& script)
+{
+    constexpr double kFrameSeconds = 0.08;
+    const float sure = std::log(0.9f);
+    const float unsure = std::log(0.1f / float(pieces.vocabularySize()));
+    CtcLogProbs logProbs;
+    logProbs.frameCount = int(std::ceil(double(kSamples.size()) / 16000 / kFrameSeconds));
+    logProbs.columnCount = pieces.vocabularySize() + 1;
+    logProbs.frameDuration = kFrameSeconds;
+    std::vector<int> heard(size_t(logProbs.frameCount), logProbs.blankId());
+    const QStringList words = script.split(QLatin1Char(' '));
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const QStringList parts = words[w].split(QLatin1Char('@'));
+        const double start = parts[1].toDouble();
+        const double end = w + 1 < words.size() ? words[w + 1].split(QLatin1Char('@'))[1].toDouble() : start + 0.3;
+        const std::vector<int> ids = pieces.encode(parts[0], true);
+        for (size_t i = 0; i < ids.size(); ++i)
+            heard[size_t((start + (double(i) + 0.5) * (end - start) / double(ids.size())) / kFrameSeconds)] = ids[i];
+    }
+    for (const int column : heard) {
+        for (int c = 0; c < logProbs.columnCount; ++c)
+            logProbs.values.push_back(c == column ? sure : unsure);
+    }
+    return logProbs;
+}
 
 } // namespace
 
@@ -128,7 +159,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         m_acoustics->unpronounceable = {QStringLiteral("Xq")};
         const QList<VocabularyTerm> terms
-            = VocabularyBooster::terms({CustomWord::make(canonical, aliases)}, *m_acoustics);
+            = VocabularyBooster::terms({CustomWord::make(canonical, aliases)}, BoosterAcoustics(m_acoustics));
         if (expected == QStringList {QStringLiteral("-")}) {
             QVERIFY(terms.isEmpty());
             return;
@@ -300,6 +331,58 @@ private Q_SLOTS:
         second.wait();
         QCOMPARE(m_acoustics->spotCalls.size(), 2);
         QCOMPARE(m_acoustics->maximumSpotsRunning.load(), 1);
+    }
+
+    // The CTC network scores the transcript's words and the custom word over the frames they
+    // were said in: what it heard decides.
+    void theCtcNetworkDecides_data()
+    {
+        QTest::addColumn<QString>("spokenScript");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the name it heard is put in") << "open@0.4 Mirvane@0.7 now@1.3"
+                                                     << "open Mirvane now";
+        QTest::newRow("the words it heard are kept") << "open@0.4 mir@0.7 vain@1.0 now@1.3"
+                                                     << "open mir vain now";
+    }
+
+    void theCtcNetworkDecides()
+    {
+        QFETCH(QString, spokenScript);
+        QFETCH(QString, expected);
+        const std::shared_ptr<SentencePieceTokenizer> pieces
+            = SentencePieceTokenizer::load(TestFixtures::path(QStringLiteral("ctc/tiny-tokenizer.model")));
+        const auto model = std::make_shared<FakeCtcAcousticModel>(pieces->vocabularySize());
+        model->heard = spoken(*pieces, spokenScript);
+        VocabularyBooster booster(*m_store, *m_tasks, [&] {
+            return BoosterAcoustics(pieces, std::make_shared<CtcKeywordSpotter>(model, pieces->vocabularySize()));
+        });
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        booster.warmUpFully();
+        const Heard h = heard(QStringLiteral("open mir:0.3 vain:0.3 now"));
+        QCOMPARE(booster.boost(h.transcript, h.tokens, kSamples, h.words), expected);
+        QCOMPARE(model->passes.load(), 1);
+        QCOMPARE(model->heardSamples.load(), kSamples.size());
+        // It hears the whole recording at once, after it.
+        QVERIFY(!booster.listen());
+    }
+
+    void aCtcNetworkThatHearsNothingLeavesTheTranscript()
+    {
+        const std::shared_ptr<SentencePieceTokenizer> pieces
+            = SentencePieceTokenizer::load(TestFixtures::path(QStringLiteral("ctc/tiny-tokenizer.model")));
+        const auto model = std::make_shared<FakeCtcAcousticModel>(pieces->vocabularySize());
+        model->heard.columnCount = pieces->vocabularySize() + 1;
+        VocabularyBooster booster(*m_store, *m_tasks, [&] {
+            return BoosterAcoustics(pieces, std::make_shared<CtcKeywordSpotter>(model, pieces->vocabularySize()));
+        });
+        m_store->add(CustomWord::make(QStringLiteral("Mirvane")));
+        booster.warmUpFully();
+        const Heard h = heard(QStringLiteral("open mir:0.3 vain:0.3 now"));
+        QCOMPARE(booster.boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        model->error = QStringLiteral("network broke");
+        LogCapture log;
+        QCOMPARE(booster.boost(h.transcript, h.tokens, kSamples, h.words), h.transcript);
+        QVERIFY(log.contains(QStringLiteral("mirvane: ✗ custom-words boost failed (network broke) — using raw text.")));
     }
 
     void applyingResults_data()

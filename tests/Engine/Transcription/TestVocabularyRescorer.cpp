@@ -1,6 +1,7 @@
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/VocabularyRescorer.h"
 #include "Engine/Vocabulary/TermSimilarity.h"
+#include "Engine/Vocabulary/TermTokenizer.h"
 #include "Fakes/FakeTermAcoustics.h"
 
 #include <QSet>
@@ -59,6 +60,49 @@ QSet<QString> spansSpelledLikeATerm(const QStringList& words, const QList<Vocabu
     return spans;
 }
 
+// A letter a token (a to z are 0 to 25), the word boundary 26, the blank 27.
+class LetterTokenizer final : public TermTokenizer
+{
+public:
+    std::vector<int> encode(const QString& text, bool withWordBoundaries) const override
+    {
+        std::vector<int> ids;
+        for (const QString& word : text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (withWordBoundaries)
+                ids.push_back(26);
+            for (const QChar letter : word)
+                ids.push_back(letter.unicode() - 'a');
+        }
+        return ids;
+    }
+};
+
+constexpr double kFrameSeconds = 0.02;
+
+// What a letter network hears in 3.0 s when "mister@0.4 dashwood@0.7 had@1.3" is said: each
+// word's tokens spread over its time (to the next word's start, the last 0.3 s long), one sure
+// frame each (log 0.9), the blank elsewhere.
+CtcLogProbs spokenLetters(const QString& script)
+{
+    const LetterTokenizer tokenizer;
+    CtcLogProbs logProbs {150, 28, kFrameSeconds, {}};
+    std::vector<int> heard(150, 27);
+    const QStringList words = script.split(QLatin1Char(' '));
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        const QStringList parts = words[w].split(QLatin1Char('@'));
+        const double start = parts[1].toDouble();
+        const double end = w + 1 < words.size() ? words[w + 1].split(QLatin1Char('@'))[1].toDouble() : start + 0.3;
+        const std::vector<int> ids = tokenizer.encode(parts[0], true);
+        for (size_t i = 0; i < ids.size(); ++i)
+            heard[size_t((start + (double(i) + 0.5) * (end - start) / double(ids.size())) / kFrameSeconds)] = ids[i];
+    }
+    for (const int column : heard) {
+        for (int c = 0; c < 28; ++c)
+            logProbs.values.push_back(c == column ? std::log(0.9f) : std::log(0.1f / 27));
+    }
+    return logProbs;
+}
+
 } // namespace
 
 class TestVocabularyRescorer : public QObject
@@ -107,6 +151,48 @@ private Q_SLOTS:
             aligned.subtract(termTexts);
             QCOMPARE(aligned, expected);
         }
+    }
+
+    // The term's tokens found in the frames make a candidate of the words over them however they
+    // are spelled; each reading scores its best path over the words' frames and the margin.
+    void tokenLevelCandidatesAndScores_data()
+    {
+        QTest::addColumn<QString>("spokenScript");
+        QTest::addColumn<bool>("proposed");
+        QTest::newRow("the term heard over unlike words") << "mister@0.4 dashwood@0.7 had@1.3" << true;
+        QTest::newRow("the words heard as transcribed") << "mister@0.4 guess@0.7 what@1.0 had@1.3" << false;
+    }
+
+    void tokenLevelCandidatesAndScores()
+    {
+        QFETCH(QString, spokenScript);
+        QFETCH(bool, proposed);
+        const LetterTokenizer tokenizer;
+        VocabularyTerm term {
+            QStringLiteral("Dashwood"), std::nullopt, tokenizer.encode(QStringLiteral("Dashwood"), true)};
+        const VocabularyRescorer rescorer(nullptr, VocabularyContext {{term}});
+        const CtcLogProbs logProbs = spokenLetters(spokenScript);
+        const QString transcript = QStringLiteral("mister guess what had");
+        const RescoringOutput output = rescorer.rescoreTokenLevel(
+            transcript, timingsOf(transcript), logProbs, tokenizer, 4.5f, 0.1, kMinimumSimilarity);
+        const auto result = std::find_if(output.results.begin(), output.results.end(),
+            [](const RescoringResult& r) { return r.proposal.originalSpan == QStringLiteral("guess what"); });
+        QCOMPARE(result != output.results.end(), proposed);
+        if (!proposed) {
+            QCOMPARE(output.text, transcript);
+            return;
+        }
+        // "guess what" is said from 0.7 to 1.3 s: frames 30 to 70 with the margin.
+        const std::optional<float> original
+            = CtcKeywordSpotter::windowScore(logProbs, 30, 70, tokenizer.encode(QStringLiteral("guess what"), true));
+        const std::optional<float> acoustic = CtcKeywordSpotter::windowScore(logProbs, 30, 70, *term.tokenIds);
+        QVERIFY(original && acoustic);
+        QCOMPARE(result->proposal.originalScore, *original);
+        // Nine tokens: the bias is 4.5 × (1 + 0.3 log2 3).
+        QVERIFY(std::abs(*result->proposal.replacementScore - (*acoustic + 4.5f * (1.0f + 0.3f * std::log2(3.0f))))
+            < 1e-4f);
+        QVERIFY(result->shouldReplace);
+        QCOMPARE(output.text, QStringLiteral("mister Dashwood had"));
     }
 };
 

@@ -412,7 +412,7 @@ void TestDictionaryPage::aWordAddedOnThePageReachesTheNextDictation()
 
     // The booster over the same store takes the word as a term for its next pass.
     auto acoustics = std::make_shared<FakeTermAcoustics>();
-    VocabularyBooster booster(base.vocabulary, base.tasks, [acoustics] { return acoustics; });
+    VocabularyBooster booster(base.vocabulary, base.tasks, [acoustics] { return BoosterAcoustics(acoustics); });
     booster.warmUpFully();
     booster.boost(QStringLiteral("push it to git hub"), {}, AudioSamples(16000, 0.0f), {});
     QVERIFY(acoustics->addedTerms.contains(QStringLiteral("GitHub")));
