@@ -37,6 +37,7 @@
 #include "Engine/Transcription/AccountTokenSource.h"
 #include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/CloudRescueClient.h"
+#include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/RescueTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
@@ -74,6 +75,7 @@
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
+#include "Platform/Network/NetworkMetered.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Permissions/DesktopSettingsLinux.h"
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
@@ -97,6 +99,7 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Models/ModelDownloadText.h"
 #include "UI/Pages/PageServices.h"
 #include "UI/Pages/Settings/SettingsPageServices.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"
@@ -171,6 +174,9 @@ AppDelegate::AppDelegate()
     m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
     m_modelHub = std::make_unique<ModelHubClient>(*m_http);
+    m_speechModels = std::make_unique<ModelDownloads>(*m_http, m_tasks, *m_defaults,
+        ModelDownloads::Options {HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint), {},
+            [] { return NetworkMetered::isMetered(); }});
     m_modelDownloader = std::make_unique<HubBridge>(*m_modelHub);
     m_tokenizerLibrary = std::make_unique<TokenizerLibraryUnavailable>();
     m_tokenizerLoader = std::make_unique<TransformersLoader>(*m_tokenizerLibrary);
@@ -236,8 +242,9 @@ DictationCoordinator& AppDelegate::coordinator()
     Clock& clock = Clock::system();
     AccountManager& account = accountManager();
     auto primary = std::make_unique<SwitchableTranscriber>(
-        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults, m_tasks, m_settings),
-        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, m_settings), m_settings);
+        std::make_unique<ParakeetTranscriber>(
+            *m_speechEngine, *m_vocabStore, *m_defaults, m_tasks, m_settings, m_speechModels.get()),
+        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, m_settings, m_speechModels.get()), m_settings);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -416,6 +423,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     model().onPermissionsRefreshed = m_guard.bind([this] { m_hotkeySetup->permissionsRefreshed(); });
     model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
+    model().onCancelModelDownload = m_guard.bind([this] { m_speechModels->cancel(); });
+    model().onStartModelDownload = m_guard.bind([this](const QString& name) { m_speechModels->start(name); });
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());
@@ -466,6 +475,14 @@ void AppDelegate::installCallbacks()
         d.updateStatusItem(d.coordinator().state());
     });
     dictation.onFailure = guarded([](AppDelegate& d, DictationFailure failure) { d.m_hud->showFailure(failure); });
+    // From the download's thread.
+    m_speechModels->setObserver(
+        [queue = m_mainQueue.get(), show = guarded([](AppDelegate& d, const ModelDownloads::Status& status) {
+            d.model().setModelDownload(status);
+            d.m_hud->model().setDownloadLine(status.phase == ModelDownloads::Phase::downloading
+                    ? std::optional(ModelDownloadText::hudLine(status))
+                    : std::nullopt);
+        })](const ModelDownloads::Status& status) { queue->post([show, status]() mutable { show(status); }); });
     dictation.onEmptyResult = guarded([](AppDelegate& d) { d.m_hud->showEmptyResult(); });
     m_hud->onStop = guarded([](AppDelegate& d) { d.coordinator().stop(); });
     m_hud->onCancel = guarded([](AppDelegate& d) { d.cancelDictation(); });

@@ -34,6 +34,9 @@ public:
     // A shortcut was pressed while the dictation is still on its way: the pill says what it is
     // busy with even where it otherwise shows no text.
     bool busyPressed() const { return m_busyPressed; }
+    // A speech model downloading while the one here hears the dictations: what the pill says
+    // while it warms up, and beside "Transcribing".
+    const std::optional<QString>& downloadLine() const { return m_downloadLine; }
 
     void setPhase(HUDPhase phase);
     void setVisible(bool visible);
@@ -45,6 +48,7 @@ public:
     void setDockEdge(HUDDockEdge edge);
     void setCelebration(std::optional<QUuid> celebration);
     void setBusyPressed(bool pressed);
+    void setDownloadLine(std::optional<QString> line);
 
 Q_SIGNALS:
     void changed();
@@ -62,4 +66,5 @@ private:
     HUDDockEdge m_dockEdge = HUDDockEdge::bottom;
     std::optional<QUuid> m_celebration;
     bool m_busyPressed = false;
+    std::optional<QString> m_downloadLine;
 };
