@@ -53,6 +53,8 @@ struct ModelHubTestServer::Worker : QObject
     bool gone = false;
     QList<Request> requests;
     QMap<QTcpSocket*, QByteArray> buffers;
+    QString held;
+    QList<QPair<QPointer<QTcpSocket>, Request>> waiting;
 
     void accept()
     {
@@ -95,6 +97,10 @@ struct ModelHubTestServer::Worker : QObject
         requests.append(request);
         if (gone) {
             socket->abort();
+            return;
+        }
+        if (!held.isEmpty() && request.path.endsWith('/' + QUrl::toPercentEncoding(held, "/"))) {
+            waiting.append({socket, request});
             return;
         }
         serve(socket, request);
@@ -231,6 +237,24 @@ void ModelHubTestServer::setFault(Fault fault, const QString& file)
     m_worker->faultFile = file;
     m_worker->faultSpent = false;
     m_worker->gone = false;
+}
+
+void ModelHubTestServer::hold(const QString& file)
+{
+    std::lock_guard lock(m_worker->mutex);
+    m_worker->held = file;
+}
+
+void ModelHubTestServer::release()
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
+        std::lock_guard lock(worker->mutex);
+        worker->held.clear();
+        for (const auto& [socket, request] : std::exchange(worker->waiting, {})) {
+            if (socket)
+                worker->serve(socket, request);
+        }
+    });
 }
 
 QUrl ModelHubTestServer::baseUrl() const

@@ -53,6 +53,10 @@ public:
     // The fault hits requests of `file` ("" for every file, and the listing for notFound/gated).
     void setFault(Fault fault, const QString& file = {});
 
+    // Answers of `file` wait until release().
+    void hold(const QString& file);
+    void release();
+
     QUrl baseUrl() const;
     QList<Request> requests() const;
 
