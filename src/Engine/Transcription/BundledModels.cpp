@@ -18,8 +18,6 @@
 
 #include <optional>
 
-#include <sys/stat.h>
-
 namespace BundledModels {
 
 namespace {
@@ -65,18 +63,6 @@ std::optional<QList<Expected>> readRecord(const QString& folder)
     return QList<Expected> {model};
 }
 
-// What a verdict is keyed on; absent when the file cannot be looked at.
-std::optional<QByteArray> identity(const QString& path)
-{
-    struct stat status
-    { };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    const qint64 changed = qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
-    return QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(changed) + ' '
-        + QByteArray::number(qulonglong(status.st_ino));
-}
-
 // The verdicts kept in the folder: path → (identity, hashed at, SHA-256).
 struct Verdict
 {
@@ -118,7 +104,7 @@ bool matchesRecord(const QString& folder, const QList<Expected>& record, QString
     bool matches = true;
     for (const Expected& expected : record) {
         const QString path = folder + QLatin1Char('/') + expected.path;
-        const std::optional<QByteArray> current = identity(path);
+        const std::optional<QByteArray> current = ModelFolderRecord::fileIdentity(path);
         if (!current) {
             *mismatch = QStringLiteral("no %1").arg(expected.path);
             matches = false;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 std::optional<ModelFolderRecord> ModelFolderRecord::read(const QString& folder)
 {
     const std::optional<QByteArray> bytes = JsonFile::readBytes(folder + QLatin1Char('/') + fileName);
@@ -36,6 +38,17 @@ bool ModelFolderRecord::write(const QString& folder) const
     for (const Entry& entry : files)
         text += entry.sha256 + "  " + entry.path.toUtf8() + '\n';
     return JsonFile::writeAtomically(folder + QLatin1Char('/') + fileName, text);
+}
+
+std::optional<QByteArray> ModelFolderRecord::fileIdentity(const QString& path)
+{
+    struct stat status
+    { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    const qint64 changed = qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+    return QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(changed) + ' '
+        + QByteArray::number(qulonglong(status.st_ino));
 }
 
 QByteArray ModelFolderRecord::sha256Of(const QString& path, QString* error)

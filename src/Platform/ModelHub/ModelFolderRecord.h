@@ -28,6 +28,10 @@ struct ModelFolderRecord
     static std::optional<ModelFolderRecord> read(const QString& folder);
     bool write(const QString& folder) const;
 
+    // What changes whenever the file's content may have: its size, inode and inode change time
+    // (a write, a copy over it, a rename onto it), whatever its modification time says. Absent
+    // when it is no plain file.
+    static std::optional<QByteArray> fileIdentity(const QString& path);
     // Lower-case hex; empty, with the reason, when the file cannot be read.
     static QByteArray sha256Of(const QString& path, QString* error);
 };

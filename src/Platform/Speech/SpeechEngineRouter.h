@@ -19,7 +19,8 @@ public:
     // With Fallback::none a missing Whisper model throws SpeechModelNotInstalledError.
     QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;
     // Whisper loads the folders that hold a Whisper model, PocketSphinx the others and (unless
-    // Fallback::none) stands in for a Whisper model that is present but unusable.
+    // Fallback::none) stands in for a Whisper model that is present but unusable: one that
+    // does not load, or does not hear a known recording (ModelHealthCheck).
     std::shared_ptr<SpeechRecognizer> loadRecognizer(
         const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
     QStringList installedModels(const QString& downloadBase = {}) const override;
