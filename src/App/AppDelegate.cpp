@@ -37,6 +37,7 @@
 #include "Engine/Transcription/AccountTokenSource.h"
 #include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/CloudRescueClient.h"
+#include "Engine/Transcription/ModelChoice.h"
 #include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/RescueTranscriber.h"
@@ -177,6 +178,9 @@ AppDelegate::AppDelegate()
     m_speechModels = std::make_unique<ModelDownloads>(*m_http, m_tasks, *m_defaults,
         ModelDownloads::Options {HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint), {},
             [] { return NetworkMetered::isMetered(); }});
+    // What a model costs here is measured once, when it has landed.
+    m_speechModels->addReadyListener(
+        [this](const QString& name) { ModelChoice::measureSpeed(*m_speechEngine, *m_defaults, name); });
     m_modelDownloader = std::make_unique<HubBridge>(*m_modelHub);
     m_tokenizerLibrary = std::make_unique<TokenizerLibraryUnavailable>();
     m_tokenizerLoader = std::make_unique<TransformersLoader>(*m_tokenizerLibrary);
@@ -241,10 +245,12 @@ DictationCoordinator& AppDelegate::coordinator()
         return *m_coordinator;
     Clock& clock = Clock::system();
     AccountManager& account = accountManager();
-    auto primary = std::make_unique<SwitchableTranscriber>(
-        std::make_unique<ParakeetTranscriber>(
-            *m_speechEngine, *m_vocabStore, *m_defaults, m_tasks, m_settings, m_speechModels.get()),
-        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, m_settings, m_speechModels.get()), m_settings);
+    // The models chosen in Settings, where no variable names one.
+    const RuntimeSettings speech = ModelChoice::applied(m_settings, *m_defaults);
+    auto primary
+        = std::make_unique<SwitchableTranscriber>(std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore,
+                                                      *m_defaults, m_tasks, speech, m_speechModels.get()),
+            std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get()), speech);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -425,6 +431,7 @@ void AppDelegate::applicationDidFinishLaunching()
     model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
     model().onCancelModelDownload = m_guard.bind([this] { m_speechModels->cancel(); });
     model().onStartModelDownload = m_guard.bind([this](const QString& name) { m_speechModels->start(name); });
+    model().onRemoveModel = m_guard.bind([this](const QString& name) { m_speechModels->remove(name); });
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());
@@ -785,6 +792,7 @@ void AppDelegate::setupControlWindow()
         .installLocation = {},
         // The tray's Quit: the shell writes what is pending as the application ends.
         .quit = [] { QCoreApplication::quit(); },
+        .runtime = m_settings,
     });
     m_favicons = std::make_unique<FaviconLoader>(
         FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});

@@ -265,6 +265,8 @@ public:
     // Called by the home page's download card; the model never calls them.
     std::function<void()> onCancelModelDownload;
     std::function<void(const QString& model)> onStartModelDownload;
+    // Called by the settings' model choice; the model never calls it.
+    std::function<void(const QString& model)> onRemoveModel;
 
     // The running shortcuts, which recording pauses; any may be null.
     void setShortcutManagers(

@@ -41,8 +41,9 @@ bool soundsLikeTheRecording(const QString& text)
         [](QChar character) { return !character.isLetter() || character.script() == QChar::Script_Latin; });
 }
 
-// The 16-bit mono samples of the shipped WAV file.
-std::vector<float> knownRecording()
+} // namespace
+
+const std::vector<float>& knownRecording()
 {
     static const std::vector<float> samples = [] {
         initHealthResources();
@@ -63,6 +64,8 @@ std::vector<float> knownRecording()
     }();
     return samples;
 }
+
+namespace {
 
 // The identity of every file of the folder, in name order.
 QByteArray folderIdentity(const QString& folder)
