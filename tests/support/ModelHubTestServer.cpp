@@ -88,6 +88,10 @@ struct ModelHubTestServer::Worker : QObject
         buffer.clear();
         Request request;
         request.path = lines.value(0).trimmed().split(' ').value(1);
+        if (request.path.startsWith("http://")) {
+            request.viaProxy = true;
+            request.path = request.path.mid(request.path.indexOf('/', 7));
+        }
         for (const QByteArray& line : lines.mid(1)) {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0 && line.left(colon).trimmed().compare("Range", Qt::CaseInsensitive) == 0)

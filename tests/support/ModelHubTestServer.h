@@ -12,7 +12,8 @@ class QThread;
 
 // Plays the model hub on 127.0.0.1: the revision listing with sizes and digests
 // ("/api/models/<repo>/revision/<rev>?blobs=true"), "resolve" with a redirect of large files to
-// a content address, Range and ETag, and one fault at a time.
+// a content address, Range and ETag, and one fault at a time. It also answers as an HTTP proxy
+// for any host, as the hub.
 class ModelHubTestServer
 {
 public:
@@ -43,6 +44,8 @@ public:
     {
         QByteArray path;
         QByteArray range;
+        // Sent to the server as a proxy: the request line named the whole address.
+        bool viaProxy = false;
     };
 
     ModelHubTestServer();

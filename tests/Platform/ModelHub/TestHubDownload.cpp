@@ -208,6 +208,47 @@ private Q_SLOTS:
         QCOMPARE(read(fixture.target + "/model.bin"), QByteArray("the old model"));
     }
 
+    // The proxy comes from the environment, as libcurl reads it: http_proxy for an http hub,
+    // https_proxy for an https one, no_proxy for the hosts reached directly.
+    void theProxyComesFromTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("noProxy");
+        QTest::addColumn<bool>("viaProxy");
+        QTest::newRow("http_proxy") << QString() << true;
+        QTest::newRow("no_proxy names the hub") << "localhost" << false;
+    }
+    void theProxyComesFromTheEnvironment()
+    {
+        QFETCH(QString, noProxy);
+        QFETCH(bool, viaProxy);
+        Fixture fixture;
+        // Nothing listens on the hub's own address: only the proxy can answer.
+        const QUrl hub(QStringLiteral("http://localhost:9"));
+        qputenv("http_proxy", fixture.hub.baseUrl().toString().toUtf8());
+        if (!noProxy.isNull())
+            qputenv("no_proxy", noProxy.toUtf8());
+        const HubDownload downloader(fixture.http, hub);
+        QString error;
+        try {
+            const RepositoryId id = *RepositoryId::parse(repository);
+            downloader.download(id, downloader.listing(id, "main"), patterns, fixture.target);
+        } catch (const ModelHubError& failure) {
+            error = failure.description();
+        }
+        qunsetenv("http_proxy");
+        qunsetenv("no_proxy");
+        QCOMPARE(error.isEmpty(), viaProxy);
+        QCOMPARE(!fixture.hub.requests().isEmpty(), viaProxy);
+        if (viaProxy) {
+            const QList<ModelHubTestServer::Request> requests = fixture.hub.requests();
+            QVERIFY(std::all_of(requests.begin(), requests.end(),
+                [](const ModelHubTestServer::Request& request) { return request.viaProxy; }));
+            QCOMPARE(read(fixture.target + "/model.bin"), files["model.bin"]);
+        } else {
+            QVERIFY2(error.startsWith("the model hub could not be reached"), qPrintable(error));
+        }
+    }
+
     void endpoint_data()
     {
         QTest::addColumn<QString>("mirvane");
