@@ -134,36 +134,38 @@ void ModelDownloads::start(const QString& name)
         begin(*entry, true);
 }
 
-bool ModelDownloads::begin(const ModelEntry& entry, bool userAsked)
+void ModelDownloads::begin(const ModelEntry& entry, bool userAsked)
 {
     const auto refuse = [&](const QString& why) {
         {
             std::lock_guard lock(m_shared->mutex);
             if (m_shared->status.model == entry.name && m_shared->status.message == why)
-                return false;
+                return;
         }
         mlog(QStringLiteral("model '%1' is not here and is not downloaded: %2").arg(entry.name, why));
         m_shared->publish(Status {entry.name, Phase::failed, {}, why});
-        return false;
     };
-    if (m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsPresentOnly).valueOr(false))
-        return refuse(QStringLiteral("the settings keep Mirvane to the models already here"));
+    if (m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsPresentOnly).valueOr(false)) {
+        refuse(QStringLiteral("the settings keep Mirvane to the models already here"));
+        return;
+    }
     {
         std::lock_guard lock(m_shared->mutex);
         if (m_shared->task.isValid() && !m_shared->task.isFinished())
-            return m_shared->status.model == entry.name;
+            return;
         // A failed download is tried again only when the user asks, or at the next start.
         if (!userAsked && m_shared->status.model == entry.name && m_shared->status.phase != Phase::idle)
-            return false;
+            return;
     }
     if (!userAsked && !m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsOnMetered).valueOr(false)
-        && m_shared->options.isMetered && m_shared->options.isMetered())
-        return refuse(QStringLiteral("the connection is metered; download it from Settings to use it anyway"));
+        && m_shared->options.isMetered && m_shared->options.isMetered()) {
+        refuse(QStringLiteral("the connection is metered; download it from Settings to use it anyway"));
+        return;
+    }
     std::lock_guard lock(m_shared->mutex);
     m_shared->userCancelled = false;
     m_shared->status = Status {entry.name, Phase::downloading, {}, {}};
     m_shared->task = Task<void>::start(m_shared->tasks, [shared = m_shared, entry] { shared->run(entry); });
-    return true;
 }
 
 void ModelDownloads::cancel()

@@ -60,7 +60,7 @@ public:
 
 private:
     struct Shared;
-    bool begin(const ModelEntry& entry, bool userAsked);
+    void begin(const ModelEntry& entry, bool userAsked);
 
     std::shared_ptr<Shared> m_shared;
 };

@@ -147,9 +147,9 @@ HubDownload::HubDownload(const HttpClient& http, QUrl endpoint, Limits limits, F
 {
 }
 
-QByteArray HubDownload::fetchSmall(const QUrl& url, const QString& what, std::stop_token stop) const
+QByteArray HubDownload::fetchSmall(const QUrl& url, const RepositoryId& repository, std::stop_token stop) const
 {
-    const RepositoryId repository = *RepositoryId::parse(what);
+    const QString what = repository.text();
     for (int attempt = 0;; ++attempt) {
         HttpRequest request;
         request.url = url;
@@ -179,7 +179,7 @@ HubListing HubDownload::listing(const RepositoryId& repository, const QString& r
     const QUrl url(base + QStringLiteral("/api/models/") + pathSegment(repository.owner) + QLatin1Char('/')
         + pathSegment(repository.name) + QStringLiteral("/revision/") + pathSegment(revision)
         + QStringLiteral("?blobs=true"));
-    const QJsonObject document = QJsonDocument::fromJson(fetchSmall(url, repository.text(), stop)).object();
+    const QJsonObject document = QJsonDocument::fromJson(fetchSmall(url, repository, stop)).object();
     HubListing listing;
     listing.commit = document.value(QStringLiteral("sha")).toString();
     static const QRegularExpression commitName(QStringLiteral("^[0-9a-f]{40}$"));
@@ -189,10 +189,13 @@ HubListing HubDownload::listing(const RepositoryId& repository, const QString& r
         const QJsonObject sibling = value.toObject();
         HubFile file;
         file.path = sibling.value(QStringLiteral("rfilename")).toString();
-        if (!ModelHubClient::isSafeRelativePath(file.path) || file.path.startsWith(QLatin1Char('.'))
-            || file.path.contains(QStringLiteral("/.")))
+        if (!ModelHubClient::isSafeRelativePath(file.path))
             throw ModelHubError(
                 QStringLiteral("refusing file name \"%1\" in the listing of %2").arg(file.path, repository.text()));
+        // Hidden files (".gitattributes") are no part of a model, and the folder's own records
+        // are hidden files.
+        if (file.path.startsWith(QLatin1Char('.')) || file.path.contains(QStringLiteral("/.")))
+            continue;
         const QJsonObject lfs = sibling.value(QStringLiteral("lfs")).toObject();
         file.size = qint64(sibling.value(QStringLiteral("size")).toDouble(-1));
         file.sha256 = lfs.value(QStringLiteral("sha256")).toString().toLatin1().toLower();

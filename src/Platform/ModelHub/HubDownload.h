@@ -85,7 +85,7 @@ public:
 private:
     struct Transfer;
 
-    QByteArray fetchSmall(const QUrl& url, const QString& what, std::stop_token stop) const;
+    QByteArray fetchSmall(const QUrl& url, const RepositoryId& repository, std::stop_token stop) const;
     void fetchFile(const RepositoryId& repository, const QString& commit, const HubFile& file, const QString& path,
         Transfer& transfer, std::stop_token stop) const;
 

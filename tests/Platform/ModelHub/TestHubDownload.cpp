@@ -32,8 +32,9 @@ const QMap<QString, QByteArray> files {
     {"config.json", R"({"alignment_heads":[[1,0]]})"},
     {"vocabulary.json", pattern(3000, 'v')},
     {"README.md", "not wanted"},
+    {".gitattributes", "*.bin filter=lfs diff=lfs merge=lfs -text"},
 };
-const QStringList patterns {"model.bin", "*.json"};
+const QStringList patterns {"model.bin", "*.json", "*attributes"};
 
 QByteArray read(const QString& path)
 {
@@ -129,6 +130,7 @@ private Q_SLOTS:
         for (const char* name : {"model.bin", "config.json", "vocabulary.json"})
             QCOMPARE(read(fixture.target + "/" + name), files[QString::fromLatin1(name)]);
         QVERIFY(!QFile::exists(fixture.target + "/README.md"));
+        QVERIFY(!QFile::exists(fixture.target + "/.gitattributes"));
         QVERIFY(!QFile::exists(HubDownload::stagingFolder(fixture.target)));
         const std::optional<ModelFolderRecord> record = ModelFolderRecord::read(fixture.target);
         QVERIFY(record);
