@@ -37,6 +37,8 @@
 #include "Engine/Transcription/AccountTokenSource.h"
 #include "Engine/Transcription/BundledModels.h"
 #include "Engine/Transcription/CloudRescueClient.h"
+#include "Engine/Transcription/ModelChoice.h"
+#include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Transcription/RescueTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
@@ -74,6 +76,7 @@
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
+#include "Platform/Network/NetworkMetered.h"
 #include "Platform/Pasteboard/Pasteboard.h"
 #include "Platform/Permissions/DesktopSettingsLinux.h"
 #include "Platform/Permissions/MicrophonePermissionPulse.h"
@@ -97,6 +100,7 @@
 #include "UI/HUD/HUDSoundEffect.h"
 #include "UI/HUD/HUDSounds.h"
 #include "UI/HUD/RecordingHUD.h"
+#include "UI/Models/ModelDownloadText.h"
 #include "UI/Pages/PageServices.h"
 #include "UI/Pages/Settings/SettingsPageServices.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"
@@ -174,6 +178,12 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
     m_modelHub = std::make_unique<ModelHubClient>(*m_http);
+    m_speechModels = std::make_unique<ModelDownloads>(*m_http, m_tasks, *m_defaults,
+        ModelDownloads::Options {HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint), {},
+            [] { return NetworkMetered::isMetered(); }});
+    // What a model costs here is measured once, when it has landed.
+    m_speechModels->addReadyListener(
+        [this](const QString& name) { ModelChoice::measureSpeed(*m_speechEngine, *m_defaults, name); });
     m_modelDownloader = std::make_unique<HubBridge>(*m_modelHub);
     m_tokenizerLibrary = std::make_unique<TokenizerLibraryUnavailable>();
     m_tokenizerLoader = std::make_unique<TransformersLoader>(*m_tokenizerLibrary);
@@ -240,9 +250,12 @@ DictationCoordinator& AppDelegate::coordinator()
         return *m_coordinator;
     Clock& clock = Clock::system();
     AccountManager& account = accountManager();
-    auto primary = std::make_unique<SwitchableTranscriber>(
-        std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore, *m_defaults, m_tasks, m_settings),
-        std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, m_settings), m_settings);
+    // The models chosen in Settings, where no variable names one.
+    const RuntimeSettings speech = ModelChoice::applied(m_settings, *m_defaults);
+    auto primary
+        = std::make_unique<SwitchableTranscriber>(std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore,
+                                                      *m_defaults, m_tasks, speech, m_speechModels.get()),
+            std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get()), speech);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -427,6 +440,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     model().onPermissionsRefreshed = m_guard.bind([this] { m_hotkeySetup->permissionsRefreshed(); });
     model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
+    model().onCancelModelDownload = m_guard.bind([this] { m_speechModels->cancel(); });
+    model().onStartModelDownload = m_guard.bind([this](const QString& name) { m_speechModels->start(name); });
+    model().onRemoveModel = m_guard.bind([this](const QString& name) { m_speechModels->remove(name); });
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());
@@ -481,6 +497,14 @@ void AppDelegate::installCallbacks()
         d.updateStatusItem(d.coordinator().state());
     });
     dictation.onFailure = guarded([](AppDelegate& d, DictationFailure failure) { d.m_hud->showFailure(failure); });
+    // From the download's thread.
+    m_speechModels->setObserver(
+        [queue = m_mainQueue.get(), show = guarded([](AppDelegate& d, const ModelDownloads::Status& status) {
+            d.model().setModelDownload(status);
+            d.m_hud->model().setDownloadLine(status.phase == ModelDownloads::Phase::downloading
+                    ? std::optional(ModelDownloadText::hudLine(status))
+                    : std::nullopt);
+        })](const ModelDownloads::Status& status) { queue->post([show, status]() mutable { show(status); }); });
     dictation.onEmptyResult = guarded([](AppDelegate& d) { d.m_hud->showEmptyResult(); });
     dictation.onMicrophoneLost = guarded([](AppDelegate& d) { d.m_hud->noteMicrophoneLost(); });
     m_hud->onStop = guarded([](AppDelegate& d) { d.coordinator().stop(); });
@@ -784,6 +808,7 @@ void AppDelegate::setupControlWindow()
         .installLocation = {},
         // The tray's Quit: the shell writes what is pending as the application ends.
         .quit = [] { QCoreApplication::quit(); },
+        .runtime = m_settings,
     });
     m_favicons = std::make_unique<FaviconLoader>(
         FaviconLoader::Services {*m_http, m_tasks, *m_mainQueue, FaviconLoader::defaultCacheFolder()});

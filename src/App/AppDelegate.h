@@ -62,6 +62,7 @@ class KeyInjector;
 class TrayPanelX11;
 class LanguageModelRuntimeUnavailable;
 class MicrophonePermissionPulse;
+class ModelDownloads;
 class ModelHubClient;
 class NoteDragOut;
 class Pasteboard;
@@ -226,6 +227,7 @@ private:
     std::unique_ptr<SpeechEngineRouter> m_speechEngine;
     std::unique_ptr<LanguageModelRuntimeUnavailable> m_languageModelRuntime;
     std::unique_ptr<ModelHubClient> m_modelHub;
+    std::unique_ptr<ModelDownloads> m_speechModels;
     std::unique_ptr<HubBridge> m_modelDownloader;
     std::unique_ptr<TokenizerLibraryUnavailable> m_tokenizerLibrary;
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;

@@ -799,6 +799,12 @@ void AppModel::setSpeechModelNeedsRepair(bool value)
     Q_EMIT speechModelNeedsRepairChanged();
 }
 
+void AppModel::setModelDownload(const ModelDownloads::Status& status)
+{
+    m_modelDownload = status;
+    Q_EMIT modelDownloadChanged();
+}
+
 void AppModel::publishMicGranted(bool value)
 {
     m_micGranted = value;

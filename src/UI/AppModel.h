@@ -15,6 +15,7 @@
 #include "Engine/Personalization/TargetContext.h"
 #include "Engine/SpeechModelState.h"
 #include "Engine/TranscriptEntry.h"
+#include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Vocabulary/CustomWord.h"
 #include "Engine/Vocabulary/TextShortcut.h"
 #include "Input/Hotkey.h"
@@ -238,6 +239,9 @@ public:
     void setState(DictationState value) { publishState(value); }
     void setSpeechModelState(SpeechModelState value) { publishSpeechModelState(value); }
     void setSpeechModelNeedsRepair(bool value);
+    // The latest speech model download, absent when none ran this session.
+    const std::optional<ModelDownloads::Status>& modelDownload() const { return m_modelDownload; }
+    void setModelDownload(const ModelDownloads::Status& status);
     void setHotkeyReady(bool value) { publishHotkeyReady(value); }
     // Accessibility taken as granted because an event tap installed although the trust check said no.
     void setAccessibilityGranted(bool value) { publishAccessibilityGranted(value); }
@@ -258,6 +262,11 @@ public:
     std::function<void()> onPermissionsRefreshed;
     // Called by the home page's shortcut-recovery card; the model never calls it.
     std::function<void()> onRelaunchRequested;
+    // Called by the home page's download card; the model never calls them.
+    std::function<void()> onCancelModelDownload;
+    std::function<void(const QString& model)> onStartModelDownload;
+    // Called by the settings' model choice; the model never calls it.
+    std::function<void(const QString& model)> onRemoveModel;
 
     // The running shortcuts, which recording pauses; any may be null.
     void setShortcutManagers(
@@ -332,6 +341,7 @@ Q_SIGNALS:
     void stateChanged();
     void speechModelStateChanged();
     void speechModelNeedsRepairChanged();
+    void modelDownloadChanged();
     void desktopNoticesChanged();
     void micGrantedChanged();
     void accessibilityGrantedChanged();
@@ -459,6 +469,7 @@ private:
     DictationState m_state = DictationState::idle;
     SpeechModelState m_speechModelState = SpeechModelState::notStarted;
     bool m_speechModelNeedsRepair = false;
+    std::optional<ModelDownloads::Status> m_modelDownload;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
     bool m_micRequestInFlight = false;

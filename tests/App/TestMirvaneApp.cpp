@@ -4,8 +4,10 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorX11.h"
 #include "Platform/Events/KeyTable.h"
+#include "Platform/Foundation/Paths.h"
 #include "support/DesktopTestMain.h"
 #include "support/MirvaneProcess.h"
+#include "support/ModelHubTestServer.h"
 #include "support/Screenshots.h"
 #include "support/SpeechRecordings.h"
 #include "support/TestFixtures.h"
@@ -365,6 +367,73 @@ private Q_SLOTS:
             score.refWords);
         QVERIFY2(score.errors() * 5 <= score.refWords, qPrintable(arrived + QStringLiteral(" ≠ ") + spoken.reference));
         QCOMPARE(ledgerDictationCount(), 1);
+
+        editor.terminate();
+        editor.waitForFinished(5000);
+    }
+
+    // A fresh profile set to a model that is not here: the first dictation is heard by the
+    // shipped model while the chosen one downloads from the hub, the next one by the chosen one.
+    // The hub serves a copy of the shipped base as "small", so both decode the same words.
+    void theFirstDictationDownloadsTheChosenModel()
+    {
+        const QString shipped = Paths::resources() + QStringLiteral("/Models/openai_whisper-base");
+        if (!QFile::exists(shipped + QStringLiteral("/model.bin")))
+            QSKIP("the Whisper base weights are not installed");
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(shipped).entryList(QDir::Files)) {
+            QFile file(shipped + QLatin1Char('/') + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            files.insert(name, file.readAll());
+        }
+        ModelHubTestServer hub;
+        hub.addRepository(QStringLiteral("Systran/faster-whisper-small"), files);
+        hub.hold(QStringLiteral("model.bin"));
+        QTemporaryDir folder;
+        const QString notePath = folder.filePath(QStringLiteral("dictated.txt"));
+        {
+            QFile note(notePath);
+            QVERIFY(note.open(QIODevice::WriteOnly));
+        }
+
+        MirvaneProcess app({},
+            {{QStringLiteral("MIRVANE_MAIN_MODEL"), QStringLiteral("whisper")},
+                {QStringLiteral("MIRVANE_WHISPER_MODEL"), QStringLiteral("openai_whisper-small")},
+                {QStringLiteral("MIRVANE_HUB_ENDPOINT"), hub.baseUrl().toString()}});
+        QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Whisper model ready."), kLaunchMs), qPrintable(app.log()));
+        QVERIFY2(app.hasLine(QStringLiteral("mirvane: ⬇︎ downloading model 'openai_whisper-small'")),
+            qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
+        QProcess editor;
+        editor.start(QStringLiteral("mousepad"), {notePath});
+        QVERIFY(editor.waitForStarted());
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("dictated.txt")); }, 20000),
+            qPrintable(activeWindowName()));
+
+        KeyInjectorX11 keys;
+        const auto dictate = [&] {
+            const qsizetype pasted = app.log().count(QStringLiteral("mirvane: 📋 pasted"));
+            return startRecording(app, keys, kRightOption, QStringLiteral("mirvane: ▶︎ recording…"))
+                && speakIntoMicrophone() && keys.postKey(kRightOption, false)
+                && waitUntil(
+                    [&] { return app.log().count(QStringLiteral("mirvane: 📋 pasted")) > pasted; }, kDictationMs);
+        };
+        QVERIFY2(dictate(), qPrintable(app.log()));
+        QVERIFY2(app.hasLine(QStringLiteral("mirvane: 🎙 heard by 'openai_whisper-base': 'openai_whisper-small' is "
+                                            "not here yet")),
+            qPrintable(app.log()));
+
+        hub.release();
+        QVERIFY2(app.waitForLine(
+                     QStringLiteral("mirvane: ✓ model 'openai_whisper-small' downloaded and verified"), kLaunchMs),
+            qPrintable(app.log()));
+        QVERIFY2(app.waitForLine(QStringLiteral("speech engine: Whisper runs 'openai_whisper-small'"), kLaunchMs),
+            qPrintable(app.log()));
+        const qsizetype heardByBase = app.log().count(QStringLiteral("🎙 heard by"));
+        QVERIFY2(dictate(), qPrintable(app.log()));
+        QCOMPARE(app.log().count(QStringLiteral("🎙 heard by")), heardByBase);
+        QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
+        QVERIFY(QFile::exists(dataFolder() + QStringLiteral("/whisper-models/openai_whisper-small/.files")));
 
         editor.terminate();
         editor.waitForFinished(5000);

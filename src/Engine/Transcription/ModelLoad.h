@@ -53,6 +53,15 @@ public:
         }
     }
 
+    // Drops the kept model, so that the next caller loads again (a model that has changed on
+    // disk). Callers holding the old one keep it until they let go.
+    void forget()
+    {
+        std::lock_guard lock(m_mutex);
+        m_model = nullptr;
+        m_task = {};
+    }
+
     bool isLoaded() const
     {
         std::lock_guard lock(m_mutex);

@@ -194,11 +194,11 @@ ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyS
 }
 
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults,
-    TaskScope& tasks, const RuntimeSettings& settings)
+    TaskScope& tasks, const RuntimeSettings& settings, ModelDownloads* downloads)
     : ParakeetTranscriber(engine, store, tasks,
         std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine)),
         std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
-            SecondEarTranscriber::defaultBuildVersion(), settings),
+            SecondEarTranscriber::defaultBuildVersion(), settings, downloads),
         settings)
 {
 }

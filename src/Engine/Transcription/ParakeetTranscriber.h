@@ -14,6 +14,7 @@
 #include <vector>
 
 class CustomVocabularyStore;
+class ModelDownloads;
 class TaskScope;
 class UserDefaults;
 
@@ -50,9 +51,10 @@ public:
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
         std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr,
         const RuntimeSettings& settings = {});
-    // With the engine's booster and second ear.
+    // With the engine's booster and second ear; the second ear's model comes from `downloads`
+    // when it is not here.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks,
-        const RuntimeSettings& settings);
+        const RuntimeSettings& settings, ModelDownloads* downloads = nullptr);
     ~ParakeetTranscriber() override;
     ParakeetTranscriber(const ParakeetTranscriber&) = delete;
     ParakeetTranscriber& operator=(const ParakeetTranscriber&) = delete;

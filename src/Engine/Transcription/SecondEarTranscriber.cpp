@@ -80,8 +80,9 @@ QString errorText(const std::exception_ptr& error)
 struct SecondEarTranscriber::State
 {
     State(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks, QString folder, QString buildVersion,
-        const RuntimeSettings& runtime)
+        const RuntimeSettings& runtime, ModelDownloads* downloads)
         : engine(engine)
+        , downloads(downloads)
         , defaults(defaults)
         , tasks(tasks)
         , folder(std::move(folder))
@@ -153,7 +154,7 @@ struct SecondEarTranscriber::State
     {
         mlog(QStringLiteral("loading second-ear model '%1'…").arg(self->settings.modelName));
         const QString modelName = WhisperModelStore::installedModelFor(
-            self->engine, self->settings.modelName, WhisperModelStore::downloadBase());
+            self->engine, self->settings.modelName, WhisperModelStore::downloadBase(), self->downloads);
         // The engine places a model as a whole; the audio encoder's choice stands for all three.
         computePlacement(self->melPlacement, ComputeUnits::cpuAndGpu);
         computePlacement(self->decoderPlacement, ComputeUnits::cpuAndNeuralEngine);
@@ -178,6 +179,7 @@ struct SecondEarTranscriber::State
         mlog(QStringLiteral("second-ear model ready."));
         std::lock_guard lock(self->mutex);
         self->whisper = whisper;
+        self->standIn = modelName != self->settings.modelName;
         self->loading = false;
     }
 
@@ -228,6 +230,7 @@ struct SecondEarTranscriber::State
     }
 
     SpeechEngine& engine;
+    ModelDownloads* const downloads;
     UserDefaults& defaults;
     TaskScope& tasks;
     const QString folder;
@@ -236,6 +239,8 @@ struct SecondEarTranscriber::State
     int strikeCount = 0;
     std::mutex mutex;
     std::shared_ptr<SpeechRecognizer> whisper;
+    // `whisper` is another model than the one set, which was not here when it loaded.
+    bool standIn = false;
     bool loading = false;
     bool shutDown = false;
     Task<void> loadTask;
@@ -247,10 +252,22 @@ struct SecondEarTranscriber::State
 };
 
 SecondEarTranscriber::SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks,
-    QString folder, QString buildVersion, const RuntimeSettings& settings)
-    : m_state(std::make_shared<State>(engine, defaults, tasks, std::move(folder), std::move(buildVersion), settings))
+    QString folder, QString buildVersion, const RuntimeSettings& settings, ModelDownloads* downloads)
+    : m_state(std::make_shared<State>(
+        engine, defaults, tasks, std::move(folder), std::move(buildVersion), settings, downloads))
     , m_quitWatch(std::make_unique<QObject>())
 {
+    if (downloads) {
+        // The model set replaces its stand-in once it has landed; the next shaky word loads it.
+        downloads->addReadyListener([weak = std::weak_ptr<State>(m_state)](const QString& name) {
+            const std::shared_ptr<State> state = weak.lock();
+            if (!state || name != state->settings.modelName)
+                return;
+            std::lock_guard lock(state->mutex);
+            if (state->standIn)
+                state->whisper = nullptr;
+        });
+    }
     if (QCoreApplication* application = QCoreApplication::instance())
         QObject::connect(application, &QCoreApplication::aboutToQuit, m_quitWatch.get(), [this] { shutdown(); });
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class ModelDownloads;
 class QObject;
 class TaskScope;
 class UserDefaults;
@@ -38,7 +39,7 @@ public:
     // thresholds, the time-out and the placements.
     SecondEarTranscriber(SpeechEngine& engine, UserDefaults& defaults, TaskScope& tasks,
         QString folder = defaultFolder(), QString buildVersion = defaultBuildVersion(),
-        const RuntimeSettings& settings = {});
+        const RuntimeSettings& settings = {}, ModelDownloads* downloads = nullptr);
     // An orderly end: a decode still running does not count as a crash at the next launch.
     ~SecondEarTranscriber() override;
     Q_DISABLE_COPY(SecondEarTranscriber)

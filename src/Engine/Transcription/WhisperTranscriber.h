@@ -5,18 +5,21 @@
 
 #include <memory>
 
+class ModelDownloads;
 class SpeechEngine;
 class TaskScope;
 
 // The alternative recognizer, chosen with MIRVANE_MAIN_MODEL=whisper: the plain transcript of
 // the Whisper model named by MIRVANE_WHISPER_MODEL, without hints or confidence. The model
-// loads once, into the Whisper model folder; a model whose weights are not installed is replaced
-// by the largest installed one.
+// loads once, into the Whisper model folder; a model whose weights are not here is replaced by
+// the largest one here while `downloads` (when given) fetches it, and the next dictation after
+// it landed runs on it.
 class WhisperTranscriber final : public Transcriber
 {
 public:
     // `settings` name the model.
-    WhisperTranscriber(SpeechEngine& engine, TaskScope& tasks, const RuntimeSettings& settings = {});
+    WhisperTranscriber(SpeechEngine& engine, TaskScope& tasks, const RuntimeSettings& settings = {},
+        ModelDownloads* downloads = nullptr);
     ~WhisperTranscriber() override;
     WhisperTranscriber(const WhisperTranscriber&) = delete;
     WhisperTranscriber& operator=(const WhisperTranscriber&) = delete;

@@ -23,5 +23,7 @@ RuntimeSettings RuntimeSettings::fromEnvironment()
     settings.whisperModel = Environment::text("MIRVANE_WHISPER_MODEL");
     settings.telemetry = Environment::text("MIRVANE_TELEMETRY");
     settings.signInUrl = Environment::text("MIRVANE_SIGNIN_URL");
+    settings.hubEndpoint = Environment::text("MIRVANE_HUB_ENDPOINT");
+    settings.hfEndpoint = Environment::text("HF_ENDPOINT");
     return settings;
 }

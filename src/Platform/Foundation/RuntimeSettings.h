@@ -28,6 +28,8 @@ struct RuntimeSettings
     std::optional<QString> whisperModel; // MIRVANE_WHISPER_MODEL
     std::optional<QString> telemetry; // MIRVANE_TELEMETRY
     std::optional<QString> signInUrl; // MIRVANE_SIGNIN_URL
+    std::optional<QString> hubEndpoint; // MIRVANE_HUB_ENDPOINT
+    std::optional<QString> hfEndpoint; // HF_ENDPOINT, the model hub's own
 
     static RuntimeSettings fromEnvironment();
 };

@@ -2,25 +2,51 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
 struct Exchange
 {
+    CURL* curl = nullptr;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     std::stop_token stop;
     qint64 maxBodyBytes = 0;
     bool overLimit = false;
+    // Set for a streamed answer: the body goes there instead of into `body`.
+    const HttpBodySink* sink = nullptr;
+    bool headHanded = false;
+    bool refused = false;
 };
+
+bool handHead(Exchange& exchange)
+{
+    if (exchange.headHanded)
+        return true;
+    exchange.headHanded = true;
+    HttpResponse head;
+    long status = 0;
+    curl_easy_getinfo(exchange.curl, CURLINFO_RESPONSE_CODE, &status);
+    head.status = static_cast<int>(status);
+    head.headers = exchange.headers;
+    return exchange.sink->head(head);
+}
 
 size_t collectBody(char* data, size_t size, size_t count, void* context)
 {
     auto* exchange = static_cast<Exchange*>(context);
     const auto length = static_cast<qsizetype>(size * count);
-    if (exchange->maxBodyBytes > 0 && exchange->body.size() + length > exchange->maxBodyBytes) {
+    if (exchange->sink) {
         // A short count makes libcurl stop the transfer.
+        if (!handHead(*exchange) || !exchange->sink->piece(data, length)) {
+            exchange->refused = true;
+            return 0;
+        }
+        return size * count;
+    }
+    if (exchange->maxBodyBytes > 0 && exchange->body.size() + length > exchange->maxBodyBytes) {
         exchange->overLimit = true;
         return 0;
     }
@@ -30,10 +56,14 @@ size_t collectBody(char* data, size_t size, size_t count, void* context)
 
 size_t collectHeader(char* data, size_t size, size_t count, void* context)
 {
+    auto* exchange = static_cast<Exchange*>(context);
     const QByteArray line(data, static_cast<qsizetype>(size * count));
+    // An interim answer (100 Continue) is followed by the real one: keep only the last.
+    if (line.startsWith("HTTP/"))
+        exchange->headers.clear();
     const qsizetype colon = line.indexOf(':');
     if (colon > 0)
-        static_cast<Exchange*>(context)->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        exchange->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     return size * count;
 }
 
@@ -42,18 +72,10 @@ int checkStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Exchange*>(context)->stop.stop_requested() ? 1 : 0;
 }
 
-} // namespace
-
-CurlHttpClient::CurlHttpClient()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop) const
+HttpResult perform(const HttpRequest& request, std::stop_token stop, const HttpBodySink* sink)
 {
     HttpResult result;
-    if (!isAllowedUrl(request.url)) {
+    if (!HttpClient::isAllowedUrl(request.url)) {
         result.failure = HttpFailure::insecureUrl;
         result.message = QStringLiteral("refused to send to a non-https address");
         return result;
@@ -71,8 +93,10 @@ HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop
         return result;
     }
     Exchange exchange;
+    exchange.curl = curl;
     exchange.stop = stop;
     exchange.maxBodyBytes = request.maxBodyBytes;
+    exchange.sink = sink;
 
     const QByteArray url = request.url.toEncoded();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -81,7 +105,12 @@ HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // No CURLOPT_PROXY: libcurl then takes the proxy from https_proxy, http_proxy and no_proxy.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000.0));
+    if (request.stallSeconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1024L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1.0, request.stallSeconds)));
+    }
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.constData());
     if (!request.body.isEmpty() || request.method != "GET") {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.constData());
@@ -101,28 +130,55 @@ HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkStop);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
 
-    const CURLcode code = curl_easy_perform(curl);
+    CURLcode code = curl_easy_perform(curl);
+    // An answer without a body still hands its head on.
+    if (code == CURLE_OK && sink && !handHead(exchange)) {
+        exchange.refused = true;
+        code = CURLE_WRITE_ERROR;
+    }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headerList);
     curl_easy_cleanup(curl);
 
+    result.response.status = static_cast<int>(status);
+    result.response.headers = std::move(exchange.headers);
     switch (code) {
     case CURLE_OK:
-        result.response.status = static_cast<int>(status);
         result.response.body = std::move(exchange.body);
-        result.response.headers = std::move(exchange.headers);
         return result;
     case CURLE_ABORTED_BY_CALLBACK:
         result.failure = HttpFailure::cancelled;
         break;
     case CURLE_OPERATION_TIMEDOUT:
-        result.failure = HttpFailure::timedOut;
+        // A total limit of 0 leaves the stall limit as the only one that can have run out.
+        result.failure
+            = request.stallSeconds > 0 && request.timeoutSeconds <= 0 ? HttpFailure::stalled : HttpFailure::timedOut;
         break;
     default:
-        result.failure = exchange.overLimit ? HttpFailure::tooLarge : HttpFailure::network;
+        result.failure = exchange.refused ? HttpFailure::refused
+            : exchange.overLimit          ? HttpFailure::tooLarge
+                                          : HttpFailure::network;
         break;
     }
     result.message = QString::fromUtf8(curl_easy_strerror(code));
     return result;
+}
+
+} // namespace
+
+CurlHttpClient::CurlHttpClient()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HttpResult CurlHttpClient::send(const HttpRequest& request, std::stop_token stop) const
+{
+    return perform(request, stop, nullptr);
+}
+
+HttpResult CurlHttpClient::stream(const HttpRequest& request, const HttpBodySink& sink, std::stop_token stop) const
+{
+    return perform(request, stop, &sink);
 }

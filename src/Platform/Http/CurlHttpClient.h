@@ -9,4 +9,5 @@ public:
     CurlHttpClient();
 
     HttpResult send(const HttpRequest& request, std::stop_token stop = {}) const override;
+    HttpResult stream(const HttpRequest& request, const HttpBodySink& sink, std::stop_token stop = {}) const override;
 };

@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+#include <utility>
+
 QByteArray HttpResponse::header(const QByteArray& name) const
 {
     for (const auto& [key, value] : headers) {
@@ -25,4 +27,17 @@ bool HttpClient::isAllowedUrl(const QUrl& url)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+HttpResult HttpClient::stream(const HttpRequest& request, const HttpBodySink& sink, std::stop_token stop) const
+{
+    HttpResult result = send(request, stop);
+    if (!result.ok())
+        return result;
+    const QByteArray body = std::exchange(result.response.body, {});
+    if (!sink.head(result.response) || (!body.isEmpty() && !sink.piece(body.constData(), body.size()))) {
+        result.failure = HttpFailure::refused;
+        result.message = QStringLiteral("the answer was refused");
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "Platform/Speech/SpeechEngineRouter.h"
 
 #include "Platform/Foundation/Log.h"
+#include "Platform/Speech/Health/ModelHealthCheck.h"
 #include "Platform/Speech/SpeechModelNotInstalledError.h"
 
 #include <QFileInfo>
@@ -42,10 +43,12 @@ std::shared_ptr<SpeechRecognizer> SpeechEngineRouter::loadRecognizer(
     if (WhisperEngine::knowsModel(modelName) && WhisperEngine::holdsModel(modelFolder)) {
         try {
             std::shared_ptr<SpeechRecognizer> recognizer = m_whisper.loadRecognizer(modelFolder, modelName, units);
+            ModelHealthCheck::requireHealthy(*recognizer, modelFolder);
             m_modelNeedsRepair = false;
             return recognizer;
         } catch (const SpeechEngineError& error) {
-            // A model that is there but unusable (damaged, foreign) stands aside like a missing one.
+            // A model that is there but unusable (damaged, foreign, hearing garbage) stands aside
+            // like a missing one.
             if (m_fallback == Fallback::none)
                 throw;
             mlog(QStringLiteral(

@@ -22,7 +22,8 @@ public:
     QString downloadModel(const QString& modelName, const QString& downloadBase = {}) override;
     // Whisper loads the folders that hold a Whisper model, Parakeet those that hold a Parakeet model
     // (its errors pass through: the transcriber then runs Whisper), PocketSphinx the others and
-    // (unless Fallback::none) stands in for a Whisper model that is present but unusable.
+    // (unless Fallback::none) stands in for a Whisper model that is present but unusable: one that
+    // does not load, or does not hear a known recording (ModelHealthCheck).
     std::shared_ptr<SpeechRecognizer> loadRecognizer(
         const QString& modelFolder, const QString& modelName, ComputeUnits units) override;
     // The installed Parakeet models, then the Whisper ones, each the largest first.

@@ -55,7 +55,7 @@ std::optional<QString> label(const HUDModel& model)
     if (phase == HUDPhase::listening && !ready)
         return QStringLiteral("Listening · getting ready…");
     if (phase == HUDPhase::warmingUp)
-        return QStringLiteral("Finishing setup…");
+        return model.downloadLine().value_or(QStringLiteral("Finishing setup…"));
     if (model.style() == HUDStyle::minimal && !(model.busyPressed() && phase == HUDPhase::working))
         return std::nullopt;
     if (phase == HUDPhase::listening)
@@ -67,7 +67,8 @@ std::optional<QString> label(const HUDModel& model)
         case DictationState::inserting:
             return QStringLiteral("Pasting…");
         default:
-            return QStringLiteral("Transcribing…");
+            return model.downloadLine() ? QStringLiteral("Transcribing · ") + *model.downloadLine()
+                                        : QStringLiteral("Transcribing…");
         }
     }
     return std::nullopt;

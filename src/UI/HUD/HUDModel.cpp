@@ -34,6 +34,11 @@ void HUDModel::setSpeechModelState(SpeechModelState state)
     assign(m_speechModelState, state);
 }
 
+void HUDModel::setDownloadLine(std::optional<QString> line)
+{
+    assign(m_downloadLine, std::move(line));
+}
+
 void HUDModel::setStyle(HUDStyle style)
 {
     assign(m_style, style);

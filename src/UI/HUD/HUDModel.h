@@ -39,6 +39,9 @@ public:
     // The recording was started by a tap and ends with the next one (the desktop tells of no
     // hold of the key): the listening pill says so even where it otherwise shows no text.
     bool tapToStop() const { return m_tapToStop; }
+    // A speech model downloading while the one here hears the dictations: what the pill says
+    // while it warms up, and beside "Transcribing".
+    const std::optional<QString>& downloadLine() const { return m_downloadLine; }
 
     void setPhase(HUDPhase phase);
     void setVisible(bool visible);
@@ -52,6 +55,7 @@ public:
     void setBusyPressed(bool pressed);
     void setMicrophoneLost(bool lost);
     void setTapToStop(bool tapToStop);
+    void setDownloadLine(std::optional<QString> line);
 
 Q_SIGNALS:
     void changed();
@@ -71,4 +75,5 @@ private:
     bool m_busyPressed = false;
     bool m_microphoneLost = false;
     bool m_tapToStop = false;
+    std::optional<QString> m_downloadLine;
 };

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/FileTree.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "Platform/Foundation/Log.h"
+#include "Platform/ModelHub/ModelFolderRecord.h"
 #include "Platform/Speech/SpeechEngine.h"
 
 #include <QCryptographicHash>
@@ -181,10 +182,12 @@ private Q_SLOTS:
         QTest::newRow("intact") << QString() << true << QString();
         QTest::newRow("intact, record without a size") << QString() << false << QString();
         QTest::newRow("model.bin missing") << QStringLiteral("remove") << true << QStringLiteral("no model.bin");
-        QTest::newRow("truncated") << QStringLiteral("truncate") << true << QStringLiteral("1000 bytes, 4096 recorded");
+        QTest::newRow("truncated") << QStringLiteral("truncate") << true
+                                   << QStringLiteral("model.bin: 1000 bytes, 4096 recorded");
         QTest::newRow("truncated, record without a size")
-            << QStringLiteral("truncate") << false << QStringLiteral("SHA-256 differs");
-        QTest::newRow("one byte changed") << QStringLiteral("flip") << true << QStringLiteral("SHA-256 differs");
+            << QStringLiteral("truncate") << false << QStringLiteral("model.bin: SHA-256 differs");
+        QTest::newRow("one byte changed")
+            << QStringLiteral("flip") << true << QStringLiteral("model.bin: SHA-256 differs");
         QTest::newRow("an empty folder") << QStringLiteral("empty") << true << QStringLiteral("no model.bin");
     }
 
@@ -235,6 +238,77 @@ private Q_SLOTS:
         QCOMPARE(cacheEntries(), QStringList {QStringLiteral("m")});
     }
 
+    // Damage that keeps each file's size and modification time, as bit rot or a stray write
+    // does, in any file setup recorded: the copy is seeded again, whole.
+    void everyRecordedFileIsCheckedAndHealed_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("config.json, a head out of range") << "config.json"
+                                                          << "rewrite";
+        QTest::newRow("config.json missing") << "config.json"
+                                             << "remove";
+        QTest::newRow("vocabulary.json, one byte changed") << "vocabulary.json"
+                                                           << "rewrite";
+        QTest::newRow("vocabulary.json missing") << "vocabulary.json"
+                                                 << "remove";
+        QTest::newRow("tokenizer.json replaced by a copy") << "tokenizer.json"
+                                                           << "replace";
+        QTest::newRow("model.bin, one byte changed") << "model.bin"
+                                                     << "rewrite";
+        QTest::newRow("intact") << ""
+                                << "";
+    }
+    void everyRecordedFileIsCheckedAndHealed()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, damage);
+        const QMap<QString, QByteArray> shipped {{"model.bin", randomBytes(4096)},
+            {"config.json", R"({"alignment_heads":[[3,1]]})"}, {"vocabulary.json", R"(["a","b"])"},
+            {"tokenizer.json", "{}"}};
+        ModelFolderRecord record {QStringLiteral("test"), {}};
+        for (auto entry = shipped.cbegin(); entry != shipped.cend(); ++entry) {
+            writeFile(models() + "/m/" + entry.key(), entry.value());
+            record.files.append({entry.key(), sha256(entry.value())});
+        }
+        QVERIFY(record.write(models() + "/m"));
+        BundledModels::seedCacheIfNeeded();
+        const QString cached = SpeechEngine::cacheRoot() + "/m/";
+        if (!file.isEmpty()) {
+            const QString path = cached + file;
+            const QDateTime modified = QFileInfo(path).lastModified();
+            QByteArray changed = shipped[file];
+            if (file == "config.json")
+                changed.replace("[[3,1]]", "[[9,9]]");
+            else
+                changed[1] = char(changed[1] ^ 1);
+            if (damage == "remove") {
+                QVERIFY(QFile::remove(path));
+            } else {
+                if (damage == "replace")
+                    QVERIFY(QFile::remove(path));
+                QFile out(path);
+                QVERIFY(out.open(QIODevice::ReadWrite));
+                out.write(changed);
+                QVERIFY(out.setFileTime(modified, QFileDevice::FileModificationTime));
+                out.close();
+                QCOMPARE(QFileInfo(path).size(), qint64(shipped[file].size()));
+            }
+        }
+        LogCapture log;
+        BundledModels::seedCacheIfNeeded();
+        if (file.isEmpty()) {
+            QVERIFY(log.lines().isEmpty());
+        } else {
+            QCOMPARE(log.lines().size(), 2);
+            QVERIFY2(log.lines().first().contains(
+                         damage == "remove" ? "(no " + file + ")" : "(" + file + ": SHA-256 differs)"),
+                qPrintable(log.lines().first()));
+        }
+        for (auto entry = shipped.cbegin(); entry != shipped.cend(); ++entry)
+            QCOMPARE(JsonFile::readBytes(cached + entry.key()).value_or(QByteArray()), entry.value());
+    }
+
     void aShippedCopyThatDoesNotMatchItsRecordIsNotSeeded()
     {
         shipModel(randomBytes(4096), true);
@@ -244,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(log.lines(),
             QStringList {
                 QStringLiteral("mirvane: ⚠︎ couldn't seed bundled model 'm': the shipped copy does not match "
-                               "its record (SHA-256 differs) — will download on demand")});
+                               "its record (model.bin: SHA-256 differs) — will download on demand")});
         QCOMPARE(cacheEntries(), QStringList());
     }
 

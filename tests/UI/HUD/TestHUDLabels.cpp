@@ -3,6 +3,7 @@
 #include "UI/HUD/HUDPillLayout.h"
 #include "UI/HUD/PetSignals.h"
 #include "UI/HUD/PetView.h"
+#include "UI/Models/ModelDownloadText.h"
 
 #include <QFontMetricsF>
 #include <QTest>
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void statusSlot_data();
     void statusSlot();
     void failureMessages();
+    void aDownloadShowsWhileTheModelHereHears_data();
+    void aDownloadShowsWhileTheModelHereHears();
     void newModelShowsNothing();
     void pillLayoutPerPhaseAndEdge_data();
     void pillLayoutPerPhaseAndEdge();
@@ -100,6 +103,39 @@ void TestHUDLabels::statusText()
     hud.setRaw(raw);
     QCOMPARE(HUDLabels::label(hud).value_or(QString()), text);
     QCOMPARE(HUDLabels::label(hud).has_value(), !text.isEmpty());
+}
+
+void TestHUDLabels::aDownloadShowsWhileTheModelHereHears_data()
+{
+    QTest::addColumn<HUDPhase>("phase");
+    QTest::addColumn<HUDStyle>("style");
+    QTest::addColumn<DictationState>("raw");
+    QTest::addColumn<QString>("text");
+    const QString line = QStringLiteral("Downloading Whisper small · 41% · about 2 min left");
+    QTest::newRow("warming up") << HUDPhase::warmingUp << HUDStyle::minimal << DictationState::warmingUp << line;
+    QTest::newRow("transcribing") << HUDPhase::working << HUDStyle::pet << DictationState::transcribing
+                                  << QStringLiteral("Transcribing · ") + line;
+    QTest::newRow("formatting says only that")
+        << HUDPhase::working << HUDStyle::pet << DictationState::formatting << QStringLiteral("Formatting…");
+    QTest::newRow("minimal working is still silent")
+        << HUDPhase::working << HUDStyle::minimal << DictationState::transcribing << QString();
+}
+
+void TestHUDLabels::aDownloadShowsWhileTheModelHereHears()
+{
+    QFETCH(HUDPhase, phase);
+    QFETCH(HUDStyle, style);
+    QFETCH(DictationState, raw);
+    QFETCH(QString, text);
+    ModelDownloads::Status status {QStringLiteral("openai_whisper-small"), ModelDownloads::Phase::downloading,
+        {203'000'000, 484'000'000, 2'000'000, 140.0}, {}};
+    HUDModel hud;
+    hud.setPhase(phase);
+    hud.setStyle(style);
+    hud.setSpeechModelState(SpeechModelState::ready);
+    hud.setRaw(raw);
+    hud.setDownloadLine(ModelDownloadText::hudLine(status));
+    QCOMPARE(HUDLabels::label(hud).value_or(QString()), text);
 }
 
 void TestHUDLabels::statusSlot_data()

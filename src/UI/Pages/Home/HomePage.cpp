@@ -7,6 +7,7 @@
 #include "UI/Pages/Home/FirstDictationTutorial.h"
 #include "UI/Pages/Home/HomeAIFormattingCard.h"
 #include "UI/Pages/Home/HomeDesktopNotices.h"
+#include "UI/Pages/Home/HomeModelDownloadNotice.h"
 #include "UI/Pages/Home/HomePermissionChecklist.h"
 #include "UI/Pages/Home/HomeRecentDictations.h"
 #include "UI/Pages/Home/HomeRecoveryNotice.h"
@@ -195,6 +196,7 @@ void HomePage::rebuildColumn()
     sections->addWidget(new HomeRecoveryNotice(m_services, m_column));
     sections->addWidget(new HomeDesktopNotices(m_services.model, m_column));
     sections->addWidget(new HomeSpeechRepairNotice(m_services.model, m_column));
+    sections->addWidget(new HomeModelDownloadNotice(m_services.model, m_column));
     m_tutorial = nullptr;
     switch (*m_shownVariant) {
     case HomeVariant::setup:

@@ -8,6 +8,7 @@
 #include "UI/Pages/PageSheet.h"
 #include "UI/Pages/Settings/AccountCard.h"
 #include "UI/Pages/Settings/AppearanceSection.h"
+#include "UI/Pages/Settings/ModelChoiceSection.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SoundFeedbackBlock.h"
 #include "UI/Pages/Settings/StartAtLoginActions.h"
@@ -76,6 +77,8 @@ QWidget* SettingsPage::buildPreferenceColumn()
     layout->addWidget(m_appearance);
     layout->addWidget(SettingsBlocks::sectionHairline());
     layout->addWidget(new TranscriptionSection(m_services.model, column));
+    layout->addWidget(SettingsBlocks::sectionHairline());
+    layout->addWidget(new ModelChoiceSection(m_services.model, m_services.defaults, m_services.runtime, column));
     layout->addWidget(SettingsBlocks::sectionHairline());
     layout->addWidget(
         new StartupSection(m_services.model, m_services.startAtLogin, m_services.installLocation, column));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/InstallLocation.h"
+#include "Platform/Foundation/RuntimeSettings.h"
 
 #include <functional>
 
@@ -33,4 +34,6 @@ struct SettingsPageServices
     std::function<InstallLocation()> installLocation;
     // Ends the program in order; QCoreApplication::quit when empty.
     std::function<void()> quit;
+    // The MIRVANE_* variables of the run, which choose the models where they are set.
+    RuntimeSettings runtime = {};
 };
