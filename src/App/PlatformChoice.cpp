@@ -1,5 +1,6 @@
 #include "App/PlatformChoice.h"
 
+#include "App/DesktopFiles.h"
 #include "Platform/Events/EvdevKeyboardsLinux.h"
 #include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
@@ -7,6 +8,8 @@
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
 #include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/PortalRequest.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Pasteboard/PasteboardDataControl.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Session/PlatformNoticeBoard.h"
@@ -127,9 +130,16 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 }
 
 // GNOME: mutter's own remote desktop (or the portal, which asks once), the X11 clipboard bridge
-// and AT-SPI's focus; shortcuts come from the desktop's custom shortcuts running mirvane.
+// and AT-SPI's focus; shortcuts from the keyboard devices where the user may read them, else
+// from the GlobalShortcuts portal (GNOME 48), else from the desktop's custom shortcuts running
+// mirvane.
 void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility)
 {
+    // Before any other portal call: GNOME binds shortcuts only for an application it knows.
+    const QString unregistered
+        = PortalRequest::registerApplication(QDBusConnection::sessionBus(), QString::fromLatin1(DesktopFiles::appId));
+    if (!unregistered.isEmpty())
+        mlog(QStringLiteral("the desktop portal does not know Mirvane's app id: %1").arg(unregistered));
     const auto route = KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
                                                                              : KeyInjectorRemoteDesktop::Route::portal;
     KeyInjectorRemoteDesktop* keys = chooseRemoteDesktop(route, choice);
@@ -140,19 +150,27 @@ void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility
         choice.clipboard = std::move(clipboard);
     }
     choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
-    // A modifier held to talk is read from the keyboard devices where the user may; chords and
-    // toggles come from the desktop's custom shortcuts.
+    // A modifier held to talk is read from the keyboard devices where the user may: the true
+    // hold, which GNOME's portal gives only to shortcuts with a key.
     auto taps = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
     if (taps->isAvailable()) {
         choice.taps = std::move(taps);
         choice.notices.append(
-            {QStringLiteral("GNOME gives applications no global shortcuts: a modifier held alone works, shortcuts "
-                            "with a key do not."),
+            {QStringLiteral("Mirvane reads its shortcuts from the keyboard devices: a modifier held alone works, "
+                            "shortcuts with a key do not."),
                 QStringLiteral("In Settings › Keyboard › Custom Shortcuts, add those that run the commands the "
                                "Shortcuts page shows.")});
         return;
     }
-    choice.notices.append({QStringLiteral("GNOME gives applications no global shortcuts, and %1.").arg(taps->refusal()),
+    auto portal
+        = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), EventTapsPortal::Binding::bindShortcuts);
+    if (unregistered.isEmpty() && portal->isAvailable()) {
+        PlatformChoice::watch(*portal, *choice.laterNotices);
+        choice.taps = std::move(portal);
+        return;
+    }
+    choice.notices.append({QStringLiteral("GNOME gives Mirvane no global shortcuts (%1), and %2.")
+                               .arg(unregistered.isEmpty() ? portal->refusal() : unregistered, taps->refusal()),
         QStringLiteral(
             "Or, in Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
 }
@@ -185,6 +203,16 @@ void PlatformChoice::watch(EventTapsPortal& taps, PlatformNoticeBoard& board)
 {
     QObject::connect(
         &taps, &EventTapsPortal::refused, &board, [&taps, &board] { board.post(shortcutsRefused(taps.refusal())); });
+    // Which of hold and toggle the desktop gives, once it has bound the shortcuts.
+    QObject::connect(&taps, &EventTapsPortal::shortcutsRegistered, &board, [&taps, &board] {
+        const QStringList toggled = taps.toggledTriggers();
+        if (!toggled.isEmpty())
+            board.post({QStringLiteral("GNOME sends only the press of %1 alone: tap it to start talking and again to "
+                                       "stop.")
+                            .arg(toggled.join(QStringLiteral(", "))),
+                QStringLiteral("For hold-to-talk, choose a shortcut with a key (such as Ctrl+Alt+D) on the Shortcuts "
+                               "page; GNOME asks once to add it.")});
+    });
 }
 
 void PlatformChoice::watch(PasteboardDataControl& clipboard, PlatformNoticeBoard& board)

@@ -1,4 +1,5 @@
 #include "App/AppDelegate.h"
+#include "App/DesktopFiles.h"
 #include "App/InstanceRequest.h"
 #include "App/Relaunch.h"
 #include "App/SingleInstance.h"
@@ -62,7 +63,7 @@ int runApplication(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
-    QApplication::setDesktopFileName(QStringLiteral("mirvane"));
+    QApplication::setDesktopFileName(QString::fromLatin1(DesktopFiles::appId));
     QApplication::setQuitOnLastWindowClosed(false);
     // Menus, tooltips and message boxes in the interface's face, not the system's.
     QApplication::setFont(ThemeFonts::sans(13));
