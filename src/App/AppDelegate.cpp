@@ -136,9 +136,10 @@ void logNotice(const PlatformNotice& notice)
 
 } // namespace
 
-AppDelegate::AppDelegate()
+AppDelegate::AppDelegate(bool activateAtLaunch)
     : m_settings(RuntimeSettings::fromEnvironment())
     , m_backendConfig(BackendConfig::production(m_settings))
+    , m_activateAtLaunch(activateAtLaunch)
 {
     Clock& clock = Clock::system();
     m_defaults = std::make_unique<UserDefaults>(UserDefaults::standardPath());
@@ -203,6 +204,8 @@ AppDelegate::AppDelegate()
         = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
             *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
+    if (platform.talkHoldChord)
+        m_hotkeySetup->addTalkHoldChord();
     m_hud = std::make_unique<RecordingHUD>(RecordingHUD::Services {
         *m_mainQueue, clock, *m_defaults, *m_sounds, m_workspace.get(), [] { return QPointF(QCursor::pos()); }});
     m_copyToast = std::make_unique<CopyToast>(
@@ -412,7 +415,12 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     BundledModels::seedCacheIfNeeded();
     coordinator().prewarm();
-    openWindow();
+    // Started at login or from a terminal, the user is typing elsewhere: the window must not take
+    // the keyboard from there.
+    if (m_activateAtLaunch)
+        openWindow();
+    else
+        m_controlWindow->showWithoutActivating();
 
     model().onPermissionsRefreshed = m_guard.bind([this] { m_hotkeySetup->permissionsRefreshed(); });
     model().onRelaunchRequested = m_guard.bind([this] { relaunchToFixShortcut(); });
@@ -423,6 +431,10 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_bubbleNotesStore->isPanelVisible())
         bubbleController().syncToStore();
     m_didFinishLaunch = true;
+    // Shown without activating, the application does not become active, and the refresh that
+    // comes with that (the one that may trust an installed tap) is made here instead.
+    if (!m_activateAtLaunch)
+        model().refreshPermissions();
     mlog(QStringLiteral("🚀 launch finished — %1 in the status area")
              .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("icon shown")
                                                            : QStringLiteral("no status area, icon waiting")));
@@ -952,6 +964,11 @@ void AppDelegate::cancelDictation()
 void AppDelegate::showBusy()
 {
     m_hud->noteBusyPress();
+}
+
+void AppDelegate::showTapToStop()
+{
+    m_hud->noteTapToStop();
 }
 
 void AppDelegate::relaunchToFixShortcut()

@@ -105,7 +105,9 @@ class AppDelegate final : public QObject, public ShortcutHost
     Q_OBJECT
 
 public:
-    AppDelegate();
+    // `activateAtLaunch`: the launcher asked for the control window to take the focus
+    // (LaunchActivation); otherwise it is shown at launch without taking it.
+    explicit AppDelegate(bool activateAtLaunch);
     ~AppDelegate() override;
     Q_DISABLE_COPY(AppDelegate)
 
@@ -126,6 +128,7 @@ public:
     void stopDictation(const DictationDestination& owner) override;
     void cancelDictation() override;
     void showBusy() override;
+    void showTapToStop() override;
     void repasteLastTranscript() override;
     void relaunchToFixShortcut() override;
     bool didFinishLaunch() const override { return m_didFinishLaunch; }
@@ -294,6 +297,7 @@ private:
     std::optional<QString> m_lastTranscript;
     QStringList m_pendingLaunchURLs;
     bool m_didFinishLaunch = false;
+    const bool m_activateAtLaunch;
     // Callbacks installed on other objects do nothing once the delegate is gone.
     LifetimeGuard m_guard;
 };

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -176,6 +177,19 @@ void ControlView::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void ControlView::showWithoutActivating()
+{
+    if (isVisible())
+        return;
+    // Qt's X11 platform maps a window that carries this property with a user time of 0, which
+    // tells the window manager not to focus it. Only this showing carries it: a later
+    // bringToFront() activates as usual.
+    create();
+    windowHandle()->setProperty("_q_showWithoutActivating", true);
+    show();
+    windowHandle()->setProperty("_q_showWithoutActivating", QVariant());
 }
 
 void ControlView::ensureOnScreen()

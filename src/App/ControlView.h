@@ -35,6 +35,8 @@ public:
 
     // Restores, raises and activates the window.
     void bringToFront();
+    // Shows the window without taking the keyboard focus from the window that has it.
+    void showWithoutActivating();
     // After a display change: moves the window back onto a screen when it touches none.
     void ensureOnScreen();
 

@@ -34,9 +34,10 @@ const QList<int>& iconSides()
 
 QByteArray desktopEntry(const QString& executable)
 {
-    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Mirvane\nGenericName=Dictation\n"
-                          "Comment=Push-to-talk dictation\nExec=%1 %u\nIcon=mirvane\nTerminal=false\n"
-                          "Categories=Utility;Accessibility;\nMimeType=x-scheme-handler/mirvane;\n")
+    return QStringLiteral(
+        "[Desktop Entry]\nType=Application\nName=Mirvane\nGenericName=Dictation\n"
+        "Comment=Push-to-talk dictation\nExec=%1 %u\nIcon=mirvane\nTerminal=false\nStartupNotify=true\n"
+        "Categories=Utility;Accessibility;\nMimeType=x-scheme-handler/mirvane;\n")
         .arg(desktopExecArgument(executable))
         .toUtf8();
 }

@@ -4,6 +4,7 @@
 #include "Platform/Events/EvdevKeyboardsLinux.h"
 #include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
+#include "Platform/Events/EventTapsSplit.h"
 #include "Platform/Events/EventTapsX11.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
@@ -34,6 +35,15 @@ PlatformNotice shortcutsRefused(const QString& why)
     return {QStringLiteral("Mirvane's shortcuts work only in X11 windows: %1.").arg(why),
         QStringLiteral("Install xdg-desktop-portal-kde, or set a shortcut in System Settings that runs "
                        "mirvane shortcut talk toggle.")};
+}
+
+PlatformNotice kwinFocusUnknown(const QString& why)
+{
+    return {QStringLiteral("Mirvane cannot tell which Wayland application has focus (%1): per-application styles "
+                           "and the terminals' paste key (Ctrl+Shift+V) apply to X11 windows only.")
+                .arg(why),
+        QStringLiteral("Enable KWin scripting; if it is on, report KWin's version with this message. Meanwhile "
+                       "use X11 applications for per-application styles.")};
 }
 
 bool isWlroots(const DesktopSession& session)
@@ -115,18 +125,26 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
     auto taps = std::make_unique<EventTapsPortal>();
     if (taps->isAvailable()) {
         PlatformChoice::watch(*taps, *choice.laterNotices);
-        choice.taps = std::move(taps);
+        // Where the user may read the keyboard devices, a modifier alone is held there (Plasma 6's
+        // portal tells of it only at its release); else a chord is there to hold.
+        auto devices = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+        if (devices->isAvailable()) {
+            choice.taps = std::make_unique<EventTapsSplit>(std::move(devices), std::move(taps));
+        } else {
+            choice.taps = std::move(taps);
+            choice.talkHoldChord = true;
+        }
     } else {
         choice.notices.append(shortcutsRefused(taps->refusal()));
     }
     chooseDataControl(session, choice);
     auto workspace = std::make_unique<WorkspaceKWin>();
-    if (workspace->isAvailable())
+    if (workspace->isAvailable()) {
+        PlatformChoice::watch(*workspace, *choice.laterNotices);
         choice.workspace = std::move(workspace);
-    else
-        choice.notices.append({QStringLiteral("Mirvane cannot tell which Wayland application has focus (KWin did not "
-                                              "take its script): per-application styles apply to X11 windows only."),
-            QStringLiteral("Enable KWin scripting, or use X11 applications for per-application styles.")});
+    } else {
+        choice.notices.append(kwinFocusUnknown(QStringLiteral("KWin did not take its script")));
+    }
 }
 
 // GNOME: mutter's own remote desktop (or the portal, which asks once), the X11 clipboard bridge
@@ -221,6 +239,13 @@ void PlatformChoice::watch(PasteboardDataControl& clipboard, PlatformNoticeBoard
         if (board)
             board->post({QStringLiteral("Mirvane lost the Wayland clipboard: %1.").arg(why),
                 QStringLiteral("Restart Mirvane to paste into Wayland windows again.")});
+    });
+}
+
+void PlatformChoice::watch(WorkspaceKWin& workspace, PlatformNoticeBoard& board)
+{
+    QObject::connect(&workspace, &WorkspaceKWin::failed, &board, [&workspace, &board] {
+        board.post(kwinFocusUnknown(QStringLiteral("KWin's window script failed: %1").arg(workspace.failure())));
     });
 }
 

@@ -18,6 +18,7 @@ class Pasteboard;
 class PasteboardDataControl;
 class PlatformNoticeBoard;
 class Workspace;
+class WorkspaceKWin;
 
 // The platform implementations for the session, chosen in one place. Every desktop gets every
 // facility (a session without a working one gets the X11 one through XWayland and a notice).
@@ -32,6 +33,9 @@ struct PlatformChoice
     // Whether the X11 overlay windows must declare themselves notifications so that the
     // compositor neither places nor focuses them (sway does both to XWayland windows otherwise).
     bool overlaysAsNotifications = false;
+    // Whether talk also needs a chord to be held (HotkeySetup::talkHoldChord()): the desktop may
+    // tell of a modifier alone only at its release, where it cannot be held (KDE Plasma 6).
+    bool talkHoldChord = false;
     // What does not work from the start.
     QList<PlatformNotice> notices;
     // What stops working later, as the chosen backends report it.
@@ -52,4 +56,5 @@ struct PlatformChoice
     static void watch(KeyInjectorRemoteDesktop& keys, PlatformNoticeBoard& board);
     static void watch(EventTapsPortal& taps, PlatformNoticeBoard& board);
     static void watch(PasteboardDataControl& clipboard, PlatformNoticeBoard& board);
+    static void watch(WorkspaceKWin& workspace, PlatformNoticeBoard& board);
 };

@@ -1,5 +1,6 @@
 #include "App/ShortcutSetupGuides.h"
 
+#include "Input/HotkeySetup.h"
 #include "Input/ModifierFlags.h"
 #include "Input/ShortcutAction.h"
 #include "Platform/Events/KeyTable.h"
@@ -63,13 +64,17 @@ std::optional<ShortcutSetupGuide> forSession(const DesktopSession& session, cons
                            "these lines to ~/.config/sway/config and reload sway (Mod+Shift+C). When you change a "
                            "shortcut here, change its line there too."),
             swayLines(talk, captureNotes, pasteLast, program)};
-    case DesktopSession::Compositor::kwin:
+    case DesktopSession::Compositor::kwin: {
         // The portal takes the shortcuts as set here; nothing to paste into the settings.
-        return ShortcutSetupGuide {
-            QStringLiteral("KDE Plasma hands Mirvane its shortcuts through the desktop portal, in every window. To use "
-                           "other keys, change them here, or rebind them in System Settings › Shortcuts under Mirvane; "
-                           "KDE keeps your binding."),
-            {}};
+        QString instructions = QStringLiteral(
+            "KDE Plasma hands Mirvane its shortcuts through the desktop portal, in every window. To use other keys, "
+            "change them here, or rebind them in System Settings › Shortcuts under Mirvane; KDE keeps your binding.");
+        if (talk.isModifierOnly)
+            instructions += QStringLiteral(" Plasma 6 reports a key pressed alone only when it is let go: there, tap "
+                                           "%1 to start dictating and tap it again to stop, or hold %2 to talk.")
+                                .arg(talk.displayString(), HotkeySetup::talkHoldChord().displayString());
+        return ShortcutSetupGuide {instructions, {}};
+    }
     default:
         break;
     }

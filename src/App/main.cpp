@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/DesktopFiles.h"
 #include "App/InstanceRequest.h"
+#include "App/LaunchActivation.h"
 #include "App/Relaunch.h"
 #include "App/SingleInstance.h"
 #include "App/TerminationSignal.h"
@@ -16,6 +17,7 @@
 #include "UI/Theme/ThemeFonts.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <QUrl>
 
@@ -60,6 +62,7 @@ int runApplication(int argc, char* argv[])
     // otherwise pick its Wayland platform, where a tool window is an ordinary focused toplevel.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    const bool activateAtLaunch = LaunchActivation::requested(QProcessEnvironment::systemEnvironment());
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
@@ -91,7 +94,7 @@ int runApplication(int argc, char* argv[])
     }
 
     TerminationSignal termination;
-    AppDelegate delegate;
+    AppDelegate delegate(activateAtLaunch);
     instance.onURL = [&delegate](const QString& item) {
         if (const std::optional<ShortcutAction> action = ShortcutAction::fromRequestItem(item))
             delegate.handleShortcutAction(*action);

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/MainQueue.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -39,6 +40,7 @@ struct HotkeyManager::State
     std::function<void()> onPress;
     std::function<void()> onRelease;
     std::function<void()> onAbandon;
+    std::function<void()> onTap;
     // Set before the first tap exists, then only read.
     LifetimeGuard::Watch owner;
 
@@ -66,14 +68,19 @@ struct HotkeyManager::State
     bool holdTypedKey = false;
     // Tells the pending press of the current hold from those of earlier holds.
     quint64 holdNumber = 0;
+    // When the press of the current hold reached the tap, where the tap tells.
+    std::optional<double> pressReceivedAt;
+    // The log has said that this desktop reports the modifier only at its release.
+    bool tapsLogged = false;
 
     State(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-        std::function<void()> onRelease, std::function<void()> onAbandon)
+        std::function<void()> onRelease, std::function<void()> onAbandon, std::function<void()> onTap)
         : taps(taps)
         , mainQueue(mainQueue)
         , onPress(std::move(onPress))
         , onRelease(std::move(onRelease))
         , onAbandon(std::move(onAbandon))
+        , onTap(std::move(onTap))
         , hotkey(std::move(hotkey))
     {
     }
@@ -92,9 +99,10 @@ struct HotkeyManager::State
         isHeld = false;
         pressPending = false;
         holdTypedKey = false;
+        pressReceivedAt.reset();
     }
 
-    enum class Fire { none, press, release, pressLater, pressAndRelease, abandon };
+    enum class Fire { none, press, release, pressLater, pressAndRelease, abandon, tap };
 
     static bool sideIsDown(qint64 keyCode, quint64 flags, bool genericIsDown)
     {
@@ -129,6 +137,7 @@ struct HotkeyManager::State
             hotkey.keyCode, event.flags, (event.flags & hotkey.modifierFlagsRaw) == hotkey.modifierFlagsRaw);
         if (down && !isHeld) {
             isHeld = true;
+            pressReceivedAt = event.receivedAt;
             levelShift = event.levelShift;
             if (!levelShift) {
                 // Alt or Super let go alone opens menu bars and launchers in other applications.
@@ -148,6 +157,14 @@ struct HotkeyManager::State
                 return Fire::none;
             if (std::exchange(pressPending, false))
                 return Fire::pressAndRelease;
+            const std::optional<double> pressedAt = std::exchange(pressReceivedAt, std::nullopt);
+            if (pressedAt && event.receivedAt && *event.receivedAt - *pressedAt < togetherWindow) {
+                if (!std::exchange(tapsLogged, true))
+                    mlog(QStringLiteral("the desktop reports %1 only when it is let go: a tap starts a dictation and "
+                                        "the next tap ends it")
+                             .arg(hotkey.displayString()));
+                return Fire::tap;
+            }
             return Fire::release;
         }
         return Fire::none;
@@ -207,7 +224,11 @@ struct HotkeyManager::State
                     self->onAbandon();
                 return;
             }
-            if (fire != Fire::release && self->onPress)
+            if (fire == Fire::tap && self->onTap) {
+                self->onTap();
+                return;
+            }
+            if ((fire == Fire::press || fire == Fire::pressAndRelease) && self->onPress)
                 self->onPress();
             if (fire != Fire::press && self->onRelease)
                 self->onRelease();
@@ -229,9 +250,9 @@ struct HotkeyManager::State
 };
 
 HotkeyManager::HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
-    std::function<void()> onRelease, QString usage, std::function<void()> onAbandon)
-    : m_state(std::make_shared<State>(
-        taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease), std::move(onAbandon)))
+    std::function<void()> onRelease, QString usage, std::function<void()> onAbandon, std::function<void()> onTap)
+    : m_state(std::make_shared<State>(taps, mainQueue, std::move(hotkey), std::move(onPress), std::move(onRelease),
+        std::move(onAbandon), std::move(onTap)))
 {
     m_state->usage = std::move(usage);
     m_state->owner = m_lifetime.watch();

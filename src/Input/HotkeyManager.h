@@ -17,15 +17,20 @@ class MainQueue;
 // reported is abandoned (`onAbandon`) and no release follows. Where the modifier is AltGr (a
 // level shift of the layout), a hold that types a key is typing: its press is reported only once
 // the hold has lasted `levelShiftHoldDelay` without one, or at its end.
+// Some desktops tell of a modifier alone only once it is let go, press and release together
+// (KDE Plasma 6's shortcut daemon): a release that reached the tap within `togetherWindow` of its
+// press was no hold but a tap, and is reported as one (`onTap`, else as the release).
 class HotkeyManager
 {
 public:
     static constexpr double levelShiftHoldDelay = 0.35;
+    // No one holds a key this briefly; the desktop's pair comes about 1 ms apart.
+    static constexpr double togetherWindow = 0.02;
 
     // `usage` is the log's instruction once the tap works, with %1 for the shortcut.
     HotkeyManager(EventTaps& taps, MainQueue& mainQueue, Hotkey hotkey, std::function<void()> onPress,
         std::function<void()> onRelease, QString usage = QStringLiteral("hold %1 to dictate."),
-        std::function<void()> onAbandon = nullptr);
+        std::function<void()> onAbandon = nullptr, std::function<void()> onTap = nullptr);
     ~HotkeyManager();
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;

@@ -65,6 +65,11 @@ HotkeySetup::~HotkeySetup()
     m_pendingRecoveryRetry.cancel();
 }
 
+Hotkey HotkeySetup::talkHoldChord()
+{
+    return {VirtualKey::space, ModifierFlag::control | ModifierFlag::option, QStringLiteral("Space"), false};
+}
+
 bool HotkeySetup::collides(const Hotkey& a, const Hotkey& b)
 {
     if (a.isModifierOnly != b.isModifierOnly || a.keyCode != b.keyCode)
@@ -97,17 +102,32 @@ void HotkeySetup::setupHotkey()
     // Callbacks do nothing once the setup is gone.
     auto guarded = [this](std::function<void()> action) { return m_lifetime.bind(std::move(action)); };
     const LifetimeGuard::Watch alive = m_lifetime.watch();
-    m_talk = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, talk,
-        guarded([this] { m_talkHoldStarted = handleTalkPress(m_host.talkMode(), DictationDestination::insert()); }),
-        guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); }),
+    const auto talkPress
+        = guarded([this] { m_talkHoldStarted = handleTalkPress(m_host.talkMode(), DictationDestination::insert()); });
+    const auto talkRelease = guarded([this] { handleTalkRelease(m_host.talkMode(), DictationDestination::insert()); });
+    m_talk = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, talk, talkPress, talkRelease,
         QStringLiteral("hold %1 to dictate."),
-        guarded([this] { abandonHold(std::exchange(m_talkHoldStarted, false), *m_talk); }));
+        guarded([this] { abandonHold(std::exchange(m_talkHoldStarted, false), *m_talk); }), guarded([this] {
+            handleTalkTap(m_host.talkMode(), DictationDestination::insert(), std::exchange(m_talkHoldStarted, false));
+        }));
     m_captureNotes = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, captureNotes, guarded([this] {
         m_captureNotesHoldStarted = handleTalkPress(m_host.captureNotesMode(), DictationDestination::bubble());
     }),
         guarded([this] { handleTalkRelease(m_host.captureNotesMode(), DictationDestination::bubble()); }),
         QStringLiteral("hold %1 to capture a note."),
-        guarded([this] { abandonHold(std::exchange(m_captureNotesHoldStarted, false), *m_captureNotes); }));
+        guarded([this] { abandonHold(std::exchange(m_captureNotesHoldStarted, false), *m_captureNotes); }),
+        guarded([this] {
+            handleTalkTap(m_host.captureNotesMode(), DictationDestination::bubble(),
+                std::exchange(m_captureNotesHoldStarted, false));
+        }));
+    const Hotkey holdChord = talkHoldChord();
+    if (m_wantsTalkHoldChord) {
+        if (collides(holdChord, talk) || collides(holdChord, captureNotes) || collides(holdChord, pasteLast))
+            mlog(QStringLiteral("%1 is not added for talk: a shortcut of yours has it").arg(holdChord.displayString()));
+        else
+            m_talkHoldChord = std::make_unique<HotkeyManager>(
+                m_taps, m_mainQueue, holdChord, talkPress, talkRelease, QStringLiteral("hold %1 to dictate."));
+    }
     m_pasteLast = std::make_unique<HotkeyManager>(m_taps, m_mainQueue, pasteLast,
         guarded([this] { m_host.repasteLastTranscript(); }), nullptr,
         QStringLiteral("press %1 to paste the last transcript again."));
@@ -138,6 +158,17 @@ bool HotkeySetup::handleTalkPress(TalkMode mode, const DictationDestination& des
         return false;
     m_host.startDictation(destination);
     return state == DictationState::idle && m_host.dictationState() == DictationState::recording;
+}
+
+void HotkeySetup::handleTalkTap(TalkMode mode, const DictationDestination& destination, bool pressStartedDictation)
+{
+    // In toggle mode the press did all a tap does.
+    if (mode == TalkMode::toggle)
+        return;
+    if (pressStartedDictation)
+        m_host.showTapToStop();
+    else
+        m_host.stopDictation(destination);
 }
 
 void HotkeySetup::abandonHold(bool pressStartedDictation, const HotkeyManager& manager)
@@ -206,7 +237,7 @@ void HotkeySetup::accessibilityDidChange(PermissionsManager::AccessibilityChange
 
 void HotkeySetup::tearDownTaps()
 {
-    for (HotkeyManager* manager : {m_talk.get(), m_captureNotes.get(), m_pasteLast.get()}) {
+    for (HotkeyManager* manager : {m_talk.get(), m_captureNotes.get(), m_pasteLast.get(), m_talkHoldChord.get()}) {
         if (manager)
             manager->stop();
     }
@@ -237,8 +268,8 @@ void HotkeySetup::reinstallHotkeyIfNeeded()
         trustTheTap();
     else if (!m_talk->isInUseByAnotherApplication())
         return;
-    for (HotkeyManager* manager : {m_captureNotes.get(), m_pasteLast.get()}) {
-        if (!manager->isActive())
+    for (HotkeyManager* manager : {m_captureNotes.get(), m_pasteLast.get(), m_talkHoldChord.get()}) {
+        if (manager && !manager->isActive())
             manager->start();
     }
     if (!m_escape->isInstalled()) {
@@ -255,6 +286,7 @@ void HotkeySetup::updatePermissionRecovery()
     bool tapsReady = m_talk && m_escape && m_escape->isInstalled();
     const std::pair<Hotkey::Slot, HotkeyManager*> managers[] = {{Hotkey::Slot::talk, m_talk.get()},
         {Hotkey::Slot::captureNotes, m_captureNotes.get()}, {Hotkey::Slot::pasteLast, m_pasteLast.get()}};
+    // The talk hold chord is an extra beside the talk key: its failure is only logged.
     for (const auto& [slot, manager] : managers) {
         if (!manager)
             continue;
@@ -317,7 +349,7 @@ void HotkeySetup::permissionsRefreshed()
 
 void HotkeySetup::forgetHeldHotkeys()
 {
-    for (HotkeyManager* manager : {m_talk.get(), m_captureNotes.get(), m_pasteLast.get()}) {
+    for (HotkeyManager* manager : {m_talk.get(), m_captureNotes.get(), m_pasteLast.get(), m_talkHoldChord.get()}) {
         if (manager)
             manager->forgetHeld();
     }

@@ -40,12 +40,22 @@ public:
     HotkeySetup(const HotkeySetup&) = delete;
     HotkeySetup& operator=(const HotkeySetup&) = delete;
 
+    // The chord held to talk where the desktop tells of a modifier alone only at its release
+    // (KDE Plasma 6), so that talk has a true hold there: Ctrl+Alt+Space.
+    static Hotkey talkHoldChord();
+    // Before setupHotkey(): talk also listens to talkHoldChord(), unless a stored shortcut has it.
+    // The desktop lists it in its shortcut settings, where the user may give it other keys.
+    void addTalkHoldChord() { m_wantsTalkHoldChord = true; }
+
     // Builds the shortcut machinery and runs the first refresh, which installs the taps. Once.
     void setupHotkey();
 
     // Returns whether the press started a dictation.
     bool handleTalkPress(TalkMode mode, const DictationDestination& destination);
     void handleTalkRelease(TalkMode mode, const DictationDestination& destination);
+    // The desktop told of the modifier only at its release, press and release together: the tap
+    // toggles. `pressStartedDictation`: its press (already handled) started the recording.
+    void handleTalkTap(TalkMode mode, const DictationDestination& destination, bool pressStartedDictation);
     // A press, release or toggle that came as a command: acts as the slot's key would. A press
     // while the slot is held and a release while it is not are repeats and do nothing.
     void handleShortcutAction(const ShortcutAction& action);
@@ -67,6 +77,8 @@ public:
     HotkeyManager* talkHotkeyManager() const { return m_talk.get(); }
     HotkeyManager* captureNotesHotkeyManager() const { return m_captureNotes.get(); }
     HotkeyManager* pasteLastHotkeyManager() const { return m_pasteLast.get(); }
+    // None unless addTalkHoldChord() asked for it and it collides with no stored shortcut.
+    HotkeyManager* talkHoldChordManager() const { return m_talkHoldChord.get(); }
     EscapeMonitor* escapeMonitor() const { return m_escape.get(); }
     const ShortcutRecoveryPolicy& recoveryPolicy() const { return m_policy; }
 
@@ -87,6 +99,8 @@ private:
     std::unique_ptr<HotkeyManager> m_talk;
     std::unique_ptr<HotkeyManager> m_captureNotes;
     std::unique_ptr<HotkeyManager> m_pasteLast;
+    std::unique_ptr<HotkeyManager> m_talkHoldChord;
+    bool m_wantsTalkHoldChord = false;
     std::unique_ptr<EscapeMonitor> m_escape;
     WorkItem m_pendingRecoveryRetry;
     ShortcutRecoveryPolicy m_policy;

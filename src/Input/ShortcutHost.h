@@ -24,6 +24,9 @@ public:
     // A talk or capture press came while the last dictation is still on its way: it does
     // nothing, but the user is shown that it was seen.
     virtual void showBusy() = 0;
+    // A tap of the talk key started the recording (the desktop told of no hold): the indicator
+    // says that another tap ends it.
+    virtual void showTapToStop() = 0;
     // Pastes the last transcript again (does nothing when there is none).
     virtual void repasteLastTranscript() = 0;
     // Records the attempt and restarts the application.

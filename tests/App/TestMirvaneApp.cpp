@@ -73,6 +73,23 @@ bool trayHoldsMirvane()
     return false;
 }
 
+// Whether the window manager has taken on the control window (a normal window titled "mirvane"),
+// and so decided whether it gets the focus.
+bool controlWindowIsViewable()
+{
+    const QString clients = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+    QRegularExpressionMatchIterator ids = QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(clients);
+    while (ids.hasNext()) {
+        const QString window = run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), ids.next().captured(0), QStringLiteral("WM_NAME"),
+                QStringLiteral("_NET_WM_WINDOW_TYPE")});
+        if (window.contains(QLatin1String(" = \"mirvane\""))
+            && window.contains(QLatin1String("_NET_WM_WINDOW_TYPE_NORMAL")))
+            return true;
+    }
+    return false;
+}
+
 QString activeWindowName()
 {
     const QString active
@@ -245,12 +262,21 @@ private Q_SLOTS:
     }
 
     // Launch, the status item in the tray, a callback link and a reopen from second launches,
-    // and an orderly quit on SIGTERM.
+    // and an orderly quit on SIGTERM. Started as at login, with no launcher's token, the control
+    // window leaves the keyboard with the terminal the user types in; a reopen brings it forward.
     void launchesIntoTrayAndForwardsSecondLaunches()
     {
+        QProcess terminal;
+        terminal.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("typing-here")});
+        QVERIFY(terminal.waitForStarted());
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("typing-here")); }, 20000),
+            qPrintable(activeWindowName()));
+
         MirvaneProcess app;
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: 🚀 launch finished — icon shown"), kLaunchMs),
             qPrintable(app.log()));
+        QVERIFY2(waitUntil(controlWindowIsViewable, 20000), "the control window was not shown");
+        QVERIFY2(activeWindowName().contains(QLatin1String("typing-here")), qPrintable(activeWindowName()));
         QVERIFY2(
             app.hasLine(QStringLiteral("mirvane: 🩺 install diagnostics — location=other")), qPrintable(app.log()));
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: hotkey installed — hold Right Alt"), kLaunchMs),
@@ -268,6 +294,10 @@ private Q_SLOTS:
         MirvaneProcess reopen;
         QCOMPARE(reopen.finish(), std::optional<int>(0));
         QVERIFY2(app.waitForLine(QStringLiteral("reopen requested"), 10000), qPrintable(app.log()));
+        QVERIFY2(waitUntil([] { return activeWindowName().contains(QLatin1String("\"mirvane\"")); }, 20000),
+            qPrintable(activeWindowName()));
+        terminal.terminate();
+        terminal.waitForFinished(5000);
 
         QVERIFY2(app.terminate() == 0, qPrintable(app.logEnd()));
         QVERIFY2(

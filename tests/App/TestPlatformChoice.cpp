@@ -5,8 +5,10 @@
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Session/PlatformNoticeBoard.h"
+#include "Platform/Windows/WorkspaceKWin.h"
 
 #include "Fakes/FakeDesktopPortal.h"
+#include "Fakes/FakeKWinScripting.h"
 #include "Fakes/FakeMutterRemoteDesktop.h"
 #include "support/PrivateBus.h"
 
@@ -17,7 +19,7 @@
 
 namespace {
 
-enum class Refusal { consentDenied, sessionEnded, shortcutsRefused };
+enum class Refusal { consentDenied, sessionEnded, shortcutsRefused, windowScriptFailed };
 
 } // namespace
 
@@ -45,6 +47,8 @@ private Q_SLOTS:
             << Refusal::sessionEnded << QStringLiteral("The desktop ended Mirvane's remote-desktop session");
         QTest::newRow("shortcuts refused by the portal")
             << Refusal::shortcutsRefused << QStringLiteral("the desktop portal refused the global shortcuts");
+        QTest::newRow("KWin's window script failed")
+            << Refusal::windowScriptFailed << QStringLiteral("KWin's window script failed: TypeError");
     }
     void aLaterRefusalIsPosted()
     {
@@ -59,6 +63,8 @@ private Q_SLOTS:
         std::unique_ptr<KeyInjectorRemoteDesktop> keys;
         std::unique_ptr<EventTapsPortal> taps;
         std::unique_ptr<EventTap> tap;
+        std::unique_ptr<FakeKWinScripting> kwin;
+        std::unique_ptr<WorkspaceKWin> workspace;
         switch (refusal) {
         case Refusal::consentDenied:
             portal.setStartAnswer(1);
@@ -81,6 +87,17 @@ private Q_SLOTS:
             tap = taps->create(
                 {keyEventsMask, std::nullopt, true, KeyChord {VirtualKey::rightOption, 0, 0}}, [](const KeyEvent&) {});
             break;
+        case Refusal::windowScriptFailed: {
+            kwin = std::make_unique<FakeKWinScripting>(m_bus.address());
+            QDBusConnection bus = m_bus.client();
+            workspace = std::make_unique<WorkspaceKWin>(bus, QStringList());
+            QVERIFY(workspace->isAvailable());
+            PlatformChoice::watch(*workspace, board);
+            kwin->callBack(bus.baseService(), QString::fromLatin1(WorkspaceKWin::reportPath),
+                QStringLiteral("org.mirvane.KWinWindows"), QStringLiteral("scriptFailed"),
+                {QStringLiteral("TypeError: Cannot call method 'connect' of undefined")});
+            break;
+        }
         }
 
         QTRY_COMPARE(posted.size(), 1);

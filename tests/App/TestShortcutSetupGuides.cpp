@@ -61,6 +61,17 @@ private Q_SLOTS:
                 "bindsym --release Alt_L exec \"/opt/my apps/mirvane\" shortcut capture-notes release",
                 "bindsym --no-repeat Ctrl+Mod1+v exec \"/opt/my apps/mirvane\" shortcut paste-last press"}));
 
+        // KDE: nothing to paste; Plasma 6's tap for a key alone, and the chord that holds, are told.
+        const std::optional<ShortcutSetupGuide> kde = ShortcutSetupGuides::forSession(
+            sessionOn(QStringLiteral("KDE")), talk, notes, paste, QStringLiteral("mirvane"));
+        QVERIFY(kde && kde->configLines.isEmpty());
+        QVERIFY2(kde->instructions.contains(QStringLiteral("tap Right Alt to start dictating and tap it again to stop, "
+                                                           "or hold Ctrl + Alt + Space to talk")),
+            qPrintable(kde->instructions));
+        const std::optional<ShortcutSetupGuide> kdeChord = ShortcutSetupGuides::forSession(
+            sessionOn(QStringLiteral("KDE")), paste, notes, talk, QStringLiteral("mirvane"));
+        QVERIFY(!kdeChord->instructions.contains(QStringLiteral("tap")));
+
         // A desktop without bindings of its own to write gets the commands to bind.
         const std::optional<ShortcutSetupGuide> other = ShortcutSetupGuides::forSession(
             sessionOn(QStringLiteral("Hyprland")), talk, notes, paste, QStringLiteral("mirvane"));

@@ -49,13 +49,13 @@ void FakeKWinScripting::start()
     ++m_starts;
 }
 
-void FakeKWinScripting::callBack(const QString& service, const QString& path, const QString& interface,
+QDBusPendingCall FakeKWinScripting::callBack(const QString& service, const QString& path, const QString& interface,
     const QString& method, const QStringList& arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     for (const QString& argument : arguments)
         call << argument;
-    m_bus.send(call);
+    return m_bus.asyncCall(call);
 }
 
 QString FakeKWinScripting::scriptText() const

@@ -2,6 +2,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QStringList>
 #include <QThread>
@@ -25,8 +26,9 @@ public:
     QStringList unloaded() const;
     int starts() const;
     // Calls `method` of `path` of `service` with these string arguments, as KWin's callDBus does.
-    void callBack(const QString& service, const QString& path, const QString& interface, const QString& method,
-        const QStringList& arguments);
+    // Calls of the fake are handled in the order made: once one is answered, so are the earlier.
+    QDBusPendingCall callBack(const QString& service, const QString& path, const QString& interface,
+        const QString& method, const QStringList& arguments);
 
     // Called by the adaptor on the fake's thread.
     int load(const QString& file, const QString& name);

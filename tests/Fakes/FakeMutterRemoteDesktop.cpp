@@ -1,5 +1,6 @@
 #include "Fakes/FakeMutterRemoteDesktop.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QMetaObject>
 
@@ -34,7 +35,7 @@ QDBusObjectPath FakeMutterRemoteDesktop::createSession()
         m_sessions.push_back(path);
     }
     auto* session = new QObject(m_root);
-    new FakeMutterSessionAdaptor(session, *this);
+    new FakeMutterSessionAdaptor(session, *this, path);
     m_bus.registerObject(path, session, QDBusConnection::ExportAdaptors);
     return QDBusObjectPath(path);
 }
@@ -43,6 +44,37 @@ void FakeMutterRemoteDesktop::started()
 {
     std::lock_guard lock(m_mutex);
     ++m_started;
+}
+
+void FakeMutterRemoteDesktop::clipboardEnabled(const QString& session)
+{
+    std::lock_guard lock(m_mutex);
+    m_clipboardSessions.push_back(session);
+}
+
+void FakeMutterRemoteDesktop::announceSelection(const std::optional<QStringList>& mimeTypes)
+{
+    std::vector<QString> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions = m_clipboardSessions;
+    }
+    QVariantMap options;
+    if (mimeTypes) {
+        // mutter wraps the list in a structure: the value's signature is (as), not as.
+        QDBusArgument formats;
+        formats.beginStructure();
+        formats << *mimeTypes;
+        formats.endStructure();
+        options = {
+            {QStringLiteral("mime-types"), QVariant::fromValue(formats)}, {QStringLiteral("session-is-owner"), false}};
+    }
+    for (const QString& path : sessions) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("SelectionOwnerChanged"));
+        signal << options;
+        m_bus.send(signal);
+    }
 }
 
 void FakeMutterRemoteDesktop::typed(uint keysym, bool pressed)

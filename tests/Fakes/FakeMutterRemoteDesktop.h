@@ -4,9 +4,12 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
+#include <QVariantMap>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 // mutter's own org.gnome.Mutter.RemoteDesktop, served from a thread of its own on a bus the test
@@ -24,10 +27,14 @@ public:
     std::vector<std::pair<int, bool>> keys() const;
     // Ends every session as mutter does when the user stops sharing.
     void closeSessions();
+    // Tells every session whose clipboard is enabled that the clipboard has a new owner with
+    // these formats (none: it has no owner), in mutter's own message.
+    void announceSelection(const std::optional<QStringList>& mimeTypes);
 
     // Called by the adaptors on the fake's thread.
     QDBusObjectPath createSession();
     void started();
+    void clipboardEnabled(const QString& session);
     void typed(uint keysym, bool pressed);
 
 private:
@@ -37,6 +44,7 @@ private:
     bool m_serving = false;
     mutable std::mutex m_mutex;
     std::vector<QString> m_sessions;
+    std::vector<QString> m_clipboardSessions;
     int m_started = 0;
     std::vector<std::pair<int, bool>> m_keys;
 };
@@ -66,15 +74,17 @@ class FakeMutterSessionAdaptor : public QDBusAbstractAdaptor
     Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.RemoteDesktop.Session")
 
 public:
-    FakeMutterSessionAdaptor(QObject* session, FakeMutterRemoteDesktop& fake)
+    FakeMutterSessionAdaptor(QObject* session, FakeMutterRemoteDesktop& fake, QString path)
         : QDBusAbstractAdaptor(session)
         , m_fake(fake)
+        , m_path(std::move(path))
     {
     }
 
 public Q_SLOTS:
     void Start() { m_fake.started(); }
     void Stop() { }
+    void EnableClipboard(const QVariantMap&) { m_fake.clipboardEnabled(m_path); }
     void NotifyKeyboardKeysym(uint keysym, bool pressed) { m_fake.typed(keysym, pressed); }
 
 Q_SIGNALS:
@@ -82,4 +92,5 @@ Q_SIGNALS:
 
 private:
     FakeMutterRemoteDesktop& m_fake;
+    const QString m_path;
 };

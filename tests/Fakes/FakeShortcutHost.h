@@ -35,6 +35,7 @@ public:
         setState(DictationState::idle);
     }
     void showBusy() override { calls << QStringLiteral("busy"); }
+    void showTapToStop() override { calls << QStringLiteral("tap to stop"); }
     void repasteLastTranscript() override { calls << QStringLiteral("repaste"); }
     void relaunchToFixShortcut() override { calls << QStringLiteral("relaunch"); }
     bool didFinishLaunch() const override { return finishedLaunch; }

@@ -24,10 +24,12 @@ const Hotkey controlOptionV {9, control | option, QStringLiteral("V"), false};
 struct Step
 {
     // altGr: a flags change of a modifier that is a level shift of the layout; typed: a key that
-    // is not a modifier went down; wait: the hold lasts long enough to be a dictation.
-    enum Kind { changed, down, up, altGr, typed, wait } kind;
+    // is not a modifier went down; wait: the hold lasts long enough to be a dictation; told: a
+    // flags change that another program told of, reaching the tap at `at` (the desktop portal).
+    enum Kind { changed, down, up, altGr, typed, wait, told } kind;
     qint64 keyCode = 0;
     quint64 flags = 0;
+    double at = 0;
 };
 
 } // namespace
@@ -52,7 +54,7 @@ private:
             : manager(
                 taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
                 [this] { fired << QStringLiteral("release"); }, QStringLiteral("hold %1 to dictate."),
-                [this] { fired << QStringLiteral("abandon"); })
+                [this] { fired << QStringLiteral("abandon"); }, [this] { fired << QStringLiteral("tap"); })
         {
         }
 
@@ -69,6 +71,8 @@ private:
                     taps.up(step.keyCode, step.flags);
                 else if (step.kind == Step::typed)
                     taps.typed(step.keyCode, step.flags);
+                else if (step.kind == Step::told)
+                    taps.deliver({KeyEventType::flagsChanged, step.keyCode, step.flags, false, step.at});
                 else {
                     queue.runPending();
                     queue.advance(HotkeyManager::levelShiftHoldDelay);
@@ -150,6 +154,26 @@ private Q_SLOTS:
             << (pressAbandon + pressRelease);
         QTest::newRow("events without side bits use the generic bit")
             << rightOption << std::vector<Step> {{Step::changed, 61, option}, {Step::changed, 61, 0}} << pressRelease;
+        // KDE Plasma 6 tells of Right Alt alone only at its release, 1 ms apart; Plasma 5.27 as
+        // the key moves.
+        QTest::newRow("press and release told together are a tap")
+            << rightOption
+            << std::vector<Step> {{Step::told, 61, option | rightOptionSide, 1066.0}, {Step::told, 61, 0, 1066.001}}
+            << QStringList {QStringLiteral("press"), QStringLiteral("tap")};
+        QTest::newRow("a hold told as it happens")
+            << rightOption
+            << std::vector<Step> {{Step::told, 61, option | rightOptionSide, 10.0}, {Step::told, 61, 0, 10.3}}
+            << pressRelease;
+        QTest::newRow("two taps told together are two taps")
+            << rightOption
+            << std::vector<Step> {{Step::told, 61, option | rightOptionSide, 1.0}, {Step::told, 61, 0, 1.001},
+                   {Step::told, 61, option | rightOptionSide, 3.0}, {Step::told, 61, 0, 3.001}}
+            << QStringList {
+                   QStringLiteral("press"), QStringLiteral("tap"), QStringLiteral("press"), QStringLiteral("tap")};
+        QTest::newRow("a release told without its press's time is a release")
+            << rightOption
+            << std::vector<Step> {{Step::changed, 61, option | rightOptionSide}, {Step::told, 61, 0, 1.0}}
+            << pressRelease;
         QTest::newRow("fn alone") << Hotkey::modifierOnly(63, function)
                                   << std::vector<Step> {{Step::changed, 63, function}, {Step::changed, 63, 0}}
                                   << pressRelease;

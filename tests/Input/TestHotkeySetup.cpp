@@ -5,6 +5,8 @@
 #include "Input/ModifierFlags.h"
 #include "Input/ShortcutAction.h"
 #include "Permissions/PermissionsManager.h"
+#include "Platform/Events/KeyEvent.h"
+#include "Platform/Events/KeyTable.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/UserDefaults.h"
 
@@ -18,6 +20,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -277,6 +281,75 @@ private Q_SLOTS:
             QCOMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
         }
         QCOMPARE(f.host.state, DictationState::idle);
+    }
+
+    // Where the desktop tells of the talk key only at its release (press and release together,
+    // as KDE Plasma 6 does), a tap starts the dictation, the indicator says how to end it, and
+    // the next tap ends it; in toggle mode the press toggles as ever.
+    void aTapToldTogetherToggles_data()
+    {
+        QTest::addColumn<TalkMode>("mode");
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::newRow("hold mode") << TalkMode::hold
+                                   << QStringList {QStringLiteral("start insert"), QStringLiteral("tap to stop")}
+                                   << QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")};
+        QTest::newRow("toggle mode") << TalkMode::toggle << QStringList {QStringLiteral("start insert")}
+                                     << QStringList {QStringLiteral("stop insert")};
+    }
+    void aTapToldTogetherToggles()
+    {
+        QFETCH(TalkMode, mode);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        Fixture f;
+        f.host.talk = mode;
+        f.setup.setupHotkey();
+        const auto tapAsTold = [&](double at) {
+            f.taps.deliver({KeyEventType::flagsChanged, 61, option | 0x40, false, at});
+            f.taps.deliver({KeyEventType::flagsChanged, 61, 0, false, at + 0.001});
+            f.queue.runPending();
+        };
+        tapAsTold(5.0);
+        QCOMPARE(f.host.calls, first);
+        QCOMPARE(f.host.state, DictationState::recording);
+        f.host.calls.clear();
+        tapAsTold(9.0);
+        QCOMPARE(f.host.calls, second);
+        QCOMPARE(f.host.state, DictationState::idle);
+    }
+
+    // The chord held to talk where the desktop holds no modifier alone: a tap of its own that
+    // starts and stops like the talk key; left out when a stored shortcut has the chord.
+    void theTalkHoldChordHolds_data()
+    {
+        QTest::addColumn<std::optional<Hotkey>>("pasteLast");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("added") << std::optional<Hotkey>() << true;
+        QTest::newRow("paste last has the chord") << std::optional(HotkeySetup::talkHoldChord()) << false;
+    }
+    void theTalkHoldChordHolds()
+    {
+        QFETCH(std::optional<Hotkey>, pasteLast);
+        QFETCH(bool, added);
+        Fixture f;
+        if (pasteLast)
+            pasteLast->save(Hotkey::Slot::pasteLast, f.defaults);
+        f.setup.addTalkHoldChord();
+        f.setup.setupHotkey();
+        QCOMPARE(f.setup.talkHoldChordManager() != nullptr, added);
+        if (!added)
+            return;
+        QVERIFY(f.setup.talkHoldChordManager()->isActive());
+        const KeyChord chord {VirtualKey::space, control | option, 0};
+        QVERIFY(std::any_of(f.taps.taps().begin(), f.taps.taps().end(),
+            [&](const auto& tap) { return !tap->removed && tap->request.swallowed == chord; }));
+        f.taps.down(VirtualKey::space, control | option);
+        f.queue.runPending();
+        QCOMPARE(f.host.state, DictationState::recording);
+        f.taps.up(VirtualKey::space, control | option);
+        f.queue.runPending();
+        QCOMPARE(f.host.calls, (QStringList {QStringLiteral("start insert"), QStringLiteral("stop insert")}));
     }
 
     void otherShortcutsReachTheirActions()

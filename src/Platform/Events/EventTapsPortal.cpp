@@ -111,10 +111,11 @@ public:
     void maskHeldModifier() override { }
 };
 
-EventTapsPortal::EventTapsPortal(QDBusConnection bus, Binding binding, QObject* parent)
+EventTapsPortal::EventTapsPortal(QDBusConnection bus, Binding binding, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_binding(binding)
+    , m_clock(clock)
 {
     // The slots below are found by their signature's type names, which need the types known.
     qRegisterMetaType<QDBusObjectPath>();
@@ -420,6 +421,7 @@ void EventTapsPortal::deactivated(const QDBusObjectPath& session, const QString&
 
 void EventTapsPortal::deliver(const QString& id, bool down)
 {
+    const double receivedAt = m_clock.uptime();
     std::vector<std::pair<EventTapCallback, KeyEvent>> out;
     {
         std::lock_guard lock(m_mutex);
@@ -435,6 +437,7 @@ void EventTapsPortal::deliver(const QString& id, bool down)
                 event = {KeyEventType::flagsChanged, tap->request.watched->keyCode,
                     down && key ? key->flag | key->deviceFlag : 0};
             }
+            event.receivedAt = receivedAt;
             if (tap->request.eventMask & eventMaskBit(event.type))
                 out.emplace_back(tap->callback, event);
         }

@@ -2,6 +2,7 @@
 
 #include "Platform/Events/EventTapTable.h"
 #include "Platform/Events/EventTaps.h"
+#include "Platform/Foundation/Clock.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -35,7 +36,7 @@ public:
     enum class Binding { inCreateSession, bindShortcuts };
 
     explicit EventTapsPortal(QDBusConnection bus = QDBusConnection::sessionBus(),
-        Binding binding = Binding::inCreateSession, QObject* parent = nullptr);
+        Binding binding = Binding::inCreateSession, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~EventTapsPortal() override;
 
     // The portal offers GlobalShortcuts and has not refused the session.
@@ -78,6 +79,7 @@ private:
 
     QDBusConnection m_bus;
     const Binding m_binding;
+    Clock& m_clock;
     mutable std::mutex m_mutex;
     EventTapTable m_taps;
     QString m_refusal;

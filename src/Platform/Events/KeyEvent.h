@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 // Kinds of keyboard events a tap delivers, numbered like the stored form's event types so that
 // event masks read the same (key-down 10, key-up 11, flags-changed 12).
 enum class KeyEventType : quint32 {
@@ -34,4 +36,8 @@ struct KeyEvent
     // For flagsChanged: the modifier key selects other characters on the current layout (AltGr),
     // so keys pressed with it type text.
     bool levelShift = false;
+    // When the event reached the tap (seconds of Clock uptime), where it is told by another
+    // program and may come later than the key (the desktop portal); none where events come as
+    // the keys move.
+    std::optional<double> receivedAt;
 };

@@ -4,6 +4,7 @@
 #include "Platform/Events/PortalRequest.h"
 #include "Platform/Foundation/Log.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -18,6 +19,21 @@ constexpr quint32 shiftKeysym = 0xffe1;
 // The portal's device type bit of a keyboard.
 constexpr uint keyboardDevice = 1;
 constexpr int callTimeoutMs = 2000;
+
+// mutter sends the owner's formats as a structure holding the list, `(as)`, inside the variant.
+QStringList offeredFormats(const QVariant& mimeTypes)
+{
+    if (!mimeTypes.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument argument = mimeTypes.value<QDBusArgument>();
+    if (argument.currentType() != QDBusArgument::StructureType)
+        return {};
+    QStringList formats;
+    argument.beginStructure();
+    argument >> formats;
+    argument.endStructure();
+    return formats;
+}
 
 } // namespace
 
@@ -197,7 +213,7 @@ void KeyInjectorRemoteDesktop::sessionClosed()
 void KeyInjectorRemoteDesktop::selectionOwnerChanged(const QVariantMap& options)
 {
     // An X11 owner's change comes first without formats: offered is the one that has them.
-    if (!options.value(QStringLiteral("mime-types")).toStringList().isEmpty())
+    if (!offeredFormats(options.value(QStringLiteral("mime-types"))).isEmpty())
         Q_EMIT selectionOffered();
 }
 

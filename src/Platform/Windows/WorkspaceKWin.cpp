@@ -16,17 +16,20 @@ namespace {
 const QString scriptingPath = QStringLiteral("/Scripting");
 const QString scriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 
-// KWin 5.27's scripting API. Every value goes as a string, so that the call's D-Bus signature
-// is the slot's whatever JavaScript's number types become.
+// KWin 6 calls windows what KWin 5 called clients: the script speaks both. Every value goes as
+// a string, so that the call's D-Bus signature is the slot's whatever JavaScript's number types
+// become. It reports once at its start, or says what failed, so that a script KWin took but
+// cannot run is known.
 constexpr const char* scriptTemplate = R"JS(
-function facts(c) {
-    return { desktopFile: String(c.desktopFileName || ""), resourceClass: String(c.resourceClass || ""),
-             resourceName: String(c.resourceName || ""), pid: String(c.pid || 0) };
+var windowApi = typeof workspace.windowList === "function";
+function facts(w) {
+    return { desktopFile: String(w.desktopFileName || ""), resourceClass: String(w.resourceClass || ""),
+             resourceName: String(w.resourceName || ""), pid: String(w.pid || 0) };
 }
 function report() {
-    var active = workspace.activeClient;
+    var active = windowApi ? workspace.activeWindow : workspace.activeClient;
     var all = [];
-    var list = workspace.clientList();
+    var list = windowApi ? workspace.windowList() : workspace.clientList();
     for (var i = 0; i < list.length; ++i) {
         if (list[i].normalWindow || list[i].dialog)
             all.push(facts(list[i]));
@@ -34,10 +37,16 @@ function report() {
     callDBus("%1", "%2", "org.mirvane.KWinWindows", "windowsChanged",
              active ? JSON.stringify(facts(active)) : "", JSON.stringify(all));
 }
-workspace.clientActivated.connect(report);
-workspace.clientAdded.connect(report);
-workspace.clientRemoved.connect(report);
-report();
+try {
+    var changes = windowApi
+        ? [workspace.windowActivated, workspace.windowAdded, workspace.windowRemoved]
+        : [workspace.clientActivated, workspace.clientAdded, workspace.clientRemoved];
+    for (var c = 0; c < changes.length; ++c)
+        changes[c].connect(report);
+    report();
+} catch (error) {
+    callDBus("%1", "%2", "org.mirvane.KWinWindows", "scriptFailed", String(error));
+}
 )JS";
 
 WindowFacts factsOf(const QJsonObject& window)
@@ -121,6 +130,11 @@ void WorkspaceKWin::windowsChanged(const QString& active, const QString& windows
     // Any client of the bus can call; only KWin knows the windows.
     if (!calledFromDBus() || message().service() != m_kwinOwner)
         return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_failure.isEmpty())
+            return;
+    }
     std::optional<WindowFacts> front;
     if (const QJsonDocument document = QJsonDocument::fromJson(active.toUtf8()); document.isObject())
         front = factsOf(document.object());
@@ -132,9 +146,33 @@ void WorkspaceKWin::windowsChanged(const QString& active, const QString& windows
     m_windows = std::move(all);
 }
 
+void WorkspaceKWin::scriptFailed(const QString& error)
+{
+    if (!calledFromDBus() || message().service() != m_kwinOwner)
+        return;
+    const QString why = error.isEmpty() ? QStringLiteral("an unknown error") : error;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_failure.isEmpty())
+            return;
+        m_failure = why;
+        m_active.reset();
+        m_windows.clear();
+    }
+    mlog(QStringLiteral("KWin's window script failed: %1. The focused Wayland application is not known.").arg(why));
+    Q_EMIT failed();
+}
+
 bool WorkspaceKWin::isAvailable() const
 {
-    return m_loaded;
+    std::lock_guard lock(m_mutex);
+    return m_loaded && m_failure.isEmpty();
+}
+
+QString WorkspaceKWin::failure() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_failure;
 }
 
 std::optional<ApplicationInfo> WorkspaceKWin::frontmostApplication()

@@ -34,6 +34,10 @@ std::optional<QString> label(const HUDModel& model)
         return model.mode() == HUDMode::captureNotes ? QStringLiteral("Nothing to save")
                                                      : QStringLiteral("Didn’t catch that");
     }
+    if (phase == HUDPhase::listening && model.tapToStop()) {
+        return model.mode() == HUDMode::captureNotes ? QStringLiteral("Capturing · tap again to stop")
+                                                     : QStringLiteral("Listening · tap again to stop");
+    }
     if (model.mode() == HUDMode::captureNotes) {
         switch (phase) {
         case HUDPhase::listening:

@@ -59,6 +59,11 @@ void HUDModel::setCelebration(std::optional<QUuid> celebration)
     assign(m_celebration, celebration);
 }
 
+void HUDModel::setTapToStop(bool tapToStop)
+{
+    assign(m_tapToStop, tapToStop);
+}
+
 void HUDModel::setBusyPressed(bool pressed)
 {
     assign(m_busyPressed, pressed);

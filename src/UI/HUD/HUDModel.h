@@ -34,6 +34,9 @@ public:
     // A shortcut was pressed while the dictation is still on its way: the pill says what it is
     // busy with even where it otherwise shows no text.
     bool busyPressed() const { return m_busyPressed; }
+    // The recording was started by a tap and ends with the next one (the desktop tells of no
+    // hold of the key): the listening pill says so even where it otherwise shows no text.
+    bool tapToStop() const { return m_tapToStop; }
 
     void setPhase(HUDPhase phase);
     void setVisible(bool visible);
@@ -45,6 +48,7 @@ public:
     void setDockEdge(HUDDockEdge edge);
     void setCelebration(std::optional<QUuid> celebration);
     void setBusyPressed(bool pressed);
+    void setTapToStop(bool tapToStop);
 
 Q_SIGNALS:
     void changed();
@@ -62,4 +66,5 @@ private:
     HUDDockEdge m_dockEdge = HUDDockEdge::bottom;
     std::optional<QUuid> m_celebration;
     bool m_busyPressed = false;
+    bool m_tapToStop = false;
 };

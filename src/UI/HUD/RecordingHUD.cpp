@@ -101,6 +101,8 @@ void RecordingHUD::update(DictationState state, HUDMode mode)
     cancelPending();
     // The hint answers one press in one state; its scheduled end was just cancelled.
     m_model.setBusyPressed(false);
+    if (state != DictationState::recording)
+        m_model.setTapToStop(false);
 
     switch (state) {
     case DictationState::recording:
@@ -212,6 +214,12 @@ void RecordingHUD::noteBusyPress()
         return;
     m_model.setBusyPressed(true);
     schedule(busyHintSeconds, [](RecordingHUD& hud) { hud.m_model.setBusyPressed(false); });
+}
+
+void RecordingHUD::noteTapToStop()
+{
+    if (m_lastState == DictationState::recording)
+        m_model.setTapToStop(true);
 }
 
 void RecordingHUD::dismiss()
@@ -353,6 +361,7 @@ void RecordingHUD::reset()
     m_model.setMode(HUDMode::dictation);
     m_model.setFailureMessage(std::nullopt);
     m_model.setBusyPressed(false);
+    m_model.setTapToStop(false);
     m_model.setDockEdge(HUDDockEdge::bottom);
     m_captureSaved = false;
     m_pasteFailed = false;

@@ -75,6 +75,9 @@ public:
     // A talk or capture shortcut was pressed while the dictation is on its way (and so ignored):
     // the working pill says what it is busy with for `busyHintSeconds`.
     void noteBusyPress();
+    // The recording was started by a tap of the talk key, and the next tap ends it: the listening
+    // pill says so until the recording ends.
+    void noteTapToStop();
     // At launch and on wake: builds the panel and shows the resting pill.
     void prepare();
     // On sleep and on wake: closes the panel and forgets the session.

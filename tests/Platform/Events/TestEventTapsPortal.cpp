@@ -6,6 +6,7 @@
 #include "Platform/Events/KeyTable.h"
 
 #include "Fakes/FakeDesktopPortal.h"
+#include "Fakes/ManualClock.h"
 #include "Fakes/ManualMainQueue.h"
 #include "support/PrivateBus.h"
 
@@ -21,16 +22,18 @@ using Shortcut = FakeDesktopPortal::Shortcut;
 const Hotkey rightAlt = Hotkey::modifierOnly(VirtualKey::rightOption, ModifierFlag::option);
 const Hotkey controlAltD {2, ModifierFlag::control | ModifierFlag::option, QStringLiteral("D"), false};
 
-// A shortcut manager on the portal's taps, counting what it reports.
+// A shortcut manager on the portal's taps, counting what it reports; with `hearsTaps`, a press
+// and release that came together count as a tap, else as a release.
 struct Manager
 {
     QStringList fired;
     HotkeyManager manager;
 
-    Manager(EventTaps& taps, MainQueue& queue, const Hotkey& hotkey)
+    Manager(EventTaps& taps, MainQueue& queue, const Hotkey& hotkey, bool hearsTaps = false)
         : manager(
             taps, queue, hotkey, [this] { fired << QStringLiteral("press"); },
-            [this] { fired << QStringLiteral("release"); })
+            [this] { fired << QStringLiteral("release"); }, QStringLiteral("hold %1 to dictate."), nullptr,
+            hearsTaps ? std::function<void()>([this] { fired << QStringLiteral("tap"); }) : nullptr)
     {
     }
 };
@@ -116,6 +119,35 @@ private Q_SLOTS:
         QTRY_VERIFY((queue.runPending(), notes.fired.size() == 2));
         QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
         QCOMPARE(notes.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+    }
+
+    // KDE Plasma 6 sends a modifier alone's Activated at its release, 1 ms before Deactivated:
+    // a tap. Plasma 5.27 sends them at the press and at the release: a hold.
+    void whenTheDesktopTellsDecidesTapOrHold_data()
+    {
+        QTest::addColumn<double>("apart");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("Plasma 6: together at the release") << 0.001 << QStringLiteral("tap");
+        QTest::newRow("Plasma 5.27: held 0.3 s") << 0.3 << QStringLiteral("release");
+    }
+    void whenTheDesktopTellsDecidesTapOrHold()
+    {
+        QFETCH(double, apart);
+        QFETCH(QString, second);
+        FakeDesktopPortal portal(m_bus.address());
+        ManualClock clock;
+        EventTapsPortal taps(m_bus.client(), EventTapsPortal::Binding::inCreateSession, clock);
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt, true);
+        QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
+        QVERIFY(talk.manager.start());
+        QVERIFY(registered.wait());
+        portal.activate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 1));
+        clock.advance(apart);
+        portal.deactivate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 2));
+        QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), second}));
     }
 
     // KDE takes Left and Right Alt for one key: the tap made first (talk) keeps it.

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr int v = 0x76;
 } // namespace
 
 Q_DECLARE_METATYPE(KeyInjectorRemoteDesktop::Route)
+Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 class TestKeyInjectorRemoteDesktop : public QObject
 {
@@ -94,6 +96,34 @@ private Q_SLOTS:
         keys.start();
         QCOMPARE(keys.state(), State::refused);
         QVERIFY(!keys.refusal().isEmpty());
+    }
+
+    // mutter's SelectionOwnerChanged, as mutter sends it: the paste waits for the offer that has
+    // formats, and for nothing else.
+    void hearsTheClipboardOffer_data()
+    {
+        QTest::addColumn<std::optional<QStringList>>("mimeTypes");
+        QTest::addColumn<int>("offers");
+        QTest::newRow("text offered") << std::optional(QStringList {
+            QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("UTF8_STRING"), QStringLiteral("TEXT")})
+                                      << 1;
+        QTest::newRow("X11 owner whose formats are not known yet") << std::optional(QStringList()) << 0;
+        QTest::newRow("no owner") << std::optional<QStringList>() << 0;
+    }
+    void hearsTheClipboardOffer()
+    {
+        QFETCH(std::optional<QStringList>, mimeTypes);
+        QFETCH(int, offers);
+        FakeMutterRemoteDesktop mutter(m_bus.address());
+        KeyInjectorRemoteDesktop keys(Route::mutter, m_bus.client());
+        keys.start();
+        QCOMPARE(keys.state(), State::ready);
+        QSignalSpy offered(&keys, &KeyInjectorRemoteDesktop::selectionOffered);
+        mutter.announceSelection(mimeTypes);
+        // Signals of one sender arrive in order: once the session's end is heard, so was the offer.
+        mutter.closeSessions();
+        QTRY_COMPARE(keys.state(), State::idle);
+        QCOMPARE(offered.size(), offers);
     }
 
     // A session the desktop ends is opened again by the next start().

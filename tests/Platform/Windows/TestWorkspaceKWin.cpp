@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,7 +57,9 @@ private Q_SLOTS:
             const QString script = kwin.scriptText();
             QVERIFY(script.contains(QStringLiteral("callDBus(\"%1\", \"%2\"")
                                         .arg(bus.baseService(), QString::fromLatin1(WorkspaceKWin::reportPath))));
-            QVERIFY(script.contains(QStringLiteral("workspace.clientActivated.connect(report)")));
+            // KWin 6's names and KWin 5's.
+            QVERIFY(script.contains(QStringLiteral("workspace.windowActivated")));
+            QVERIFY(script.contains(QStringLiteral("workspace.clientActivated")));
             QVERIFY(!workspace.frontmostApplication());
 
             const qint64 pid = QCoreApplication::applicationPid();
@@ -94,6 +98,43 @@ private Q_SLOTS:
         // The stale script of an earlier run goes first, and this run's when it ends.
         QCOMPARE(unloadedAtEnd, QString::fromLatin1(WorkspaceKWin::pluginName));
         QCOMPARE(kwin.unloaded().size(), 2);
+    }
+
+    // A script that KWin took but cannot run (KWin 6 had no clientActivated for KWin 5's script)
+    // says so once: the workspace is then unavailable, and later reports change nothing. Only
+    // KWin's word counts.
+    void aFailingScriptIsNotLoaded()
+    {
+        FakeKWinScripting kwin(m_bus.address());
+        QDBusConnection bus = m_bus.client();
+        WorkspaceKWin workspace(bus, {m_applications.path()});
+        QVERIFY(workspace.isAvailable());
+        QSignalSpy failed(&workspace, &WorkspaceKWin::failed);
+        const QString path = QString::fromLatin1(WorkspaceKWin::reportPath);
+        const QString error = QStringLiteral("TypeError: Cannot call method 'connect' of undefined");
+
+        QDBusConnection forger = m_bus.client();
+        QDBusMessage forged
+            = QDBusMessage::createMethodCall(bus.baseService(), path, reportInterface, QStringLiteral("scriptFailed"));
+        forged << QStringLiteral("forged");
+        const QDBusPendingCall forgedCall = forger.asyncCall(forged);
+        QTRY_VERIFY(forgedCall.isFinished());
+        QVERIFY(workspace.isAvailable());
+
+        kwin.callBack(bus.baseService(), path, reportInterface, QStringLiteral("scriptFailed"), {error});
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(!workspace.isAvailable());
+        QCOMPARE(workspace.failure(), error);
+
+        const QString field = windowJson(QStringLiteral("org.example.Field"), QStringLiteral("field"), 0);
+        kwin.callBack(bus.baseService(), path, reportInterface, QStringLiteral("windowsChanged"),
+            {field, QStringLiteral("[%1]").arg(field)});
+        const QDBusPendingCall last
+            = kwin.callBack(bus.baseService(), path, reportInterface, QStringLiteral("scriptFailed"), {error});
+        QTRY_VERIFY(last.isFinished());
+        QVERIFY(!workspace.frontmostApplication());
+        QVERIFY(workspace.runningApplications().isEmpty());
+        QCOMPARE(failed.size(), 1);
     }
 
     void withoutKWinNothingIsFrontmost()

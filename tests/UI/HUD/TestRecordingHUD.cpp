@@ -86,6 +86,7 @@ private Q_SLOTS:
     void aNewRecordingCancelsThePendingCelebration();
     void busyPressIsAnswered_data();
     void busyPressIsAnswered();
+    void tapStartedRecordingSaysHowToStop();
     void failedPasteShowsTheBeatWithoutReward();
     void screenChangeKeepsTheFailedPaste();
     void noticesHoldForTheirTime_data();
@@ -238,6 +239,29 @@ void TestRecordingHUD::busyPressIsAnswered()
     rig.hud->noteBusyPress();
     rig.hud->update(D::formatting, mode);
     QCOMPARE(rig.hud->model().busyPressed(), false);
+}
+
+// A recording that a tap started (the desktop told of no hold) says, in every style, that the next
+// tap ends it; the hint goes with that recording.
+void TestRecordingHUD::tapStartedRecordingSaysHowToStop()
+{
+    Rig rig;
+    rig.hud->model().setSpeechModelState(SpeechModelState::ready);
+    rig.hud->prepare();
+    rig.hud->noteTapToStop();
+    QVERIFY(!rig.hud->model().tapToStop());
+    rig.hud->update(D::recording, HUDMode::dictation);
+    QCOMPARE(HUDLabels::label(rig.hud->model()), std::nullopt);
+    rig.hud->noteTapToStop();
+    QCOMPARE(HUDLabels::label(rig.hud->model()), std::optional(QStringLiteral("Listening · tap again to stop")));
+
+    rig.hud->update(D::transcribing, HUDMode::dictation);
+    QVERIFY(!rig.hud->model().tapToStop());
+    rig.hud->update(D::idle, HUDMode::dictation);
+    rig.hud->update(D::recording, HUDMode::captureNotes);
+    QCOMPARE(HUDLabels::label(rig.hud->model()), std::optional(QStringLiteral("Catching that thought…")));
+    rig.hud->noteTapToStop();
+    QCOMPARE(HUDLabels::label(rig.hud->model()), std::optional(QStringLiteral("Capturing · tap again to stop")));
 }
 
 void TestRecordingHUD::failedPasteShowsTheBeatWithoutReward()
