@@ -122,6 +122,17 @@ start_wayland_session() {
     session_wait_for wayland "mutter's X display" 600 xdpyinfo || return 1
     session_wait_for wayland "mutter's remote desktop" 600 dbus-send --session --dest=org.gnome.Mutter.RemoteDesktop \
       --print-reply /org/gnome/Mutter/RemoteDesktop org.freedesktop.DBus.Peer.Ping || return 1
+    if [ "$compositor" = gnome-shell ]; then
+      # GNOME Shell starts in the overview, and windows opened meanwhile get no focus: the user
+      # leaves it before working.
+      local overview=(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell --method
+        org.freedesktop.DBus.Properties)
+      session_wait_for wayland "GNOME Shell's overview" 600 sh -c '"$@" | grep -q true' sh "${overview[@]}.Get" \
+        org.gnome.Shell OverviewActive || return 1
+      "${overview[@]}.Set" org.gnome.Shell OverviewActive "<false>" >/dev/null || return 1
+      session_wait_for wayland "GNOME Shell without its overview" 600 sh -c '"$@" | grep -q false' sh \
+        "${overview[@]}.Get" org.gnome.Shell OverviewActive || return 1
+    fi
     ;;
   *)
     echo "wayland session: unknown compositor '$compositor' (kwin, mutter or gnome-shell)" >&2

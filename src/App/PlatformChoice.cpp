@@ -1,6 +1,7 @@
 #include "App/PlatformChoice.h"
 
 #include "App/DesktopFiles.h"
+#include "Input/HotkeySetup.h"
 #include "Platform/Events/EvdevKeyboardsLinux.h"
 #include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
@@ -168,11 +169,24 @@ void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility
         choice.clipboard = std::move(clipboard);
     }
     choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
-    // A modifier held to talk is read from the keyboard devices where the user may: the true
-    // hold, which GNOME's portal gives only to shortcuts with a key.
-    auto taps = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
-    if (taps->isAvailable()) {
-        choice.taps = std::move(taps);
+    // GNOME 48's portal holds chords; of a modifier alone it sends only the presses, which
+    // toggle. The keyboard devices, where the user may read them, hold a modifier alone.
+    auto portal
+        = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), EventTapsPortal::Binding::bindShortcuts);
+    auto devices = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+    const bool portalBinds = unregistered.isEmpty() && portal->isAvailable();
+    if (portalBinds) {
+        PlatformChoice::watch(*portal, *choice.laterNotices);
+        if (devices->isAvailable()) {
+            choice.taps = std::make_unique<EventTapsSplit>(std::move(devices), std::move(portal));
+        } else {
+            choice.taps = std::move(portal);
+            choice.talkHoldChord = true;
+        }
+        return;
+    }
+    if (devices->isAvailable()) {
+        choice.taps = std::move(devices);
         choice.notices.append(
             {QStringLiteral("Mirvane reads its shortcuts from the keyboard devices: a modifier held alone works, "
                             "shortcuts with a key do not."),
@@ -180,15 +194,8 @@ void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility
                                "Shortcuts page shows.")});
         return;
     }
-    auto portal
-        = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), EventTapsPortal::Binding::bindShortcuts);
-    if (unregistered.isEmpty() && portal->isAvailable()) {
-        PlatformChoice::watch(*portal, *choice.laterNotices);
-        choice.taps = std::move(portal);
-        return;
-    }
     choice.notices.append({QStringLiteral("GNOME gives Mirvane no global shortcuts (%1), and %2.")
-                               .arg(unregistered.isEmpty() ? portal->refusal() : unregistered, taps->refusal()),
+                               .arg(unregistered.isEmpty() ? portal->refusal() : unregistered, devices->refusal()),
         QStringLiteral(
             "Or, in Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
 }
@@ -228,8 +235,9 @@ void PlatformChoice::watch(EventTapsPortal& taps, PlatformNoticeBoard& board)
             board.post({QStringLiteral("GNOME sends only the press of %1 alone: tap it to start talking and again to "
                                        "stop.")
                             .arg(toggled.join(QStringLiteral(", "))),
-                QStringLiteral("For hold-to-talk, choose a shortcut with a key (such as Ctrl+Alt+D) on the Shortcuts "
-                               "page; GNOME asks once to add it.")});
+                QStringLiteral("To hold to talk, hold %1, which Mirvane adds beside it, or choose a shortcut with a "
+                               "key on the Shortcuts page.")
+                    .arg(HotkeySetup::talkHoldChord().displayString())});
     });
 }
 

@@ -67,6 +67,16 @@ private:
         return front && front->pid == pid;
     }
 
+    // What is in front instead, for a failure's message.
+    QByteArray front() const
+    {
+        const std::optional<ApplicationInfo> front = m_workspace->frontmostApplication();
+        return front ? QStringLiteral("%1 (%2)")
+                           .arg(front->name.value_or(QString()), QString::number(front->pid.value_or(0)))
+                           .toUtf8()
+                     : QByteArray("nothing");
+    }
+
     QString clipboardText() const
     {
         // KWin offers data-control to any client; mutter bridges its X11 clipboard, which
@@ -105,12 +115,12 @@ private:
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(firstAudio) > recordings; }, 10000),
             qPrintable(m_app->logEnd()));
         QVERIFY2(QTest::qWaitFor(overlayShown, 10000), "the HUD did not show");
-        QVERIFY(inFront(target));
+        QVERIFY2(inFront(target), front().constData());
         QVERIFY(speakIntoMicrophone());
         talk(false);
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(QStringLiteral("📋 paste")) > pastes; }, kDictationMs),
             qPrintable(m_app->logEnd()));
-        QVERIFY(inFront(target));
+        QVERIFY2(inFront(target), front().constData());
         QVERIFY2(QTest::qWaitFor([this] { return clipboardText() == kClipboardBefore; }, 10000),
             qPrintable(clipboardText()));
     }
