@@ -31,7 +31,8 @@ start_desktop_session() {
   session_wait_for desktop "the X display" 600 xdpyinfo
 
   # Session bus.
-  session_start_bus desktop desktop_pids "$R"
+  # The X11 session is this system's, whatever desktop root the Wayland sessions use.
+  MIRVANE_TEST_DESKTOP_ROOT="" session_start_bus desktop desktop_pids "$R"
   dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME HOME
 
   # A window manager, so that windows get focus and _NET_ACTIVE_WINDOW is kept.
@@ -42,7 +43,7 @@ start_desktop_session() {
   session_wait_for desktop "the window manager" 600 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 
   # Accessibility bus.
-  session_start_accessibility_bus desktop desktop_pids "$R"
+  MIRVANE_TEST_DESKTOP_ROOT="" session_start_accessibility_bus desktop desktop_pids "$R"
 
   # Keyring with the Secret Service, unlocked. It forks; its PID comes from its output.
   local keyring_env

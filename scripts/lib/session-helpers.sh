@@ -2,6 +2,10 @@
 # their folder and its bookkeeping, waiting for a service to answer, starting the session and
 # accessibility buses, and stopping what a session started by PID. Sourced by those files; each keeps its own PID list and folder,
 # so that a sway session can run inside a desktop session.
+#
+# MIRVANE_TEST_DESKTOP_ROOT names another Debian's root (debian13-root.sh makes one): the Wayland
+# sessions then run its compositor, session bus, portals and applications, and the programs under
+# test, built here, are their clients.
 
 # session_begin SESSION ROOT MODE STOP: makes the session's folder /tmp/mirvane-SESSION.XXXXXX
 # (mode MODE) into the variable named ROOT, with a private ROOT/run as XDG_RUNTIME_DIR, and has
@@ -24,6 +28,29 @@ session_homes() {
   local root=$1
   mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache"
   export HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data XDG_CACHE_HOME=$root/cache
+}
+
+# session_run PROGRAM [ARGUMENTS...]: runs the desktop's PROGRAM as this process: from the
+# desktop root where there is one, else this system's.
+session_run() {
+  if [ -n "${MIRVANE_TEST_DESKTOP_ROOT:-}" ]; then
+    exec bash "$(dirname "${BASH_SOURCE[0]}")/debian13-root-run.sh" "$MIRVANE_TEST_DESKTOP_ROOT" "$@"
+  fi
+  exec "$@"
+}
+
+# session_applications ROOT: with a desktop root, the applications the tests type into are its
+# own, run through commands of the same names in ROOT/bin, first on PATH.
+session_applications() {
+  local root=$1 application
+  [ -n "${MIRVANE_TEST_DESKTOP_ROOT:-}" ] || return 0
+  mkdir -p "$root/bin"
+  for application in gnome-text-editor kwrite foot firefox-esr; do
+    printf '#!/bin/sh\nexec bash %q %q /usr/bin/%s "$@"\n' "$(dirname "${BASH_SOURCE[0]}")/debian13-root-run.sh" \
+      "$MIRVANE_TEST_DESKTOP_ROOT" "$application" >"$root/bin/$application"
+    chmod +x "$root/bin/$application"
+  done
+  export PATH=$root/bin:$PATH
 }
 
 # session_wait_for SESSION WHAT TRIES COMMAND...: runs COMMAND every 0.1 s until it succeeds, at
@@ -60,7 +87,7 @@ session_stop() {
 session_start_bus() {
   local session=$1 root=$3
   local -n session_pids=$2
-  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$root/dbus.log" &
+  (session_run dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile 2>"$root/dbus.log") &
   session_pids+=($!)
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
   session_wait_for "$session" "the session bus" 600 dbus-send --session --dest=org.freedesktop.DBus --print-reply / \
@@ -72,7 +99,7 @@ session_start_bus() {
 session_start_accessibility_bus() {
   local session=$1 root=$3
   local -n session_pids=$2
-  /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$root/atspi.log" &
+  (session_run /usr/libexec/at-spi-bus-launcher --launch-immediately 2>"$root/atspi.log") &
   session_pids+=($!)
   session_wait_for "$session" "the accessibility bus" 600 dbus-send --session --dest=org.a11y.Bus --print-reply \
     /org/a11y/bus org.a11y.Bus.GetAddress

@@ -27,6 +27,7 @@ start_sway_session() {
   # nobody passes through to its own folders and to the relay.
   session_begin sway sway_root 711 stop_sway_session
   local R=$sway_root
+  session_applications "$R"
   mkdir -p "$R/sway"
   chmod 700 "$R/sway"
   chown "$nobody:$nobody" "$R/sway"
@@ -49,9 +50,9 @@ start_sway_session() {
   printf '%s\n' "output HEADLESS-1 resolution 1280x800 position 0 0" "xwayland enable" "focus_follows_mouse no" \
     "exec env > $R/sway/env.tmp && mv $R/sway/env.tmp $R/sway/env" >"$R/sway.conf"
   chmod 644 "$R/sway.conf"
-  env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$R/sway" HOME="$R/sway" WLR_BACKENDS=headless \
+  (session_run env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$R/sway" HOME="$R/sway" WLR_BACKENDS=headless \
     WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-    setpriv --reuid=$nobody --regid=$nobody --clear-groups sway -c "$R/sway.conf" >"$R/sway.log" 2>&1 &
+    setpriv --reuid=$nobody --regid=$nobody --clear-groups sway -c "$R/sway.conf" >"$R/sway.log" 2>&1) &
   sway_pids+=($!)
   session_wait_for sway "sway" 300 test -s "$R/sway/env" || return 1
   export WAYLAND_DISPLAY

@@ -6,6 +6,7 @@
 #include "UI/Kit/BrandMark.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -73,7 +74,7 @@ QByteArray metainfo()
     <p>Hold or toggle a global shortcut, speak, and on release the recording is transcribed on this
     machine, cleaned up and pasted into the focused field of the application in front.</p>
   </description>
-  <launchable type="desktop-id">mirvane.desktop</launchable>
+  <launchable type="desktop-id">app.mirvane.mirvane.desktop</launchable>
   <url type="homepage">)" MIRVANE_WEBSITE_URL R"(</url>
   <categories>
     <category>Utility</category>
@@ -90,7 +91,7 @@ QByteArray metainfo()
 
 QString desktopEntryPath(const QString& share)
 {
-    return share + QStringLiteral("/applications/mirvane.desktop");
+    return share + QStringLiteral("/applications/%1.desktop").arg(QString::fromLatin1(appId));
 }
 
 QString iconPath(const QString& share, int side)
@@ -106,11 +107,13 @@ QString symbolicIconPath(const QString& share)
 
 QString metainfoPath(const QString& share)
 {
-    return share + QStringLiteral("/metainfo/app.mirvane.mirvane.metainfo.xml");
+    return share + QStringLiteral("/metainfo/%1.metainfo.xml").arg(QString::fromLatin1(appId));
 }
 
 bool write(const QString& share, const QString& executable)
 {
+    // Earlier versions named the entry mirvane.desktop: it would stay in the menu beside the new one.
+    QFile::remove(share + QStringLiteral("/applications/mirvane.desktop"));
     if (!writeDesktopFile(desktopEntryPath(share), desktopEntry(executable))
         || !writeDesktopFile(metainfoPath(share), metainfo())
         || !writeDesktopFile(symbolicIconPath(share), BrandStatusIcon::symbolicSvg()))

@@ -10,6 +10,10 @@
 // self-install into ~/.local and the build's install rules both write them from here.
 namespace DesktopFiles {
 
+// The application's id, which names its desktop entry and its metainfo; desktops that bind
+// shortcuts only for an application they know (GNOME) want it in reverse-DNS form.
+constexpr const char* appId = "app.mirvane.mirvane";
+
 // The desktop reads these files as any user: owner read/write, everyone read.
 constexpr QFileDevice::Permissions readableByAll
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;

@@ -54,7 +54,8 @@ void install(const MoveToLocalInstall::Destination& destination, InstallLocation
     const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!xdgMime.isEmpty()) {
         QProcess::execute(xdgMime,
-            {QStringLiteral("default"), QStringLiteral("mirvane.desktop"), QStringLiteral("x-scheme-handler/mirvane")});
+            {QStringLiteral("default"), QString::fromLatin1(DesktopFiles::appId) + QStringLiteral(".desktop"),
+                QStringLiteral("x-scheme-handler/mirvane")});
     }
 }
 

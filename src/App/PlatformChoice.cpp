@@ -1,5 +1,7 @@
 #include "App/PlatformChoice.h"
 
+#include "App/DesktopFiles.h"
+#include "Input/HotkeySetup.h"
 #include "Platform/Events/EvdevKeyboardsLinux.h"
 #include "Platform/Events/EventTapsEvdev.h"
 #include "Platform/Events/EventTapsPortal.h"
@@ -8,6 +10,8 @@
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
 #include "Platform/Events/KeyInjectorX11.h"
+#include "Platform/Events/PortalRequest.h"
+#include "Platform/Foundation/Log.h"
 #include "Platform/Pasteboard/PasteboardDataControl.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Session/PlatformNoticeBoard.h"
@@ -166,9 +170,16 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 }
 
 // GNOME: mutter's own remote desktop (or the portal, which asks once), the X11 clipboard bridge
-// and AT-SPI's focus; shortcuts come from the desktop's custom shortcuts running mirvane.
+// and AT-SPI's focus; shortcuts from the keyboard devices where the user may read them, else
+// from the GlobalShortcuts portal (GNOME 48), else from the desktop's custom shortcuts running
+// mirvane.
 void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility)
 {
+    // Before any other portal call: GNOME binds shortcuts only for an application it knows.
+    const QString unregistered
+        = PortalRequest::registerApplication(QDBusConnection::sessionBus(), QString::fromLatin1(DesktopFiles::appId));
+    if (!unregistered.isEmpty())
+        mlog(QStringLiteral("the desktop portal does not know Mirvane's app id: %1").arg(unregistered));
     const auto route = KeyInjectorRemoteDesktop::mutterOffersRemoteDesktop() ? KeyInjectorRemoteDesktop::Route::mutter
                                                                              : KeyInjectorRemoteDesktop::Route::portal;
     KeyInjectorRemoteDesktop* keys = chooseRemoteDesktop(route, choice);
@@ -179,19 +190,33 @@ void chooseMutter(PlatformChoice& choice, FocusAccessibilityAtspi& accessibility
         choice.clipboard = std::move(clipboard);
     }
     choice.workspace = std::make_unique<WorkspaceAtspi>(accessibility);
-    // A modifier held to talk is read from the keyboard devices where the user may; chords and
-    // toggles come from the desktop's custom shortcuts.
-    auto taps = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
-    if (taps->isAvailable()) {
-        choice.taps = std::move(taps);
+    // GNOME 48's portal holds chords; of a modifier alone it sends only the presses, which
+    // toggle. The keyboard devices, where the user may read them, hold a modifier alone.
+    auto portal
+        = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(), EventTapsPortal::Binding::bindShortcuts);
+    auto devices = std::make_unique<EventTapsEvdev>(std::make_unique<EvdevKeyboardsLinux>(), choice.keys.get());
+    const bool portalBinds = unregistered.isEmpty() && portal->isAvailable();
+    if (portalBinds) {
+        PlatformChoice::watch(*portal, *choice.laterNotices);
+        if (devices->isAvailable()) {
+            choice.taps = std::make_unique<EventTapsSplit>(std::move(devices), std::move(portal));
+        } else {
+            choice.taps = std::move(portal);
+            choice.talkHoldChord = true;
+        }
+        return;
+    }
+    if (devices->isAvailable()) {
+        choice.taps = std::move(devices);
         choice.notices.append(
-            {QStringLiteral("GNOME gives applications no global shortcuts: a modifier held alone works, shortcuts "
-                            "with a key do not."),
+            {QStringLiteral("Mirvane reads its shortcuts from the keyboard devices: a modifier held alone works, "
+                            "shortcuts with a key do not."),
                 QStringLiteral("In Settings › Keyboard › Custom Shortcuts, add those that run the commands the "
                                "Shortcuts page shows.")});
         return;
     }
-    choice.notices.append({QStringLiteral("GNOME gives applications no global shortcuts, and %1.").arg(taps->refusal()),
+    choice.notices.append({QStringLiteral("GNOME gives Mirvane no global shortcuts (%1), and %2.")
+                               .arg(unregistered.isEmpty() ? portal->refusal() : unregistered, devices->refusal()),
         QStringLiteral(
             "Or, in Settings › Keyboard › Custom Shortcuts, add one that runs mirvane shortcut talk toggle.")});
 }
@@ -243,6 +268,17 @@ void PlatformChoice::watch(EventTapsPortal& taps, PlatformNoticeBoard& board)
 {
     QObject::connect(
         &taps, &EventTapsPortal::refused, &board, [&taps, &board] { board.post(shortcutsRefused(taps.refusal())); });
+    // Which of hold and toggle the desktop gives, once it has bound the shortcuts.
+    QObject::connect(&taps, &EventTapsPortal::shortcutsRegistered, &board, [&taps, &board] {
+        const QStringList toggled = taps.toggledTriggers();
+        if (!toggled.isEmpty())
+            board.post({QStringLiteral("GNOME sends only the press of %1 alone: tap it to start talking and again to "
+                                       "stop.")
+                            .arg(toggled.join(QStringLiteral(", "))),
+                QStringLiteral("To hold to talk, hold %1, which Mirvane adds beside it, or choose a shortcut with a "
+                               "key on the Shortcuts page.")
+                    .arg(HotkeySetup::talkHoldChord().displayString())});
+    });
 }
 
 void PlatformChoice::watch(PasteboardDataControl& clipboard, PlatformNoticeBoard& board)

@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 #include "App/CommandLine.h"
+#include "App/DesktopFiles.h"
 #include "App/InstanceRequest.h"
 #include "App/LaunchActivation.h"
 #include "App/Relaunch.h"
@@ -52,7 +53,7 @@ int runApplication(int argc, char* argv[], const QStringList& urls)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mirvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("mirvane"));
-    QApplication::setDesktopFileName(QStringLiteral("mirvane"));
+    QApplication::setDesktopFileName(QString::fromLatin1(DesktopFiles::appId));
     QApplication::setQuitOnLastWindowClosed(false);
     // Menus, tooltips and message boxes in the interface's face, not the system's.
     QApplication::setFont(ThemeFonts::sans(13));

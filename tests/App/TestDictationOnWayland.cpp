@@ -5,12 +5,15 @@
 #include "Platform/Windows/WorkspaceAtspi.h"
 #include "Platform/Windows/WorkspaceKWin.h"
 
+#include "support/DesktopDialog.h"
 #include "support/DesktopTestMain.h"
 #include "support/MirvaneProcess.h"
 #include "support/PasteTargetProcess.h"
 #include "support/PortalKeycodes.h"
 #include "support/WaylandDictation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,15 +38,20 @@ constexpr int kEvdevRightAlt = 100;
 // speech from the microphone, the shortcut released) must reach a native Wayland GTK 4 editor and
 // a native Qt field, the user's clipboard must be put back, and the target must keep the focus.
 // On KDE the talk key is held through the GlobalShortcuts portal, pressed and released on a
-// remote-desktop keyboard of the test's own. GNOME gives no global shortcuts: there the
-// desktop's custom shortcut runs `mirvane shortcut talk toggle`, as the Shortcuts page tells the
-// user, and the test runs that command.
+// remote-desktop keyboard of the test's own. GNOME Shell 48 binds it through the same portal for
+// an application installed with its desktop entry, once the user adds it in GNOME's dialog
+// (the test presses "Add"), and sends only the presses of a modifier alone: Right Alt is tapped
+// to start and again to stop. Elsewhere GNOME gives no global shortcuts: the desktop's custom
+// shortcut runs `mirvane shortcut talk toggle`, as the Shortcuts page tells the user, and the
+// test runs that command.
 class TestDictationOnWayland : public QObject
 {
     Q_OBJECT
 
 private:
     bool m_kwin = false;
+    // GNOME's portal holds the talk key (GNOME Shell 48).
+    bool m_portalToggle = false;
     std::unique_ptr<MirvaneProcess> m_app;
     std::unique_ptr<AccessibilityAtspi> m_atspi;
     std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
@@ -59,6 +67,16 @@ private:
         return front && front->pid == pid;
     }
 
+    // What is in front instead, for a failure's message.
+    QByteArray front() const
+    {
+        const std::optional<ApplicationInfo> front = m_workspace->frontmostApplication();
+        return front ? QStringLiteral("%1 (%2)")
+                           .arg(front->name.value_or(QString()), QString::number(front->pid.value_or(0)))
+                           .toUtf8()
+                     : QByteArray("nothing");
+    }
+
     QString clipboardText() const
     {
         // KWin offers data-control to any client; mutter bridges its X11 clipboard, which
@@ -72,6 +90,11 @@ private:
     {
         if (m_kwin) {
             QVERIFY(m_keycodes.post(kEvdevRightAlt, down));
+            return;
+        }
+        if (m_portalToggle) {
+            QVERIFY(m_keys->postKey(VirtualKey::rightOption, true));
+            QVERIFY(m_keys->postKey(VirtualKey::rightOption, false));
             return;
         }
         QCOMPARE(QProcess::execute(QStringLiteral(MIRVANE_EXECUTABLE),
@@ -92,12 +115,12 @@ private:
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(firstAudio) > recordings; }, 10000),
             qPrintable(m_app->logEnd()));
         QVERIFY2(QTest::qWaitFor(overlayShown, 10000), "the HUD did not show");
-        QVERIFY(inFront(target));
+        QVERIFY2(inFront(target), front().constData());
         QVERIFY(speakIntoMicrophone());
         talk(false);
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(QStringLiteral("📋 paste")) > pastes; }, kDictationMs),
             qPrintable(m_app->logEnd()));
-        QVERIFY(inFront(target));
+        QVERIFY2(inFront(target), front().constData());
         QVERIFY2(QTest::qWaitFor([this] { return clipboardText() == kClipboardBefore; }, 10000),
             qPrintable(clipboardText()));
     }
@@ -137,6 +160,12 @@ private Q_SLOTS:
             openKeys();
 
         QVERIFY(keepHistory());
+        // Installed as a package installs it: the desktop knows the app id by its entry.
+        const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+        QVERIFY(QDir().mkpath(applications));
+        QFile::remove(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
+        QVERIFY(QFile::copy(
+            QStringLiteral(MIRVANE_DESKTOP_ENTRY), applications + QStringLiteral("/app.mirvane.mirvane.desktop")));
         m_app = std::make_unique<MirvaneProcess>();
         QVERIFY2(m_app->waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs), qPrintable(m_app->log()));
         QVERIFY2(m_app->hasLine(m_kwin ? QStringLiteral("Wayland session on KDE Plasma")
@@ -147,7 +176,17 @@ private Q_SLOTS:
             qPrintable(m_app->log()));
         QVERIFY2(
             m_app->waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(m_app->log()));
-        if (m_kwin)
+        m_portalToggle
+            = !m_kwin && m_app->hasLine(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts"));
+        if (m_portalToggle)
+            QVERIFY2(QTest::qWaitFor(
+                         [this] {
+                             return DesktopDialog::press(
+                                 m_atspi->worker(), QStringLiteral("global-shortcuts-provider"), QStringLiteral("Add"));
+                         },
+                         kLaunchMs),
+                qPrintable(m_app->log()));
+        if (m_kwin || m_portalToggle)
             QVERIFY2(
                 m_app->waitForLine(QStringLiteral("global shortcuts registered with the desktop portal"), kLaunchMs),
                 qPrintable(m_app->log()));
@@ -171,8 +210,8 @@ private Q_SLOTS:
         m_clipboardOwner.waitForFinished();
         if (m_app) {
             QVERIFY2(!m_app->hasLine(QStringLiteral("Mirvane cannot")), qPrintable(m_app->log()));
-            // KDE's portal, not a command, held the talk key.
-            if (m_kwin)
+            // The portal, not a command, held the talk key.
+            if (m_kwin || m_portalToggle)
                 QVERIFY(!m_app->hasLine(QStringLiteral("shortcut command")));
             QCOMPARE(m_app->terminate(), 0);
         }

@@ -1,7 +1,24 @@
 #include "Fakes/FakeDesktopPortal.h"
 
 #include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QMetaObject>
+
+QDBusArgument& operator<<(QDBusArgument& argument, const FakePortalShortcutEntry& entry)
+{
+    argument.beginStructure();
+    argument << entry.id << entry.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, FakePortalShortcutEntry& entry)
+{
+    argument.beginStructure();
+    argument >> entry.id >> entry.properties;
+    argument.endStructure();
+    return argument;
+}
 
 namespace {
 
@@ -35,6 +52,8 @@ QString senderPart(const QDBusMessage& message)
 FakeDesktopPortal::FakeDesktopPortal(const QString& address, bool globalShortcuts)
     : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-portal")))
 {
+    qDBusRegisterMetaType<FakePortalShortcutEntry>();
+    qDBusRegisterMetaType<QList<FakePortalShortcutEntry>>();
     m_thread.start();
     m_root = new QObject;
     if (globalShortcuts)
@@ -104,6 +123,40 @@ QString FakeDesktopPortal::answerCreate(
     }
     return respond(message, options, answer,
         answer == 0 ? QVariantMap {{QStringLiteral("session_handle"), session.path}} : QVariantMap {});
+}
+
+void FakeDesktopPortal::setBindAnswer(uint answer, bool added)
+{
+    std::lock_guard lock(m_mutex);
+    m_bindAnswer = answer;
+    m_bindAdds = added;
+}
+
+QString FakeDesktopPortal::answerBind(const QString& session, const QList<FakePortalShortcutEntry>& shortcuts,
+    const QVariantMap& options, const QDBusMessage& message)
+{
+    uint answer = 0;
+    bool adds = false;
+    {
+        std::lock_guard lock(m_mutex);
+        answer = m_bindAnswer;
+        adds = m_bindAdds;
+        for (Session& known : m_shortcutSessions) {
+            if (known.path != session)
+                continue;
+            for (const FakePortalShortcutEntry& entry : shortcuts)
+                known.bound.push_back(
+                    {entry.id, entry.properties.value(QStringLiteral("preferred_trigger")).toString()});
+        }
+    }
+    QList<FakePortalShortcutEntry> added;
+    for (const FakePortalShortcutEntry& entry : shortcuts) {
+        if (adds)
+            added.append({entry.id,
+                {{QStringLiteral("description"), entry.properties.value(QStringLiteral("description"))},
+                    {QStringLiteral("trigger_description"), QStringLiteral("Press ") + entry.id}}});
+    }
+    return respond(message, options, answer, {{QStringLiteral("shortcuts"), QVariant::fromValue(added)}});
 }
 
 QString FakeDesktopPortal::answerSelect(const QVariantMap& options, const QDBusMessage& message)

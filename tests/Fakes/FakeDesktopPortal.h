@@ -5,12 +5,21 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QList>
 #include <QObject>
 #include <QThread>
 #include <QVariantMap>
 
 #include <mutex>
 #include <vector>
+
+// One entry of a shortcut list as the portal passes it (a(sa{sv})).
+struct FakePortalShortcutEntry
+{
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(FakePortalShortcutEntry)
 
 // The desktop portal's GlobalShortcuts and RemoteDesktop interfaces, served on a bus the test
 // names from a thread of their own (so that a blocking call of the code under test is
@@ -31,6 +40,8 @@ public:
         QString token;
         QString path;
         std::vector<Shortcut> shortcuts;
+        // What BindShortcuts was given for the session, as GNOME takes them.
+        std::vector<Shortcut> bound;
         bool closed = false;
     };
 
@@ -48,6 +59,9 @@ public:
     void leaveStartUnanswered();
     // Requests the caller closed (took its dialog away).
     int closedRequests() const;
+    // How BindShortcuts answers: its response code, and whether the user added the shortcuts
+    // (they come back in the results, as GNOME 48 gives them whatever the code).
+    void setBindAnswer(uint answer, bool added);
 
     // Signals a press or release of a shortcut of the last shortcuts session.
     void activate(const QString& id);
@@ -64,6 +78,8 @@ public:
     // Called by the adaptors on the portal's thread.
     QString answerCreate(const QString& interface, const QVariantMap& options, const QDBusMessage& message);
     QString answerSelect(const QVariantMap& options, const QDBusMessage& message);
+    QString answerBind(const QString& session, const QList<FakePortalShortcutEntry>& shortcuts,
+        const QVariantMap& options, const QDBusMessage& message);
     QString answerStart(const QVariantMap& options, const QDBusMessage& message);
     void typed(int keysym, bool pressed);
     void closeSession(const QString& path);
@@ -83,6 +99,8 @@ private:
     uint m_startAnswer = 0;
     bool m_startUnanswered = false;
     int m_closedRequests = 0;
+    uint m_bindAnswer = 2;
+    bool m_bindAdds = true;
     std::vector<Session> m_shortcutSessions;
     QString m_remoteSession;
     int m_starts = 0;
@@ -109,6 +127,11 @@ public Q_SLOTS:
     {
         return QDBusObjectPath(
             m_portal.answerCreate(QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), options, message));
+    }
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath& session, const QList<FakePortalShortcutEntry>& shortcuts,
+        const QString&, const QVariantMap& options, const QDBusMessage& message)
+    {
+        return QDBusObjectPath(m_portal.answerBind(session.path(), shortcuts, options, message));
     }
 
 private:

@@ -111,9 +111,10 @@ public:
     void maskHeldModifier() override { }
 };
 
-EventTapsPortal::EventTapsPortal(QDBusConnection bus, Clock& clock, QObject* parent)
+EventTapsPortal::EventTapsPortal(QDBusConnection bus, Binding binding, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_binding(binding)
     , m_clock(clock)
 {
     // The slots below are found by their signature's type names, which need the types known.
@@ -182,6 +183,18 @@ QString EventTapsPortal::triggerOf(const KeyChord& chord, bool modifierAlone)
     return trigger + QString::fromLatin1(name);
 }
 
+QStringList EventTapsPortal::toggledTriggers() const
+{
+    QStringList toggled;
+    if (m_binding != Binding::bindShortcuts)
+        return toggled;
+    for (const auto& [id, trigger] : m_registered) {
+        if (const auto alone = m_modifierAlone.find(id); alone != m_modifierAlone.end() && alone->second)
+            toggled.append(trigger);
+    }
+    return toggled;
+}
+
 std::unique_ptr<EventTap> EventTapsPortal::create(const EventTapRequest& request, EventTapCallback callback)
 {
     std::shared_ptr<EventTapEntry> tap;
@@ -218,6 +231,7 @@ void EventTapsPortal::scheduleUpdate()
 void EventTapsPortal::updateSession()
 {
     std::map<QString, QString> wanted;
+    std::map<QString, bool> modifierAlone;
     QStringList dropped;
     // KDE sends no release for a key held while its session is replaced (as when Escape joins
     // during a hold): the change waits until no shortcut is held.
@@ -247,6 +261,7 @@ void EventTapsPortal::updateSession()
             }
             bySideless[sideless] = shortcut;
             wanted[shortcut] = shortcut;
+            modifierAlone[shortcut] = !tap->request.swallowed;
         }
         if (std::exchange(m_dropped, dropped) != dropped) {
             for (const QString& shortcut : dropped)
@@ -266,6 +281,7 @@ void EventTapsPortal::updateSession()
         m_registered.clear();
         m_held.clear();
     }
+    m_modifierAlone = modifierAlone;
     if (wanted.empty()) {
         std::lock_guard lock(m_mutex);
         m_creating = false;
@@ -276,8 +292,9 @@ void EventTapsPortal::updateSession()
         shortcuts.append({id,
             {{QStringLiteral("description"), QStringLiteral("Mirvane: %1").arg(trigger)},
                 {QStringLiteral("preferred_trigger"), trigger}}});
-    const QVariantMap options {{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)},
-        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
+    QVariantMap options {{QStringLiteral("session_handle_token"), QString::fromLatin1(sessionToken)}};
+    if (m_binding == Binding::inCreateSession)
+        options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
     PortalRequest::send(m_bus, QString::fromLatin1(interface), QStringLiteral("CreateSession"), {}, options,
         [self = QPointer(this), wanted](uint code, const QVariantMap& results, const QString& error) {
             if (self)
@@ -299,9 +316,61 @@ void EventTapsPortal::sessionCreated(
         return;
     }
     m_session = session;
-    m_registered = wanted;
-    QStringList triggers;
+    if (m_binding == Binding::bindShortcuts) {
+        bind(wanted);
+        return;
+    }
+    registered(wanted);
+}
+
+void EventTapsPortal::bind(const std::map<QString, QString>& wanted)
+{
+    QList<PortalShortcut> shortcuts;
     for (const auto& [id, trigger] : wanted)
+        shortcuts.append({id,
+            {{QStringLiteral("description"), QStringLiteral("Mirvane: %1").arg(trigger)},
+                {QStringLiteral("preferred_trigger"), trigger}}});
+    {
+        std::lock_guard lock(m_mutex);
+        m_creating = true;
+    }
+    mlog(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts (a dialog \"Add Keyboard Shortcuts\")"));
+    const QString session = m_session;
+    PortalRequest::send(m_bus, QString::fromLatin1(interface), QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString()}, {},
+        [self = QPointer(this), wanted, session](uint code, const QVariantMap& results, const QString& error) {
+            if (!self || self->m_session != session)
+                return;
+            {
+                std::lock_guard lock(self->m_mutex);
+                self->m_creating = false;
+            }
+            // GNOME 48 answers 2 even when the user added the shortcuts: the list it gives back
+            // is what is bound.
+            QList<PortalShortcut> bound;
+            const QVariant list = results.value(QStringLiteral("shortcuts"));
+            if (list.canConvert<QDBusArgument>())
+                list.value<QDBusArgument>() >> bound;
+            std::map<QString, QString> taken;
+            for (const PortalShortcut& shortcut : bound) {
+                if (const auto found = wanted.find(shortcut.id); found != wanted.end())
+                    taken.insert(*found);
+            }
+            if (taken.empty()) {
+                self->refuse(QStringLiteral("the desktop did not add the shortcuts (answer %1%2)")
+                                 .arg(code)
+                                 .arg(error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+                return;
+            }
+            self->registered(taken);
+        });
+}
+
+void EventTapsPortal::registered(const std::map<QString, QString>& shortcuts)
+{
+    m_registered = shortcuts;
+    QStringList triggers;
+    for (const auto& [id, trigger] : shortcuts)
         triggers.append(trigger);
     mlog(QStringLiteral("global shortcuts registered with the desktop portal: %1")
              .arg(triggers.join(QStringLiteral(", "))));
@@ -324,8 +393,16 @@ void EventTapsPortal::refuse(const QString& why)
 
 void EventTapsPortal::activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
 {
-    if (session.path() != m_session)
+    if (session.path() != m_session || m_registered.find(id) == m_registered.end())
         return;
+    if (m_binding == Binding::bindShortcuts && m_modifierAlone[id]) {
+        const bool down = !m_held[id];
+        m_held[id] = down;
+        deliver(id, down);
+        if (!down && std::exchange(m_updateDeferred, false))
+            scheduleUpdate();
+        return;
+    }
     // A held key repeats Activated: only the first is a press.
     if (std::exchange(m_held[id], true))
         return;
@@ -334,7 +411,8 @@ void EventTapsPortal::activated(const QDBusObjectPath& session, const QString& i
 
 void EventTapsPortal::deactivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
 {
-    if (session.path() != m_session || !std::exchange(m_held[id], false))
+    if (session.path() != m_session || (m_binding == Binding::bindShortcuts && m_modifierAlone[id])
+        || !std::exchange(m_held[id], false))
         return;
     deliver(id, false);
     if (std::exchange(m_updateDeferred, false))

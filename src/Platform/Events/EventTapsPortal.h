@@ -18,7 +18,10 @@
 // watches) while it is enabled; Activated and Deactivated become the key's press and release.
 // KDE 5.27 takes the shortcuts only from CreateSession (BindShortcuts binds nothing and opens
 // System Settings), so a changed set of shortcuts opens a new session under the same token:
-// the desktop keys the user's own rebinding to it. Callbacks run on the object's thread.
+// the desktop keys the user's own rebinding to it. GNOME 48 takes them through BindShortcuts,
+// which asks the user to add them, and for a modifier alone sends only its press: each press
+// of one is then a toggle, the first held down until the second. Callbacks run on the
+// object's thread.
 class EventTapsPortal final : public QObject, public EventTaps
 {
     Q_OBJECT
@@ -28,8 +31,12 @@ public:
     // The session's token: the desktop files the shortcuts under the app id and this token.
     static constexpr const char* sessionToken = "mirvane";
 
-    explicit EventTapsPortal(
-        QDBusConnection bus = QDBusConnection::sessionBus(), Clock& clock = Clock::system(), QObject* parent = nullptr);
+    // How the desktop takes the shortcuts: from CreateSession's options (KDE), or through
+    // BindShortcuts (GNOME).
+    enum class Binding { inCreateSession, bindShortcuts };
+
+    explicit EventTapsPortal(QDBusConnection bus = QDBusConnection::sessionBus(),
+        Binding binding = Binding::inCreateSession, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~EventTapsPortal() override;
 
     // The portal offers GlobalShortcuts and has not refused the session.
@@ -44,6 +51,8 @@ public:
     QString refusal() const;
     // The portal's trigger text of a chord ("CTRL+ALT+d", "Alt_R"), empty for keys it cannot name.
     static QString triggerOf(const KeyChord& chord, bool modifierAlone);
+    // The registered triggers of modifiers alone that the desktop only toggles (GNOME).
+    QStringList toggledTriggers() const;
 
 Q_SIGNALS:
     // A session with the taps' shortcuts opened: the portal reports them from now on.
@@ -63,10 +72,13 @@ private:
     void updateSession();
     void sessionCreated(
         const std::map<QString, QString>& wanted, uint code, const QVariantMap& results, const QString& error);
+    void bind(const std::map<QString, QString>& wanted);
+    void registered(const std::map<QString, QString>& shortcuts);
     void refuse(const QString& why);
     void deliver(const QString& id, bool down);
 
     QDBusConnection m_bus;
+    const Binding m_binding;
     Clock& m_clock;
     mutable std::mutex m_mutex;
     EventTapTable m_taps;
@@ -82,4 +94,6 @@ private:
     QStringList m_dropped;
     // Shortcuts whose press came and whose release did not yet (the portal repeats Activated).
     std::map<QString, bool> m_held;
+    // Shortcuts of modifiers alone, by id: with BindShortcuts their press toggles.
+    std::map<QString, bool> m_modifierAlone;
 };

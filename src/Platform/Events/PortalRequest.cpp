@@ -30,6 +30,15 @@ bool PortalRequest::listen(const QString& requestPath)
         SLOT(response(uint, QVariantMap)));
 }
 
+QString PortalRequest::registerApplication(QDBusConnection bus, const QString& appId)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
+        QStringLiteral("org.freedesktop.host.portal.Registry"), QStringLiteral("Register"));
+    call << appId << QVariantMap();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
+}
+
 void PortalRequest::send(QDBusConnection bus, const QString& interface, const QString& method, QVariantList arguments,
     QVariantMap options, Reply reply, int boundMs)
 {

@@ -33,6 +33,12 @@ public:
     static void send(QDBusConnection bus, const QString& interface, const QString& method, QVariantList arguments,
         QVariantMap options, Reply reply, int boundMs = noBound);
 
+    // Tells the portal the app id of the application on `bus` (the name of its desktop entry),
+    // which the portal cannot read from a process outside a sandbox or an app scope: GNOME
+    // binds shortcuts only for a known application. It must come before any other portal call
+    // on `bus`. Empty when taken, else why not.
+    static QString registerApplication(QDBusConnection bus, const QString& appId);
+
 private Q_SLOTS:
     void response(uint code, const QVariantMap& results);
 

@@ -136,7 +136,7 @@ private Q_SLOTS:
         QFETCH(QString, second);
         FakeDesktopPortal portal(m_bus.address());
         ManualClock clock;
-        EventTapsPortal taps(m_bus.client(), clock);
+        EventTapsPortal taps(m_bus.client(), EventTapsPortal::Binding::inCreateSession, clock);
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt, true);
         QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
@@ -243,6 +243,54 @@ private Q_SLOTS:
         QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
         QTRY_COMPARE(portal.shortcutSessions().size(), size_t(2));
         QCOMPARE(portal.shortcutSessions()[1].shortcuts.size(), size_t(2));
+    }
+
+    // GNOME 48 takes the shortcuts through BindShortcuts, which asks the user, and answers 2
+    // with the added shortcuts in its results. A chord is held: its extra Activated at the key's
+    // release changes nothing. A modifier alone gets only presses: they toggle.
+    void gnomeBindsAndAModifierAloneToggles()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        EventTapsPortal taps(m_bus.client(), EventTapsPortal::Binding::bindShortcuts);
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        Manager notes(taps, queue, controlAltD);
+        QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
+        QVERIFY(talk.manager.start());
+        QVERIFY(notes.manager.start());
+        QVERIFY(registered.wait());
+
+        const auto session = *lastSession(portal);
+        QVERIFY(session.shortcuts.empty());
+        QCOMPARE(session.bound,
+            (std::vector<Shortcut> {{QStringLiteral("Alt_R"), QStringLiteral("Alt_R")},
+                {QStringLiteral("CTRL+ALT+d"), QStringLiteral("CTRL+ALT+d")}}));
+        QCOMPARE(taps.toggledTriggers(), QStringList {QStringLiteral("Alt_R")});
+
+        portal.activate(QStringLiteral("CTRL+ALT+d"));
+        portal.activate(QStringLiteral("CTRL+ALT+d"));
+        portal.deactivate(QStringLiteral("CTRL+ALT+d"));
+        portal.activate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 1));
+        QCOMPARE(notes.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+        portal.activate(QStringLiteral("Alt_R"));
+        QTRY_VERIFY((queue.runPending(), talk.fired.size() == 2));
+        QCOMPARE(talk.fired, (QStringList {QStringLiteral("press"), QStringLiteral("release")}));
+    }
+
+    // The user cancels GNOME's dialog, or removes every shortcut from it.
+    void gnomeBindingDeclinedIsARefusal()
+    {
+        FakeDesktopPortal portal(m_bus.address());
+        portal.setBindAnswer(1, false);
+        EventTapsPortal taps(m_bus.client(), EventTapsPortal::Binding::bindShortcuts);
+        QSignalSpy refused(&taps, &EventTapsPortal::refused);
+        ManualMainQueue queue;
+        Manager talk(taps, queue, rightAlt);
+        QVERIFY(talk.manager.start());
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY(!taps.isAvailable());
+        QVERIFY(taps.refusal().contains(QStringLiteral("did not add")));
     }
 
     // GNOME 43 advertises the interface and then answers 2; a desktop may lack it altogether.
