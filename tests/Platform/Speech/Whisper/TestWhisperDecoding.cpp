@@ -245,7 +245,10 @@ private Q_SLOTS:
                 : peaked({{kSpecials.noSpeech, 0.95}});
         });
         const WhisperLogitRules withTimestamps = rules(true);
-        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), {});
+        // Over the whole window: a reduced one that finds silence is heard again, which has its own test.
+        WhisperDecodingOptions options;
+        options.reducedContext = false;
+        WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), options);
         int encodes = 0;
         const WhisperTranscript transcript = decoding.transcribe(800, [&](int, int, int) { ++encodes; }, {});
         QCOMPARE(encodes, 1);
