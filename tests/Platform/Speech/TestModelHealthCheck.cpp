@@ -1,4 +1,5 @@
 #include "Platform/Foundation/Paths.h"
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Health/ModelHealthCheck.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/SpeechEngineRouter.h"
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -149,6 +152,32 @@ private Q_SLOTS:
         QVERIFY(writeAll(folder + "/config.json", readAll(folder + "/config.json")));
         ModelHealthCheck::requireHealthy(counting, folder);
         QCOMPARE(counting.decodes, 1);
+    }
+
+    // A quit cancels the load that checks: the check ends with it, not at its budget.
+    void aCancelledLoadEndsTheCheck()
+    {
+        struct Endless final : SpeechRecognizer
+        {
+            std::atomic<bool> started = false;
+            Recognition decode(std::span<const float>, const QString&) override
+            {
+                started = true;
+                while (true) {
+                    CurrentTask::checkCancellation();
+                    std::this_thread::yield();
+                }
+            }
+            QString engineName() const override { return QStringLiteral("endless"); }
+        } endless;
+        QTemporaryDir folder;
+        TaskScope tasks;
+        Task<void> load
+            = Task<void>::start(tasks, [&] { ModelHealthCheck::requireHealthy(endless, folder.path(), 3600); });
+        QVERIFY(QTest::qWaitFor([&] { return endless.started.load(); }));
+        load.cancel();
+        QVERIFY_THROWS_EXCEPTION(CancelledError, load.wait());
+        QVERIFY(!QFileInfo::exists(folder.filePath(".healthy")));
     }
 };
 

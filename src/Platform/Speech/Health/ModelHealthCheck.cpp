@@ -88,6 +88,8 @@ void requireHealthy(SpeechRecognizer& recognizer, const QString& folder, double 
     const std::vector<float> samples = knownRecording();
     // A model that hears garbage decodes on to the engine's time limit; the check stops sooner.
     std::stop_source stop;
+    // A quit, or a cancelled load, ends the check at once.
+    const std::stop_callback cancelled(CurrentTask::stopToken(), [&stop] { stop.request_stop(); });
     std::promise<QString> heard;
     std::future<QString> text = heard.get_future();
     std::jthread decode([&] {
