@@ -589,9 +589,10 @@ user_pref("app.update.enabled", false);
         QCOMPARE(notesFile(), stored);
     }
 
-    // A first run with both permissions: the control window opens on Home with the tutorial,
-    // its practice box takes the focus, a real dictation is pasted into it, and then the card
-    // shows its success view.
+    // A first run with both permissions, started from the desktop's menu (which hands over its
+    // startup-notification token): the control window opens on Home with the tutorial, its
+    // practice box takes the focus, a real dictation is pasted into it, and then the card shows
+    // its success view.
     void theFirstDictationLandsInTheTutorialsPracticeBox()
     {
         QDir(dataFolder()).removeRecursively();
@@ -604,7 +605,9 @@ user_pref("app.update.enabled", false);
         // Accessibility switched on for the session, as the checklist's "Allow" does.
         setSessionAccessibility(true);
 
-        MirvaneProcess app({}, {{QStringLiteral("MIRVANE_START_SECTION"), QStringLiteral("home")}});
+        MirvaneProcess app({},
+            {{QStringLiteral("MIRVANE_START_SECTION"), QStringLiteral("home")},
+                {QStringLiteral("DESKTOP_STARTUP_ID"), QStringLiteral("menu-launch-of-mirvane")}});
         QVERIFY2(app.waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(app.log()));
         QVERIFY2(app.waitForLine(QStringLiteral("hold Right Alt to dictate"), kLaunchMs), qPrintable(app.log()));
 
