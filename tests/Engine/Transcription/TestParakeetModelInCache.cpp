@@ -30,6 +30,9 @@ class TestParakeetModelInCache : public QObject
 private Q_SLOTS:
     void theTranscriberRunsTheCachedParakeetModel()
     {
+        // A cache of its own: a model left in the shared test home would reach every later test.
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
         const QString folder = ParakeetEngine::folderFor(
             SpeechEngine::cacheRoot(), ParakeetTranscriber::parakeetModelName(ParakeetTranscriber::Version::v2));
         QVERIFY(QDir().mkpath(folder));
