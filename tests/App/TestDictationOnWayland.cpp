@@ -2,6 +2,7 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyTable.h"
+#include "Platform/Events/PortalRequest.h"
 #include "Platform/Windows/WorkspaceAtspi.h"
 #include "Platform/Windows/WorkspaceKWin.h"
 
@@ -12,6 +13,8 @@
 #include "support/PortalKeycodes.h"
 #include "support/WaylandDictation.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -65,6 +68,30 @@ private:
     {
         const std::optional<ApplicationInfo> front = m_workspace->frontmostApplication();
         return front && front->pid == pid;
+    }
+
+    // The portal reads new desktop entries a moment after they appear: whether it knows Mirvane's,
+    // asked on a connection of its own (an app id is the connection's for good). A portal with
+    // no host registry (GNOME 43) knows none, and nothing is to wait for.
+    static bool portalKnowsTheEntry()
+    {
+        static int attempt = 0;
+        const QString name = QStringLiteral("registry-probe-%1").arg(++attempt);
+        bool known = false;
+        {
+            QDBusConnection probe
+                = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), name);
+            QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(PortalRequest::service),
+                QString::fromLatin1(PortalRequest::path), QStringLiteral("org.freedesktop.host.portal.Registry"),
+                QStringLiteral("Register"));
+            call << QStringLiteral("app.mirvane.mirvane") << QVariantMap();
+            const QDBusMessage reply = probe.call(call);
+            known = reply.type() == QDBusMessage::ReplyMessage
+                || reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface")
+                || reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return known;
     }
 
     // What is in front instead, for a failure's message.
@@ -164,6 +191,9 @@ private Q_SLOTS:
         QFile::remove(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
         QVERIFY(QFile::copy(
             QStringLiteral(MIRVANE_DESKTOP_ENTRY), applications + QStringLiteral("/app.mirvane.mirvane.desktop")));
+        if (!m_kwin)
+            QVERIFY2(
+                QTest::qWaitFor([] { return portalKnowsTheEntry(); }, kLaunchMs), "the portal never found the entry");
         m_app = std::make_unique<MirvaneProcess>();
         QVERIFY2(m_app->waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs), qPrintable(m_app->log()));
         QVERIFY2(m_app->hasLine(m_kwin ? QStringLiteral("Wayland session on KDE Plasma")
