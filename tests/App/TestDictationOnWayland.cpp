@@ -14,10 +14,12 @@
 #include "support/WaylandDictation.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,12 +187,17 @@ private Q_SLOTS:
             openKeys();
 
         QVERIFY(keepHistory());
-        // Installed as a package installs it: the desktop knows the app id by its entry.
+        // Installed as the self-install installs it: the desktop knows the app id by its entry,
+        // whose program must exist.
         const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
         QVERIFY(QDir().mkpath(applications));
-        QFile::remove(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
-        QVERIFY(QFile::copy(
-            QStringLiteral(MIRVANE_DESKTOP_ENTRY), applications + QStringLiteral("/app.mirvane.mirvane.desktop")));
+        QString entry = fileText(QStringLiteral(MIRVANE_DESKTOP_ENTRY));
+        entry.replace(QRegularExpression(QStringLiteral("^Exec=.*$"), QRegularExpression::MultilineOption),
+            QStringLiteral("Exec=\"%1\" %u").arg(QStringLiteral(MIRVANE_EXECUTABLE)));
+        QFile installed(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
+        QVERIFY(installed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(installed.write(entry.toUtf8()) == entry.toUtf8().size());
+        installed.close();
         if (!m_kwin)
             QVERIFY2(
                 QTest::qWaitFor([] { return portalKnowsTheEntry(); }, kLaunchMs), "the portal never found the entry");
@@ -204,8 +211,10 @@ private Q_SLOTS:
             qPrintable(m_app->log()));
         QVERIFY2(
             m_app->waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(m_app->log()));
-        m_portalToggle
-            = !m_kwin && m_app->hasLine(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts"));
+        // GNOME's shell binds the portal's shortcuts; mutter alone does not.
+        m_portalToggle = !m_kwin
+            && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell"))
+            && m_app->hasLine(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts"));
         if (m_portalToggle)
             QVERIFY2(QTest::qWaitFor(
                          [this] {
