@@ -2,6 +2,7 @@
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyTable.h"
+#include "Platform/Events/PortalRequest.h"
 #include "Platform/Windows/WorkspaceAtspi.h"
 #include "Platform/Windows/WorkspaceKWin.h"
 
@@ -12,9 +13,13 @@
 #include "support/PortalKeycodes.h"
 #include "support/WaylandDictation.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +70,30 @@ private:
     {
         const std::optional<ApplicationInfo> front = m_workspace->frontmostApplication();
         return front && front->pid == pid;
+    }
+
+    // The portal reads new desktop entries a moment after they appear: whether it knows Mirvane's,
+    // asked on a connection of its own (an app id is the connection's for good). A portal with
+    // no host registry (GNOME 43) knows none, and nothing is to wait for.
+    static bool portalKnowsTheEntry()
+    {
+        static int attempt = 0;
+        const QString name = QStringLiteral("registry-probe-%1").arg(++attempt);
+        bool known = false;
+        {
+            QDBusConnection probe
+                = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), name);
+            QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(PortalRequest::service),
+                QString::fromLatin1(PortalRequest::path), QStringLiteral("org.freedesktop.host.portal.Registry"),
+                QStringLiteral("Register"));
+            call << QStringLiteral("app.mirvane.mirvane") << QVariantMap();
+            const QDBusMessage reply = probe.call(call);
+            known = reply.type() == QDBusMessage::ReplyMessage
+                || reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface")
+                || reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+        }
+        QDBusConnection::disconnectFromBus(name);
+        return known;
     }
 
     // What is in front instead, for a failure's message.
@@ -160,12 +189,20 @@ private Q_SLOTS:
             openKeys();
 
         QVERIFY(keepHistory());
-        // Installed as a package installs it: the desktop knows the app id by its entry.
+        // Installed as the self-install installs it: the desktop knows the app id by its entry,
+        // whose program must exist.
         const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
         QVERIFY(QDir().mkpath(applications));
-        QFile::remove(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
-        QVERIFY(QFile::copy(
-            QStringLiteral(MIRVANE_DESKTOP_ENTRY), applications + QStringLiteral("/app.mirvane.mirvane.desktop")));
+        QString entry = fileText(QStringLiteral(MIRVANE_DESKTOP_ENTRY));
+        entry.replace(QRegularExpression(QStringLiteral("^Exec=.*$"), QRegularExpression::MultilineOption),
+            QStringLiteral("Exec=\"%1\" %u").arg(QStringLiteral(MIRVANE_EXECUTABLE)));
+        QFile installed(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
+        QVERIFY(installed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(installed.write(entry.toUtf8()) == entry.toUtf8().size());
+        installed.close();
+        if (!m_kwin)
+            QVERIFY2(
+                QTest::qWaitFor([] { return portalKnowsTheEntry(); }, kLaunchMs), "the portal never found the entry");
         m_app = std::make_unique<MirvaneProcess>();
         QVERIFY2(m_app->waitForLine(QStringLiteral("mirvane: 🚀 launch finished"), kLaunchMs), qPrintable(m_app->log()));
         QVERIFY2(m_app->hasLine(m_kwin ? QStringLiteral("Wayland session on KDE Plasma")
@@ -176,8 +213,10 @@ private Q_SLOTS:
             qPrintable(m_app->log()));
         QVERIFY2(
             m_app->waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(m_app->log()));
-        m_portalToggle
-            = !m_kwin && m_app->hasLine(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts"));
+        // GNOME's shell binds the portal's shortcuts; mutter alone does not.
+        m_portalToggle = !m_kwin
+            && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell"))
+            && m_app->hasLine(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts"));
         if (m_portalToggle)
             QVERIFY2(QTest::qWaitFor(
                          [this] {
