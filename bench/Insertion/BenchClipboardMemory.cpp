@@ -9,6 +9,7 @@
 #include "Platform/Foundation/HeapPolicy.h"
 #include "Platform/Pasteboard/PasteboardDataControl.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
+#include "SpinUntil.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -40,17 +41,6 @@ void resetPeak()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
-}
-
-bool spinUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 struct Owner

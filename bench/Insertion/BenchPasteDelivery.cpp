@@ -20,6 +20,7 @@
 #include "Platform/Foundation/Task.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
 #include "Platform/Windows/WorkspaceX11.h"
+#include "SpinUntil.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -37,17 +38,6 @@ void spin(int milliseconds)
     QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool spinUntil(const std::function<bool()>& done, int milliseconds)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 QString ask(QProcess& target, const QString& command)

@@ -237,8 +237,8 @@ void KeyInjectorRemoteDesktop::sessionClosed()
 void KeyInjectorRemoteDesktop::selectionOwnerChanged(const QVariantMap& options)
 {
     // An X11 owner's change comes first without formats: offered is the one that has them.
-    if (!offeredFormats(options.value(QStringLiteral("mime-types"))).isEmpty())
-        Q_EMIT selectionOffered();
+    if (const QStringList formats = offeredFormats(options.value(QStringLiteral("mime-types"))); !formats.isEmpty())
+        Q_EMIT selectionOffered(formats);
 }
 
 bool KeyInjectorRemoteDesktop::sendKeysym(quint32 keysym, bool down)

@@ -53,8 +53,8 @@ Q_SIGNALS:
     // The session started, was refused or ended: state() tells.
     void stateChanged();
     // mutter's own session: the compositor's clipboard changed owner (and Wayland windows are
-    // offered the new one), as after Mirvane set the X11 clipboard that mutter bridges.
-    void selectionOffered();
+    // offered the new one, in `formats`), as after Mirvane set the X11 clipboard that mutter bridges.
+    void selectionOffered(const QStringList& formats);
 
 private Q_SLOTS:
     void sessionClosed();

@@ -1,5 +1,6 @@
 #include "Platform/Pasteboard/PasteboardQt.h"
 
+#include "Platform/Foundation/Log.h"
 #include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "Platform/Pasteboard/PromisedTextMimeData.h"
 #include "Platform/Pasteboard/X11SelectionReader.h"
@@ -96,9 +97,16 @@ qint64 PasteboardQt::promiseString(std::shared_ptr<PasteboardTextProvider> provi
     // The bridge's signal is delivered by this thread's event loop, so it is waited for in one.
     QEventLoop loop;
     m_bridge(loop);
-    QTimer::singleShot(bridgeWaitMs, &loop, &QEventLoop::quit);
+    bool unoffered = false;
+    QTimer::singleShot(bridgeWaitMs, &loop, [&] {
+        unoffered = true;
+        loop.quit();
+    });
     board->setMimeData(new PromisedTextMimeData(std::move(provider), secret), m_mode);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (unoffered)
+        mlog(QStringLiteral("📋 the desktop did not offer the new clipboard to its windows within %1 s")
+                 .arg(bridgeWaitMs / 1000));
     return m_changeCount.load();
 }
 
@@ -116,6 +124,9 @@ QMap<QString, QByteArray> PasteboardQt::contents()
     if (!data)
         return formats;
     for (const QString& format : data->formats()) {
+        // A restored copy must not pass for a new promise.
+        if (format == PromisedTextMimeData::markMimeType())
+            continue;
         const QByteArray bytes = data->data(format);
         if (!bytes.isEmpty())
             formats.insert(format, bytes);

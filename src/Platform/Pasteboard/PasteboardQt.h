@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Pasteboard/Pasteboard.h"
+#include "Platform/Pasteboard/PromisedTextMimeData.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -28,12 +29,18 @@ public:
     PasteboardQt& operator=(const PasteboardQt&) = delete;
 
     // Where the compositor offers the X11 clipboard to Wayland windows only a while after it
-    // changed (GNOME's): `offered` is `bridge`'s signal that it did. A promised text then waits
-    // for it, at most three seconds, so that the paste key sent next finds the new text there.
-    template <typename Bridge> void setBridge(Bridge& bridge, void (Bridge::*offered)())
+    // changed (GNOME's): `offered` is `bridge`'s signal that it did, with the formats offered. A
+    // promised text then waits for its own offer, at most three seconds, so that the paste key sent
+    // next finds the new text there. An earlier owner's offer still on its way (the restored
+    // clipboard of the last paste) does not end the wait: its formats lack the promise's mark.
+    template <typename Bridge> void setBridge(Bridge& bridge, void (Bridge::*offered)(const QStringList&))
     {
-        m_bridge
-            = [&bridge, offered](QEventLoop& loop) { QObject::connect(&bridge, offered, &loop, &QEventLoop::quit); };
+        m_bridge = [&bridge, offered](QEventLoop& loop) {
+            QObject::connect(&bridge, offered, &loop, [&loop](const QStringList& formats) {
+                if (formats.contains(PromisedTextMimeData::markMimeType()))
+                    loop.quit();
+            });
+        };
     }
 
     bool isAvailable() const override;

@@ -23,9 +23,14 @@ bool PromisedTextMimeData::hasFormat(const QString& mimeType) const
     return formats().contains(mimeType);
 }
 
+QString PromisedTextMimeData::markMimeType()
+{
+    return QStringLiteral("application/x-mirvane-dictation");
+}
+
 QStringList PromisedTextMimeData::formats() const
 {
-    QStringList list {QStringLiteral("text/plain")};
+    QStringList list {QStringLiteral("text/plain"), markMimeType()};
     if (m_secret)
         list.append(PasswordManagerHint::mimeType());
     return list;
@@ -41,5 +46,7 @@ QVariant PromisedTextMimeData::retrieveData(const QString& mimeType, QMetaType t
     }
     if (m_secret && mimeType == PasswordManagerHint::mimeType())
         return PasswordManagerHint::secret();
+    if (mimeType == markMimeType())
+        return QByteArray("1");
     return {};
 }

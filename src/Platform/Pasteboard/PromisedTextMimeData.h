@@ -12,6 +12,9 @@ class PromisedTextMimeData final : public QMimeData
 public:
     PromisedTextMimeData(std::shared_ptr<PasteboardTextProvider> provider, bool secret);
 
+    // A format of its own, by which the compositor's offer of this text is told from another's.
+    static QString markMimeType();
+
     bool hasFormat(const QString& mimeType) const override;
     QStringList formats() const override;
 

@@ -1,8 +1,7 @@
 #include "Platform/Pasteboard/PasteboardDataControl.h"
+#include "support/ClipboardOwnerText.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -174,14 +173,8 @@ private Q_SLOTS:
         QFETCH(QString, owner);
         QFETCH(QString, failure);
         const bool frozen = owner == QLatin1String("frozen");
-        QByteArray text = QStringLiteral("Grüße, 42 €").toUtf8();
-        if (size > 0)
-            text = QByteArray("0123456789abcde\n").repeated(size / 16);
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("clipboard.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const ClipboardOwnerText offered(size);
+        QVERIFY(offered.written);
 
         PasteboardDataControl board;
         const qint64 before = board.changeCount();
@@ -189,7 +182,7 @@ private Q_SLOTS:
         if (owner == QLatin1String("trickling")) {
             process.start(QStringLiteral(MIRVANE_TRICKLE_OWNER), {QStringLiteral("wayland")});
         } else {
-            process.setStandardInputFile(file.fileName());
+            process.setStandardInputFile(offered.path);
             process.start(QStringLiteral("wl-copy"),
                 {QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")});
         }
@@ -201,7 +194,7 @@ private Q_SLOTS:
         QVERIFY2(read.failure.startsWith(failure), qPrintable(read.failure));
         QCOMPARE(read.failure.isEmpty(), failure.isEmpty());
         if (failure.isEmpty())
-            QCOMPARE(read.text, std::optional(QString::fromUtf8(text)));
+            QCOMPARE(read.text, std::optional(QString::fromUtf8(offered.text)));
         else
             QVERIFY(!read.text);
         if (frozen)

@@ -1,10 +1,11 @@
+#include "Platform/Foundation/Log.h"
 #include "Platform/Pasteboard/PasswordManagerHint.h"
 #include "Platform/Pasteboard/PasteboardQt.h"
+#include "support/ClipboardOwnerText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -35,6 +36,15 @@ QString xclip(const QStringList& arguments)
         QTest::qWait(5);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+// The compositor's side of a bridged clipboard, as mutter's session tells it.
+class FakeClipboardBridge final : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void offered(const QStringList& formats);
+};
 
 } // namespace
 
@@ -117,14 +127,8 @@ private Q_SLOTS:
         QFETCH(QString, owner);
         QFETCH(QString, failure);
         const bool frozen = owner == QLatin1String("frozen");
-        QByteArray text = QStringLiteral("Grüße, 42 €").toUtf8();
-        if (size > 0)
-            text = QByteArray("0123456789abcde\n").repeated(size / 16);
-        QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("clipboard.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
+        const ClipboardOwnerText offered(size);
+        QVERIFY(offered.written);
 
         PasteboardQt pasteboard;
         const qint64 before = pasteboard.setString(QStringLiteral("ours"), false);
@@ -135,7 +139,7 @@ private Q_SLOTS:
         } else {
             process.start(QStringLiteral("xclip"),
                 {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                    QStringLiteral("-quiet"), file.fileName()});
+                    QStringLiteral("-quiet"), offered.path});
         }
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -146,13 +150,41 @@ private Q_SLOTS:
         const PasteboardTextRead read = pasteboard.boundedString(qsizetype(16) * 1024 * 1024, 1000);
         QCOMPARE(read.failure, failure);
         if (failure.isEmpty())
-            QCOMPARE(read.text, std::optional(QString::fromUtf8(text)));
+            QCOMPARE(read.text, std::optional(QString::fromUtf8(offered.text)));
         else
             QVERIFY(!read.text);
         if (frozen)
             kill(pid_t(process.processId()), SIGCONT);
         process.kill();
         process.waitForFinished();
+    }
+
+    // The promise's own offer ends its wait; an earlier owner's, still on its way, does not.
+    void aPromiseWaitsForTheBridgesOfferOfIt()
+    {
+        PasteboardQt pasteboard;
+        FakeClipboardBridge bridge;
+        pasteboard.setBridge(bridge, &FakeClipboardBridge::offered);
+        bool ownOfferSent = false;
+        QMetaObject::invokeMethod(
+            &bridge, [&] { Q_EMIT bridge.offered({QStringLiteral("text/plain;charset=utf-8")}); },
+            Qt::QueuedConnection);
+        const QMetaObject::Connection changed
+            = connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &bridge, [&] {
+                  QMetaObject::invokeMethod(
+                      &bridge,
+                      [&] {
+                          ownOfferSent = true;
+                          Q_EMIT bridge.offered({QStringLiteral("text/plain"), PromisedTextMimeData::markMimeType()});
+                      },
+                      Qt::QueuedConnection);
+              });
+        LogCapture log;
+        pasteboard.promiseString(std::make_shared<CountingProvider>(), false);
+        disconnect(changed);
+        QVERIFY(ownOfferSent);
+        QVERIFY2(log.lines().filter(QStringLiteral("did not offer")).isEmpty(), qPrintable(log.lines().join(u'\n')));
+        QCOMPARE(pasteboard.string(), std::optional<QString>(QStringLiteral("promised text")));
     }
 
     void boundedReadOfItsOwnText()
