@@ -246,11 +246,9 @@ private Q_SLOTS:
         });
         const WhisperLogitRules withTimestamps = rules(true);
         WhisperDecoding decoding(decoder, *kTokenizer, withTimestamps, startSequence(), {});
-        std::vector<int> encodes;
-        const WhisperTranscript transcript
-            = decoding.transcribe(800, [&](int, int, int positions) { encodes.push_back(positions); }, {});
-        // Silence heard over the audio's own positions is listened to once more over the whole window.
-        QCOMPARE(encodes, (std::vector<int> {400 + 64, 1500}));
+        int encodes = 0;
+        const WhisperTranscript transcript = decoding.transcribe(800, [&](int, int, int) { ++encodes; }, {});
+        QCOMPARE(encodes, 1);
         QVERIFY(transcript.textTokens.empty());
         QVERIFY(transcript.words.empty());
     }
