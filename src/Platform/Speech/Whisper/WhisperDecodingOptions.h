@@ -26,10 +26,8 @@ struct WhisperDecodingOptions
     bool wordTimings = true;
     // A window shorter than 30 s is encoded over its own length plus a margin, not the whole window;
     // a decode that then repeats itself, needs the temperature fallback, runs to the sample length or
-    // finds silence is done again over the whole window. On base it cost 0.3 points of word error on
-    // the bench's short recordings and none on its minute-long ones (bench_whisper), for a dictation's
-    // encode several times shorter.
-    bool reducedContext = true;
+    // finds silence is done again over the whole window.
+    bool reducedContext = false;
     // A decode ends after timeLimitBase plus timeLimitPerSecond per second of its audio, and never
     // after timeLimitCap (seconds); the windows decoded by then are kept.
     // Wide enough for a busy machine, where a decode takes several times its idle time.
