@@ -165,6 +165,57 @@ private Q_SLOTS:
         QCOMPARE(DeterministicFormatter::clean(once, digits, {}, false), expected);
     }
 
+    // One spoken amount is one written number: never two figures, never a unit half written.
+    void oneSpokenAmountIsOneNumber_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("millions with thousands") << "The budget is two million five hundred thousand dollars."
+                                                 << "The budget is $2,500,000.";
+        QTest::newRow("billions down to units") << "one billion five hundred ninety three million seventy two "
+                                                   "thousand nine hundred sixty one"
+                                                << "1,593,072,961";
+        QTest::newRow("millions alone") << "about four hundred million"
+                                        << "About 400,000,000";
+        QTest::newRow("historic year") << "It was built in sixteen sixty five."
+                                       << "It was built in 1665.";
+        QTest::newRow("year with oh") << "Born in eighteen oh five."
+                                      << "Born in 1805.";
+        QTest::newRow("month and historic year") << "march sixteen sixty five"
+                                                 << "March 1665";
+        QTest::newRow("month and year with o") << "july fifteen o six"
+                                               << "July 1506";
+        QTest::newRow("24-hour time is not a year") << "the train leaves at eighteen twelve"
+                                                    << "The train leaves at 18:12";
+        QTest::newRow("cents without their word") << "It costs seventy five dollars sixty three."
+                                                  << "It costs $75.63.";
+        QTest::newRow("decimal after thousands") << "two thousand eight hundred five point eight seven three billion"
+                                                 << "2805.873 billion";
+        QTest::newRow("decimal digits before thousand") << "one hundred sixty four point five eight thousand"
+                                                        << "164.58 thousand";
+        QTest::newRow("ordinal past a thousand") << "the twenty five thousand one hundred eleventh visitor"
+                                                 << "The 25111th visitor";
+        QTest::newRow("energy") << "We used two kilo watt hours."
+                                << "We used 2 kWh.";
+        QTest::newRow("area") << "eighteen square kilometers"
+                              << "18 km²";
+        QTest::newRow("volume") << "two cubic meters"
+                                << "2 m³";
+        QTest::newRow("speed") << "nine meters per second"
+                               << "9 m/s";
+        QTest::newRow("bandwidth") << "one gigabit per second"
+                                   << "1 Gbps";
+    }
+
+    void oneSpokenAmountIsOneNumber()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QString once = DeterministicFormatter::clean(input, style("digits"), {}, false);
+        QCOMPARE(once, expected);
+        QCOMPARE(DeterministicFormatter::clean(once, style("digits"), {}, false), expected);
+    }
+
     // Where a number is a time it is written as one, in whatever form the recognizer gave it;
     // the same digits elsewhere keep their reading.
     void clockTimesAsPeopleWriteThem_data()

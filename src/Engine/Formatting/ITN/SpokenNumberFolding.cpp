@@ -37,6 +37,24 @@ const QHash<QString, int64_t>& magnitudes()
     return table;
 }
 
+// Larger magnitudes join an amount that a folding magnitude ends ("two million five hundred
+// thousand"), so that it stays one figure; alone ("two million") the library writes them.
+const QHash<QString, int64_t>& largeMagnitudes()
+{
+    static const QHash<QString, int64_t> table {
+        {"million", 1000000}, {"billion", 1000000000}, {"trillion", 1000000000000}};
+    return table;
+}
+
+std::optional<int64_t> magnitudeValue(const QString& word)
+{
+    if (auto m = magnitudes().find(word); m != magnitudes().end())
+        return m.value();
+    if (auto m = largeMagnitudes().find(word); m != largeMagnitudes().end())
+        return m.value();
+    return std::nullopt;
+}
+
 const QHash<QString, QString>& digitWords()
 {
     static const QHash<QString, QString> table {{"zero", "0"}, {"one", "1"}, {"two", "2"}, {"three", "3"},
@@ -49,12 +67,18 @@ bool isSpokenZero(const QString& word)
     return word == QLatin1String("oh") || word == QLatin1String("o");
 }
 
+bool isDigitWord(const QString& word)
+{
+    return digitWords().contains(word) || isSpokenZero(word);
+}
+
 const QString kHundred = QStringLiteral("hundred");
+const QString kPoint = QStringLiteral("point");
 const QString kAnd = QStringLiteral("and");
 
 bool isNumberWord(const QString& word)
 {
-    return units().contains(word) || tens().contains(word) || magnitudes().contains(word) || word == kHundred;
+    return units().contains(word) || tens().contains(word) || magnitudeValue(word) || word == kHundred;
 }
 
 struct Token
@@ -91,7 +115,7 @@ bool allNumberWords(const Token& token)
 bool continuesAmount(const Token& token)
 {
     return !token.numberWords.isEmpty()
-        && (magnitudes().contains(token.numberWords.first()) || token.numberWords.first() == kHundred);
+        && (magnitudeValue(token.numberWords.first()) || token.numberWords.first() == kHundred);
 }
 
 std::optional<int64_t> parseAmount(const QStringList& words)
@@ -113,8 +137,8 @@ std::optional<int64_t> parseAmount(const QStringList& words)
             if (__builtin_mul_overflow(current > 1 ? current : 1, int64_t(100), &current))
                 return std::nullopt;
             sawNumber = true;
-        } else if (auto magnitude = magnitudes().find(word); magnitude != magnitudes().end()) {
-            const int64_t m = magnitude.value();
+        } else if (const std::optional<int64_t> magnitude = magnitudeValue(word)) {
+            const int64_t m = *magnitude;
             if (m >= previousMagnitude)
                 return std::nullopt;
             int64_t part = m;
@@ -149,6 +173,16 @@ QString grouped(int64_t value)
         result += digits.at(k);
     }
     return result;
+}
+
+// "twenty five thousand one hundred eleventh" is one ordinal, which the library writes whole.
+bool isOrdinalWord(const Token& token)
+{
+    static const QStringList ordinals {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth",
+        "ninth", "tenth", "eleventh", "twelfth", "thirteenth", "fourteenth", "fifteenth", "sixteenth", "seventeenth",
+        "eighteenth", "nineteenth", "twentieth", "thirtieth", "fortieth", "fiftieth", "sixtieth", "seventieth",
+        "eightieth", "ninetieth", "hundredth", "thousandth"};
+    return !token.numberWords.isEmpty() && ordinals.contains(token.numberWords.last());
 }
 
 bool canStartAmount(const Token& token)
@@ -209,7 +243,6 @@ std::optional<std::pair<QString, size_t>> subunitAfter(size_t currency, const st
 
 bool touchesDecimalPoint(size_t start, size_t end, const std::vector<Token>& tokens)
 {
-    static const QString kPoint = QStringLiteral("point");
     if (start > 0 && tokens[start - 1].core == kPoint && tokens[start - 1].piece.trailing.isEmpty()
         && tokens[start].piece.leading.isEmpty())
         return true;
@@ -240,9 +273,14 @@ QString foldMagnitudes(const QString& line)
     QStringList output;
     size_t i = 0;
     while (i < all.size()) {
-        // After "point" the words are the decimal's digits: "one point five thousand".
-        const bool afterPoint = i > 0 && all[i - 1].core == QLatin1String("point") && adjacent(all[i - 1], all[i]);
-        if (afterPoint || !canStartAmount(all[i])) {
+        // After "point" the words are the decimal's digits: "one point five eight thousand".
+        if (all[i].core == kPoint) {
+            output << all[i].piece.text;
+            for (++i; i < all.size() && adjacent(all[i - 1], all[i]) && isDigitWord(all[i].core); ++i)
+                output << all[i].piece.text;
+            continue;
+        }
+        if (!canStartAmount(all[i])) {
             output << all[i].piece.text;
             ++i;
             continue;
@@ -257,6 +295,14 @@ QString foldMagnitudes(const QString& line)
         }
         while (last > i && all[last].core == kAnd)
             --last;
+        // An ordinal or a decimal the amount begins is one reading, which the library writes.
+        if (last + 1 < all.size() && adjacent(all[last], all[last + 1])
+            && (isOrdinalWord(all[last + 1]) || all[last + 1].core == kPoint)) {
+            for (size_t k = i; k <= last; ++k)
+                output << all[k].piece.text;
+            i = last + 1;
+            continue;
+        }
 
         bool folded = false;
         for (size_t end = last + 1; end-- > i;) {
