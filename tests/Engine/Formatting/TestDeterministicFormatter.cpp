@@ -195,6 +195,32 @@ private Q_SLOTS:
                                                         << "164.58 thousand";
         QTest::newRow("ordinal past a thousand") << "the twenty five thousand one hundred eleventh visitor"
                                                  << "The 25111th visitor";
+        QTest::newRow("quadrillions") << "ten quadrillion ten trillion ten million one hundred thousand ten"
+                                      << "10,010,000,010,100,010";
+        QTest::newRow("negative thousands") << "minus twenty five thousand thirty seven"
+                                            << "-25,037";
+        QTest::newRow("year after a month") << "the twenty fifth of july two thousand twelve"
+                                            << "July 25, 2012";
+        QTest::newRow("decimal without its integer") << "point zero two"
+                                                     << "0.02";
+        QTest::newRow("zeros inside decimal digits") << "one point o o o o two eight"
+                                                     << "1.000028";
+        QTest::newRow("ordinal in teen hundreds") << "eleven hundred twenty first"
+                                                  << "1121st";
+        QTest::newRow("dollars said in pairs") << "one fifty five dollars"
+                                               << "$155";
+        QTest::newRow("dollars by country") << "four united states dollars and sixty nine cents"
+                                            << "$4.69";
+        QTest::newRow("telephone from zero") << "oh two three one two three five six seven eight"
+                                             << "0231235678";
+        QTest::newRow("doubled digits") << "double oh three one two three"
+                                        << "003123";
+        QTest::newRow("two-word number before digits") << "plus forty four one two three four"
+                                                       << "Plus 44 1234";
+        QTest::newRow("thousands of a unit") << "sixty five thousand square kilometers"
+                                             << "65,000 km²";
+        QTest::newRow("o'clock without apostrophe") << "eight oclock"
+                                                    << "08:00";
         QTest::newRow("energy") << "We used two kilo watt hours."
                                 << "We used 2 kWh.";
         QTest::newRow("area") << "eighteen square kilometers"

@@ -154,6 +154,10 @@ const Unit kUnitsOfMeasure[] = {
     {"hectare|hectares", "ha"},
     {"horsepower", "hp"},
     {"micrometer|micrometers|micrometre|micrometres", "μm"},
+    {"kiloliter|kiloliters|kilolitre|kilolitres|kilo liter|kilo liters|kilo litre|kilo litres", "kl"},
+    {"cubic decimeter|cubic decimeters|cubic deci meter|cubic deci meters", "dm³"},
+    {"c c", "cc"},
+    {"astronomical unit|astronomical units", "au"},
     {"nanometer|nanometers|nanometre|nanometres", "nm"},
 };
 
@@ -184,7 +188,8 @@ public:
         Fst positive = compact(unite({b.cross("zero", "0"), belowMillion, millions(), billions(), trillions()}));
         m_cardinal = compact(unite({positive, concat({minus(), positive})}));
         Fst integer = unite({positive, concat({digitWord(), plus(digitWord())})});
-        Fst unsignedDecimal = concat({optional(integer), b.cross("point", "."), plus(digitWord())});
+        // "point five" is written "0.5": a figure never starts with its decimal point.
+        Fst unsignedDecimal = concat({unite({integer, b.insert("0")}), b.cross("point", "."), plus(digitWord())});
         m_decimal = compact(unite({unsignedDecimal, concat({minus(), unsignedDecimal})}));
         m_decimalWithMagnitude = compact(concat({m_decimal, magnitude()}));
     }
@@ -200,7 +205,8 @@ public:
         Fst thousandTail = unite({hundreds, concat({b.insert("0"), ordinal2}), concat({b.insert("00"), ordinal1})});
         Fst thousands = unite({concat({unite({n3, a()}), b.remove("thousand"), optional(andWord()), thousandTail}),
             concat({unite({n3, a()}), b.cross("thousandth", "000th")})});
-        return unite({ordinal1, ordinal2, hundreds, thousands});
+        Fst teenHundreds = concat({d2, b.remove("hundred", kVariant), optional(andWord()), ordinalTail});
+        return unite({ordinal1, ordinal2, hundreds, teenHundreds, thousands});
     }
 
     // "three quarters" → 3/4; "second" is never a denominator ("three seconds").
@@ -222,7 +228,9 @@ public:
         Fst amount = unite({b.cross("zero", "0"), belowMillion, concat({b.cross("", "", kVariant), m_decimal}),
             concat({b.cross("", "", kVariant), unite({millions(), billions()})})});
         Fst large = concat({unite({n3, m_decimal}), magnitude()});
-        Fst any = unite({amount, large});
+        // "one fifty five dollars" is $155.
+        Fst saidAsPairs = concat({b.cross("", "", kVariant), d1, d2});
+        Fst any = unite({amount, large, saidAsPairs});
         Fst hundredths = unite({concat({b.insert("0"), d1}), d2});
         Fst cents = concat({hundredths, unite({b.remove("cents"), b.remove("cent", kVariant)})});
         auto currency = [&](const char* symbol, const std::string& plural, const std::string& singular) {
@@ -239,6 +247,8 @@ public:
         Fst paise = concat({hundredths, b.remove("paise")});
         return unite({
             withSubunit(currency("$", "dollars", "dollar"), cents),
+            withSubunit(currency("$", "united states dollars", "united states dollar"), cents),
+            withSubunit(currency("$", "us dollars", "us dollar"), cents),
             concat({b.insert("$0."), cents}),
             withSubunit(currency("£", "pounds", "pound"), pence),
             concat({unite({d1, d2}), unite({b.cross("pence", "p"), b.cross("p", "p", kVariant)})}),
@@ -334,7 +344,8 @@ public:
         Fst article = optional(b.remove("a", kVariant));
         return unite({
             concat({hour, b.insert(":"), minutes, optional(meridiem), zone}),
-            concat({hour, b.cross("o'clock", ":00"), optional(meridiem), zone}),
+            concat({hour, unite({b.cross("o'clock", ":00"), b.cross("oclock", ":00", kVariant)}), optional(meridiem),
+                zone}),
             concat({hour, b.insert(":00"), meridiem, zone}),
             concat({lateHour, b.insert(":"), minutes, zone}),
             concat({lateHour, b.cross("hundred", ":00"), optional(b.remove("hours")), zone}),
