@@ -229,6 +229,8 @@ private Q_SLOTS:
                                 << "2 m³";
         QTest::newRow("speed") << "nine meters per second"
                                << "9 m/s";
+        QTest::newRow("pressure") << "twenty eight kilograms force per square centimeter"
+                                  << "28 kgf/cm²";
         QTest::newRow("bandwidth") << "one gigabit per second"
                                    << "1 Gbps";
     }

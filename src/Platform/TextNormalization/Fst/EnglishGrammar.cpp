@@ -158,6 +158,7 @@ const Unit kUnitsOfMeasure[] = {
     {"cubic decimeter|cubic decimeters|cubic deci meter|cubic deci meters", "dm³"},
     {"c c", "cc"},
     {"astronomical unit|astronomical units", "au"},
+    {"kilogram force per square centimeter|kilograms force per square centimeter", "kgf/cm²"},
     {"nanometer|nanometers|nanometre|nanometres", "nm"},
 };
 
