@@ -197,6 +197,8 @@ private Q_SLOTS:
                                                  << "The 25111th visitor";
         QTest::newRow("quadrillions") << "ten quadrillion ten trillion ten million one hundred thousand ten"
                                       << "10,010,000,010,100,010";
+        QTest::newRow("quadrillions before a unit") << "two quadrillion five thousand meters"
+                                                    << "2,000,000,000,005,000 meters";
         QTest::newRow("negative thousands") << "minus twenty five thousand thirty seven"
                                             << "-25,037";
         QTest::newRow("year after a month") << "the twenty fifth of july two thousand twelve"

@@ -210,13 +210,14 @@ bool isMonth(const QString& word)
 
 // Tokens first…last make an amount that is part of a longer reading the library writes whole
 // from the words: an ordinal ("… one hundred eleventh"), a decimal ("… five point eight"), a
-// measure ("… square kilometers"), a year after a month, a negative number. Amounts in lakh
-// and crore, which the library does not group, are always folded here.
+// measure ("… square kilometers"), a year after a month, a negative number. Amounts in lakh,
+// crore or quadrillion, which the library does not write as one figure, are always folded here.
 bool libraryReadsWhole(size_t first, size_t last, const std::vector<Token>& tokens)
 {
     for (size_t k = first; k <= last; ++k) {
         for (const QString& word : tokens[k].numberWords) {
-            if (word.startsWith(QLatin1String("lakh")) || word.startsWith(QLatin1String("crore")))
+            if (word.startsWith(QLatin1String("lakh")) || word.startsWith(QLatin1String("crore"))
+                || word == QLatin1String("quadrillion"))
                 return false;
         }
     }
