@@ -165,6 +165,87 @@ private Q_SLOTS:
         QCOMPARE(DeterministicFormatter::clean(once, digits, {}, false), expected);
     }
 
+    // One spoken amount is one written number: never two figures, never a unit half written.
+    void oneSpokenAmountIsOneNumber_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("millions with thousands") << "The budget is two million five hundred thousand dollars."
+                                                 << "The budget is $2,500,000.";
+        QTest::newRow("billions down to units") << "one billion five hundred ninety three million seventy two "
+                                                   "thousand nine hundred sixty one"
+                                                << "1,593,072,961";
+        QTest::newRow("millions alone") << "about four hundred million"
+                                        << "About 400,000,000";
+        QTest::newRow("historic year") << "It was built in sixteen sixty five."
+                                       << "It was built in 1665.";
+        QTest::newRow("year with oh") << "Born in eighteen oh five."
+                                      << "Born in 1805.";
+        QTest::newRow("month and historic year") << "march sixteen sixty five"
+                                                 << "March 1665";
+        QTest::newRow("month and year with o") << "july fifteen o six"
+                                               << "July 1506";
+        QTest::newRow("24-hour time is not a year") << "the train leaves at eighteen twelve"
+                                                    << "The train leaves at 18:12";
+        QTest::newRow("cents without their word") << "It costs seventy five dollars sixty three."
+                                                  << "It costs $75.63.";
+        QTest::newRow("decimal after thousands") << "two thousand eight hundred five point eight seven three billion"
+                                                 << "2805.873 billion";
+        QTest::newRow("decimal digits before thousand") << "one hundred sixty four point five eight thousand"
+                                                        << "164.58 thousand";
+        QTest::newRow("ordinal past a thousand") << "the twenty five thousand one hundred eleventh visitor"
+                                                 << "The 25111th visitor";
+        QTest::newRow("quadrillions") << "ten quadrillion ten trillion ten million one hundred thousand ten"
+                                      << "10,010,000,010,100,010";
+        QTest::newRow("quadrillions before a unit") << "two quadrillion five thousand meters"
+                                                    << "2,000,000,000,005,000 meters";
+        QTest::newRow("negative thousands") << "minus twenty five thousand thirty seven"
+                                            << "-25,037";
+        QTest::newRow("year after a month") << "the twenty fifth of july two thousand twelve"
+                                            << "July 25, 2012";
+        QTest::newRow("decimal without its integer") << "point zero two"
+                                                     << "0.02";
+        QTest::newRow("zeros inside decimal digits") << "one point o o o o two eight"
+                                                     << "1.000028";
+        QTest::newRow("ordinal in teen hundreds") << "eleven hundred twenty first"
+                                                  << "1121st";
+        QTest::newRow("dollars said in pairs") << "one fifty five dollars"
+                                               << "$155";
+        QTest::newRow("dollars by country") << "four united states dollars and sixty nine cents"
+                                            << "$4.69";
+        QTest::newRow("telephone from zero") << "oh two three one two three five six seven eight"
+                                             << "0231235678";
+        QTest::newRow("doubled digits") << "double oh three one two three"
+                                        << "003123";
+        QTest::newRow("two-word number before digits") << "plus forty four one two three four"
+                                                       << "Plus 44 1234";
+        QTest::newRow("thousands of a unit") << "sixty five thousand square kilometers"
+                                             << "65,000 km²";
+        QTest::newRow("o'clock without apostrophe") << "eight oclock"
+                                                    << "08:00";
+        QTest::newRow("energy") << "We used two kilo watt hours."
+                                << "We used 2 kWh.";
+        QTest::newRow("area") << "eighteen square kilometers"
+                              << "18 km²";
+        QTest::newRow("volume") << "two cubic meters"
+                                << "2 m³";
+        QTest::newRow("speed") << "nine meters per second"
+                               << "9 m/s";
+        QTest::newRow("pressure") << "twenty eight kilograms force per square centimeter"
+                                  << "28 kgf/cm²";
+        QTest::newRow("bandwidth") << "one gigabit per second"
+                                   << "1 Gbps";
+    }
+
+    void oneSpokenAmountIsOneNumber()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const QString once = DeterministicFormatter::clean(input, style("digits"), {}, false);
+        QCOMPARE(once, expected);
+        QCOMPARE(DeterministicFormatter::clean(once, style("digits"), {}, false), expected);
+    }
+
     // Where a number is a time it is written as one, in whatever form the recognizer gave it;
     // the same digits elsewhere keep their reading.
     void clockTimesAsPeopleWriteThem_data()

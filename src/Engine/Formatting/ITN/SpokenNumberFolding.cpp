@@ -30,11 +30,30 @@ const QHash<QString, int64_t>& tens()
     return table;
 }
 
+// The magnitudes folded here; the library's grammar stops at trillions.
 const QHash<QString, int64_t>& magnitudes()
 {
-    static const QHash<QString, int64_t> table {
-        {"thousand", 1000}, {"lakh", 100000}, {"lakhs", 100000}, {"crore", 10000000}, {"crores", 10000000}};
+    static const QHash<QString, int64_t> table {{"thousand", 1000}, {"lakh", 100000}, {"lakhs", 100000},
+        {"crore", 10000000}, {"crores", 10000000}, {"quadrillion", 1000000000000000}};
     return table;
+}
+
+// Larger magnitudes join an amount that a folding magnitude ends ("two million five hundred
+// thousand"), so that it stays one figure; alone ("two million") the library writes them.
+const QHash<QString, int64_t>& largeMagnitudes()
+{
+    static const QHash<QString, int64_t> table {
+        {"million", 1000000}, {"billion", 1000000000}, {"trillion", 1000000000000}};
+    return table;
+}
+
+std::optional<int64_t> magnitudeValue(const QString& word)
+{
+    if (auto m = magnitudes().find(word); m != magnitudes().end())
+        return m.value();
+    if (auto m = largeMagnitudes().find(word); m != largeMagnitudes().end())
+        return m.value();
+    return std::nullopt;
 }
 
 const QHash<QString, QString>& digitWords()
@@ -49,12 +68,18 @@ bool isSpokenZero(const QString& word)
     return word == QLatin1String("oh") || word == QLatin1String("o");
 }
 
+bool isDigitWord(const QString& word)
+{
+    return digitWords().contains(word) || isSpokenZero(word);
+}
+
 const QString kHundred = QStringLiteral("hundred");
+const QString kPoint = QStringLiteral("point");
 const QString kAnd = QStringLiteral("and");
 
 bool isNumberWord(const QString& word)
 {
-    return units().contains(word) || tens().contains(word) || magnitudes().contains(word) || word == kHundred;
+    return units().contains(word) || tens().contains(word) || magnitudeValue(word) || word == kHundred;
 }
 
 struct Token
@@ -77,6 +102,11 @@ std::vector<Token> tokens(const QString& line)
     return result;
 }
 
+bool adjacent(const Token& before, const Token& after)
+{
+    return before.piece.trailing.isEmpty() && after.piece.leading.isEmpty();
+}
+
 bool allNumberWords(const Token& token)
 {
     if (token.numberWords.isEmpty())
@@ -91,7 +121,7 @@ bool allNumberWords(const Token& token)
 bool continuesAmount(const Token& token)
 {
     return !token.numberWords.isEmpty()
-        && (magnitudes().contains(token.numberWords.first()) || token.numberWords.first() == kHundred);
+        && (magnitudeValue(token.numberWords.first()) || token.numberWords.first() == kHundred);
 }
 
 std::optional<int64_t> parseAmount(const QStringList& words)
@@ -113,8 +143,8 @@ std::optional<int64_t> parseAmount(const QStringList& words)
             if (__builtin_mul_overflow(current > 1 ? current : 1, int64_t(100), &current))
                 return std::nullopt;
             sawNumber = true;
-        } else if (auto magnitude = magnitudes().find(word); magnitude != magnitudes().end()) {
-            const int64_t m = magnitude.value();
+        } else if (const std::optional<int64_t> magnitude = magnitudeValue(word)) {
+            const int64_t m = *magnitude;
             if (m >= previousMagnitude)
                 return std::nullopt;
             int64_t part = m;
@@ -151,6 +181,57 @@ QString grouped(int64_t value)
     return result;
 }
 
+// "twenty five thousand one hundred eleventh" is one ordinal, which the library writes whole.
+bool isOrdinalWord(const Token& token)
+{
+    static const QStringList ordinals {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth",
+        "ninth", "tenth", "eleventh", "twelfth", "thirteenth", "fourteenth", "fifteenth", "sixteenth", "seventeenth",
+        "eighteenth", "nineteenth", "twentieth", "thirtieth", "fortieth", "fiftieth", "sixtieth", "seventieth",
+        "eightieth", "ninetieth", "hundredth", "thousandth"};
+    return !token.numberWords.isEmpty() && ordinals.contains(token.numberWords.last());
+}
+
+// The first word of a unit of measure the library writes after a number ("square", "kilo watt").
+bool beginsUnit(const QString& word)
+{
+    static const QStringList stems {"kilo", "mega", "giga", "tera", "peta", "milli", "centi", "deci", "micro", "nano",
+        "square", "cubic", "meter", "metre", "gram", "liter", "litre", "watt", "volt", "hertz", "byte", "mile", "feet",
+        "foot", "inch", "yard", "ounce", "gallon", "degree", "hectare", "horsepower", "kelvin", "celsius",
+        "fahrenheit"};
+    return std::any_of(stems.begin(), stems.end(), [&](const QString& stem) { return word.startsWith(stem); });
+}
+
+bool isMonth(const QString& word)
+{
+    static const QStringList months {"january", "february", "march", "april", "may", "june", "july", "august",
+        "september", "october", "november", "december"};
+    return months.contains(word);
+}
+
+// Tokens first…last make an amount that is part of a longer reading the library writes whole
+// from the words: an ordinal ("… one hundred eleventh"), a decimal ("… five point eight"), a
+// measure ("… square kilometers"), a year after a month, a negative number. Amounts in lakh,
+// crore or quadrillion, which the library does not write as one figure, are always folded here.
+bool libraryReadsWhole(size_t first, size_t last, const std::vector<Token>& tokens)
+{
+    for (size_t k = first; k <= last; ++k) {
+        for (const QString& word : tokens[k].numberWords) {
+            if (word.startsWith(QLatin1String("lakh")) || word.startsWith(QLatin1String("crore"))
+                || word == QLatin1String("quadrillion"))
+                return false;
+        }
+    }
+    if (first > 0 && adjacent(tokens[first - 1], tokens[first])) {
+        const QString& before = tokens[first - 1].core;
+        if (isMonth(before) || before == QLatin1String("minus") || before == QLatin1String("negative"))
+            return true;
+    }
+    if (last + 1 >= tokens.size() || !adjacent(tokens[last], tokens[last + 1]))
+        return false;
+    const Token& after = tokens[last + 1];
+    return isOrdinalWord(after) || after.core == kPoint || beginsUnit(after.core);
+}
+
 bool canStartAmount(const Token& token)
 {
     if (token.core == kAnd || !allNumberWords(token))
@@ -179,11 +260,6 @@ bool isSubunit(const QString& word)
         || word == QLatin1String("paise");
 }
 
-bool adjacent(const Token& before, const Token& after)
-{
-    return before.piece.trailing.isEmpty() && after.piece.leading.isEmpty();
-}
-
 // "… dollars and twenty cents": the two-digit subunit after a currency word at `currency`,
 // and the index of its last token.
 std::optional<std::pair<QString, size_t>> subunitAfter(size_t currency, const std::vector<Token>& tokens)
@@ -207,14 +283,34 @@ std::optional<std::pair<QString, size_t>> subunitAfter(size_t currency, const st
     return std::pair {QString::number(*value).rightJustified(2, QLatin1Char('0')), end};
 }
 
-bool touchesDecimalPoint(size_t start, size_t end, const std::vector<Token>& tokens)
+bool touchesDecimalPoint(size_t end, const std::vector<Token>& tokens)
 {
-    static const QString kPoint = QStringLiteral("point");
-    if (start > 0 && tokens[start - 1].core == kPoint && tokens[start - 1].piece.trailing.isEmpty()
-        && tokens[start].piece.leading.isEmpty())
-        return true;
     return end + 1 < tokens.size() && tokens[end + 1].core == kPoint && tokens[end + 1].piece.leading.isEmpty()
         && tokens[end].piece.trailing.isEmpty();
+}
+
+struct DigitElement
+{
+    QString digits;
+    size_t tokens;
+};
+
+// One element of a spoken digit string at `k`: a digit word, a spoken zero, or "double" or
+// "triple" before one ("double oh" is "00").
+std::optional<DigitElement> digitElement(size_t k, const std::vector<Token>& tokens)
+{
+    const QString& core = tokens[k].core;
+    if (core.contains(QLatin1Char('-')))
+        return std::nullopt;
+    if (isDigitWord(core))
+        return DigitElement {isSpokenZero(core) ? QStringLiteral("0") : digitWords().value(core), 1};
+    const int repeats = core == QLatin1String("double") ? 2 : core == QLatin1String("triple") ? 3 : 0;
+    if (repeats == 0 || k + 1 >= tokens.size() || !adjacent(tokens[k], tokens[k + 1]))
+        return std::nullopt;
+    const std::optional<DigitElement> digit = digitElement(k + 1, tokens);
+    if (!digit || digit->tokens != 1)
+        return std::nullopt;
+    return DigitElement {digit->digits.repeated(repeats), 2};
 }
 
 } // namespace
@@ -240,9 +336,14 @@ QString foldMagnitudes(const QString& line)
     QStringList output;
     size_t i = 0;
     while (i < all.size()) {
-        // After "point" the words are the decimal's digits: "one point five thousand".
-        const bool afterPoint = i > 0 && all[i - 1].core == QLatin1String("point") && adjacent(all[i - 1], all[i]);
-        if (afterPoint || !canStartAmount(all[i])) {
+        // After "point" the words are the decimal's digits: "one point five eight thousand".
+        if (all[i].core == kPoint) {
+            output << all[i].piece.text;
+            for (++i; i < all.size() && adjacent(all[i - 1], all[i]) && isDigitWord(all[i].core); ++i)
+                output << all[i].piece.text;
+            continue;
+        }
+        if (!canStartAmount(all[i])) {
             output << all[i].piece.text;
             ++i;
             continue;
@@ -257,6 +358,12 @@ QString foldMagnitudes(const QString& line)
         }
         while (last > i && all[last].core == kAnd)
             --last;
+        if (libraryReadsWhole(i, last, all)) {
+            for (size_t k = i; k <= last; ++k)
+                output << all[k].piece.text;
+            i = last + 1;
+            continue;
+        }
 
         bool folded = false;
         for (size_t end = last + 1; end-- > i;) {
@@ -310,30 +417,43 @@ QString foldDigitRuns(const QString& line)
     QStringList output;
     size_t i = 0;
     while (i < all.size()) {
-        if (all[i].core.contains(QLatin1Char('-')) || !digitWords().contains(all[i].core)) {
+        // The digits after "point" are the decimal's, all of them the library's.
+        if (all[i].core == kPoint) {
+            output << all[i].piece.text;
+            for (++i; i < all.size() && adjacent(all[i - 1], all[i]) && isDigitWord(all[i].core); ++i)
+                output << all[i].piece.text;
+            continue;
+        }
+        // "forty four" is one number, even when digits follow it.
+        const bool endsTens = i > 0 && adjacent(all[i - 1], all[i]) && isTensWord(all[i - 1].core);
+        std::optional<DigitElement> element = endsTens ? std::nullopt : digitElement(i, all);
+        if (!element) {
             output << all[i].piece.text;
             ++i;
             continue;
         }
-        size_t end = i;
-        for (size_t next = i + 1; next < all.size(); ++next) {
-            if (!all[end].piece.trailing.isEmpty() || !all[next].piece.leading.isEmpty())
+        QString digits = element->digits;
+        size_t end = i + element->tokens - 1;
+        while (end + 1 < all.size() && adjacent(all[end], all[end + 1])) {
+            const std::optional<DigitElement> next = digitElement(end + 1, all);
+            if (!next)
                 break;
-            if (all[next].core.contains(QLatin1Char('-'))
-                || (!digitWords().contains(all[next].core) && !isSpokenZero(all[next].core)))
-                break;
-            end = next;
+            digits += next->digits;
+            end += next->tokens;
+        }
+        // A run may open with "oh" or "double" only when it is plainly a digit string.
+        if (!digitWords().contains(all[i].core) && digits.size() < 4) {
+            output << all[i].piece.text;
+            ++i;
+            continue;
         }
         const size_t count = end - i + 1;
         const bool leftToLibrary
-            = count == 1 || (count == 3 && isSpokenZero(all[i + 1].core)) || touchesDecimalPoint(i, end, all);
+            = digits.size() == 1 || (count == 3 && isSpokenZero(all[i + 1].core)) || touchesDecimalPoint(end, all);
         if (leftToLibrary) {
             for (size_t k = i; k <= end; ++k)
                 output << all[k].piece.text;
         } else {
-            QString digits;
-            for (size_t k = i; k <= end; ++k)
-                digits += isSpokenZero(all[k].core) ? QStringLiteral("0") : digitWords().value(all[k].core);
             output << all[i].piece.leading + digits + all[end].piece.trailing;
         }
         i = end + 1;

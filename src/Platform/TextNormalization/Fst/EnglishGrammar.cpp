@@ -117,6 +117,49 @@ const Unit kUnitsOfMeasure[] = {
     {"watts|watt", "W"},
     {"kilowatts|kilowatt", "kW"},
     {"volts|volt", "V"},
+    // Compound units are one written unit, never a symbol followed by words ("2 kWh").
+    {"kilo meter|kilo meters|kilo metre|kilo metres", "km"},
+    {"centi meter|centi meters|centi metre|centi metres", "cm"},
+    {"milli meter|milli meters|milli metre|milli metres", "mm"},
+    {"kilo gram|kilo grams", "kg"},
+    {"milli gram|milli grams", "mg"},
+    {"milli liter|milli liters|milli litre|milli litres", "ml"},
+    {"kilo watt|kilo watts", "kW"},
+    {"megawatt|megawatts|mega watt|mega watts", "MW"},
+    {"gigawatt|gigawatts|giga watt|giga watts", "GW"},
+    {"watt hour|watt hours", "Wh"},
+    {"kilowatt hour|kilowatt hours|kilo watt hour|kilo watt hours", "kWh"},
+    {"megawatt hour|megawatt hours|mega watt hour|mega watt hours", "MWh"},
+    {"gigawatt hour|gigawatt hours|giga watt hour|giga watt hours", "GWh"},
+    {"millivolt|millivolts|milli volt|milli volts", "mV"},
+    {"kilovolt|kilovolts|kilo volt|kilo volts", "kV"},
+    {"kilo byte|kilo bytes", "KB"},
+    {"mega byte|mega bytes", "MB"},
+    {"giga byte|giga bytes", "GB"},
+    {"tera byte|tera bytes", "TB"},
+    {"petabyte|petabytes|peta byte|peta bytes", "PB"},
+    {"kilo hertz", "kHz"},
+    {"mega hertz", "MHz"},
+    {"giga hertz", "GHz"},
+    {"megabits per second|megabit per second", "Mbps"},
+    {"gigabits per second|gigabit per second", "Gbps"},
+    {"meters per second|metres per second|meter per second|metre per second", "m/s"},
+    {"square meter|square metre", "m²"},
+    {"square kilometer|square kilometers|square kilometre|square kilometres", "km²"},
+    {"square centimeter|square centimeters|square centimetre|square centimetres", "cm²"},
+    {"square mile|square miles", "sq mi"},
+    {"square foot", "sq ft"},
+    {"cubic meter|cubic meters|cubic metre|cubic metres", "m³"},
+    {"cubic centimeter|cubic centimeters|cubic centimetre|cubic centimetres", "cm³"},
+    {"hectare|hectares", "ha"},
+    {"horsepower", "hp"},
+    {"micrometer|micrometers|micrometre|micrometres", "μm"},
+    {"kiloliter|kiloliters|kilolitre|kilolitres|kilo liter|kilo liters|kilo litre|kilo litres", "kl"},
+    {"cubic decimeter|cubic decimeters|cubic deci meter|cubic deci meters", "dm³"},
+    {"c c", "cc"},
+    {"astronomical unit|astronomical units", "au"},
+    {"kilogram force per square centimeter|kilograms force per square centimeter", "kgf/cm²"},
+    {"nanometer|nanometers|nanometre|nanometres", "nm"},
 };
 
 std::vector<std::string> forms(const char* spoken)
@@ -146,7 +189,8 @@ public:
         Fst positive = compact(unite({b.cross("zero", "0"), belowMillion, millions(), billions(), trillions()}));
         m_cardinal = compact(unite({positive, concat({minus(), positive})}));
         Fst integer = unite({positive, concat({digitWord(), plus(digitWord())})});
-        Fst unsignedDecimal = concat({optional(integer), b.cross("point", "."), plus(digitWord())});
+        // "point five" is written "0.5": a figure never starts with its decimal point.
+        Fst unsignedDecimal = concat({unite({integer, b.insert("0")}), b.cross("point", "."), plus(digitWord())});
         m_decimal = compact(unite({unsignedDecimal, concat({minus(), unsignedDecimal})}));
         m_decimalWithMagnitude = compact(concat({m_decimal, magnitude()}));
     }
@@ -162,7 +206,8 @@ public:
         Fst thousandTail = unite({hundreds, concat({b.insert("0"), ordinal2}), concat({b.insert("00"), ordinal1})});
         Fst thousands = unite({concat({unite({n3, a()}), b.remove("thousand"), optional(andWord()), thousandTail}),
             concat({unite({n3, a()}), b.cross("thousandth", "000th")})});
-        return unite({ordinal1, ordinal2, hundreds, thousands});
+        Fst teenHundreds = concat({d2, b.remove("hundred", kVariant), optional(andWord()), ordinalTail});
+        return unite({ordinal1, ordinal2, hundreds, teenHundreds, thousands});
     }
 
     // "three quarters" → 3/4; "second" is never a denominator ("three seconds").
@@ -184,19 +229,27 @@ public:
         Fst amount = unite({b.cross("zero", "0"), belowMillion, concat({b.cross("", "", kVariant), m_decimal}),
             concat({b.cross("", "", kVariant), unite({millions(), billions()})})});
         Fst large = concat({unite({n3, m_decimal}), magnitude()});
-        Fst any = unite({amount, large});
+        // "one fifty five dollars" is $155.
+        Fst saidAsPairs = concat({b.cross("", "", kVariant), d1, d2});
+        Fst any = unite({amount, large, saidAsPairs});
         Fst hundredths = unite({concat({b.insert("0"), d1}), d2});
         Fst cents = concat({hundredths, unite({b.remove("cents"), b.remove("cent", kVariant)})});
         auto currency = [&](const char* symbol, const std::string& plural, const std::string& singular) {
             return concat({b.insert(symbol), any, unite({b.remove(plural), b.remove(singular, kVariant)})});
         };
+        // "seventy five dollars sixty three": two-digit hundredths said without their word.
+        Fst bareHundredths = concat({b.cross("", "", kVariant), d2});
         auto withSubunit = [&](Fst main, Fst subunit) {
-            return concat({main, optional(concat({optional(andWord()), b.insert("."), subunit}))});
+            return concat({main,
+                optional(unite({concat({optional(andWord()), b.insert("."), subunit}),
+                    concat({b.insert("."), bareHundredths})}))});
         };
         Fst pence = concat({hundredths, unite({b.remove("pence"), b.remove("p", kVariant)})});
         Fst paise = concat({hundredths, b.remove("paise")});
         return unite({
             withSubunit(currency("$", "dollars", "dollar"), cents),
+            withSubunit(currency("$", "united states dollars", "united states dollar"), cents),
+            withSubunit(currency("$", "us dollars", "us dollar"), cents),
             concat({b.insert("$0."), cents}),
             withSubunit(currency("£", "pounds", "pound"), pence),
             concat({unite({d1, d2}), unite({b.cross("pence", "p"), b.cross("p", "p", kVariant)})}),
@@ -231,7 +284,7 @@ public:
         }
         Fst ordinalDay = compact(unite(std::move(ordinalDays)));
         Fst cardinalDay = compact(unite(std::move(cardinalDays)));
-        Fst year = compact(unite({defaultYear(), smallThousands}));
+        Fst year = compact(unite({defaultYear(), smallThousands, historicYear()}));
         Fst yearAfterDay = concat({b.insert(", "), year});
         std::vector<Fst> dates;
         for (int m = 0; m < 12; ++m) {
@@ -292,7 +345,8 @@ public:
         Fst article = optional(b.remove("a", kVariant));
         return unite({
             concat({hour, b.insert(":"), minutes, optional(meridiem), zone}),
-            concat({hour, b.cross("o'clock", ":00"), optional(meridiem), zone}),
+            concat({hour, unite({b.cross("o'clock", ":00"), b.cross("oclock", ":00", kVariant)}), optional(meridiem),
+                zone}),
             concat({hour, b.insert(":00"), meridiem, zone}),
             concat({lateHour, b.insert(":"), minutes, zone}),
             concat({lateHour, b.cross("hundred", ":00"), optional(b.remove("hours")), zone}),
@@ -347,7 +401,7 @@ public:
         std::vector<Fst> decades;
         for (int t = 0; t < 8; ++t)
             decades.push_back(b.cross(kDecades[t], std::to_string(2 + t) + "0s"));
-        return unite({defaultYear(), concat({centuries(), unite(std::move(decades))})});
+        return unite({defaultYear(), historicYear(), concat({centuries(), unite(std::move(decades))})});
     }
 
     // Any two pairs ("eleven sixty six" → 1166).
@@ -359,6 +413,30 @@ private:
     Fst minus() const { return unite({b.cross("minus", "-"), b.cross("negative", "-", kVariant)}); }
     Fst centuries() const { return unite({b.cross("nineteen", "19"), b.cross("twenty", "20")}); }
     Fst defaultYear() const { return concat({centuries(), yearTail()}); }
+    // Earlier centuries where the pairs cannot be a clock time: a second pair of 60 or more
+    // ("sixteen sixty five", "eleven sixty six"), or "oh" after an hour no clock face has
+    // ("eighteen oh five"). "eighteen twelve" stays 18:12.
+    Fst historicYear() const
+    {
+        std::vector<Fst> early, late, noClockHour;
+        for (int century = 11; century <= 18; ++century) {
+            Fst word = b.cross(kTeens[century - 10], std::to_string(century));
+            if (century >= 13)
+                noClockHour.push_back(word);
+            early.push_back(std::move(word));
+        }
+        for (int value = 60; value <= 99; ++value) {
+            late.push_back(b.cross(numberWords(value), std::to_string(value)));
+            if (value % 10 != 0) {
+                std::string hyphenated = numberWords(value);
+                hyphenated[hyphenated.find(' ')] = '-';
+                late.push_back(b.cross(hyphenated, std::to_string(value), kVariant));
+            }
+        }
+        Fst oh = concat({unite({b.remove("oh"), b.remove("o", kVariant)}), b.insert("0"), d1});
+        return unite({concat({unite(std::move(early)), unite(std::move(late))}),
+            concat({unite(std::move(noClockHour)), std::move(oh)})});
+    }
 
     Fst yearTail() const
     {
