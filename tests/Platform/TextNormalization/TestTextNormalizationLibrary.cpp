@@ -94,7 +94,7 @@ private Q_SLOTS:
         QTest::newRow("digit-run integer") << "one two point three four."
                                            << "12.34.";
         QTest::newRow("point alone") << "point five"
-                                     << ".5";
+                                     << "0.5";
         // clock times
         QTest::newRow("oh minutes") << "one oh five"
                                     << "01:05";
@@ -361,10 +361,10 @@ private Q_SLOTS:
     {
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in nineteen eighty four", 1, 0, 1)),
             QStringLiteral("in 1984"));
-        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in eleven sixty six", 1, 0, 1)),
-            QStringLiteral("in 1166"));
-        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in eleven sixty six", 0, 0, 1)),
-            QStringLiteral("in 11 66"));
+        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in ten sixty six", 1, 0, 1)),
+            QStringLiteral("in 1066"));
+        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in ten sixty six", 0, 0, 1)),
+            QStringLiteral("in 10 66"));
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("the second", 0, 0, 0)), QStringLiteral("the 2nd"));
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("two hundred fifty thousand", 0, 2, 1)),
             QStringLiteral("200 50,000"));
