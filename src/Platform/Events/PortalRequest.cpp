@@ -56,19 +56,21 @@ void PortalRequest::send(QDBusConnection bus, const QString& interface, const QS
     arguments.append(options);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, request, [request](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<QDBusObjectPath> handle = *w;
-        w->deleteLater();
-        if (handle.isError()) {
-            request->finish(failed, {}, handle.error().message());
-            return;
-        }
-        // Portals older than the token scheme name the request otherwise.
-        if (!request->m_done && handle.value().path() != request->m_listened)
-            request->listen(handle.value().path());
-    });
-    if (boundMs != noBound)
-        QTimer::singleShot(boundMs, request, [request, boundMs] { request->expire(boundMs); });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, request, [request, boundMs](QDBusPendingCallWatcher* w) {
+            const QDBusPendingReply<QDBusObjectPath> handle = *w;
+            w->deleteLater();
+            if (handle.isError()) {
+                request->finish(failed, {}, handle.error().message());
+                return;
+            }
+            // Portals older than the token scheme name the request otherwise.
+            if (!request->m_done && handle.value().path() != request->m_listened)
+                request->listen(handle.value().path());
+            // Counted from the handle, when the request exists to be closed.
+            if (boundMs != noBound)
+                QTimer::singleShot(boundMs, request, [request, boundMs] { request->expire(boundMs); });
+        });
 }
 
 void PortalRequest::expire(int boundMs)
