@@ -14,10 +14,14 @@ void ModelStandIn::record(const QString& standIn)
     m_standIn = standIn;
 }
 
-bool ModelStandIn::outlived() const
+bool ModelStandIn::takeOutlived()
 {
     std::lock_guard lock(m_mutex);
-    return m_downloads && !m_standIn.isEmpty() && m_downloads->isPresent(m_wanted);
+    if (!m_downloads || m_standIn.isEmpty() || !m_downloads->isPresent(m_wanted))
+        return false;
+    // The reload records what it loads.
+    m_standIn.clear();
+    return true;
 }
 
 void ModelStandIn::logHeard() const

@@ -18,8 +18,9 @@ public:
     const QString& wanted() const { return m_wanted; }
     // What the latest load loaded in place of the wanted model; empty when it loaded that one.
     void record(const QString& standIn);
-    // The stand-in loaded while the wanted model was missing, when that model has landed since.
-    bool outlived() const;
+    // Whether the wanted model has landed since a stand-in was loaded: true for one caller only,
+    // the one that reloads, so that a dictation and the landing do not both load the model.
+    bool takeOutlived();
     // Says which model heard, when a stand-in did.
     void logHeard() const;
 
@@ -34,7 +35,7 @@ public:
             return;
         downloads->addReadyListener([weak = std::weak_ptr<Owner>(owner), load](const QString& name) {
             const std::shared_ptr<Owner> shared = weak.lock();
-            if (!shared || name != shared->standIn.wanted() || !shared->standIn.outlived())
+            if (!shared || name != shared->standIn.wanted() || !shared->standIn.takeOutlived())
                 return;
             (shared.get()->*load).forget();
             try {

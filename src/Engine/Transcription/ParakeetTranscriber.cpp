@@ -291,7 +291,7 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     AudioSamples padded(Shared::leadInSamples(sampleRate), 0.0f);
     padded.insert(padded.end(), samples.begin(), samples.end());
 
-    if (m_shared->standIn.outlived())
+    if (m_shared->standIn.takeOutlived())
         m_shared->manager.forget();
     const std::shared_ptr<SpeechRecognizer> recognizer = m_shared->manager.get();
     QElapsedTimer timer;

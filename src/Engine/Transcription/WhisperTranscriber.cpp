@@ -65,7 +65,7 @@ QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)
 {
     if (samples.empty())
         return {};
-    if (m_shared->standIn.outlived())
+    if (m_shared->standIn.takeOutlived())
         m_shared->whisper.forget();
     const std::shared_ptr<SpeechRecognizer> whisper = m_shared->whisper.get();
     const QString text = Text::trimmedWhitespaceAndNewlines(whisper->decode(samples, kWhisperLanguage).text);
