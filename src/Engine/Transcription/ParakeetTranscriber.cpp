@@ -3,6 +3,7 @@
 #include "Engine/Transcription/GlossaryGate.h"
 #include "Engine/Transcription/LiveTranscription.h"
 #include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/ModelStandIn.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/TranscriptBooster.h"
 #include "Engine/Transcription/TranscriptRechecker.h"
@@ -93,9 +94,11 @@ struct ParakeetTranscriber::Shared
 {
     Shared(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
         std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar,
-        const RuntimeSettings& settings)
+        const RuntimeSettings& settings, ModelDownloads* downloads)
         : store(store)
         , tasks(tasks)
+        , downloads(downloads)
+        , standIn(parakeetModelName(modelVersion(settings.parakeetVersion)), downloads)
         , gate(booster ? std::make_shared<GlossaryGate>(store, std::move(booster)) : nullptr)
         , booster(gate)
         , secondEar(std::move(secondEar))
@@ -108,7 +111,7 @@ struct ParakeetTranscriber::Shared
               },
               leadInSamples(kSpeechSampleRate)))
         , manager(tasks,
-              [&engine, &store, version = modelVersion(settings.parakeetVersion), live = live, loaded = loaded,
+              [this, &engine, &store, version = modelVersion(settings.parakeetVersion), live = live, loaded = loaded,
                   gate = gate] {
                   std::shared_ptr<SpeechRecognizer> recognizer = load(engine, version);
                   if (gate)
@@ -146,13 +149,15 @@ struct ParakeetTranscriber::Shared
         return listening;
     }
 
-    static std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
+    std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine, Version version)
     {
         mlog(QStringLiteral("loading Parakeet %1 model…").arg(toString(version)));
-        const QString parakeet = parakeetModelName(version);
+        const QString& parakeet = standIn.wanted();
         QString reason = QStringLiteral("the Parakeet model '%1' is not installed").arg(parakeet);
-        if (engine.installedModels({}).contains(parakeet)) {
+        const bool installed = engine.installedModels({}).contains(parakeet);
+        if (installed) {
             try {
+                standIn.record({});
                 const QString folder = engine.downloadModel(parakeet);
                 std::shared_ptr<SpeechRecognizer> recognizer
                     = engine.loadRecognizer(folder, parakeet, ComputeUnits::all);
@@ -163,7 +168,11 @@ struct ParakeetTranscriber::Shared
                 reason = error.description();
             }
         }
+        if (!installed && downloads)
+            downloads->request(parakeet);
         const QString model = WhisperModelStore::installedModelFor(engine, modelName(version), {});
+        // A damaged model is not waited for: no download mends it.
+        standIn.record(installed ? QString() : model);
         mlog(QStringLiteral("Parakeet %1 runs on Whisper '%2': %3").arg(toString(version), model, reason));
         const QString folder = engine.downloadModel(model);
         // The engine decides where the model runs: every compute unit is offered.
@@ -174,6 +183,8 @@ struct ParakeetTranscriber::Shared
 
     CustomVocabularyStore& store;
     TaskScope& tasks;
+    ModelDownloads* const downloads;
+    ModelStandIn standIn;
     // In front of the booster given, when there is one.
     std::shared_ptr<GlossaryGate> gate;
     std::shared_ptr<TranscriptBooster> booster;
@@ -188,9 +199,12 @@ struct ParakeetTranscriber::Shared
 
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
     std::unique_ptr<TranscriptBooster> booster, std::unique_ptr<TranscriptRechecker> secondEar,
-    const RuntimeSettings& settings)
-    : m_shared(std::make_shared<Shared>(engine, store, tasks, std::move(booster), std::move(secondEar), settings))
+    const RuntimeSettings& settings, ModelDownloads* downloads)
+    : m_shared(
+        std::make_shared<Shared>(engine, store, tasks, std::move(booster), std::move(secondEar), settings, downloads))
 {
+    // The downloaded model loads before the next dictation asks for it.
+    ModelStandIn::reloadWhenLanded(downloads, m_shared, &Shared::manager);
 }
 
 ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults,
@@ -199,7 +213,7 @@ ParakeetTranscriber::ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyS
         std::make_unique<VocabularyBooster>(store, tasks, VocabularyBooster::engineLoader(engine)),
         std::make_unique<SecondEarTranscriber>(engine, defaults, tasks, SecondEarTranscriber::defaultFolder(),
             SecondEarTranscriber::defaultBuildVersion(), settings, downloads),
-        settings)
+        settings, downloads)
 {
 }
 
@@ -277,6 +291,8 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
     AudioSamples padded(Shared::leadInSamples(sampleRate), 0.0f);
     padded.insert(padded.end(), samples.begin(), samples.end());
 
+    if (m_shared->standIn.takeOutlived())
+        m_shared->manager.forget();
     const std::shared_ptr<SpeechRecognizer> recognizer = m_shared->manager.get();
     QElapsedTimer timer;
     timer.start();
@@ -316,6 +332,7 @@ ParakeetTranscriber::Stages ParakeetTranscriber::transcribeStages(const AudioSam
              .arg(decodeMs)
              .arg(boostMs)
              .arg(secondEarMs));
+    m_shared->standIn.logHeard();
 
     return Stages {recognition.text, boosted, finalText, survivingLowConfidenceWords(words, finalText),
         recognition.confidence, words};

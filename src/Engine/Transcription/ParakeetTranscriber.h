@@ -47,12 +47,14 @@ public:
     };
 
     // Loads nothing. Without a booster or a second ear those stages hand the text on unchanged.
-    // `settings` give the model version and the low-confidence threshold.
+    // `settings` give the model version and the low-confidence threshold. A Parakeet model that
+    // is not here comes from `downloads` (when given) while Whisper stands in, and the next
+    // dictation after it landed runs on it.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, TaskScope& tasks,
         std::unique_ptr<TranscriptBooster> booster = nullptr, std::unique_ptr<TranscriptRechecker> secondEar = nullptr,
-        const RuntimeSettings& settings = {});
-    // With the engine's booster and second ear; the second ear's model comes from `downloads`
-    // when it is not here.
+        const RuntimeSettings& settings = {}, ModelDownloads* downloads = nullptr);
+    // With the engine's booster and second ear; the second ear's model too comes from
+    // `downloads` when it is not here.
     ParakeetTranscriber(SpeechEngine& engine, CustomVocabularyStore& store, UserDefaults& defaults, TaskScope& tasks,
         const RuntimeSettings& settings, ModelDownloads* downloads = nullptr);
     ~ParakeetTranscriber() override;

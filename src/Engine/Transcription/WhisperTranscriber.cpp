@@ -2,6 +2,7 @@
 
 #include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ModelLoad.h"
+#include "Engine/Transcription/ModelStandIn.h"
 #include "Engine/Transcription/WhisperLanguage.h"
 #include "Engine/Transcription/WhisperModelStore.h"
 #include "Platform/Foundation/Log.h"
@@ -9,29 +10,25 @@
 #include "Platform/Foundation/Text.h"
 #include "Platform/Speech/SpeechEngine.h"
 
-#include <mutex>
-
 // What the transcriber's tasks share with it: a prewarm may still be loading when its
 // transcriber goes away.
 struct WhisperTranscriber::Shared
 {
     Shared(SpeechEngine& engine, TaskScope& tasks, const QString& modelName, ModelDownloads* downloads)
         : tasks(tasks)
-        , wanted(modelName)
         , downloads(downloads)
+        , standIn(modelName, downloads)
         , whisper(tasks, [this, &engine] { return load(engine); })
     {
     }
 
     std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
     {
+        const QString& wanted = standIn.wanted();
         mlog(QStringLiteral("loading Whisper model '%1'…").arg(wanted));
         const QString base = WhisperModelStore::downloadBase();
         const QString model = WhisperModelStore::installedModelFor(engine, wanted, base, downloads);
-        {
-            std::lock_guard lock(mutex);
-            heardBy = model;
-        }
+        standIn.record(model != wanted ? model : QString());
         const QString folder = engine.downloadModel(model, base);
         std::shared_ptr<SpeechRecognizer> recognizer = engine.loadRecognizer(folder, model, ComputeUnits::cpuAndGpu);
         try {
@@ -43,25 +40,9 @@ struct WhisperTranscriber::Shared
         return recognizer;
     }
 
-    // The model that stands in for the wanted one, when the wanted one has landed since.
-    bool standInOutlived()
-    {
-        std::lock_guard lock(mutex);
-        return downloads && !heardBy.isEmpty() && heardBy != wanted && downloads->isPresent(wanted);
-    }
-
-    QString standIn()
-    {
-        std::lock_guard lock(mutex);
-        return heardBy != wanted ? heardBy : QString();
-    }
-
     TaskScope& tasks;
-    const QString wanted;
     ModelDownloads* const downloads;
-    std::mutex mutex;
-    // The model the latest load loaded.
-    QString heardBy;
+    ModelStandIn standIn;
     ModelLoad<SpeechRecognizer> whisper;
 };
 
@@ -69,19 +50,8 @@ WhisperTranscriber::WhisperTranscriber(
     SpeechEngine& engine, TaskScope& tasks, const RuntimeSettings& settings, ModelDownloads* downloads)
     : m_shared(std::make_shared<Shared>(engine, tasks, modelName(settings.whisperModel), downloads))
 {
-    if (!downloads)
-        return;
     // The downloaded model loads before the next dictation asks for it.
-    downloads->addReadyListener([weak = std::weak_ptr<Shared>(m_shared)](const QString& name) {
-        if (const std::shared_ptr<Shared> shared = weak.lock(); shared && name == shared->wanted) {
-            shared->whisper.forget();
-            try {
-                shared->whisper.get();
-            } catch (...) {
-                // The next dictation tries the load again.
-            }
-        }
-    });
+    ModelStandIn::reloadWhenLanded(downloads, m_shared, &Shared::whisper);
 }
 
 WhisperTranscriber::~WhisperTranscriber() = default;
@@ -95,12 +65,11 @@ QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)
 {
     if (samples.empty())
         return {};
-    if (m_shared->standInOutlived())
+    if (m_shared->standIn.takeOutlived())
         m_shared->whisper.forget();
     const std::shared_ptr<SpeechRecognizer> whisper = m_shared->whisper.get();
     const QString text = Text::trimmedWhitespaceAndNewlines(whisper->decode(samples, kWhisperLanguage).text);
-    if (const QString standIn = m_shared->standIn(); !standIn.isEmpty())
-        mlog(QStringLiteral("🎙 heard by '%1': '%2' is not here yet").arg(standIn, m_shared->wanted));
+    m_shared->standIn.logHeard();
     return text;
 }
 

@@ -1,12 +1,19 @@
 #include "Engine/Transcription/LiveTranscription.h"
+#include "Engine/Transcription/ModelCatalog.h"
+#include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
 #include "Engine/Vocabulary/CustomVocabularyStore.h"
 #include "Fakes/FakeSpeechEngine.h"
 #include "Fakes/FakeTranscriptBooster.h"
 #include "Fakes/FakeTranscriptRechecker.h"
+#include "Platform/Foundation/FileTree.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/Task.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Http/CurlHttpClient.h"
+#include "Platform/ModelHub/HubDownload.h"
+#include "support/Gate.h"
+#include "support/ModelHubTestServer.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -453,6 +460,68 @@ private Q_SLOTS:
             && model != ParakeetTranscriber::modelName(ParakeetTranscriber::modelVersion(variable));
         QCOMPARE(log.lines().filter(QStringLiteral("the largest installed, instead")).size(), substituted ? 1 : 0);
         QCOMPARE(log.lines().last(), QStringLiteral("mirvane: Parakeet model ready."));
+    }
+
+    // A Parakeet model that is not here is fetched while Whisper hears, and the dictation after
+    // it landed runs on it, live as well.
+    void aMissingModelIsFetchedWhileWhisperHears()
+    {
+        const QString parakeet = ParakeetTranscriber::parakeetModelName(ParakeetTranscriber::Version::v2);
+        const QString whisper = QStringLiteral("openai_whisper-base");
+        const QString folder = ModelCatalog::folderFor(*ModelCatalog::find(parakeet));
+        FileTree::remove(folder);
+        FileTree::remove(HubDownload::stagingFolder(folder));
+        ModelHubTestServer hub;
+        hub.addRepository(QStringLiteral("nvidia/parakeet-tdt-0.6b-v2"),
+            {{"parakeet-tdt-0.6b-v2.nemo", QByteArray(4000, 'n')}, {"README.md", "a model card"}});
+        CurlHttpClient http;
+        ModelDownloads downloads(http, *m_tasks, *m_defaults, {hub.baseUrl(), {}, {}});
+        m_transcriber.reset();
+        m_engine = std::make_unique<FakeSpeechEngine>([](const QString& model, std::span<const float>) {
+            return Recognition {model, 0.9f, {}};
+        });
+        m_engine->installed = QStringList {whisper};
+        // The landing is held until the stand-in has heard, so that the engine's list changes
+        // while nothing reads it.
+        Gate landed;
+        downloads.addReadyListener([&](const QString& name) {
+            landed.pass();
+            std::lock_guard lock(m_engine->mutex);
+            m_engine->installed.prepend(name);
+        });
+        m_transcriber = std::make_unique<ParakeetTranscriber>(
+            *m_engine, *m_store, *m_tasks, nullptr, nullptr, RuntimeSettings {}, &downloads);
+        const AudioSamples samples(1600, 0.1f);
+        {
+            LogCapture log;
+            QCOMPARE(m_transcriber->transcribe(samples, kSpeechSampleRate), whisper);
+            QVERIFY(log.contains(
+                QStringLiteral("mirvane: 🎙 heard by '%1': '%2' is not here yet").arg(whisper, parakeet)));
+        }
+        QCOMPARE(downloads.status().model, parakeet);
+        landed.open();
+        QVERIFY(QTest::qWaitFor([&] {
+            std::lock_guard lock(m_engine->mutex);
+            return m_engine->loads.size() == 2;
+        }));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/parakeet-tdt-0.6b-v2.nemo")));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/README.md")));
+        {
+            LogCapture log;
+            QCOMPARE(m_transcriber->transcribe(samples, kSpeechSampleRate), parakeet);
+            QVERIFY(!log.contains(QStringLiteral("heard by")));
+        }
+        const std::shared_ptr<RecordingListener> live = m_transcriber->recordingListener().lock();
+        QVERIFY(live);
+        live->recordingBegan();
+        live->recordingHeard(samples);
+        live->recordingEnded(true);
+        QCOMPARE(m_transcriber->transcribe(samples, kSpeechSampleRate), parakeet);
+        QCOMPARE(m_engine->loads,
+            QStringList(
+                {QStringLiteral("/models/%1|%1|all").arg(whisper), QStringLiteral("/models/%1|%1|all").arg(parakeet)}));
+        m_transcriber.reset();
+        FileTree::remove(folder);
     }
 
 private:
