@@ -148,11 +148,11 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
                  .arg(millisecondsSince(start)));
     };
 
-    // Every read that tells whether the focus is on a password field has the longer of the two
-    // allowances.
+    // Every read that tells whether the focus is on a password field may wait for what is left
+    // of the longer of the two allowances.
     AccessibilityBudget secureBudget(m_clock, secureFieldBudget);
     const auto secureTimeout = [&secureBudget](const AccessibilityBudget& other) {
-        return std::max(other.timeout(messagingTimeout), secureBudget.timeout(messagingTimeout));
+        return std::max(other.timeout(messagingTimeout), secureBudget.left());
     };
     // Without an answer an application on the bus may be showing a password field. Without
     // the bus nothing can be known.
