@@ -173,9 +173,10 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
             wokenBudget.emplace(m_clock, inspectionBudget);
             secureBudget = AccessibilityBudget(m_clock, secureFieldBudget);
         } else {
+            // A tree that was asleep when the dictation came is as one switched off: nothing
+            // can be known, whether it still builds or shows nothing.
             logFocus(woken.error, std::nullopt, std::nullopt, Target::unknown);
             inspection.unaimed = woken.error == AccessibilityError::noValue;
-            inspection.secureFieldUnanswered = unanswered(woken.error);
             return inspection;
         }
     } else {
