@@ -187,8 +187,10 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
 
     m_ledgers.recordPublished(pid);
     const AccessibilityBudget& readBudget = wokenBudget ? *wokenBudget : budget;
-    const std::optional<QString> role = copyRole(*element, readBudget);
     const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, secureTimeout(readBudget));
+    // The role, which tells a button from a field, may wait as long: a slow focus read has
+    // spent the budget.
+    const std::optional<QString> role = copyRole(*element, secureTimeout(readBudget));
     if (subrole.hasValue())
         inspection.subrole = subrole.value;
     else
@@ -200,9 +202,9 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     return inspection;
 }
 
-std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element, const AccessibilityBudget& budget)
+std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element, double timeout)
 {
-    AccessibilityResult<QString> role = m_accessibility.role(element, budget.timeout(messagingTimeout));
+    AccessibilityResult<QString> role = m_accessibility.role(element, timeout);
     return role.hasValue() ? role.value : std::nullopt;
 }
 
@@ -288,7 +290,7 @@ bool FocusInspector::hasEditableField(QPoint devicePoint, std::optional<qint64> 
     if (pid.hasValue() && *pid.value == qint64(getpid()))
         return false;
     const AccessibilityBudget budget(m_clock, messagingTimeout);
-    return classify(*found.value, copyRole(*found.value, budget), budget) == Target::editable;
+    return classify(*found.value, copyRole(*found.value, budget.timeout(messagingTimeout)), budget) == Target::editable;
 }
 
 QPoint FocusInspector::devicePoint(QPoint logicalPoint)

@@ -96,7 +96,7 @@ private:
 
     Target classify(
         const AccessibleElement& element, const std::optional<QString>& role, const AccessibilityBudget& budget);
-    std::optional<QString> copyRole(const AccessibleElement& element, const AccessibilityBudget& budget);
+    std::optional<QString> copyRole(const AccessibleElement& element, double timeout);
     bool isStringValuedSettable(const AccessibleElement& element, const AccessibilityBudget& budget);
     Found wakeAccessibilityTree(qint64 pid, const QString& appName, const AccessibilityBudget& budget);
     void logAim(qint64 pid, const QString& appName);
