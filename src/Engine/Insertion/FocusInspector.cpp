@@ -148,11 +148,11 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
                  .arg(millisecondsSince(start)));
     };
 
-    // Every read that tells whether the focus is on a password field has the longer of the two
-    // allowances.
+    // Every read that tells whether the focus is on a password field may wait for what is left
+    // of the longer of the two allowances.
     AccessibilityBudget secureBudget(m_clock, secureFieldBudget);
     const auto secureTimeout = [&secureBudget](const AccessibilityBudget& other) {
-        return std::max(other.timeout(messagingTimeout), secureBudget.timeout(messagingTimeout));
+        return std::max(other.timeout(messagingTimeout), secureBudget.left());
     };
     // Without an answer an application on the bus may be showing a password field. Without
     // the bus nothing can be known.
@@ -173,9 +173,10 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
             wokenBudget.emplace(m_clock, inspectionBudget);
             secureBudget = AccessibilityBudget(m_clock, secureFieldBudget);
         } else {
+            // A tree that was asleep when the dictation came is as one switched off: nothing
+            // can be known, whether it still builds or shows nothing.
             logFocus(woken.error, std::nullopt, std::nullopt, Target::unknown);
             inspection.unaimed = woken.error == AccessibilityError::noValue;
-            inspection.secureFieldUnanswered = unanswered(woken.error);
             return inspection;
         }
     } else {
@@ -186,8 +187,10 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
 
     m_ledgers.recordPublished(pid);
     const AccessibilityBudget& readBudget = wokenBudget ? *wokenBudget : budget;
-    const std::optional<QString> role = copyRole(*element, readBudget);
     const AccessibilityResult<QString> subrole = m_accessibility.subrole(*element, secureTimeout(readBudget));
+    // The role, which tells a button from a field, may wait as long: a slow focus read has
+    // spent the budget.
+    const std::optional<QString> role = copyRole(*element, secureTimeout(readBudget));
     if (subrole.hasValue())
         inspection.subrole = subrole.value;
     else
@@ -199,9 +202,9 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     return inspection;
 }
 
-std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element, const AccessibilityBudget& budget)
+std::optional<QString> FocusInspector::copyRole(const AccessibleElement& element, double timeout)
 {
-    AccessibilityResult<QString> role = m_accessibility.role(element, budget.timeout(messagingTimeout));
+    AccessibilityResult<QString> role = m_accessibility.role(element, timeout);
     return role.hasValue() ? role.value : std::nullopt;
 }
 
@@ -287,7 +290,7 @@ bool FocusInspector::hasEditableField(QPoint devicePoint, std::optional<qint64> 
     if (pid.hasValue() && *pid.value == qint64(getpid()))
         return false;
     const AccessibilityBudget budget(m_clock, messagingTimeout);
-    return classify(*found.value, copyRole(*found.value, budget), budget) == Target::editable;
+    return classify(*found.value, copyRole(*found.value, budget.timeout(messagingTimeout)), budget) == Target::editable;
 }
 
 QPoint FocusInspector::devicePoint(QPoint logicalPoint)

@@ -56,8 +56,9 @@ public:
     // password question: the inspection and the delivery snapshot together.
     static constexpr double inspectionBudget = 0.1;
     // The time the two reads that tell a password field (the focused element, its marking)
-    // have, whatever is left of the budget: a slow answer delays the paste, a missing one stops it.
-    static constexpr double secureFieldBudget = 2 * messagingTimeout;
+    // have together, whatever is left of the budget: a slow answer delays the paste, a missing
+    // one stops it. A loaded machine's editor took over 0.5 s for one of them.
+    static constexpr double secureFieldBudget = 3.0;
 
     FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
         FocusLedgers& ledgers);
@@ -95,7 +96,7 @@ private:
 
     Target classify(
         const AccessibleElement& element, const std::optional<QString>& role, const AccessibilityBudget& budget);
-    std::optional<QString> copyRole(const AccessibleElement& element, const AccessibilityBudget& budget);
+    std::optional<QString> copyRole(const AccessibleElement& element, double timeout);
     bool isStringValuedSettable(const AccessibleElement& element, const AccessibilityBudget& budget);
     Found wakeAccessibilityTree(qint64 pid, const QString& appName, const AccessibilityBudget& budget);
     void logAim(qint64 pid, const QString& appName);

@@ -173,6 +173,22 @@ private Q_SLOTS:
         QCOMPARE(inspection.focused.has_value(), focus == AccessibilityError::success);
     }
 
+    // A tree that was asleep when the dictation came and does not answer its polls in time is
+    // as one switched off: nobody can say, so the question is not left open.
+    void wokenTreeThatDoesNotAnswerLeavesNoQuestionOpen()
+    {
+        Fixture f;
+        f.workspace.setFrontmost(editor());
+        f.accessibility.setWakeAnswer(AccessibilityError::success);
+        f.accessibility.setFocused(appPid,
+            {AccessibilityResult<AccessibleElement>::failed(AccessibilityError::noValue),
+                AccessibilityResult<AccessibleElement>::failed(AccessibilityError::cannotComplete)});
+        const FocusInspector::Inspection inspection = f.onWorker([&] { return f.inspector.inspectFocused(); });
+        QCOMPARE(inspection.target, Target::unknown);
+        QVERIFY(!inspection.unaimed);
+        QVERIFY(!inspection.secureFieldUnanswered);
+    }
+
     void noFrontmostApplication()
     {
         Fixture f;

@@ -273,7 +273,7 @@ private Q_SLOTS:
         {
             QFile file(page);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("<input type=password role=textbox> <input autofocus>");
+            file.write("<input type=password role=textbox> <input autofocus value=plain>");
         }
         // A fresh profile would open its first-run pages beside the test's.
         const QString profile = m_dir.filePath(u"firefox-profile"_qs);
@@ -290,9 +290,15 @@ private Q_SLOTS:
         QVERIFY(start(u"firefox-esr"_qs,
             {u"--no-remote"_qs, u"--profile"_qs, profile, QUrl::fromLocalFile(page).toString()}, 60000));
         // The tree is built once asked for; the key that moves the focus waits until the page's
-        // autofocus input has it, or it would move from wherever a loading page had it.
+        // autofocus input has it, or it would move from wherever a loading page had it: the
+        // window of a loading page takes text too, and the input takes the focus after the key.
         QVERIFY(QTest::qWaitFor(
-            [&] { return m_paste->focus.inspectFocused().target == FocusInspector::Target::editable; }, 60000));
+            [&] {
+                const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
+                return inspection.focused
+                    && m_paste->accessibility.value(*inspection.focused, 2.0).value == u"plain"_qs;
+            },
+            60000));
         QVERIFY(m_paste->injector.postChord(VirtualKey::tab, KeyTable::shiftFlag));
         std::optional<AccessibleElement> field;
         QVERIFY(QTest::qWaitFor([&] { return (field = focusedPasswordField()).has_value(); }, 10000));
