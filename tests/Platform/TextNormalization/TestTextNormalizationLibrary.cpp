@@ -361,10 +361,10 @@ private Q_SLOTS:
     {
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in nineteen eighty four", 1, 0, 1)),
             QStringLiteral("in 1984"));
-        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in ten sixty six", 1, 0, 1)),
-            QStringLiteral("in 1066"));
-        QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("in ten sixty six", 0, 0, 1)),
-            QStringLiteral("in 10 66"));
+        QCOMPARE(
+            take(mirvane_itn_normalize_sentence_with_options("in ten sixty six", 1, 0, 1)), QStringLiteral("in 1066"));
+        QCOMPARE(
+            take(mirvane_itn_normalize_sentence_with_options("in ten sixty six", 0, 0, 1)), QStringLiteral("in 10 66"));
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("the second", 0, 0, 0)), QStringLiteral("the 2nd"));
         QCOMPARE(take(mirvane_itn_normalize_sentence_with_options("two hundred fifty thousand", 0, 2, 1)),
             QStringLiteral("200 50,000"));
