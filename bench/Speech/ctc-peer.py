@@ -10,39 +10,18 @@ then
     python3 ctc-peer.py MODEL.nemo THREADS REPETITIONS WAV SECONDS...
 """
 
-import resource
 import sys
 import time
-import wave
 
 import numpy
 import torch
 
-
-def samples_of(path):
-    with wave.open(path, "rb") as wav:
-        if wav.getframerate() != 16000 or wav.getnchannels() != 1 or wav.getsampwidth() != 2:
-            raise SystemExit(f"{path}: not 16 kHz mono 16-bit")
-        frames = wav.readframes(wav.getnframes())
-    return numpy.frombuffer(frames, dtype="<i2").astype(numpy.float32) / 32768.0
+from peer_measures import samples_of, cpu_seconds, peak_megabytes
 
 
 def looped(samples, seconds):
     count = int(seconds * 16000)
     return numpy.resize(samples, count)
-
-
-def cpu_seconds():
-    usage = resource.getrusage(resource.RUSAGE_SELF)
-    return usage.ru_utime + usage.ru_stime
-
-
-def peak_megabytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
 
 
 def main():

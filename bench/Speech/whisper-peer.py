@@ -14,26 +14,10 @@ and with BENCH_WINDOWS=1 in the environment, before each file line, one line per
 import os
 import sys
 import time
-import wave
 
-import numpy
 from faster_whisper import WhisperModel
 
-
-def samples_of(path):
-    with wave.open(path, "rb") as wav:
-        if wav.getframerate() != 16000 or wav.getnchannels() != 1 or wav.getsampwidth() != 2:
-            raise SystemExit(f"{path}: not 16 kHz mono 16-bit")
-        frames = wav.readframes(wav.getnframes())
-    return numpy.frombuffer(frames, dtype="<i2").astype(numpy.float32) / 32768.0
-
-
-def peak_megabytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
+from peer_measures import samples_of, peak_megabytes
 
 
 def one_line(text):

@@ -6,10 +6,8 @@ the end of text suppressed, then the text), with the same output lines.
     python3 whisper-sizes-peer.py MODEL_FOLDER WAV...
 """
 
-import resource
 import sys
 import time
-import wave
 
 import numpy
 from faster_whisper import WhisperModel
@@ -17,28 +15,9 @@ from faster_whisper.audio import pad_or_trim
 from faster_whisper.tokenizer import Tokenizer
 from faster_whisper.transcribe import get_suppressed_tokens
 
+from peer_measures import samples_of, cpu_seconds, peak_megabytes
+
 TOKENS_PER_SECOND = 4.0
-
-
-def samples_of(path):
-    with wave.open(path, "rb") as wav:
-        if wav.getframerate() != 16000 or wav.getnchannels() != 1 or wav.getsampwidth() != 2:
-            raise SystemExit(f"{path}: not 16 kHz mono 16-bit")
-        frames = wav.readframes(wav.getnframes())
-    return numpy.frombuffer(frames, dtype="<i2").astype(numpy.float32) / 32768.0
-
-
-def cpu_seconds():
-    usage = resource.getrusage(resource.RUSAGE_SELF)
-    return usage.ru_utime + usage.ru_stime
-
-
-def peak_megabytes():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
 
 
 def main(folder, wavs):
