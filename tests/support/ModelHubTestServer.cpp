@@ -1,7 +1,8 @@
 #include "support/ModelHubTestServer.h"
 
+#include "support/ServerThread.h"
+
 #include <QCryptographicHash>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +12,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <future>
 #include <mutex>
 
 namespace {
@@ -207,25 +207,12 @@ ModelHubTestServer::ModelHubTestServer()
     : m_thread(std::make_unique<QThread>())
 {
     m_worker = new Worker;
-    m_worker->moveToThread(m_thread.get());
-    m_worker->server.moveToThread(m_thread.get());
-    m_thread->start();
-    std::promise<quint16> port;
-    QMetaObject::invokeMethod(m_worker, [this, &port] {
-        QObject::connect(&m_worker->server, &QTcpServer::newConnection, m_worker, [this] { m_worker->accept(); });
-        m_worker->server.listen(QHostAddress::LocalHost, 0);
-        port.set_value(m_worker->server.serverPort());
-    });
-    m_port = port.get_future().get();
+    m_port = startServerThread(*m_thread, m_worker);
 }
 
 ModelHubTestServer::~ModelHubTestServer()
 {
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->server.close(); }, Qt::BlockingQueuedConnection);
-    m_worker->deleteLater();
-    m_thread->quit();
-    m_thread->wait();
+    stopServerThread(*m_thread, m_worker);
 }
 
 void ModelHubTestServer::addRepository(const QString& repository, const QMap<QString, QByteArray>& files)

@@ -1,13 +1,12 @@
 #include "support/TestHttpServer.h"
 
+#include "support/ServerThread.h"
+
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
-
-#include <future>
 
 QByteArray TestHttpServer::Request::header(const QByteArray& name) const
 {
@@ -101,26 +100,12 @@ TestHttpServer::TestHttpServer(Handler handler)
 {
     m_worker = new Worker;
     m_worker->handler = std::move(handler);
-    m_worker->moveToThread(m_thread.get());
-    m_worker->server.moveToThread(m_thread.get());
-    m_thread->start();
-    std::promise<quint16> port;
-    QMetaObject::invokeMethod(m_worker, [this, &port] {
-        QObject::connect(&m_worker->server, &QTcpServer::newConnection, m_worker, [this] { m_worker->accept(); });
-        m_worker->server.listen(QHostAddress::LocalHost, 0);
-        port.set_value(m_worker->server.serverPort());
-    });
-    m_port = port.get_future().get();
+    m_port = startServerThread(*m_thread, m_worker);
 }
 
 TestHttpServer::~TestHttpServer()
 {
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->server.close(); }, Qt::BlockingQueuedConnection);
-    // Deleted on its own thread once that thread's loop has stopped.
-    m_worker->deleteLater();
-    m_thread->quit();
-    m_thread->wait();
+    stopServerThread(*m_thread, m_worker);
 }
 
 QUrl TestHttpServer::baseUrl() const
