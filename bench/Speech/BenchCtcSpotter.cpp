@@ -12,6 +12,7 @@
 #include "Platform/Speech/Ctc/CtcKeywordSpotter.h"
 #include "Platform/Speech/Parakeet/ParakeetCtcNetwork.h"
 #include "Platform/Speech/Whisper/WhisperComputePool.h"
+#include "ProcessCpuTime.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
@@ -21,21 +22,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include <sys/resource.h>
-
 namespace {
 
 double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace

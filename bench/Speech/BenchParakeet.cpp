@@ -7,6 +7,7 @@
 
 #include "Platform/Speech/Parakeet/ParakeetModel.h"
 #include "Platform/Speech/Parakeet/ParakeetRecognizer.h"
+#include "ProcessCpuTime.h"
 #include "TwoCores.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
@@ -20,18 +21,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-
-namespace {
-
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

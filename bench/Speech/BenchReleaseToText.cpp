@@ -43,6 +43,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Speech/PocketSphinxEngine.h"
 #include "Platform/Speech/PocketSphinxTermAcoustics.h"
+#include "ProcessCpuTime.h"
 #include "RunQueue.h"
 #include "TwoCores.h"
 #include "support/ProcessMemory.h"
@@ -65,8 +66,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
 
 constexpr size_t kBlock = 1600;
@@ -83,14 +82,6 @@ constexpr int kLeadInSamples = 6400;
 double seconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // `text` with each numeral of one or two digits written as words ("8" → "eight"), for scoring the

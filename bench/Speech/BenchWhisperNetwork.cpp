@@ -17,6 +17,7 @@
 #include "Platform/Speech/Whisper/WhisperLayers.h"
 #include "Platform/Speech/Whisper/WhisperModel.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
+#include "ProcessCpuTime.h"
 #include "RunQueue.h"
 #include "support/ProcessMemory.h"
 
@@ -28,8 +29,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -65,14 +64,6 @@ double stepSeconds(WhisperSession& session, int sequences, int repetitions)
             best = std::min(best, benchSeconds([&] { session.append(step, 1, std::vector<int> {0}); }));
     }
     return best;
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Cost

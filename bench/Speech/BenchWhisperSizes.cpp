@@ -16,6 +16,7 @@
 #include "Platform/Speech/Whisper/WhisperRecognizer.h"
 #include "Platform/Speech/Whisper/WhisperSession.h"
 #include "Platform/Speech/Whisper/WhisperTokenizer.h"
+#include "ProcessCpuTime.h"
 #include "support/ProcessMemory.h"
 #include "support/SpeechRecordings.h"
 
@@ -25,21 +26,11 @@
 #include <cstdio>
 #include <optional>
 
-#include <sys/resource.h>
-
 namespace {
 
 // A dictation's text runs near 2.5 words a second, about 3.3 tokens, and the prompt's own.
 constexpr double kTokensPerSecond = 4.0;
 constexpr int kSamplesPerFrame = 160;
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Bench
 {
