@@ -2,6 +2,7 @@
 
 #include "Engine/Transcription/WhisperModelStore.h"
 #include "Platform/Speech/SpeechEngine.h"
+#include "Platform/Speech/Whisper/WhisperModelCatalog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,10 +18,12 @@ const QStringList nemoFiles {QStringLiteral("*.nemo")};
 const QString manyLanguages = QStringLiteral("99 languages");
 const QString english = QStringLiteral("English");
 
-ModelEntry whisper(const char* name, const char* title, const char* repository, qint64 megabytes, QString languages)
+// The repository is the one the engine runs the name from.
+ModelEntry whisper(const char* name, const char* title, qint64 megabytes, QString languages)
 {
-    return ModelEntry {QString::fromLatin1(name), QString::fromLatin1(title), ModelEntry::Kind::whisper,
-        *RepositoryId::parse(QString::fromLatin1(repository)), whisperFiles, megabytes * 1'000'000,
+    const QString modelName = QString::fromLatin1(name);
+    return ModelEntry {modelName, QString::fromLatin1(title), ModelEntry::Kind::whisper,
+        *RepositoryId::parse(*WhisperModelCatalog::repository(modelName)), whisperFiles, megabytes * 1'000'000,
         std::move(languages)};
 }
 
@@ -35,17 +38,14 @@ ModelEntry parakeet(const char* name, const char* title, const char* repository,
 const QList<ModelEntry>& entries()
 {
     static const QList<ModelEntry> all {
-        whisper("openai_whisper-base", "Whisper base", "Systran/faster-whisper-base", 145, manyLanguages),
-        whisper("openai_whisper-small", "Whisper small", "Systran/faster-whisper-small", 484, manyLanguages),
-        whisper("openai_whisper-medium", "Whisper medium", "Systran/faster-whisper-medium", 1530, manyLanguages),
-        whisper("openai_whisper-large-v3", "Whisper large-v3", "Systran/faster-whisper-large-v3", 3090, manyLanguages),
-        whisper("openai_whisper-large-v3-v20240930_turbo", "Whisper large-v3 turbo",
-            "mobiuslabsgmbh/faster-whisper-large-v3-turbo", 1620, manyLanguages),
-        whisper("distil-whisper_distil-large-v3", "Distil-Whisper large-v3", "Systran/faster-distil-whisper-large-v3",
-            1510, english),
+        whisper("openai_whisper-base", "Whisper base", 145, manyLanguages),
+        whisper("openai_whisper-small", "Whisper small", 484, manyLanguages),
+        whisper("openai_whisper-medium", "Whisper medium", 1530, manyLanguages),
+        whisper("openai_whisper-large-v3", "Whisper large-v3", 3090, manyLanguages),
+        whisper("openai_whisper-large-v3-v20240930", "Whisper large-v3 turbo", 1620, manyLanguages),
+        whisper("distil-whisper_distil-large-v3", "Distil-Whisper large-v3", 1510, english),
         // The same model as distil-large-v3: its "turbo" is a conversion for Apple's chips.
-        whisper("distil-whisper_distil-large-v3_turbo", "Distil-Whisper large-v3 turbo",
-            "Systran/faster-distil-whisper-large-v3", 1510, english),
+        whisper("distil-whisper_distil-large-v3_turbo", "Distil-Whisper large-v3 turbo", 1510, english),
         parakeet("parakeet-tdt-0.6b-v2", "Parakeet v2", "nvidia/parakeet-tdt-0.6b-v2", 2470, english),
         parakeet("parakeet-tdt-0.6b-v3", "Parakeet v3", "nvidia/parakeet-tdt-0.6b-v3", 2510,
             QStringLiteral("25 European languages")),
