@@ -75,6 +75,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
+#include "Platform/ModelHub/HubAccessToken.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 #include "Platform/Network/NetworkMetered.h"
 #include "Platform/Pasteboard/Pasteboard.h"
@@ -177,10 +178,15 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
     m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
-    m_modelHub = std::make_unique<ModelHubClient>(*m_http);
+    m_hubToken = std::make_unique<HubAccessToken>(*m_keychain, m_settings.hfToken);
+    const QUrl hubEndpoint = HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint);
+    const HubDownload::AccessToken hubToken = [token = m_hubToken.get()] { return token->current(); };
     m_speechModels = std::make_unique<ModelDownloads>(*m_http, m_tasks, *m_defaults,
-        ModelDownloads::Options {HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint), {},
-            [] { return NetworkMetered::isMetered(); }});
+        ModelDownloads::Options {hubEndpoint, {}, [] { return NetworkMetered::isMetered(); }, hubToken});
+    // The formatting model downloads as the speech models do, under the same settings.
+    m_modelHub = std::make_unique<ModelHubClient>(
+        *m_http, ModelHubClient::defaultCacheFolder(), hubEndpoint,
+        [downloads = m_speechModels.get()] { return downloads->refusal(); }, hubToken);
     // What a model costs here is measured once, when it has landed.
     m_speechModels->addReadyListener(
         [this](const QString& name) { ModelChoice::measureSpeed(*m_speechEngine, *m_defaults, name); });

@@ -54,6 +54,7 @@ class FocusInspector;
 class FocusLedgers;
 class OwnFocusedField;
 class HotkeySetup;
+class HubAccessToken;
 class HubBridge;
 class HUDSounds;
 class InjectedPasteKeySender;
@@ -226,8 +227,9 @@ private:
     std::unique_ptr<AudioInputDevices> m_inputDevices;
     std::unique_ptr<SpeechEngineRouter> m_speechEngine;
     std::unique_ptr<LanguageModelRuntimeUnavailable> m_languageModelRuntime;
-    std::unique_ptr<ModelHubClient> m_modelHub;
+    std::unique_ptr<HubAccessToken> m_hubToken;
     std::unique_ptr<ModelDownloads> m_speechModels;
+    std::unique_ptr<ModelHubClient> m_modelHub;
     std::unique_ptr<HubBridge> m_modelDownloader;
     std::unique_ptr<TokenizerLibraryUnavailable> m_tokenizerLibrary;
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;
