@@ -40,6 +40,7 @@
 #include "Engine/Transcription/ModelChoice.h"
 #include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/PrimaryModelSwitch.h"
 #include "Engine/Transcription/RescueTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/SwitchableTranscriber.h"
@@ -258,10 +259,15 @@ DictationCoordinator& AppDelegate::coordinator()
     AccountManager& account = accountManager();
     // The models chosen in Settings, where no variable names one.
     const RuntimeSettings speech = ModelChoice::applied(m_settings, *m_defaults);
+    auto whisper = std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get());
+    WhisperTranscriber& whisperTranscriber = *whisper;
     auto primary
         = std::make_unique<SwitchableTranscriber>(std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore,
                                                       *m_defaults, m_tasks, speech, m_speechModels.get()),
-            std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get()), speech);
+            std::move(whisper), speech);
+    // A choice in Settings takes effect at once.
+    m_primaryModelSwitch = std::make_unique<PrimaryModelSwitch>(
+        *primary, whisperTranscriber, m_speechModels.get(), *m_defaults, m_settings);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -449,6 +455,19 @@ void AppDelegate::applicationDidFinishLaunching()
     model().onCancelModelDownload = m_guard.bind([this] { m_speechModels->cancel(); });
     model().onStartModelDownload = m_guard.bind([this](const QString& name) { m_speechModels->start(name); });
     model().onRemoveModel = m_guard.bind([this](const QString& name) { m_speechModels->remove(name); });
+    model().onStoreHubAccessToken = [this](const QByteArray& token) -> std::optional<QString> {
+        QString error;
+        if (m_hubToken->store(token, &error))
+            return std::nullopt;
+        return HubDownload::isUsableToken(token.trimmed()) || token.trimmed().isEmpty()
+            ? QStringLiteral("The keyring did not keep the token: %1").arg(error)
+            : error;
+    };
+    model().hubAccessTokenSource = [this] {
+        return m_hubToken->isFromEnvironment() ? AppModel::HubTokenSource::environment
+            : m_hubToken->isStored()           ? AppModel::HubTokenSource::keyring
+                                               : AppModel::HubTokenSource::none;
+    };
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());

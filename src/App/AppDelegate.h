@@ -70,6 +70,7 @@ class Pasteboard;
 class PlatformNoticeBoard;
 class PasteDeliveryVerifier;
 class PermissionsManager;
+class PrimaryModelSwitch;
 class PersonalizationStore;
 class PointerInjectorX11;
 class QAction;
@@ -268,6 +269,8 @@ private:
     // Made on first use, in this order of dependence.
     std::unique_ptr<AccountManager> m_accountManager;
     std::unique_ptr<Transcriber> m_transcriber;
+    // Steers the primary engine inside m_transcriber, so it goes first.
+    std::unique_ptr<PrimaryModelSwitch> m_primaryModelSwitch;
     std::unique_ptr<CloudFormatter> m_cloudFormatter;
     std::unique_ptr<SwitchableFormatter> m_formatter;
     std::unique_ptr<ClipboardPasteInserter> m_dictationInserter;

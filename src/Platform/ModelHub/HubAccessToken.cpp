@@ -1,5 +1,7 @@
 #include "Platform/ModelHub/HubAccessToken.h"
 
+#include "Platform/ModelHub/HubDownload.h"
+
 HubAccessToken::HubAccessToken(Keychain& keychain, const std::optional<QString>& environmentToken)
     : m_item(keychain, QStringLiteral("app.mirvane.modelhub"), QStringLiteral("access-token"))
     , m_environment(environmentToken.value_or(QString()).trimmed().toUtf8())
@@ -32,6 +34,11 @@ bool HubAccessToken::isStored() const
 bool HubAccessToken::store(const QByteArray& token, QString* error)
 {
     const QByteArray trimmed = token.trimmed();
+    if (!trimmed.isEmpty() && !HubDownload::isUsableToken(trimmed)) {
+        if (error)
+            *error = QStringLiteral("That is no access token: a token is letters, digits and . _ ~ + / = -.");
+        return false;
+    }
     const bool done = trimmed.isEmpty() ? m_item.remove(error) : m_item.write(trimmed, error);
     if (done) {
         std::lock_guard lock(m_mutex);

@@ -22,7 +22,7 @@ public:
     // Whether the keyring holds one.
     bool isStored() const;
     // Keeps the token in the keyring; an empty one removes it. False, with the reason, when the
-    // keyring took nothing.
+    // keyring took nothing or the text is no token.
     bool store(const QByteArray& token, QString* error = nullptr);
 
 private:
