@@ -52,8 +52,9 @@ ModelChoiceSection::ModelChoiceSection(
     column->setSpacing(0);
     column->addWidget(new SettingsSectionLabel(tr("Speech models"), QStringLiteral("waveform"), Theme::blue, this));
     auto* note = new PageLabel(tr("Models come from the model hub the first time they are used; the one here hears "
-                                  "your dictations until the new one is whole. A new choice takes effect at once: "
-                                  "a dictation already under way finishes on the old model."),
+                                  "your dictations until the new one is whole. A new primary model takes effect at "
+                                  "once (a dictation already being decoded finishes on the old one); the second "
+                                  "ear's, when Mirvane starts next."),
         ThemeFonts::sans(12.5), Theme::muted, true, this);
     SettingsBlocks::addRow(*column, note, 12);
     std::optional<QString> primaryVariable;
@@ -90,6 +91,8 @@ void ModelChoiceSection::addDownloadSettings(QVBoxLayout& column)
             tr("Models download also while NetworkManager calls the connection metered, such as a phone's "
                "hotspot.")},
     };
+    SettingsBlocks::addRow(
+        column, new PageLabel(tr("Downloads"), ThemeFonts::sans(14.5, QFont::DemiBold), Theme::ink, false, this), 18);
     for (const auto& setting : settings) {
         SettingsBlocks::SwitchRow row
             = SettingsBlocks::switchRow(setting.title, setting.description, QString(), Theme::blue, setting.title);
@@ -97,7 +100,7 @@ void ModelChoiceSection::addDownloadSettings(QVBoxLayout& column)
         const QString key = setting.key;
         connect(row.toggle, &QAbstractButton::clicked, this, [this, key](bool on) { m_defaults.setBoolean(key, on); });
         m_switches.insert(key, row.toggle);
-        SettingsBlocks::addRow(column, row.row, 18);
+        SettingsBlocks::addRow(column, row.row, 12);
     }
 }
 

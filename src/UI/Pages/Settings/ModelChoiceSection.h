@@ -17,8 +17,9 @@ class UserDefaults;
 // The speech models: the primary one and the second ear's, each model with its download size,
 // languages, whether it is here and what it costs here (the wait after the release for 5 s of
 // speech, measured once it landed), and its Use, Download, Cancel and Remove. The MIRVANE_*
-// variables still choose where they are set, and the section says so; a new choice takes
-// effect at once. Below them the download settings, and the access token for gated models.
+// variables still choose where they are set, and the section says so; a new primary model
+// takes effect at once, the second ear's at the next start. Below them the download settings, and the access token for
+// gated models.
 class ModelChoiceSection final : public QWidget
 {
     Q_OBJECT
