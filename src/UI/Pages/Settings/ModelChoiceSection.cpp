@@ -129,9 +129,13 @@ void ModelChoiceSection::addAccessToken(QVBoxLayout& column)
             m_token->setText(QString());
         refreshAccessToken(failure);
     };
-    connect(keep, &QAbstractButton::clicked, this, [this, store] { store(m_token->text().trimmed().toUtf8()); });
-    connect(&m_token->field(), &QLineEdit::returnPressed, this,
-        [this, store] { store(m_token->text().trimmed().toUtf8()); });
+    // An empty field keeps nothing; Forget is what removes the token.
+    const auto keepTyped = [this, store] {
+        if (const QByteArray typed = m_token->text().trimmed().toUtf8(); !typed.isEmpty())
+            store(typed);
+    };
+    connect(keep, &QAbstractButton::clicked, this, keepTyped);
+    connect(&m_token->field(), &QLineEdit::returnPressed, this, keepTyped);
     connect(m_forgetToken, &QAbstractButton::clicked, this, [store] { store({}); });
     SettingsBlocks::addRow(column, line, 6);
     refreshAccessToken();

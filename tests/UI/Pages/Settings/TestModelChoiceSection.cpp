@@ -164,6 +164,8 @@ private Q_SLOTS:
         QCOMPARE(field->echoMode(), QLineEdit::Password);
         QCOMPARE(section.findChild<MirvaneButton*>("forgetToken")->isVisibleTo(&section),
             current == AppModel::HubTokenSource::keyring);
+        section.findChild<MirvaneButton*>("keepToken")->click();
+        QVERIFY(kept.isEmpty());
         QTest::keyClicks(field, "not a token");
         section.findChild<MirvaneButton*>("keepToken")->click();
         QCOMPARE(label->text(), "That is no access token");
