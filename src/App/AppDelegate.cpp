@@ -40,6 +40,7 @@
 #include "Engine/Transcription/ModelChoice.h"
 #include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/PrimaryModelSwitch.h"
 #include "Engine/Transcription/RescueTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/SwitchableTranscriber.h"
@@ -75,6 +76,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
+#include "Platform/ModelHub/HubAccessToken.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 #include "Platform/Network/NetworkMetered.h"
 #include "Platform/Pasteboard/Pasteboard.h"
@@ -177,10 +179,15 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
     m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
-    m_modelHub = std::make_unique<ModelHubClient>(*m_http);
+    m_hubToken = std::make_unique<HubAccessToken>(*m_keychain, m_settings.hfToken);
+    const QUrl hubEndpoint = HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint);
+    const HubDownload::AccessToken hubToken = [token = m_hubToken.get()] { return token->current(); };
     m_speechModels = std::make_unique<ModelDownloads>(*m_http, m_tasks, *m_defaults,
-        ModelDownloads::Options {HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint), {},
-            [] { return NetworkMetered::isMetered(); }});
+        ModelDownloads::Options {hubEndpoint, {}, [] { return NetworkMetered::isMetered(); }, hubToken});
+    // The formatting model downloads as the speech models do, under the same settings.
+    m_modelHub = std::make_unique<ModelHubClient>(
+        *m_http, ModelHubClient::defaultCacheFolder(), hubEndpoint,
+        [downloads = m_speechModels.get()] { return downloads->refusal(); }, hubToken);
     // What a model costs here is measured once, when it has landed.
     m_speechModels->addReadyListener(
         [this](const QString& name) { ModelChoice::measureSpeed(*m_speechEngine, *m_defaults, name); });
@@ -252,10 +259,15 @@ DictationCoordinator& AppDelegate::coordinator()
     AccountManager& account = accountManager();
     // The models chosen in Settings, where no variable names one.
     const RuntimeSettings speech = ModelChoice::applied(m_settings, *m_defaults);
+    auto whisper = std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get());
+    WhisperTranscriber& whisperTranscriber = *whisper;
     auto primary
         = std::make_unique<SwitchableTranscriber>(std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore,
                                                       *m_defaults, m_tasks, speech, m_speechModels.get()),
-            std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get()), speech);
+            std::move(whisper), speech);
+    // A choice in Settings takes effect at once.
+    m_primaryModelSwitch = std::make_unique<PrimaryModelSwitch>(
+        *primary, whisperTranscriber, m_speechModels.get(), *m_defaults, m_settings);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -443,6 +455,19 @@ void AppDelegate::applicationDidFinishLaunching()
     model().onCancelModelDownload = m_guard.bind([this] { m_speechModels->cancel(); });
     model().onStartModelDownload = m_guard.bind([this](const QString& name) { m_speechModels->start(name); });
     model().onRemoveModel = m_guard.bind([this](const QString& name) { m_speechModels->remove(name); });
+    model().onStoreHubAccessToken = [this](const QByteArray& token) -> std::optional<QString> {
+        QString error;
+        if (m_hubToken->store(token, &error))
+            return std::nullopt;
+        return HubDownload::isUsableToken(token.trimmed()) || token.trimmed().isEmpty()
+            ? QStringLiteral("The keyring did not keep the token: %1").arg(error)
+            : error;
+    };
+    model().hubAccessTokenSource = [this] {
+        return m_hubToken->isFromEnvironment() ? AppModel::HubTokenSource::environment
+            : m_hubToken->isStored()           ? AppModel::HubTokenSource::keyring
+                                               : AppModel::HubTokenSource::none;
+    };
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());

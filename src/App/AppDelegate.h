@@ -54,6 +54,7 @@ class FocusInspector;
 class FocusLedgers;
 class OwnFocusedField;
 class HotkeySetup;
+class HubAccessToken;
 class HubBridge;
 class HUDSounds;
 class InjectedPasteKeySender;
@@ -69,6 +70,7 @@ class Pasteboard;
 class PlatformNoticeBoard;
 class PasteDeliveryVerifier;
 class PermissionsManager;
+class PrimaryModelSwitch;
 class PersonalizationStore;
 class PointerInjectorX11;
 class QAction;
@@ -226,8 +228,9 @@ private:
     std::unique_ptr<AudioInputDevices> m_inputDevices;
     std::unique_ptr<SpeechEngineRouter> m_speechEngine;
     std::unique_ptr<LanguageModelRuntimeUnavailable> m_languageModelRuntime;
-    std::unique_ptr<ModelHubClient> m_modelHub;
+    std::unique_ptr<HubAccessToken> m_hubToken;
     std::unique_ptr<ModelDownloads> m_speechModels;
+    std::unique_ptr<ModelHubClient> m_modelHub;
     std::unique_ptr<HubBridge> m_modelDownloader;
     std::unique_ptr<TokenizerLibraryUnavailable> m_tokenizerLibrary;
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;
@@ -266,6 +269,8 @@ private:
     // Made on first use, in this order of dependence.
     std::unique_ptr<AccountManager> m_accountManager;
     std::unique_ptr<Transcriber> m_transcriber;
+    // Steers the primary engine inside m_transcriber, so it goes first.
+    std::unique_ptr<PrimaryModelSwitch> m_primaryModelSwitch;
     std::unique_ptr<CloudFormatter> m_cloudFormatter;
     std::unique_ptr<SwitchableFormatter> m_formatter;
     std::unique_ptr<ClipboardPasteInserter> m_dictationInserter;
