@@ -64,16 +64,20 @@ std::optional<QString> ClipboardPasteInserter::textBeforeCaret(const FocusInspec
     const std::optional<PasteDeliveryVerifier::Snapshot>& snapshot, const Hints& hints,
     const std::optional<TerminalPastes::Terminal>& terminal) const
 {
-    if (snapshot) {
-        if (std::optional<QString> before = CaretSeam::textBefore(snapshot->value, snapshot->selection))
-            return before;
-    }
+    // A terminal that shows nothing before its caret does not show its line (the program in it
+    // does not echo, or the terminal does not report its caret): its last paste tells more.
+    const auto showsLine
+        = [&terminal](const std::optional<QString>& before) { return before && !(terminal && before->isEmpty()); };
+    const std::optional<QString> atPaste
+        = snapshot ? CaretSeam::textBefore(snapshot->value, snapshot->selection) : std::nullopt;
+    if (showsLine(atPaste))
+        return atPaste;
     // Never waited for: a look still running by now is slower than the paste may be.
     if (hints.earlierReading && hints.earlierReading->isFinished()) {
         try {
             const CaretReading reading = hints.earlierReading->wait();
             const bool sameField = !inspection.focused || reading.field == inspection.focused;
-            if (reading.before && reading.pid == inspection.pid && sameField) {
+            if (showsLine(reading.before) && reading.pid == inspection.pid && sameField) {
                 mlog(QStringLiteral("🔎 [%1|%2] the text before the caret as read while the key was held")
                          .arg(inspection.appName, inspection.bundleID));
                 return reading.before;
@@ -89,7 +93,7 @@ std::optional<QString> ClipboardPasteInserter::textBeforeCaret(const FocusInspec
             return last;
         }
     }
-    return std::nullopt;
+    return atPaste;
 }
 
 InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated, const Hints& hints)

@@ -455,7 +455,8 @@ private Q_SLOTS:
     {
         // Earlier pastes into the terminal; one marked "!" is not read.
         QTest::addColumn<QStringList>("earlier");
-        // "screen": the terminal shows its text (and never echoes); "other": another terminal.
+        // "screen": the terminal shows its text (and never echoes), "blank screen" nothing
+        // before its caret; "other": another terminal.
         QTest::addColumn<QString>("terminal");
         QTest::addColumn<QString>("pasted");
         QTest::newRow("second dictation") << QStringList {u"echo hi"_qs} << QString() << u" ls"_qs;
@@ -465,6 +466,8 @@ private Q_SLOTS:
         QTest::newRow("another terminal") << QStringList {u"echo hi"_qs} << u"other"_qs << u"ls"_qs;
         QTest::newRow("its screen shows the caret after a prompt")
             << QStringList {u"echo hi"_qs} << u"screen"_qs << u"ls"_qs;
+        QTest::newRow("its screen shows nothing before the caret")
+            << QStringList {u"echo hi"_qs} << u"blank screen"_qs << u" ls"_qs;
     }
 
     void terminalSeams()
@@ -476,6 +479,8 @@ private Q_SLOTS:
         LogCapture log;
         if (terminal == u"screen"_qs)
             f.focusField(u"$ "_qs, 2);
+        if (terminal == u"blank screen"_qs)
+            f.focusField(u"\n\n"_qs, 0);
         // xterm pastes the primary selection.
         for (const QString& paste : earlier) {
             const bool lost = paste.startsWith(u'!');
@@ -494,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
         QCOMPARE(read, std::optional<QString>(pasted));
         // The diagnostic after each paste without a focused element uses the fixture until it logs.
-        const qsizetype blind = terminal == u"screen"_qs ? 0 : earlier.size() + 1;
+        const qsizetype blind = terminal.endsWith(u"screen"_qs) ? 0 : earlier.size() + 1;
         QVERIFY(f.serve([&] {
             return log.lines()
                        .filter(QRegularExpression(u"🔎 (blind paste unverifiable|unaimed paste|aim recovered)"_qs))
