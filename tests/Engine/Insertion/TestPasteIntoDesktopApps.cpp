@@ -153,6 +153,16 @@ private:
         QCOMPARE(readSelection(QStringLiteral("primary")), QStringLiteral("selected earlier"));
     }
 
+    // A dictation as the program pastes it: the field looked at while the key is held, the
+    // first letter following the caret.
+    InsertionOutcome dictate(const QString& text)
+    {
+        const std::optional<Task<CaretReading>> look = m_paste->inserter.readAhead();
+        if (!look || !QTest::qWaitFor([&] { return look->isFinished(); }, 10000))
+            return InsertionOutcome::noEditableField;
+        return m_paste->insert(text, TextInserter::Hints {true, look});
+    }
+
     // The restore has run when the clipboard reads as before again.
     void expectSelectionsRestored()
     {
@@ -192,8 +202,9 @@ private Q_SLOTS:
 
     void cleanup() { stop(); }
 
-    // Two dictations in a row, with one space between them and none at the start of the
-    // field; mousepad then goes into its read-only viewer mode, where a paste must not pass
+    // Three dictations in a row, with one space between them and none at the start of the
+    // field, the first letter lowered after a comma and kept after a sentence's end; mousepad
+    // then goes into its read-only viewer mode, where a paste must not pass
     // for delivered although GTK reads the clipboard.
     void editors_data()
     {
@@ -235,11 +246,14 @@ private Q_SLOTS:
             20000));
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The young man,"_qs), InsertionOutcome::pasted);
         expectSelectionsRestored();
-        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The quick fox."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QCOMPARE(dictate(u"The end."_qs), InsertionOutcome::pasted);
         QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
-        QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("The young man. The quick fox.\nHello world\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            contents(path), QByteArray("The young man, the quick fox. The end.\nHello world\n"), 10000);
         expectSelectionsRestored();
         if (!viewerMode)
             return;
