@@ -115,6 +115,9 @@ QString withFirstLetterFor(const QString& text, Sentence sentence)
     // Where that code point starts in UTF-16 units.
     qsizetype offset = 0;
     while (first < codePoints.size() && (QChar::isSpace(codePoints.at(first)) || opens(codePoints.at(first)))) {
+        // A dictation that opens a line of its own starts its own sentence.
+        if (isLineBreak(codePoints.at(first)))
+            return text;
         offset += QChar::requiresSurrogates(codePoints.at(first)) ? 2 : 1;
         ++first;
     }

@@ -381,6 +381,7 @@ private Q_SLOTS:
         row("after a question in quotes", u"He asked “why?” "_qs, 16, u"then"_qs, u"Then"_qs);
         row("start of the field", QString(), 0, u"hello"_qs, u"Hello"_qs);
         row("start of a line", u"Dear Sam,\n"_qs, 10, u"thanks"_qs, u"Thanks"_qs);
+        row("text opens a line of its own", u"Dear Sam,"_qs, 9, u"\nThanks"_qs, u"\nThanks"_qs);
         row("the pronoun I", u"yes, "_qs, 5, u"I think so"_qs, u"I think so"_qs);
         row("I with an apostrophe", u"and "_qs, 4, u"I'm sure"_qs, u"I'm sure"_qs);
         row("the article A", u"it is "_qs, 6, u"A test"_qs, u"a test"_qs);
