@@ -30,6 +30,7 @@
 #include "Engine/Insertion/FocusLedgers.h"
 #include "Engine/Insertion/InjectedPasteKeySender.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
+#include "Engine/Insertion/TerminalPastes.h"
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Engine/Personalization/ActiveTargetInspector.h"
 #include "Engine/Personalization/PersonalizationStore.h"
@@ -212,6 +213,7 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_usageTracker = std::make_unique<UsageTracker>(*m_keychainWrites, clock);
     m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
+    m_terminalPastes = std::make_unique<TerminalPastes>();
     m_ownFocusedField = std::make_unique<FocusedWidgetText>();
     m_focusInspector
         = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
@@ -219,9 +221,9 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_correctionProbe = std::make_unique<CorrectionProbe>(
         *m_focusAccessibility, clock, m_tasks, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
     m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
-    m_pasteInserter
-        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
-            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
+    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock,
+        *m_terminalPastes, m_ownFocusedField.get());
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
     if (platform.talkHoldChord)
         m_hotkeySetup->addTalkHoldChord();
@@ -293,9 +295,9 @@ DictationCoordinator& AppDelegate::coordinator()
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
             MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
         *m_defaults, *m_mainQueue);
-    m_dictationInserter
-        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
-            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
+    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock,
+        *m_terminalPastes, m_ownFocusedField.get());
     m_termPreserver = std::make_unique<CustomTermPreserver>(*m_vocabStore);
     m_targetInspector = std::make_unique<ActiveTargetInspector>(*m_mainQueue, *m_workspace, *m_accessibility);
     m_coordinator = std::make_unique<DictationCoordinator>(*m_recorder, *m_transcriber, *m_formatter,

@@ -52,6 +52,7 @@ class EventTaps;
 class FocusAccessibilityAtspi;
 class FocusInspector;
 class FocusLedgers;
+class TerminalPastes;
 class OwnFocusedField;
 class HotkeySetup;
 class HubAccessToken;
@@ -254,6 +255,8 @@ private:
     std::unique_ptr<UsageTracker> m_usageTracker;
     std::shared_ptr<SupabaseAccountBackend> m_backendAPI;
     std::unique_ptr<FocusLedgers> m_focusLedgers;
+    // Shared by both inserters: a re-paste into a terminal counts as its last paste too.
+    std::unique_ptr<TerminalPastes> m_terminalPastes;
     std::unique_ptr<OwnFocusedField> m_ownFocusedField;
     std::unique_ptr<FocusInspector> m_focusInspector;
     std::unique_ptr<PasteDeliveryVerifier> m_deliveryVerifier;

@@ -153,6 +153,16 @@ private:
         QCOMPARE(readSelection(QStringLiteral("primary")), QStringLiteral("selected earlier"));
     }
 
+    // A dictation as the program pastes it: the field looked at while the key is held, the
+    // first letter following the caret.
+    InsertionOutcome dictate(const QString& text)
+    {
+        const std::optional<Task<CaretReading>> look = m_paste->inserter.readAhead();
+        if (!look || !QTest::qWaitFor([&] { return look->isFinished(); }, 10000))
+            return InsertionOutcome::noEditableField;
+        return m_paste->insert(text, TextInserter::Hints {true, look});
+    }
+
     // The restore has run when the clipboard reads as before again.
     void expectSelectionsRestored()
     {
@@ -192,8 +202,9 @@ private Q_SLOTS:
 
     void cleanup() { stop(); }
 
-    // Two dictations in a row, with one space between them and none at the start of the
-    // field; mousepad then goes into its read-only viewer mode, where a paste must not pass
+    // Three dictations in a row, with one space between them and none at the start of the
+    // field, the first letter lowered after a comma and kept after a sentence's end; mousepad
+    // then goes into its read-only viewer mode, where a paste must not pass
     // for delivered although GTK reads the clipboard.
     void editors_data()
     {
@@ -235,11 +246,14 @@ private Q_SLOTS:
             20000));
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The young man,"_qs), InsertionOutcome::pasted);
         expectSelectionsRestored();
-        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The quick fox."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QCOMPARE(dictate(u"The end."_qs), InsertionOutcome::pasted);
         QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
-        QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("The young man. The quick fox.\nHello world\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            contents(path), QByteArray("The young man, the quick fox. The end.\nHello world\n"), 10000);
         expectSelectionsRestored();
         if (!viewerMode)
             return;
@@ -321,17 +335,31 @@ private Q_SLOTS:
         QCOMPARE(m_app.readAllStandardOutput(), QByteArray("\n"));
     }
 
+    // A second dictation gets its space: from the screen where it shows the first, from the
+    // first paste where the terminal publishes nothing to read (xterm) or its screen shows
+    // nothing before the caret (a program that does not echo).
     void terminals_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("options");
         // What the program inside does with the bytes: echo them at once, a while later, or never.
         QTest::addColumn<QString>("echo");
+        // The dictations, and the bytes the program must receive.
+        QTest::addColumn<QStringList>("dictations");
+        QTest::addColumn<QString>("received");
         const QStringList vte {u"--disable-server"_qs, u"-x"_qs};
-        QTest::newRow("VTE: xfce4-terminal, echo at once") << u"xfce4-terminal"_qs << vte << u"now"_qs;
-        QTest::newRow("VTE: xfce4-terminal, echo late") << u"xfce4-terminal"_qs << vte << u"late"_qs;
-        QTest::newRow("VTE: xfce4-terminal, no echo") << u"xfce4-terminal"_qs << vte << u"never"_qs;
-        QTest::newRow("xterm, no echo") << u"xterm"_qs << QStringList {u"-e"_qs} << u"never"_qs;
+        const QStringList one {u"echo hi"_qs};
+        const QStringList two {u"echo hi"_qs, u"ls"_qs};
+        QTest::newRow("VTE: xfce4-terminal, echo at once") << u"xfce4-terminal"_qs << vte << u"now"_qs << one << one[0];
+        QTest::newRow("VTE: xfce4-terminal, echo late") << u"xfce4-terminal"_qs << vte << u"late"_qs << one << one[0];
+        QTest::newRow("VTE: xfce4-terminal, no echo") << u"xfce4-terminal"_qs << vte << u"never"_qs << one << one[0];
+        QTest::newRow("xterm, no echo") << u"xterm"_qs << QStringList {u"-e"_qs} << u"never"_qs << one << one[0];
+        QTest::newRow("VTE: xfce4-terminal, second dictation")
+            << u"xfce4-terminal"_qs << vte << u"now"_qs << two << u"echo hi ls"_qs;
+        QTest::newRow("VTE: xfce4-terminal, no echo, second dictation")
+            << u"xfce4-terminal"_qs << vte << u"never"_qs << two << u"echo hi ls"_qs;
+        QTest::newRow("xterm, second dictation")
+            << u"xterm"_qs << QStringList {u"-e"_qs} << u"now"_qs << two << u"echo hi ls"_qs;
     }
 
     void terminals()
@@ -339,27 +367,31 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(QStringList, options);
         QFETCH(QString, echo);
+        QFETCH(QStringList, dictations);
+        QFETCH(QString, received);
         if (QStandardPaths::findExecutable(program).isEmpty())
             QSKIP("the terminal is not installed");
-        const QString text = u"echo hi"_qs;
         const QString ready = m_dir.filePath(u"ready-%1"_qs.arg(m_started + 1));
-        const QString received = m_dir.filePath(u"received-%1"_qs.arg(m_started + 1));
+        const QString receivedPath = m_dir.filePath(u"received-%1"_qs.arg(m_started + 1));
         // The program reads exactly the pasted bytes from the terminal, raw, then keeps the
         // window open. "late" echoes them well after the paste's verdict would have looked.
         const QString echoOption = echo == u"now"_qs ? u"echo"_qs : u"-echo"_qs;
         const QString lateEcho = echo == u"late"_qs ? u"sleep 0.6; cat \"$2.part\"; "_qs : QString();
         const QString script = u"stty raw %1; : > \"$1\"; head -c %2 > \"$2.part\"; %3mv \"$2.part\" \"$2\"; "
                                u"exec sleep 60"_qs.arg(echoOption)
-                                   .arg(text.toUtf8().size())
+                                   .arg(received.toUtf8().size())
                                    .arg(lateEcho);
-        QVERIFY(start(program, options << u"sh"_qs << u"-c"_qs << script << u"paste-receiver"_qs << ready << received));
+        QVERIFY(
+            start(program, options << u"sh"_qs << u"-c"_qs << script << u"paste-receiver"_qs << ready << receivedPath));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 20000);
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(text), InsertionOutcome::pasted);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10000);
-        QCOMPARE(contents(received), text.toUtf8());
-        expectSelectionsRestored();
+        for (const QString& text : dictations) {
+            QCOMPARE(m_paste->insert(text), InsertionOutcome::pasted);
+            expectSelectionsRestored();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(receivedPath), 10000);
+        QCOMPARE(contents(receivedPath), received.toUtf8());
     }
 };
 
