@@ -143,7 +143,6 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     inspection.bundleID = app->desktopId.value_or(QStringLiteral("?"));
     inspection.windowClass = app->windowClass.value_or(QString());
     inspection.terminal = app->terminal || pastesOnlyPrimary(inspection.bundleID, inspection.windowClass);
-    inspection.windowId = app->windowId;
     // A window of a program on another machine has no process to ask.
     if (!app->pid)
         return inspection;

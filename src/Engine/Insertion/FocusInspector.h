@@ -44,8 +44,6 @@ public:
         std::optional<QString> subrole;
         // Absent when no application is in front.
         std::optional<qint64> pid;
-        // The window in front, as the window system names it; absent where it names none.
-        std::optional<QString> windowId;
         // The application reports no focused element at all, even after the wake.
         bool unaimed = false;
         // The application is on the accessibility bus but did not say in time whether its

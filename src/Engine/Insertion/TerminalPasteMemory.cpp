@@ -2,32 +2,21 @@
 
 #include "Platform/Foundation/Text.h"
 
-std::optional<QString> TerminalPasteMemory::windowOf(const FocusInspector::Inspection& target)
-{
-    if (target.pasteTarget() != PasteTarget::terminal || !target.pid)
-        return std::nullopt;
-    if (target.windowId)
-        return QStringLiteral("window %1").arg(*target.windowId);
-    return QStringLiteral("process %1").arg(*target.pid);
-}
-
 void TerminalPasteMemory::remember(const FocusInspector::Inspection& target, const QString& pasted)
 {
-    const std::optional<QString> window = windowOf(target);
-    if (!window || pasted.isEmpty())
+    if (target.pasteTarget() != PasteTarget::terminal || !target.pid || pasted.isEmpty())
         return;
     const bool whitespace = Text::isWhitespaceOrNewline(pasted.back().unicode());
     std::lock_guard lock(m_mutex);
-    m_endedWithWhitespace.insert(*window, whitespace);
+    m_endedWithWhitespace.insert(*target.pid, whitespace);
 }
 
 std::optional<bool> TerminalPasteMemory::endedWithWhitespace(const FocusInspector::Inspection& target) const
 {
-    const std::optional<QString> window = windowOf(target);
-    if (!window)
+    if (target.pasteTarget() != PasteTarget::terminal || !target.pid)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
-    const auto found = m_endedWithWhitespace.constFind(*window);
+    const auto found = m_endedWithWhitespace.constFind(*target.pid);
     if (found == m_endedWithWhitespace.constEnd())
         return std::nullopt;
     return *found;

@@ -18,8 +18,6 @@ struct ApplicationInfo
     std::optional<QString> windowClass;
     // Its desktop entry lists it as a terminal emulator.
     bool terminal = false;
-    // The window it was seen by, as the window system names it; absent where it names none.
-    std::optional<QString> windowId;
 
     bool operator==(const ApplicationInfo&) const = default;
 };

@@ -161,8 +161,6 @@ ApplicationInfo DesktopEntryIndex::applicationOf(const WindowFacts& facts)
     app.pid = facts.pid;
     if (!facts.wmClassName.isEmpty())
         app.windowClass = facts.wmClassName;
-    if (!facts.windowId.isEmpty())
-        app.windowId = facts.windowId;
     if (const std::optional<DesktopEntry> entry = match(facts)) {
         app.desktopId = entry->id;
         app.terminal = entry->terminalEmulator;

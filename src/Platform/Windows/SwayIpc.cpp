@@ -33,8 +33,6 @@ void collect(const QJsonObject& node, QList<SwayIpc::Window>& out)
     if (appId.isString() || !x11.isEmpty()) {
         SwayIpc::Window window;
         window.focused = node.value(QLatin1String("focused")).toBool();
-        if (const qint64 id = node.value(QLatin1String("id")).toInteger(); id > 0)
-            window.facts.windowId = QString::number(id);
         window.facts.gtkApplicationId = appId.toString();
         window.facts.wmClassInstance = x11.value(QLatin1String("instance")).toString();
         window.facts.wmClassName = x11.value(QLatin1String("class")).toString();

@@ -16,7 +16,4 @@ struct WindowFacts
     std::optional<qint64> pid;
     // /proc/PID/exe resolved, when readable.
     QString executablePath;
-    // The window system's name for the window itself ("0x2a00007" on X11, the node id in sway);
-    // empty where it gives none.
-    QString windowId;
 };

@@ -114,7 +114,6 @@ std::optional<WindowFacts> WorkspaceX11::activeWindowFacts()
 WindowFacts WorkspaceX11::factsOf(const Connection& c, uint32_t window) const
 {
     WindowFacts facts;
-    facts.windowId = QStringLiteral("0x%1").arg(window, 0, 16);
     if (const auto id = c.x.property(window, c.gtkApplicationId, c.utf8String))
         facts.gtkApplicationId = QString::fromUtf8(*id).remove(QChar(0));
     if (const auto wmClass = c.x.property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {

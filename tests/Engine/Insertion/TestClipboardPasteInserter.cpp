@@ -319,38 +319,23 @@ private Q_SLOTS:
     }
 
     // A terminal, as its desktop entry calls it, gets the terminal chord, and how each
-    // delivered paste into one of its windows ended is kept for that window's next one; other
-    // targets keep nothing.
+    // delivered paste into it ended is kept for the next one; other targets keep nothing.
     void terminalsGetCtrlShiftVAndTheirLastPasteIsKept()
     {
         Fixture f(u"org.example.Term"_qs, std::nullopt, true);
-        const auto front = [&](const QString& window) {
-            f.workspace.setFrontmost(
-                ApplicationInfo {u"org.example.Term"_qs, u"Term"_qs, appPid, std::nullopt, true, window});
-        };
-        const auto lastEndedWithWhitespace = [&](const std::optional<QString>& window) {
-            FocusInspector::Inspection terminal;
-            terminal.terminal = true;
-            terminal.pid = appPid;
-            terminal.windowId = window;
-            return f.inserter.terminalPastes().endedWithWhitespace(terminal);
-        };
         f.focusField(u"$ "_qs, 2);
-        front(u"0x1"_qs);
-        QCOMPARE(lastEndedWithWhitespace(u"0x1"_qs), std::nullopt);
+        FocusInspector::Inspection terminal;
+        terminal.terminal = true;
+        terminal.pid = appPid;
+        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::nullopt);
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
         QCOMPARE(f.keys.posted(), QList<PasteChord> {PasteChord::ctrlShiftV});
-        QCOMPARE(lastEndedWithWhitespace(u"0x1"_qs), std::optional<bool>(false));
-        // Another window of the same terminal process has a record of its own.
-        front(u"0x2"_qs);
+        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::optional<bool>(false));
         QCOMPARE(f.insert(u"cd \n"_qs), InsertionOutcome::pasted);
-        QCOMPARE(lastEndedWithWhitespace(u"0x2"_qs), std::optional<bool>(true));
-        QCOMPARE(lastEndedWithWhitespace(u"0x1"_qs), std::optional<bool>(false));
-        // Where no window is named, the process stands for its windows.
-        QCOMPARE(lastEndedWithWhitespace(std::nullopt), std::nullopt);
-        f.workspace.setFrontmost(ApplicationInfo {u"org.example.Term"_qs, u"Term"_qs, appPid, std::nullopt, true});
-        QCOMPARE(f.insert(u"pwd"_qs), InsertionOutcome::pasted);
-        QCOMPARE(lastEndedWithWhitespace(std::nullopt), std::optional<bool>(false));
+        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::optional<bool>(true));
+        // Another terminal process has a record of its own.
+        terminal.pid = appPid + 1;
+        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::nullopt);
 
         Fixture editor;
         editor.focusField(QString(), 0);

@@ -18,7 +18,7 @@ namespace {
 // One focused XWayland terminal floating beside a native editor, as sway 1.7 nests them.
 const QByteArray tree = R"({"type":"root","nodes":[{"type":"output","name":"HEADLESS-1","nodes":[
   {"type":"workspace","name":"1","nodes":[
-    {"type":"con","id":7,"app_id":"org.example.Field","pid":4242,"focused":false,"shell":"xdg_shell","nodes":[]}],
+    {"type":"con","app_id":"org.example.Field","pid":4242,"focused":false,"shell":"xdg_shell","nodes":[]}],
    "floating_nodes":[
     {"type":"floating_con","app_id":null,"pid":4343,"focused":true,"shell":"xwayland",
      "window_properties":{"class":"XTerm","instance":"xterm"},"nodes":[]}]}]}]})";
@@ -103,7 +103,6 @@ private Q_SLOTS:
         // A native window's app id stands in for the class it lacks.
         QCOMPARE(windows[0].facts.wmClassName, QStringLiteral("org.example.Field"));
         QCOMPARE(windows[0].facts.pid.value_or(0), 4242);
-        QCOMPARE(windows[0].facts.windowId, QStringLiteral("7"));
         QVERIFY(!windows[0].focused);
         QCOMPARE(windows[1].facts.wmClassName, QStringLiteral("XTerm"));
         QCOMPARE(windows[1].facts.wmClassInstance, QStringLiteral("xterm"));
@@ -133,7 +132,6 @@ private Q_SLOTS:
         QCOMPARE(front->desktopId.value_or(QString()), QStringLiteral("org.example.Field"));
         QCOMPARE(front->name.value_or(QString()), QStringLiteral("Example Field"));
         QCOMPARE(front->pid.value_or(0), 4242);
-        QCOMPARE(front->windowId, std::optional<QString>(QStringLiteral("7")));
     }
 
     void badRepliesAreNoAnswer_data()

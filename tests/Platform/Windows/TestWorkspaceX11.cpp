@@ -37,7 +37,6 @@ private Q_SLOTS:
         QCOMPARE(facts->wmClassName, QStringLiteral("Editor"));
         QCOMPARE(facts->pid, std::optional<qint64>(getpid()));
         QCOMPARE(facts->executablePath, selfExecutable());
-        QCOMPARE(facts->windowId, QStringLiteral("0x%1").arg(window.id(), 0, 16));
     }
 
     void inputFocusWhenNoWindowIsActive()
