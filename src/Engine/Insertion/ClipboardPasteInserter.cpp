@@ -163,15 +163,13 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
         return InsertionOutcome::targetUnchanged;
     }
 
+    const std::optional<bool> verdict = m_verifier.delivered(snapshot);
+    if (verdict == true)
+        return InsertionOutcome::pasted;
     // A terminal's screen need not show the paste (the program inside may not echo, or echo
     // late); its read of the clipboard is the paste. Elsewhere a read proves nothing: a
     // read-only view reads it too, and so does a program that polls the clipboard.
     const bool terminal = inspection.pasteTarget() == PasteTarget::terminal;
-    const std::optional<bool> verdict = m_verifier.delivered(snapshot);
-    if (verdict == true) {
-        m_terminalPastes.remember(inspection, text);
-        return InsertionOutcome::pasted;
-    }
     if (verdict == false && !terminal)
         return InsertionOutcome::targetUnchanged;
     if (tripwire->waitForReadAfterChord(readEvidenceWait)) {
@@ -199,7 +197,6 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
             mlog(QStringLiteral("🔎 the terminal read the paste although its screen shows no change"));
         else
             mlog(QStringLiteral("🔎 no accessibility verdict on the terminal's screen; the terminal read the paste"));
-        m_terminalPastes.remember(inspection, text);
         return InsertionOutcome::pasted;
     }
     mlog(QStringLiteral("🔎 [%1|%2] nothing read the %3 characters after %4")

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Engine/Insertion/TerminalPasteMemory.h"
 #include "Engine/TextInserter.h"
 #include "Platform/Foundation/Error.h"
 
@@ -22,8 +21,8 @@ class TaskScope;
 // the paste chord, judges whether the field took the text, and about 1.7 s after the
 // write puts the user's previous plain text back, unless another program has written
 // meanwhile. A paste counts as delivered only with evidence: the field's accessibility shows
-// the change, or, in a terminal, the target read the text after the key. Of earlier calls it
-// keeps only how its last paste into each terminal ended.
+// the change, or, in a terminal, the target read the text after the key. Keeps no state
+// between calls.
 class ClipboardPasteInserter final : public TextInserter
 {
 public:
@@ -67,8 +66,6 @@ public:
     // task is cancelled during a wait. Either way the clipboard is still restored.
     InsertionOutcome insert(const QString& text) override;
 
-    const TerminalPasteMemory& terminalPastes() const { return m_terminalPastes; }
-
 private:
     // Whether our own field shows a change from `before`, looking twice like the verifier.
     bool ownFieldChanged(const QString& before);
@@ -85,5 +82,4 @@ private:
     // Where a paste into one of our own windows is judged; without it such a paste is judged
     // like any other.
     const OwnFocusedField* m_ownField;
-    TerminalPasteMemory m_terminalPastes;
 };

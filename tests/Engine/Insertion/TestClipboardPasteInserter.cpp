@@ -318,33 +318,13 @@ private Q_SLOTS:
         QCOMPARE(read, std::optional<QString>(pasted));
     }
 
-    // A terminal, as its desktop entry calls it, gets the terminal chord, and how each
-    // delivered paste into it ended is kept for the next one; other targets keep nothing.
-    void terminalsGetCtrlShiftVAndTheirLastPasteIsKept()
+    // A terminal, as its desktop entry calls it, whatever its name.
+    void terminalsGetCtrlShiftV()
     {
         Fixture f(u"org.example.Term"_qs, std::nullopt, true);
         f.focusField(u"$ "_qs, 2);
-        FocusInspector::Inspection terminal;
-        terminal.terminal = true;
-        terminal.pid = appPid;
-        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::nullopt);
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
         QCOMPARE(f.keys.posted(), QList<PasteChord> {PasteChord::ctrlShiftV});
-        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::optional<bool>(false));
-        QCOMPARE(f.insert(u"cd \n"_qs), InsertionOutcome::pasted);
-        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::optional<bool>(true));
-        // Another terminal process has a record of its own.
-        terminal.pid = appPid + 1;
-        QCOMPARE(f.inserter.terminalPastes().endedWithWhitespace(terminal), std::nullopt);
-
-        Fixture editor;
-        editor.focusField(QString(), 0);
-        QCOMPARE(editor.insert(u"ls"_qs), InsertionOutcome::pasted);
-        QCOMPARE(editor.keys.posted(), QList<PasteChord> {PasteChord::ctrlV});
-        FocusInspector::Inspection field;
-        field.pid = appPid;
-        field.bundleID = u"org.example.Editor"_qs;
-        QCOMPARE(editor.inserter.terminalPastes().endedWithWhitespace(field), std::nullopt);
     }
 
     void unaimedPasteIsPromised()

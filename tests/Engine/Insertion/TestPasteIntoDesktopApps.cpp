@@ -430,38 +430,21 @@ private Q_SLOTS:
         const QString text = u"echo hi"_qs;
         const QString ready = m_dir.filePath(u"ready-%1"_qs.arg(m_started + 1));
         const QString received = m_dir.filePath(u"received-%1"_qs.arg(m_started + 1));
-        const QString receivedSecond = m_dir.filePath(u"received-second-%1"_qs.arg(m_started + 1));
-        // The program reads exactly the pasted bytes from the terminal, raw, then the second
-        // dictation's up to its last word, then keeps the window open. "late" echoes the first
-        // well after the paste's verdict would have looked.
+        // The program reads exactly the pasted bytes from the terminal, raw, then keeps the
+        // window open. "late" echoes them well after the paste's verdict would have looked.
         const QString echoOption = echo == u"now"_qs ? u"echo"_qs : u"-echo"_qs;
         const QString lateEcho = echo == u"late"_qs ? u"sleep 0.6; cat \"$2.part\"; "_qs : QString();
-        const QString script
-            = u"stty raw %1; : > \"$1\"; head -c %2 > \"$2.part\"; %3mv \"$2.part\" \"$2\"; "
-              u"s=; while [ \"${s%there}\" = \"$s\" ]; do s=\"$s$(head -c 1)\"; done; "
-              u"printf %s \"$s\" > \"$3.part\"; mv \"$3.part\" \"$3\"; exec sleep 60"_qs.arg(echoOption)
-                  .arg(text.toUtf8().size())
-                  .arg(lateEcho);
-        QVERIFY(start(program,
-            options << u"sh"_qs << u"-c"_qs << script << u"paste-receiver"_qs << ready << received << receivedSecond));
+        const QString script = u"stty raw %1; : > \"$1\"; head -c %2 > \"$2.part\"; %3mv \"$2.part\" \"$2\"; "
+                               u"exec sleep 60"_qs.arg(echoOption)
+                                   .arg(text.toUtf8().size())
+                                   .arg(lateEcho);
+        QVERIFY(start(program, options << u"sh"_qs << u"-c"_qs << script << u"paste-receiver"_qs << ready << received));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 20000);
         ownEarlierSelections();
 
         QCOMPARE(m_paste->insert(text), InsertionOutcome::pasted);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10000);
         QCOMPARE(contents(received), text.toUtf8());
-        expectSelectionsRestored();
-        // What the next dictation's space follows where the screen cannot be read.
-        const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
-        QCOMPARE(inspection.pasteTarget(), PasteTarget::terminal);
-        QCOMPARE(m_paste->inserter.terminalPastes().endedWithWhitespace(inspection), std::optional<bool>(false));
-
-        // The second dictation arrives whole, with or without a space before it (the space is
-        // decided and tested where the caret's context is read), and again not as Ctrl+V.
-        QCOMPARE(m_paste->insert(u"echo there"_qs), InsertionOutcome::pasted);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(receivedSecond), 10000);
-        const QByteArray second = contents(receivedSecond);
-        QVERIFY2(second == "echo there" || second == " echo there", second.constData());
         expectSelectionsRestored();
     }
 };
