@@ -129,8 +129,8 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated, const H
             return InsertionOutcome::noEditableField;
     }
 
-    const PasteChord chord = pasteChordFor(inspection.bundleID, inspection.windowClass);
-    const bool terminal = isTerminalChord(chord);
+    const PasteChord chord = inspection.pasteChord();
+    const bool terminal = inspection.pasteTarget() == PasteTarget::terminal;
     std::optional<TerminalPastes::Terminal> terminalWindow;
     if (terminal && inspection.pid)
         terminalWindow = TerminalPastes::Terminal {*inspection.pid, inspection.focused};

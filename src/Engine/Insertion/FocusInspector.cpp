@@ -46,6 +46,21 @@ bool FocusInspector::Inspection::isSecureField() const
     return subrole == secureSubrole;
 }
 
+PasteTarget FocusInspector::Inspection::pasteTarget() const
+{
+    if (terminal)
+        return PasteTarget::terminal;
+    // Our own windows are known, and are read from the widgets rather than the bus.
+    const bool unseen
+        = !pid || (*pid != QCoreApplication::applicationPid() && bundleID == QLatin1String("?") && !focused);
+    return unseen ? PasteTarget::unknown : PasteTarget::application;
+}
+
+PasteChord FocusInspector::Inspection::pasteChord() const
+{
+    return pasteChordFor(pasteTarget(), bundleID, windowClass);
+}
+
 FocusInspector::FocusInspector(
     FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock, FocusLedgers& ledgers)
     : m_accessibility(accessibility)
@@ -127,6 +142,7 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     inspection.appName = app->name.value_or(QStringLiteral("?"));
     inspection.bundleID = app->desktopId.value_or(QStringLiteral("?"));
     inspection.windowClass = app->windowClass.value_or(QString());
+    inspection.terminal = app->terminal || pastesOnlyPrimary(inspection.bundleID, inspection.windowClass);
     // A window of a program on another machine has no process to ask.
     if (!app->pid)
         return inspection;
@@ -198,6 +214,8 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
             = subrole.error != AccessibilityError::noValue && subrole.error != AccessibilityError::attributeUnsupported;
     inspection.target = classify(*element, role, readBudget);
     inspection.focused = element;
+    // Where no desktop entry says so, the accessibility bus may.
+    inspection.terminal = inspection.terminal || role == QLatin1String("AXTerminal");
     logFocus(AccessibilityError::success, role, inspection.subrole, inspection.target);
     return inspection;
 }

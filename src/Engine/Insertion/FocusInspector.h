@@ -38,6 +38,9 @@ public:
         QString bundleID = QStringLiteral("?");
         // The class name of the application's window, empty when it has none.
         QString windowClass;
+        // The application is a terminal emulator: its desktop entry or its focused element's
+        // role says so, or its window is of an X terminal.
+        bool terminal = false;
         std::optional<QString> subrole;
         // Absent when no application is in front.
         std::optional<qint64> pid;
@@ -49,6 +52,8 @@ public:
 
         // A password field: never read, never pasted into.
         bool isSecureField() const;
+        PasteTarget pasteTarget() const;
+        PasteChord pasteChord() const;
     };
 
     static constexpr double messagingTimeout = 0.5;

@@ -52,9 +52,9 @@ struct Fixture
         focus, verifier, probe, pasteboard, primary, keys, mainQueue, tasks, clock, terminals, &ownField};
 
     explicit Fixture(const QString& desktopId = QStringLiteral("org.example.Editor"),
-        const std::optional<QString>& windowClass = std::nullopt)
+        const std::optional<QString>& windowClass = std::nullopt, bool terminal = false)
     {
-        workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid, windowClass});
+        workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid, windowClass, terminal});
     }
 
     // A focused field that never shows what it holds (a terminal whose program has not
@@ -476,7 +476,7 @@ private Q_SLOTS:
         QFETCH(QStringList, earlier);
         QFETCH(QString, terminal);
         QFETCH(QString, pasted);
-        Fixture f(u"debian-xterm"_qs, u"XTerm"_qs);
+        Fixture f(u"debian-xterm"_qs, u"XTerm"_qs, true);
         LogCapture log;
         if (terminal == u"screen"_qs)
             f.focusField(u"$ "_qs, 2);
@@ -493,8 +493,8 @@ private Q_SLOTS:
                 lost ? InsertionOutcome::targetUnchanged : InsertionOutcome::pasted);
         }
         if (terminal == u"other"_qs)
-            f.workspace.setFrontmost(
-                ApplicationInfo {u"debian-xterm"_qs, u"XTerm"_qs, appPid + 1, std::optional<QString>(u"XTerm"_qs)});
+            f.workspace.setFrontmost(ApplicationInfo {
+                u"debian-xterm"_qs, u"XTerm"_qs, appPid + 1, std::optional<QString>(u"XTerm"_qs), true});
         std::optional<QString> read;
         f.keys.onPost = [&](PasteChord) { read = f.primary.string(); };
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
@@ -509,9 +509,10 @@ private Q_SLOTS:
         }));
     }
 
+    // A terminal, as its desktop entry calls it, whatever its name.
     void terminalsGetCtrlShiftV()
     {
-        Fixture f(u"org.gnome.Terminal"_qs);
+        Fixture f(u"org.example.Term"_qs, std::nullopt, true);
         f.focusField(u"$ "_qs, 2);
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
         QCOMPARE(f.keys.posted(), QList<PasteChord> {PasteChord::ctrlShiftV});
@@ -620,6 +621,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("desktopId");
         QTest::addColumn<QString>("windowClass");
+        // Its desktop entry calls it a terminal emulator.
+        QTest::addColumn<bool>("terminal");
         // "" for an application that reports no focused element.
         QTest::addColumn<QString>("role");
         // "none", "manager" (a clipboard manager's copy at the write), "target", "target primary".
@@ -628,41 +631,58 @@ private Q_SLOTS:
         QTest::addColumn<InsertionOutcome>("outcome");
 
         const QString editor = u"org.example.Editor"_qs;
-        QTest::newRow("no focus, target reads")
-            << editor << QString() << QString() << u"target"_qs << PasteChord::ctrlV << InsertionOutcome::unconfirmed;
-        QTest::newRow("no focus, nothing reads")
-            << editor << QString() << QString() << u"none"_qs << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
+        QTest::newRow("no focus, target reads") << editor << QString() << false << QString() << u"target"_qs
+                                                << PasteChord::ctrlV << InsertionOutcome::unconfirmed;
+        QTest::newRow("no focus, nothing reads") << editor << QString() << false << QString() << u"none"_qs
+                                                 << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
         QTest::newRow("no focus, only a clipboard manager reads")
-            << editor << QString() << QString() << u"manager"_qs << PasteChord::ctrlV
+            << editor << QString() << false << QString() << u"manager"_qs << PasteChord::ctrlV
             << InsertionOutcome::targetUnchanged;
         QTest::newRow("terminal screen unchanged, terminal reads")
-            << u"xfce4-terminal"_qs << QString() << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
+            << u"xfce4-terminal"_qs << QString() << true << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
             << InsertionOutcome::pasted;
         QTest::newRow("terminal screen unchanged, nothing reads")
-            << u"xfce4-terminal"_qs << QString() << u"AXTerminal"_qs << u"none"_qs << PasteChord::ctrlShiftV
+            << u"xfce4-terminal"_qs << QString() << true << u"AXTerminal"_qs << u"none"_qs << PasteChord::ctrlShiftV
             << InsertionOutcome::targetUnchanged;
-        QTest::newRow("terminal known by window class")
-            << u"?"_qs << u"Alacritty"_qs << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
+        // A terminal on no accessibility bus, named by its entry.
+        QTest::newRow("terminal without a focused element")
+            << u"foot"_qs << u"foot"_qs << true << QString() << u"target"_qs << PasteChord::ctrlShiftV
+            << InsertionOutcome::pasted;
+        // Without an entry that says so, the accessibility bus may: the focused element is a
+        // terminal.
+        QTest::newRow("terminal by its focused element's role")
+            << u"?"_qs << u"Alacritty"_qs << false << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
             << InsertionOutcome::pasted;
         QTest::newRow("xterm reads the primary selection")
-            << u"?"_qs << u"XTerm"_qs << QString() << u"target primary"_qs << PasteChord::shiftInsert
+            << u"?"_qs << u"XTerm"_qs << false << QString() << u"target primary"_qs << PasteChord::shiftInsert
             << InsertionOutcome::pasted;
-        QTest::newRow("xterm, nothing reads") << u"debian-xterm"_qs << u"XTerm"_qs << QString() << u"none"_qs
+        QTest::newRow("xterm, nothing reads") << u"debian-xterm"_qs << u"XTerm"_qs << true << QString() << u"none"_qs
                                               << PasteChord::shiftInsert << InsertionOutcome::targetUnchanged;
+        // Neither a desktop entry nor the accessibility bus tells what it is: the chord that
+        // fields and terminals alike paste with, the text in both selections; its read proves
+        // nothing, as for any program not known to be a terminal.
+        QTest::newRow("unknown program reads the primary selection")
+            << u"?"_qs << QString() << false << QString() << u"target primary"_qs << PasteChord::shiftInsert
+            << InsertionOutcome::unconfirmed;
+        QTest::newRow("unknown program reads the clipboard")
+            << u"?"_qs << QString() << false << QString() << u"target"_qs << PasteChord::shiftInsert
+            << InsertionOutcome::unconfirmed;
         // An editor whose field proves unchanged is not overruled by a read.
-        QTest::newRow("editor field unchanged although read") << editor << QString() << u"AXTextArea"_qs << u"target"_qs
-                                                              << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
+        QTest::newRow("editor field unchanged although read")
+            << editor << QString() << false << u"AXTextArea"_qs << u"target"_qs << PasteChord::ctrlV
+            << InsertionOutcome::targetUnchanged;
     }
 
     void deliveryNeedsEvidence()
     {
         QFETCH(QString, desktopId);
         QFETCH(QString, windowClass);
+        QFETCH(bool, terminal);
         QFETCH(QString, role);
         QFETCH(QString, reader);
         QFETCH(PasteChord, chord);
         QFETCH(InsertionOutcome, outcome);
-        Fixture f(desktopId, windowClass.isEmpty() ? std::nullopt : std::optional<QString>(windowClass));
+        Fixture f(desktopId, windowClass.isEmpty() ? std::nullopt : std::optional<QString>(windowClass), terminal);
         f.pasteboard.setString(u"earlier"_qs, false);
         if (!role.isEmpty())
             f.focusSilentField(role);

@@ -24,12 +24,39 @@
 #include <deque>
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The parent of a process, 0 when it cannot be read.
+qint64 parentOf(qint64 pid)
+{
+    // The command name in the middle may hold spaces and parentheses; the fields after it do not.
+    const QByteArray stat = contents(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+// The process itself or one it started: a launcher may leave the window to a child.
+bool isSameOrDescendant(qint64 pid, qint64 ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 16; ++depth, pid = parentOf(pid)) {
+        if (pid == ancestor)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -83,9 +110,13 @@ private:
     }
 
     // Starts the program and waits until its window is the active one.
-    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 20000)
+    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 20000,
+        const QList<std::pair<QString, QString>>& variables = {})
     {
+        m_windowOwner = 0;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : variables)
+            environment.insert(name, value);
         const QString home = m_dir.filePath(QStringLiteral("home-%1").arg(++m_started));
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -103,18 +134,24 @@ private:
             return false;
         const qint64 pid = m_app.processId();
         QDeadlineTimer deadline(timeoutMs);
-        while (m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid != pid) {
+        for (;;) {
+            const qint64 front = m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid.value_or(0);
+            if (isSameOrDescendant(front, pid)) {
+                m_windowOwner = front;
+                return true;
+            }
             if (deadline.hasExpired())
                 return false;
             QTest::qWait(20);
         }
-        return true;
     }
 
     void stop()
     {
         if (m_app.state() == QProcess::NotRunning)
             return;
+        if (m_windowOwner > 0 && m_windowOwner != m_app.processId())
+            ::kill(pid_t(m_windowOwner), SIGTERM);
         m_app.terminate();
         if (!m_app.waitForFinished(5000)) {
             m_app.kill();
@@ -176,6 +213,8 @@ private:
     // browser's test turns it on.
     std::optional<bool> m_atspiEnabled;
     QProcess m_app;
+    // The process whose window came to the front: the program, or a child it started.
+    qint64 m_windowOwner = 0;
     std::unique_ptr<QtMainQueue> m_mainQueue;
     std::unique_ptr<DesktopPasteStack> m_paste;
 
@@ -274,6 +313,53 @@ private Q_SLOTS:
             "the paste into the read-only view passed for delivered");
         QCOMPARE(m_paste->accessibility.value(*inspection.focused, 2.0).value, before);
         expectSelectionsRestored();
+    }
+
+    // A word processor announces only the pane around its document; the paragraph with the
+    // caret lies in a document that manages its descendants. Both dictations are confirmed
+    // there, and the saved document holds them.
+    void wordProcessor()
+    {
+        if (QStandardPaths::findExecutable(u"soffice"_qs).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        // A flat OpenDocument file saves as it is, without asking which format to keep.
+        const QString path = m_dir.filePath(u"letter.fodt"_qs);
+        QVERIFY(writeFile(path,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+            "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+            "<office:body><office:text><text:p/><text:p>Hello world</text:p></office:text></office:body>"
+            "</office:document>\n"));
+        // The start's own dialog would take the focus from the document.
+        const QString profile = m_dir.filePath(u"home-%1/config/libreoffice/4/user"_qs.arg(m_started + 1));
+        QVERIFY(QDir().mkpath(profile));
+        QVERIFY(writeFile(profile + u"/registrymodifications.xcu"_qs,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+            "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+            "oor:op=\"fuse\"><value>false</value></prop></item></oor:items>\n"));
+        // Its GTK 3 face is the one on the accessibility bus.
+        QVERIFY(start(
+            u"soffice"_qs, {u"--norestore"_qs, u"--nologo"_qs, path}, 90000, {{u"SAL_USE_VCLPLUGIN"_qs, u"gtk3"_qs}}));
+        // Ready when the empty first paragraph has the caret.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
+                return inspection.target == FocusInspector::Target::editable && inspection.focused
+                    && m_paste->accessibility.value(*inspection.focused, 2.0).value == QString();
+            },
+            60000));
+        ownEarlierSelections();
+
+        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
+        QTRY_VERIFY_WITH_TIMEOUT(contents(path).contains(">The young man. The quick fox.</text:p>"), 20000);
+        QVERIFY(contents(path).contains(">Hello world</text:p>"));
     }
 
     // Password fields take no paste: a page's password input that the page calls a text box
