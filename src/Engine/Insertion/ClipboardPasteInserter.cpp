@@ -49,7 +49,8 @@ std::optional<Task<CaretReading>> ClipboardPasteInserter::readAhead()
     PasteDeliveryVerifier& verifier = m_verifier;
     Clock& clock = m_clock;
     return Task<CaretReading>::start(m_tasks, [&focus, &verifier, &clock] {
-        const FocusInspector::Inspection inspection = focus.inspectFocused(AccessibilityBudget(clock, readAheadBudget));
+        const FocusInspector::Inspection inspection
+            = focus.inspectFocused(AccessibilityBudget(clock, readAheadBudget), FocusInspector::Wake::never);
         CaretReading reading {inspection.pid, inspection.focused, std::nullopt};
         if (!inspection.focused || inspection.isSecureField() || inspection.secureFieldUnanswered
             || CurrentTask::isCancelled())

@@ -130,7 +130,7 @@ FocusInspector::Inspection FocusInspector::inspectFocused()
     return inspectFocused(AccessibilityBudget(m_clock, inspectionBudget));
 }
 
-FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBudget& budget)
+FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBudget& budget, Wake wake)
 {
     const double start = m_clock.uptime();
     const auto read = [this] { return m_workspace.frontmostApplication(); };
@@ -182,6 +182,8 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     std::optional<AccessibilityBudget> wokenBudget;
     if (focused.hasValue() && focused.value->isValid()) {
         element = focused.value;
+    } else if (focused.error == AccessibilityError::noValue && wake == Wake::never) {
+        return inspection;
     } else if (focused.error == AccessibilityError::noValue) {
         const Found woken = wakeAccessibilityTree(pid, inspection.appName, budget);
         if (woken.error == AccessibilityError::success && woken.element) {

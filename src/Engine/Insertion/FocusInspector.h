@@ -65,6 +65,14 @@ public:
     // one stops it. A loaded machine's editor took over 0.5 s for one of them.
     static constexpr double secureFieldBudget = 3.0;
 
+    // Whether the tree of an application that shows no focused element is woken. The wake
+    // switches the desktop's accessibility on, which makes this program set up its shortcuts
+    // again: never while a key is held, or its release is lost.
+    enum class Wake {
+        allowed,
+        never,
+    };
+
     FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
         FocusLedgers& ledgers);
 
@@ -76,7 +84,7 @@ public:
     // focused element, within `budget` (a read that the budget cuts short leaves the target
     // unknown), and whether it is a password field, within at least the secure-field budget.
     // Blocks; call it off the main thread.
-    Inspection inspectFocused(const AccessibilityBudget& budget);
+    Inspection inspectFocused(const AccessibilityBudget& budget, Wake wake = Wake::allowed);
     Inspection inspectFocused();
 
     // Whether an editable field lies under a point given in the display's device pixels; this

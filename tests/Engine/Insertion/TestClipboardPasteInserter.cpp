@@ -449,6 +449,23 @@ private Q_SLOTS:
         QCOMPARE(f.pastedText(u"Thanks for"_qs, hints), std::optional<QString>(pasted));
     }
 
+    // Waking an application's tree switches the desktop's accessibility on, and with it this
+    // program sets up its shortcuts again: the look while the key is held never does, the
+    // paste after the release still does.
+    void lookWhileTheKeyIsHeldWakesNoTree()
+    {
+        Fixture f;
+        f.accessibility.setWakeAnswer(AccessibilityError::success);
+        const std::optional<Task<CaretReading>> look = f.lookAhead();
+        QVERIFY(look);
+        QVERIFY(!look->wait().before);
+        QCOMPARE(f.accessibility.wakeAttempts(), 0);
+        f.insert(u"there"_qs);
+        QCOMPARE(f.accessibility.wakeAttempts(), 1);
+        // The diagnostic after the paste without a focused element uses the fixture until it ends.
+        QVERIFY(f.serve([&] { return f.tasks.runningCount() == 0; }));
+    }
+
     // A terminal whose screen cannot be read goes by this program's own last paste into it:
     // no whitespace at its end, one space before the next. A screen that can be read, a paste
     // that did not arrive, or another terminal leave no such record to go by.
