@@ -1,4 +1,5 @@
 #include "ParakeetFixture.h"
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Parakeet/ParakeetEncoder.h"
 #include "Platform/Speech/Parakeet/ParakeetFrontEnd.h"
 #include "Platform/Speech/Parakeet/ParakeetModel.h"
@@ -140,6 +141,18 @@ private Q_SLOTS:
         QCOMPARE(timings[2].endTime, 0.88);
         QCOMPARE(recognition.text, QStringLiteral("thein") + pieces[std::size_t(g)]);
         QCOMPARE(recognition.confidence, 1.75f / 3.0f);
+    }
+
+    // A dictation cancelled after the release (Esc) stops its decode: the encoder runs on the
+    // compute thread, which must see the caller's stop.
+    void aCancelledDecodeStops()
+    {
+        ParakeetRecognizer recognizer(m_model);
+        const std::vector<float> samples(16000, 0.1f);
+        std::stop_source stop;
+        stop.request_stop();
+        const CurrentTask::Scope scope(stop.get_token());
+        QVERIFY_THROWS_EXCEPTION(CancelledError, recognizer.tokens(samples));
     }
 
     void silenceAndNothingDecodeToNoText()
