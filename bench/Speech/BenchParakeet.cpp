@@ -3,8 +3,9 @@
 //  - whole: the recording decoded in one call after it ended, its CPU time, and whether it gave
 //    NeMo's tokens;
 //  - stream: the recording fed to the recognizer's stream as a dictation feeds it, 0.1 s blocks at
-//    the pace of speech, and release → text measured from the last block to the stream's finish;
-//    its CPU time from the first block to the text, and how much of that came after the release.
+//    the pace of speech, released in the middle of speech and again after 0.5 s of silence, and
+//    release → text measured from the last block to the stream's finish; its CPU time from the
+//    first block to the text, and how much of that came after the release.
 // Then the peak resident memory. run-parakeet-bench.sh makes the recordings and runs NeMo first
 // (parakeet-peer.py), whose time is its whole decode.
 //
@@ -33,6 +34,7 @@ namespace {
 
 constexpr std::size_t kLeadInSamples = 6400;
 constexpr std::size_t kBlockSamples = 1600;
+constexpr std::size_t kPauseBeforeReleaseSamples = 8000;
 
 struct Streamed
 {
@@ -122,16 +124,23 @@ int main(int argc, char** argv)
             double(recordings[i].size() - kLeadInSamples) / 16000.0, seconds, peerSeconds, cpuUsed,
             theirs.value(QStringLiteral("cpu")).toDouble(), seconds / peerSeconds, same ? "yes" : "NO", tokens.size());
     }
-    std::printf("\nstream: fed 0.1 s blocks at the pace of speech; release → text from the last block\n");
-    std::printf("%8s  %14s %14s  %7s  %10s %14s  %s\n", "speech", "ours release→text", "NeMo whole", "ratio",
-        "ours CPU", "after release", "words");
-    for (std::size_t i = 0; i < recordings.size(); ++i) {
-        const Streamed streamed = stream(recognizer, recordings[i]);
-        const double peerSeconds = peerRows.at(qsizetype(i)).toObject().value(QStringLiteral("seconds")).toDouble();
-        std::printf("%6.1f s  %14.2f s %12.2f s  %6.2f×  %8.2f s %12.2f s  %zu\n",
-            double(recordings[i].size() - kLeadInSamples) / 16000.0, streamed.releaseToText, peerSeconds,
-            streamed.releaseToText / peerSeconds, streamed.cpu, streamed.cpuAfterRelease,
-            streamed.recognition.tokenTimings ? streamed.recognition.tokenTimings->size() : std::size_t(0));
+    // A release in the middle of speech leaves the most to decode; one after a pause, as most dictations
+    // end, finds the pause's guess at the open utterance made or being made.
+    for (const std::size_t pause : {std::size_t(0), kPauseBeforeReleaseSamples}) {
+        std::printf("\nstream: fed 0.1 s blocks at the pace of speech, %s; release → text from the last block\n",
+            pause == 0 ? "released in the middle of speech" : "released after 0.5 s of silence");
+        std::printf("%8s  %14s %14s  %7s  %10s %14s  %s\n", "speech", "ours release→text", "NeMo whole", "ratio",
+            "ours CPU", "after release", "tokens");
+        for (std::size_t i = 0; i < recordings.size(); ++i) {
+            std::vector<float> samples = recordings[i];
+            samples.insert(samples.end(), pause, 0.0f);
+            const Streamed streamed = stream(recognizer, samples);
+            const double peerSeconds = peerRows.at(qsizetype(i)).toObject().value(QStringLiteral("seconds")).toDouble();
+            std::printf("%6.1f s  %14.2f s %12.2f s  %6.2f×  %8.2f s %12.2f s  %zu\n",
+                double(recordings[i].size() - kLeadInSamples) / 16000.0, streamed.releaseToText, peerSeconds,
+                streamed.releaseToText / peerSeconds, streamed.cpu, streamed.cpuAfterRelease,
+                streamed.recognition.tokenTimings ? streamed.recognition.tokenTimings->size() : std::size_t(0));
+        }
     }
     std::printf("resident: ours %.0f MiB after the load, %.0f MiB at the peak; NeMo %.0f MiB after the load, %.0f "
                 "MiB at the peak\n",
