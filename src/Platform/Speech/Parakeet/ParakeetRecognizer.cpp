@@ -14,6 +14,12 @@ namespace {
 // SentencePiece's word-boundary mark.
 const QString kWordBoundary = QStringLiteral("\u2581");
 
+bool isPunctuation(const QString& piece)
+{
+    const QString trimmed = piece.trimmed();
+    return !trimmed.isEmpty() && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.isPunct(); });
+}
+
 } // namespace
 
 ParakeetRecognizer::ParakeetRecognizer(std::shared_ptr<const ParakeetModel> model)
@@ -64,7 +70,7 @@ UtteranceTranscript ParakeetRecognizer::transcript(const std::vector<ParakeetTok
         const double end = (token.frame + std::max(token.duration, 1)) * seconds;
         transcript.textTokens.push_back(token.id);
         transcript.probabilities.push_back(token.confidence);
-        if (transcript.words.empty() || piece.startsWith(QLatin1Char(' ')))
+        if (transcript.words.empty() || piece.startsWith(QLatin1Char(' ')) || isPunctuation(piece))
             transcript.words.push_back(UtteranceWord {{}, {}, start, end, token.confidence, {}});
         UtteranceWord& word = transcript.words.back();
         word.text += piece;

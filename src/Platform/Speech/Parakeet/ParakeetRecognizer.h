@@ -28,8 +28,9 @@ public:
     // What `decode` returns for those tokens: the pieces' text ("▁" a space), a timing per token
     // (start at its frame, end after its duration, at least one frame), the mean confidence.
     Recognition recognition(const std::vector<ParakeetToken>& tokens) const;
-    // Those tokens as words: a piece with the word-boundary mark begins one, any other piece
-    // (punctuation too) goes on the word before it.
+    // Those tokens as words: a piece with the word-boundary mark begins one, and so does a mark of
+    // punctuation, timed as NeMo emitted it (the stream keeps it with the word before it); any
+    // other piece goes on the word before it.
     UtteranceTranscript transcript(const std::vector<ParakeetToken>& tokens) const;
 
     // As the stream's decoder: each utterance decoded afresh, as `decode` decodes it alone, so
