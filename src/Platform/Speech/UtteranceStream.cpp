@@ -315,16 +315,19 @@ UtteranceTranscript UtteranceStream::ownPart(
     own.textTokens.assign(tokens, tokens + long(tokensKept));
     const auto probabilities = transcript.probabilities.begin() + long(tokensBefore);
     own.probabilities.assign(probabilities, probabilities + long(tokensKept));
+    // The two utterances about a cut can place a word a little apart: it starts after the one before,
+    // and a word so moved moves the next in turn; the others keep the times their decode gave.
+    double earliest = previousEnd;
     for (size_t index = first; index < last; ++index) {
         UtteranceWord word = words[index];
-        // The two utterances about a cut can place a word a little apart: it starts after the one before.
-        word.start = std::max(offset + word.start, previousEnd);
+        const double start = offset + word.start;
+        word.start = std::max(start, earliest);
         word.end = std::max(offset + word.end, word.start);
+        earliest = word.start > start ? word.end : previousEnd;
         for (UtteranceWord::TimedToken& token : word.timedTokens) {
             token.start = std::clamp(offset + token.start, word.start, word.end);
             token.end = std::clamp(offset + token.end, token.start, word.end);
         }
-        previousEnd = word.end;
         own.words.push_back(std::move(word));
     }
     return own;

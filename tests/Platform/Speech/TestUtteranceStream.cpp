@@ -73,8 +73,9 @@ private Q_SLOTS:
         QCOMPARE(own.probabilities.size(), tokens.size());
     }
 
-    // Words are timed in the stream from the utterance's offset, each after the one before it
-    // (two utterances about a cut can place a word a little apart), and so are their tokens.
+    // Words are timed in the stream from the utterance's offset, the first after the words before
+    // it (two utterances about a cut can place a word a little apart), and so are their tokens; a
+    // word not moved leaves the next where its decode put it, as a whole decode would.
     void wordsAreTimedInTheStream()
     {
         UtteranceTranscript transcript;
@@ -86,9 +87,14 @@ private Q_SLOTS:
         UtteranceWord second = word(QStringLiteral(" go"), 0.4, 0.6);
         second.tokens = {3};
         second.timedTokens = {{0.4, 0.6, 0.5f}};
-        transcript.words = {first, second};
+        // Several tokens can be emitted at one frame: the next word starts before this one ends.
+        UtteranceWord third = word(QStringLiteral(" on"), 0.5, 0.7);
+        third.tokens = {4};
+        transcript.textTokens.push_back(4);
+        transcript.probabilities.push_back(0.5f);
+        transcript.words = {first, second, third};
         const UtteranceTranscript own = UtteranceStream::ownPart(transcript, 2.0, 0.0, kNoEnd, 2.25);
-        QCOMPARE(own.words.size(), std::size_t(2));
+        QCOMPARE(own.words.size(), std::size_t(3));
         QCOMPARE(own.words[0].start, 2.25);
         QCOMPARE(own.words[0].end, 2.3);
         QCOMPARE(own.words[0].timedTokens[0].start, 2.25);
@@ -97,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(own.words[0].timedTokens[1].end, 2.3);
         QCOMPARE(own.words[1].start, 2.4);
         QCOMPARE(own.words[1].timedTokens[0].end, 2.6);
-        QCOMPARE(own.textTokens, (std::vector<int> {1, 2, 3}));
+        QCOMPARE(own.words[2].start, 2.5);
+        QCOMPARE(own.textTokens, (std::vector<int> {1, 2, 3, 4}));
     }
 
     // An engine that gives no words keeps every token of each utterance.
