@@ -62,6 +62,9 @@ public:
     // How BindShortcuts answers: its response code, and whether the user added the shortcuts
     // (they come back in the results, as GNOME 48 gives them whatever the code).
     void setBindAnswer(uint answer, bool added);
+    // CreateSession's shortcuts reach the desktop no more, as behind newer portals (1.18 on):
+    // only BindShortcuts binds.
+    void dropSessionShortcuts();
 
     // Signals a press or release of a shortcut of the last shortcuts session.
     void activate(const QString& id);
@@ -80,6 +83,7 @@ public:
     QString answerSelect(const QVariantMap& options, const QDBusMessage& message);
     QString answerBind(const QString& session, const QList<FakePortalShortcutEntry>& shortcuts,
         const QVariantMap& options, const QDBusMessage& message);
+    QString answerList(const QString& session, const QVariantMap& options, const QDBusMessage& message);
     QString answerStart(const QVariantMap& options, const QDBusMessage& message);
     void typed(int keysym, bool pressed);
     void closeSession(const QString& path);
@@ -101,6 +105,7 @@ private:
     int m_closedRequests = 0;
     uint m_bindAnswer = 2;
     bool m_bindAdds = true;
+    bool m_dropSessionShortcuts = false;
     std::vector<Session> m_shortcutSessions;
     QString m_remoteSession;
     int m_starts = 0;
@@ -132,6 +137,11 @@ public Q_SLOTS:
         const QString&, const QVariantMap& options, const QDBusMessage& message)
     {
         return QDBusObjectPath(m_portal.answerBind(session.path(), shortcuts, options, message));
+    }
+    QDBusObjectPath ListShortcuts(
+        const QDBusObjectPath& session, const QVariantMap& options, const QDBusMessage& message)
+    {
+        return QDBusObjectPath(m_portal.answerList(session.path(), options, message));
     }
 
 private:

@@ -320,7 +320,31 @@ void EventTapsPortal::sessionCreated(
         bind(wanted);
         return;
     }
-    registered(wanted);
+    // Plasma 5 takes the shortcuts from the session's options. Newer desktop portals pass those
+    // on no more, and Plasma 6 binds only what BindShortcuts gives it.
+    {
+        std::lock_guard lock(m_mutex);
+        m_creating = true;
+    }
+    PortalRequest::send(m_bus, QString::fromLatin1(interface), QStringLiteral("ListShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session))}, {},
+        [self = QPointer(this), wanted, session](uint code, const QVariantMap& results, const QString&) {
+            if (!self || self->m_session != session)
+                return;
+            {
+                std::lock_guard lock(self->m_mutex);
+                self->m_creating = false;
+            }
+            // A portal that cannot list them is taken at its word.
+            QList<PortalShortcut> listed;
+            const QVariant list = results.value(QStringLiteral("shortcuts"));
+            if (list.canConvert<QDBusArgument>())
+                list.value<QDBusArgument>() >> listed;
+            if (code == 0 && listed.isEmpty())
+                self->bind(wanted);
+            else
+                self->registered(wanted);
+        });
 }
 
 void EventTapsPortal::bind(const std::map<QString, QString>& wanted)
@@ -334,7 +358,11 @@ void EventTapsPortal::bind(const std::map<QString, QString>& wanted)
         std::lock_guard lock(m_mutex);
         m_creating = true;
     }
-    mlog(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts (a dialog \"Add Keyboard Shortcuts\")"));
+    if (m_binding == Binding::bindShortcuts)
+        mlog(QStringLiteral(
+            "the desktop asks the user to add Mirvane's shortcuts (a dialog \"Add Keyboard Shortcuts\")"));
+    else
+        mlog(QStringLiteral("the desktop portal took no shortcuts with the session: they are bound now"));
     const QString session = m_session;
     PortalRequest::send(m_bus, QString::fromLatin1(interface), QStringLiteral("BindShortcuts"),
         {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString()}, {},

@@ -31,8 +31,9 @@ public:
     // The session's token: the desktop files the shortcuts under the app id and this token.
     static constexpr const char* sessionToken = "mirvane";
 
-    // How the desktop takes the shortcuts: from CreateSession's options (KDE), or through
-    // BindShortcuts (GNOME).
+    // How the desktop takes the shortcuts: from CreateSession's options (KDE Plasma 5; where the
+    // session lists none, as on Plasma 6, through BindShortcuts after it), or through
+    // BindShortcuts alone (GNOME, whose portal sends only the presses of a modifier alone).
     enum class Binding { inCreateSession, bindShortcuts };
 
     explicit EventTapsPortal(QDBusConnection bus = QDBusConnection::sessionBus(),

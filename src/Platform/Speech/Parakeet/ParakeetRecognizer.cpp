@@ -10,7 +10,7 @@
 namespace {
 
 // SentencePiece's word-boundary mark.
-const QString kWordBoundary = QStringLiteral("\u2581");
+const QString kPieceWordBoundary = QStringLiteral("\u2581");
 
 } // namespace
 
@@ -47,7 +47,7 @@ Recognition ParakeetRecognizer::recognition(const std::vector<ParakeetToken>& to
     double sum = 0.0;
     for (const ParakeetToken& token : tokens) {
         QString piece = pieces[std::size_t(token.id)];
-        piece.replace(kWordBoundary, QStringLiteral(" "));
+        piece.replace(kPieceWordBoundary, QStringLiteral(" "));
         text += piece;
         sum += double(token.confidence);
         timings.push_back(TokenTiming {piece, token.id, token.frame * seconds,
