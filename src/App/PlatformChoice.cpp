@@ -155,7 +155,10 @@ void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
         mlog(QStringLiteral("KWin's fake input is not Mirvane's: %1").arg(fakeInput->failure()));
         chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
     }
-    auto taps = std::make_unique<EventTapsPortal>();
+    // startplasma tells the session's Plasma version.
+    auto taps = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(),
+        qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 6 ? EventTapsPortal::Binding::bindAfterCreateSession
+                                                                 : EventTapsPortal::Binding::inCreateSession);
     if (taps->isAvailable()) {
         PlatformChoice::watch(*taps, *choice.laterNotices);
         // Where the user may read the keyboard devices, a modifier alone is held there (Plasma 6's

@@ -381,8 +381,8 @@ private Q_SLOTS:
         QCOMPARE(target.ask(QStringLiteral("text")).trimmed(), dictated);
     }
 
-    // KDE's editor, the terminal that pastes with Ctrl+Shift+V and the browser, as a Plasma user
-    // has them; KWin's script tells Mirvane which one is in front.
+    // KDE's editor, the terminal that pastes with Ctrl+Shift+V and the browser, as a Plasma 6
+    // user has them; KWin's script tells Mirvane which one is in front.
     void dictatesIntoKdeDesktopApplications_data()
     {
         QTest::addColumn<QString>("program");
@@ -393,8 +393,9 @@ private Q_SLOTS:
     void dictatesIntoKdeDesktopApplications()
     {
         QFETCH(QString, program);
-        if (!m_kwin)
-            QSKIP("KDE Plasma's applications");
+        // KWin 5.27's virtual output crashes foot, and Firefox 115 runs there on XWayland.
+        if (!m_kwinHoldsChord)
+            QSKIP("KDE Plasma 6's applications");
         if (QStandardPaths::findExecutable(program).isEmpty())
             QSKIP("not installed");
         QTemporaryDir folder;

@@ -166,23 +166,6 @@ void FakeDesktopPortal::dropSessionShortcuts()
     m_dropSessionShortcuts = true;
 }
 
-QString FakeDesktopPortal::answerList(const QString& session, const QVariantMap& options, const QDBusMessage& message)
-{
-    QList<FakePortalShortcutEntry> listed;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const Session& known : m_shortcutSessions) {
-            if (known.path != session)
-                continue;
-            for (const std::vector<Shortcut>* shortcuts : {&known.shortcuts, &known.bound}) {
-                for (const Shortcut& shortcut : *shortcuts)
-                    listed.append({shortcut.id, {{QStringLiteral("trigger_description"), shortcut.trigger}}});
-            }
-        }
-    }
-    return respond(message, options, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(listed)}});
-}
-
 QString FakeDesktopPortal::answerSelect(const QVariantMap& options, const QDBusMessage& message)
 {
     {

@@ -83,7 +83,6 @@ public:
     QString answerSelect(const QVariantMap& options, const QDBusMessage& message);
     QString answerBind(const QString& session, const QList<FakePortalShortcutEntry>& shortcuts,
         const QVariantMap& options, const QDBusMessage& message);
-    QString answerList(const QString& session, const QVariantMap& options, const QDBusMessage& message);
     QString answerStart(const QVariantMap& options, const QDBusMessage& message);
     void typed(int keysym, bool pressed);
     void closeSession(const QString& path);
@@ -137,11 +136,6 @@ public Q_SLOTS:
         const QString&, const QVariantMap& options, const QDBusMessage& message)
     {
         return QDBusObjectPath(m_portal.answerBind(session.path(), shortcuts, options, message));
-    }
-    QDBusObjectPath ListShortcuts(
-        const QDBusObjectPath& session, const QVariantMap& options, const QDBusMessage& message)
-    {
-        return QDBusObjectPath(m_portal.answerList(session.path(), options, message));
     }
 
 private:

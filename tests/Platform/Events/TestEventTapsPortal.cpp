@@ -123,7 +123,7 @@ private Q_SLOTS:
 
     // KDE Plasma 6 sends a modifier alone's Activated at its release, 1 ms before Deactivated:
     // a tap. Plasma 5.27 sends them at the press and at the release: a hold. Behind a newer
-    // portal, which passes CreateSession's shortcuts on no more, Plasma 6 binds them through
+    // portal, which passes CreateSession's shortcuts on no more, Plasma 6 takes them through
     // BindShortcuts, and the modifier still taps.
     void whenTheDesktopTellsDecidesTapOrHold_data()
     {
@@ -143,13 +143,15 @@ private Q_SLOTS:
         if (newerPortal)
             portal.dropSessionShortcuts();
         ManualClock clock;
-        EventTapsPortal taps(m_bus.client(), EventTapsPortal::Binding::inCreateSession, clock);
+        EventTapsPortal taps(m_bus.client(),
+            newerPortal ? EventTapsPortal::Binding::bindAfterCreateSession : EventTapsPortal::Binding::inCreateSession,
+            clock);
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt, true);
         QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
         QVERIFY(talk.manager.start());
         QVERIFY(registered.wait());
-        // Bound once, where the session took none.
+        // Bound after the session only where the session cannot take them.
         const std::vector<Shortcut> bound = newerPortal
             ? std::vector<Shortcut> {{QStringLiteral("Alt_R"), QStringLiteral("Alt_R")}}
             : std::vector<Shortcut> {};
