@@ -17,6 +17,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -179,9 +180,13 @@ private:
         QVERIFY2(QTest::qWaitFor(overlayShown, 10000), "the HUD did not show");
         QVERIFY2(inFront(target), front().constData());
         QVERIFY(speakIntoMicrophone());
+        QElapsedTimer released;
+        released.start();
         talk(false);
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(QStringLiteral("📋 paste")) > pastes; }, kDictationMs),
             qPrintable(m_app->logEnd()));
+        // A figure for the report, not a bound.
+        qInfo("release → paste: %lld ms", qint64(released.elapsed()));
         QVERIFY2(inFront(target), front().constData());
         QVERIFY2(QTest::qWaitFor([this] { return clipboardText() == kClipboardBefore; }, 10000),
             qPrintable(clipboardText()));
