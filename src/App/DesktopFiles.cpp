@@ -2,6 +2,7 @@
 
 #include "App/BrandStatusIcon.h"
 #include "App/DesktopExecArgument.h"
+#include "Platform/Events/KeyInjectorFakeInput.h"
 #include "Platform/Foundation/JsonCoding.h"
 #include "UI/Kit/BrandMark.h"
 
@@ -37,8 +38,11 @@ QByteArray desktopEntry(const QString& executable)
     return QStringLiteral(
         "[Desktop Entry]\nType=Application\nName=Mirvane\nGenericName=Dictation\n"
         "Comment=Push-to-talk dictation\nExec=%1 %u\nIcon=mirvane\nTerminal=false\nStartupNotify=true\n"
-        "Categories=Utility;Accessibility;\nMimeType=x-scheme-handler/mirvane;\n")
-        .arg(desktopExecArgument(executable))
+        "Categories=Utility;Accessibility;\nMimeType=x-scheme-handler/mirvane;\n"
+        // KWin lets the program that Exec names type the paste keys without a dialog. It splits
+        // the list at commas: a closing semicolon would become part of the name.
+        "X-KDE-Wayland-Interfaces=%2\n")
+        .arg(desktopExecArgument(executable), QString::fromLatin1(KeyInjectorFakeInput::interfaceName))
         .toUtf8();
 }
 

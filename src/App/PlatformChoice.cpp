@@ -7,6 +7,7 @@
 #include "Platform/Events/EventTapsPortal.h"
 #include "Platform/Events/EventTapsSplit.h"
 #include "Platform/Events/EventTapsX11.h"
+#include "Platform/Events/KeyInjectorFakeInput.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
 #include "Platform/Events/KeyInjectorX11.h"
@@ -140,11 +141,24 @@ KeyInjectorRemoteDesktop* chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route ro
     return chosen;
 }
 
-// KDE Plasma: the GlobalShortcuts and RemoteDesktop portals, data-control and KWin's scripting.
+// KDE Plasma: KWin's fake input where Mirvane's desktop entry gets it, else the RemoteDesktop
+// portal (which asks the user on Plasma 6); the GlobalShortcuts portal, data-control and KWin's
+// scripting.
 void chooseKWin(const DesktopSession& session, PlatformChoice& choice)
 {
-    chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
-    auto taps = std::make_unique<EventTapsPortal>();
+    auto fakeInput = std::make_unique<KeyInjectorFakeInput>(
+        QString::fromLatin1(DesktopFiles::appId), session.facts.waylandDisplay);
+    if (fakeInput->isAvailable()) {
+        mlog(QStringLiteral("keys are typed through KWin's fake input"));
+        choice.keys = std::move(fakeInput);
+    } else {
+        mlog(QStringLiteral("KWin's fake input is not Mirvane's: %1").arg(fakeInput->failure()));
+        chooseRemoteDesktop(KeyInjectorRemoteDesktop::Route::portal, choice);
+    }
+    // startplasma tells the session's Plasma version.
+    auto taps = std::make_unique<EventTapsPortal>(QDBusConnection::sessionBus(),
+        qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 6 ? EventTapsPortal::Binding::bindAfterCreateSession
+                                                                 : EventTapsPortal::Binding::inCreateSession);
     if (taps->isAvailable()) {
         PlatformChoice::watch(*taps, *choice.laterNotices);
         // Where the user may read the keyboard devices, a modifier alone is held there (Plasma 6's

@@ -65,6 +65,9 @@ private Q_SLOTS:
             = QString::fromUtf8(DesktopFiles::desktopEntry(QStringLiteral("/home/a b/.local/bin/mirvane")));
         QVERIFY2(entry.contains(QStringLiteral("\nExec=\"/home/a b/.local/bin/mirvane\" %u\n")), qPrintable(entry));
         QVERIFY(entry.contains(QStringLiteral("\nMimeType=x-scheme-handler/mirvane;\n")));
+        // KWin 6 reads the list with commas between names and nothing after the last.
+        QVERIFY2(
+            entry.contains(QStringLiteral("\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")), qPrintable(entry));
     }
 
     void theFilesPassTheDesktopsValidators_data()

@@ -5,6 +5,7 @@
 #include "support/PasteTargetProcess.h"
 #include "support/WaylandDictation.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,9 +88,13 @@ private:
         QVERIFY2(QTest::qWaitFor(overlayShown, 10000), "the HUD did not show");
         QCOMPARE(focusedWindow(), target);
         QVERIFY(speakIntoMicrophone());
+        QElapsedTimer released;
+        released.start();
         QVERIFY(m_keyboard->postKey(kRightOption, false));
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(QStringLiteral("📋 pasted")) > pastes; }, kDictationMs),
             qPrintable(m_app->logEnd()));
+        // A figure for the report, not a bound.
+        qInfo("release → paste: %lld ms", qint64(released.elapsed()));
         QCOMPARE(focusedWindow(), target);
         // Put back once the paste had its time, unless someone else wrote meanwhile.
         QVERIFY2(

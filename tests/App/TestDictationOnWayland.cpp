@@ -1,5 +1,6 @@
 #include "Platform/Accessibility/AccessibilityAtspi.h"
 #include "Platform/Accessibility/FocusAccessibilityAtspi.h"
+#include "Platform/Events/KeyInjectorFakeInput.h"
 #include "Platform/Events/KeyInjectorRemoteDesktop.h"
 #include "Platform/Events/KeyTable.h"
 #include "Platform/Events/PortalRequest.h"
@@ -10,20 +11,23 @@
 #include "support/DesktopTestMain.h"
 #include "support/MirvaneProcess.h"
 #include "support/PasteTargetProcess.h"
-#include "support/PortalKeycodes.h"
 #include "support/WaylandDictation.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
+#include <vector>
 
 using namespace WaylandDictation;
 
@@ -33,17 +37,26 @@ namespace {
 constexpr int kLaunchMs = 60000;
 constexpr int kDictationMs = 60000;
 const QString kClipboardBefore = QStringLiteral("the user's clipboard, kept");
-// linux/input-event-codes.h
-constexpr int kEvdevRightAlt = 100;
+
+// Writes `entry` as the desktop entry `name` of the user's applications.
+bool installDesktopEntry(const QString& name, const QString& entry)
+{
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QFile installed(applications + QLatin1Char('/') + name);
+    return QDir().mkpath(applications) && installed.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && installed.write(entry.toUtf8()) == entry.toUtf8().size();
+}
 
 } // namespace
 
 // Runs inside a headless KWin or mutter session (scripts/lib/wayland-session.sh) within the desktop
 // session, whose sound server gives the microphone: a whole dictation (the talk shortcut pressed,
 // speech from the microphone, the shortcut released) must reach a native Wayland GTK 4 editor and
-// a native Qt field, the user's clipboard must be put back, and the target must keep the focus.
-// On KDE the talk key is held through the GlobalShortcuts portal, pressed and released on a
-// remote-desktop keyboard of the test's own. GNOME Shell 48 binds it through the same portal for
+// a native Qt field (on KDE also kwrite, a terminal and Firefox), the user's clipboard must be put
+// back, and the target must keep the focus. On KDE, Mirvane and the test both type through KWin's
+// fake input, which their desktop entries ask for; the talk key goes through the GlobalShortcuts
+// portal: Plasma 5 holds Right Alt, Plasma 6 tells of a modifier alone only at its release, so
+// the chord Mirvane registers beside it (Ctrl+Alt+Space) is held. GNOME Shell 48 binds it through the same portal for
 // an application installed with its desktop entry, once the user adds it in GNOME's dialog
 // (the test presses "Add"), and sends only the presses of a modifier alone: Right Alt is tapped
 // to start and again to stop. Elsewhere GNOME gives no global shortcuts: the desktop's custom
@@ -55,15 +68,18 @@ class TestDictationOnWayland : public QObject
 
 private:
     bool m_kwin = false;
+    // Plasma 6 tells of a modifier alone only at its release: the chord Mirvane adds is held.
+    bool m_kwinHoldsChord = false;
     // GNOME's portal holds the talk key (GNOME Shell 48).
     bool m_portalToggle = false;
     std::unique_ptr<MirvaneProcess> m_app;
     std::unique_ptr<AccessibilityAtspi> m_atspi;
     std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
     std::unique_ptr<Workspace> m_workspace;
-    // The test's own keyboards: for the editor's save, and on KDE for the talk key.
-    std::unique_ptr<KeyInjectorRemoteDesktop> m_keys;
-    PortalKeycodes m_keycodes;
+    // The test's own keyboard, for the editors' save and the terminal's Return, and on KDE for
+    // the talk key: KWin's fake input there, mutter's remote desktop on GNOME.
+    std::unique_ptr<KeyInjectorFakeInput> m_fakeInput;
+    std::unique_ptr<KeyInjectorRemoteDesktop> m_remoteDesktop;
     QProcess m_clipboardOwner;
 
     bool inFront(qint64 pid) const
@@ -115,15 +131,33 @@ private:
                           {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o")});
     }
 
+    KeyInjector& keys() const
+    {
+        if (m_fakeInput)
+            return *m_fakeInput;
+        return *m_remoteDesktop;
+    }
+
     void talk(bool down)
     {
+        if (m_kwinHoldsChord) {
+            const std::vector<qint64> chord {VirtualKey::leftControl, VirtualKey::leftOption, VirtualKey::space};
+            if (down) {
+                for (qint64 key : chord)
+                    QVERIFY(keys().postKey(key, true));
+            } else {
+                for (auto key = chord.rbegin(); key != chord.rend(); ++key)
+                    QVERIFY(keys().postKey(*key, false));
+            }
+            return;
+        }
         if (m_kwin) {
-            QVERIFY(m_keycodes.post(kEvdevRightAlt, down));
+            QVERIFY(keys().postKey(VirtualKey::rightOption, down));
             return;
         }
         if (m_portalToggle) {
-            QVERIFY(m_keys->postKey(VirtualKey::rightOption, true));
-            QVERIFY(m_keys->postKey(VirtualKey::rightOption, false));
+            QVERIFY(keys().postKey(VirtualKey::rightOption, true));
+            QVERIFY(keys().postKey(VirtualKey::rightOption, false));
             return;
         }
         QCOMPARE(QProcess::execute(QStringLiteral(MIRVANE_EXECUTABLE),
@@ -146,26 +180,92 @@ private:
         QVERIFY2(QTest::qWaitFor(overlayShown, 10000), "the HUD did not show");
         QVERIFY2(inFront(target), front().constData());
         QVERIFY(speakIntoMicrophone());
+        QElapsedTimer released;
+        released.start();
         talk(false);
         QVERIFY2(QTest::qWaitFor([&] { return m_app->log().count(QStringLiteral("📋 paste")) > pastes; }, kDictationMs),
             qPrintable(m_app->logEnd()));
+        // A figure for the report, not a bound.
+        qInfo("release → paste: %lld ms", qint64(released.elapsed()));
         QVERIFY2(inFront(target), front().constData());
         QVERIFY2(QTest::qWaitFor([this] { return clipboardText() == kClipboardBefore; }, 10000),
             qPrintable(clipboardText()));
     }
 
-    // KDE's portal opens a session only once a window is up: it finds no screen to offer before.
-    void openKeys()
+    void openRemoteDesktop()
     {
-        if (m_keys->isAvailable())
-            return;
-        m_keys->start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_keys->state() == KeyInjectorRemoteDesktop::State::ready
-                || m_keys->state() == KeyInjectorRemoteDesktop::State::refused,
+        m_remoteDesktop->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_remoteDesktop->state() == KeyInjectorRemoteDesktop::State::ready
+                || m_remoteDesktop->state() == KeyInjectorRemoteDesktop::State::refused,
             20000);
-        QCOMPARE(m_keys->state(), KeyInjectorRemoteDesktop::State::ready);
-        if (m_kwin)
-            QVERIFY(m_keycodes.open(20000));
+        QCOMPARE(m_remoteDesktop->state(), KeyInjectorRemoteDesktop::State::ready);
+    }
+
+    // KWin reads a new desktop entry a moment after it appears, and decides for each connection
+    // once: the test's own fake input, asked for anew until KWin offers it, tells when it has.
+    void openFakeInput()
+    {
+        QVERIFY(installDesktopEntry(QStringLiteral("mirvane-test-keys.desktop"),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Mirvane's test keyboard\nExec=%1\nNoDisplay=true\n"
+                           "X-KDE-Wayland-Interfaces=%2\n")
+                .arg(QCoreApplication::applicationFilePath(),
+                    QString::fromLatin1(KeyInjectorFakeInput::interfaceName))));
+        QVERIFY2(QTest::qWaitFor(
+                     [this] {
+                         m_fakeInput = std::make_unique<KeyInjectorFakeInput>(QStringLiteral("mirvane-test"));
+                         return m_fakeInput->isAvailable();
+                     },
+                     kLaunchMs),
+            qPrintable(m_fakeInput->failure()));
+    }
+
+    // A page whose field has the focus and holds "ready" (then the paste after it), in a
+    // profile without first-run pages.
+    static QStringList firefoxArguments(const QTemporaryDir& folder)
+    {
+        const QString page = folder.filePath(QStringLiteral("page.html"));
+        const QString profile = folder.filePath(QStringLiteral("profile"));
+        QDir().mkpath(profile);
+        QFile html(page);
+        html.open(QIODevice::WriteOnly);
+        html.write("<!DOCTYPE html><meta charset=utf-8><title>dictation page</title>"
+                   "<textarea id=box autofocus rows=6 cols=60>ready</textarea>"
+                   "<script>const box = document.getElementById('box'); box.setSelectionRange(5, 5);</script>");
+        QFile preferences(profile + QStringLiteral("/user.js"));
+        preferences.open(QIODevice::WriteOnly);
+        preferences.write("user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                          "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                          "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                          "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                          "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                          "user_pref(\"app.update.enabled\", false);\n");
+        return {
+            QStringLiteral("--no-remote"), QStringLiteral("--profile"), profile, QUrl::fromLocalFile(page).toString()};
+    }
+
+    // The text of the browser's focused field, over AT-SPI; empty while it has none.
+    QString pageFieldText(qint64 pid) const
+    {
+        const AccessibilityResult<AccessibleElement> field = m_accessibility->focusedElement(pid, 2.0);
+        if (!field.value)
+            return {};
+        return m_accessibility->value(*field.value, 2.0).value.value_or(QString());
+    }
+
+    // Dictates into the application `pid` has in front, once it is there.
+    QString dictateInto(qint64 pid)
+    {
+        if (!QTest::qWaitFor([&] { return inFront(pid); }, 30000)) {
+            QTest::qFail(front().constData(), __FILE__, __LINE__);
+            return {};
+        }
+        dictate(pid);
+        if (QTest::currentTestFailed())
+            return {};
+        const QString dictated = lastHistoryText().trimmed();
+        if (dictated.isEmpty())
+            QTest::qFail(qPrintable(m_app->logEnd()), __FILE__, __LINE__);
+        return dictated;
     }
 
 private Q_SLOTS:
@@ -173,6 +273,7 @@ private Q_SLOTS:
     {
         QVERIFY2(!qEnvironmentVariableIsEmpty("MIRVANE_TEST_WAYLAND_SESSION"), "run under wayland-session.sh");
         m_kwin = qgetenv("XDG_CURRENT_DESKTOP") == "KDE";
+        m_kwinHoldsChord = m_kwin && qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 6;
         m_atspi = std::make_unique<AccessibilityAtspi>();
         m_accessibility = std::make_unique<FocusAccessibilityAtspi>(m_atspi->worker());
         if (m_kwin)
@@ -181,25 +282,21 @@ private Q_SLOTS:
         else
             m_workspace = std::make_unique<WorkspaceAtspi>(*m_accessibility);
         QVERIFY(m_workspace->isAvailable());
-        m_keys = std::make_unique<KeyInjectorRemoteDesktop>(
-            m_kwin ? KeyInjectorRemoteDesktop::Route::portal : KeyInjectorRemoteDesktop::Route::mutter);
-        // mutter's seat has no keyboard until the session's first key, and windows bind to it
-        // only then: opened before any window, no key of the test is lost.
-        if (!m_kwin)
-            openKeys();
-
         QVERIFY(keepHistory());
         // Installed as the self-install installs it: the desktop knows the app id by its entry,
-        // whose program must exist.
-        const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
-        QVERIFY(QDir().mkpath(applications));
+        // and KWin its program by the entry's Exec, which must exist.
         QString entry = fileText(QStringLiteral(MIRVANE_DESKTOP_ENTRY));
         entry.replace(QRegularExpression(QStringLiteral("^Exec=.*$"), QRegularExpression::MultilineOption),
             QStringLiteral("Exec=\"%1\" %u").arg(QStringLiteral(MIRVANE_EXECUTABLE)));
-        QFile installed(applications + QStringLiteral("/app.mirvane.mirvane.desktop"));
-        QVERIFY(installed.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(installed.write(entry.toUtf8()) == entry.toUtf8().size());
-        installed.close();
+        QVERIFY(installDesktopEntry(QStringLiteral("app.mirvane.mirvane.desktop"), entry));
+        if (m_kwin) {
+            openFakeInput();
+        } else {
+            // mutter's seat has no keyboard until the session's first key, and windows bind to
+            // it only then: opened before any window, no key of the test is lost.
+            m_remoteDesktop = std::make_unique<KeyInjectorRemoteDesktop>(KeyInjectorRemoteDesktop::Route::mutter);
+            openRemoteDesktop();
+        }
         if (!m_kwin)
             QVERIFY2(
                 QTest::qWaitFor([] { return portalKnowsTheEntry(); }, kLaunchMs), "the portal never found the entry");
@@ -208,8 +305,10 @@ private Q_SLOTS:
         QVERIFY2(m_app->hasLine(m_kwin ? QStringLiteral("Wayland session on KDE Plasma")
                                        : QStringLiteral("Wayland session on GNOME")),
             qPrintable(m_app->log()));
-        QVERIFY2(m_app->waitForLine(
-                     QStringLiteral("keys are typed through the desktop's remote-desktop session"), kLaunchMs),
+        QVERIFY2(
+            m_app->waitForLine(m_kwin ? QStringLiteral("keys are typed through KWin's fake input")
+                                      : QStringLiteral("keys are typed through the desktop's remote-desktop session"),
+                kLaunchMs),
             qPrintable(m_app->log()));
         QVERIFY2(
             m_app->waitForLine(QStringLiteral("mirvane: Parakeet model ready."), kLaunchMs), qPrintable(m_app->log()));
@@ -263,15 +362,10 @@ private Q_SLOTS:
         const QString notePath = folder.filePath(QStringLiteral("dictated.txt"));
         QProcess editor;
         QVERIFY(startNativeEditor(editor, notePath));
-        QVERIFY(QTest::qWaitFor([&] { return inFront(editor.processId()); }, 30000));
-        openKeys();
-
-        dictate(editor.processId());
+        const QString dictated = dictateInto(editor.processId());
         if (QTest::currentTestFailed())
             return;
-        const QString dictated = lastHistoryText().trimmed();
-        QVERIFY2(!dictated.isEmpty(), qPrintable(m_app->logEnd()));
-        QVERIFY(m_keys->postChord(VirtualKey::s, KeyTable::controlFlag));
+        QVERIFY(keys().postChord(VirtualKey::s, KeyTable::controlFlag));
         QVERIFY2(QTest::qWaitFor([&] { return !fileText(notePath).isEmpty(); }, 10000), qPrintable(m_app->logEnd()));
         qInfo("dictated into GTK 4: %s", qPrintable(dictated));
         QCOMPARE(fileText(notePath).trimmed(), dictated);
@@ -285,16 +379,71 @@ private Q_SLOTS:
         PasteTargetProcess target(QStringLiteral(MIRVANE_PASTE_TARGET_APP), QStringLiteral("wayland"));
         QVERIFY(target.start());
         QCOMPARE(target.ask(QStringLiteral("field |0")), QStringLiteral("ok"));
-        QVERIFY(QTest::qWaitFor([&] { return inFront(target.pid()); }, 30000));
-        openKeys();
-
-        dictate(target.pid());
+        const QString dictated = dictateInto(target.pid());
         if (QTest::currentTestFailed())
             return;
-        const QString dictated = lastHistoryText().trimmed();
-        QVERIFY2(!dictated.isEmpty(), qPrintable(m_app->logEnd()));
         qInfo("dictated into Qt: %s", qPrintable(dictated));
         QCOMPARE(target.ask(QStringLiteral("text")).trimmed(), dictated);
+    }
+
+    // KDE's editor, the terminal that pastes with Ctrl+Shift+V and the browser, as a Plasma 6
+    // user has them; KWin's script tells Mirvane which one is in front.
+    void dictatesIntoKdeDesktopApplications_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("kwrite") << QStringLiteral("kwrite");
+        QTest::newRow("terminal") << QStringLiteral("foot");
+        QTest::newRow("browser") << QStringLiteral("firefox-esr");
+    }
+    void dictatesIntoKdeDesktopApplications()
+    {
+        QFETCH(QString, program);
+        // KWin 5.27's virtual output crashes foot, and Firefox 115 runs there on XWayland.
+        if (!m_kwinHoldsChord)
+            QSKIP("KDE Plasma 6's applications");
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            QSKIP("not installed");
+        QTemporaryDir folder;
+        const QString witness = folder.filePath(QStringLiteral("dictated.txt"));
+        QProcess application;
+        if (program == QLatin1String("kwrite")) {
+            QFile empty(witness);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            application.start(program, {witness});
+        } else if (program == QLatin1String("foot")) {
+            // The line the shell reads, Return ending it, is what the terminal took.
+            application.start(program,
+                {QStringLiteral("sh"), QStringLiteral("-c"),
+                    QStringLiteral("IFS= read -r line && printf %s \"$line\" >\"$0\""), witness});
+        } else {
+            application.start(program, firefoxArguments(folder));
+        }
+        QVERIFY(application.waitForStarted());
+        if (program == QLatin1String("firefox-esr"))
+            QVERIFY2(QTest::qWaitFor(
+                         [&] { return pageFieldText(application.processId()) == QLatin1String("ready"); }, 60000),
+                "the page's field never had the focus");
+        const QString dictated = dictateInto(application.processId());
+        if (QTest::currentTestFailed())
+            return;
+        if (program == QLatin1String("kwrite"))
+            QVERIFY(keys().postChord(VirtualKey::s, KeyTable::controlFlag));
+        else if (program == QLatin1String("foot"))
+            QVERIFY(
+                keys().postKey(VirtualKey::carriageReturn, true) && keys().postKey(VirtualKey::carriageReturn, false));
+        qInfo("dictated into %s: %s", qPrintable(program), qPrintable(dictated));
+        if (program == QLatin1String("firefox-esr")) {
+            QVERIFY2(QTest::qWaitFor([&] { return pageFieldText(application.processId()).contains(dictated); }, 10000),
+                qPrintable(pageFieldText(application.processId())));
+        } else {
+            QVERIFY2(QTest::qWaitFor([&] { return !fileText(witness).trimmed().isEmpty(); }, 10000),
+                qPrintable(m_app->logEnd()));
+            QCOMPARE(fileText(witness).trimmed(), dictated);
+        }
+        application.terminate();
+        if (!application.waitForFinished(10000))
+            application.kill();
     }
 };
 

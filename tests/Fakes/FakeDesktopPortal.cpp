@@ -106,10 +106,11 @@ QString FakeDesktopPortal::answerCreate(
     session.token = options.value(QStringLiteral("session_handle_token")).toString();
     session.path
         = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2").arg(senderPart(message), session.token);
-    session.shortcuts = shortcutsIn(options.value(QStringLiteral("shortcuts")));
     uint answer = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (!m_dropSessionShortcuts)
+            session.shortcuts = shortcutsIn(options.value(QStringLiteral("shortcuts")));
         answer = m_createAnswer;
         if (interface.endsWith(QStringLiteral("GlobalShortcuts")))
             m_shortcutSessions.push_back(session);
@@ -157,6 +158,12 @@ QString FakeDesktopPortal::answerBind(const QString& session, const QList<FakePo
                     {QStringLiteral("trigger_description"), QStringLiteral("Press ") + entry.id}}});
     }
     return respond(message, options, answer, {{QStringLiteral("shortcuts"), QVariant::fromValue(added)}});
+}
+
+void FakeDesktopPortal::dropSessionShortcuts()
+{
+    std::lock_guard lock(m_mutex);
+    m_dropSessionShortcuts = true;
 }
 
 QString FakeDesktopPortal::answerSelect(const QVariantMap& options, const QDBusMessage& message)

@@ -62,6 +62,9 @@ public:
     // How BindShortcuts answers: its response code, and whether the user added the shortcuts
     // (they come back in the results, as GNOME 48 gives them whatever the code).
     void setBindAnswer(uint answer, bool added);
+    // CreateSession's shortcuts reach the desktop no more, as behind newer portals (1.18 on):
+    // only BindShortcuts binds.
+    void dropSessionShortcuts();
 
     // Signals a press or release of a shortcut of the last shortcuts session.
     void activate(const QString& id);
@@ -101,6 +104,7 @@ private:
     int m_closedRequests = 0;
     uint m_bindAnswer = 2;
     bool m_bindAdds = true;
+    bool m_dropSessionShortcuts = false;
     std::vector<Session> m_shortcutSessions;
     QString m_remoteSession;
     int m_starts = 0;

@@ -17,6 +17,9 @@
 
 namespace {
 
+// How long the portal may take to close a session before the next one is asked for.
+constexpr int kSessionCloseMs = 2000;
+
 // One entry of the portal's shortcut list: its id and its description and preferred trigger.
 struct PortalShortcut
 {
@@ -274,9 +277,11 @@ void EventTapsPortal::updateSession()
         m_creating = true;
     }
     if (!m_session.isEmpty()) {
+        // The next session has the same handle, which the portal refuses (2) while the old one
+        // is still open: its answer to Close tells that it is gone.
         m_bus.call(QDBusMessage::createMethodCall(QString::fromLatin1(PortalRequest::service), m_session,
                        QStringLiteral("org.freedesktop.portal.Session"), QStringLiteral("Close")),
-            QDBus::NoBlock);
+            QDBus::Block, kSessionCloseMs);
         m_session.clear();
         m_registered.clear();
         m_held.clear();
@@ -316,7 +321,7 @@ void EventTapsPortal::sessionCreated(
         return;
     }
     m_session = session;
-    if (m_binding == Binding::bindShortcuts) {
+    if (m_binding != Binding::inCreateSession) {
         bind(wanted);
         return;
     }
@@ -334,7 +339,10 @@ void EventTapsPortal::bind(const std::map<QString, QString>& wanted)
         std::lock_guard lock(m_mutex);
         m_creating = true;
     }
-    mlog(QStringLiteral("the desktop asks the user to add Mirvane's shortcuts (a dialog \"Add Keyboard Shortcuts\")"));
+    if (m_binding == Binding::bindShortcuts)
+        mlog(QStringLiteral(
+            "the desktop asks the user to add Mirvane's shortcuts (a dialog \"Add Keyboard Shortcuts\")"));
+
     const QString session = m_session;
     PortalRequest::send(m_bus, QString::fromLatin1(interface), QStringLiteral("BindShortcuts"),
         {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString()}, {},

@@ -31,9 +31,11 @@ public:
     // The session's token: the desktop files the shortcuts under the app id and this token.
     static constexpr const char* sessionToken = "mirvane";
 
-    // How the desktop takes the shortcuts: from CreateSession's options (KDE), or through
-    // BindShortcuts (GNOME).
-    enum class Binding { inCreateSession, bindShortcuts };
+    // How the desktop takes the shortcuts: from CreateSession's options (KDE Plasma 5), through
+    // BindShortcuts after the session, which binds them without asking (KDE Plasma 6: newer
+    // portals pass CreateSession's shortcuts on no more), or through BindShortcuts, which asks
+    // the user and then sends only the presses of a modifier alone (GNOME).
+    enum class Binding { inCreateSession, bindAfterCreateSession, bindShortcuts };
 
     explicit EventTapsPortal(QDBusConnection bus = QDBusConnection::sessionBus(),
         Binding binding = Binding::inCreateSession, Clock& clock = Clock::system(), QObject* parent = nullptr);

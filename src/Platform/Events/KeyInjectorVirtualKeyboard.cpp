@@ -1,6 +1,7 @@
 #include "Platform/Events/KeyInjectorVirtualKeyboard.h"
 
 #include "Platform/Events/KeyTable.h"
+#include "Platform/Events/XkbKeycodes.h"
 #include "Platform/WaylandProtocols/WaylandConnection.h"
 
 #include <chrono>
@@ -14,12 +15,6 @@
 #include <xkbcommon/xkbcommon.h>
 
 namespace {
-
-// wl_keyboard's key states, which the virtual keyboard takes.
-constexpr uint32_t keyReleased = 0;
-constexpr uint32_t keyPressed = 1;
-// Evdev codes are X keycodes less 8.
-constexpr uint32_t evdevOffset = 8;
 
 uint32_t milliseconds()
 {
@@ -90,23 +85,10 @@ struct KeyInjectorVirtualKeyboard::Connection
         return written;
     }
 
-    // The keycode whose first level gives `keysym` in the first layout; 0 when none does.
-    xkb_keycode_t keycodeFor(xkb_keysym_t keysym) const
-    {
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
-            const xkb_keysym_t* syms = nullptr;
-            const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
-            for (int i = 0; i < count; ++i) {
-                if (syms[i] == keysym)
-                    return code;
-            }
-        }
-        return 0;
-    }
-
     void send(xkb_keycode_t code, bool down)
     {
-        zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), code - evdevOffset, down ? keyPressed : keyReleased);
+        zwp_virtual_keyboard_v1_key(keyboard, milliseconds(), code - XkbKeycodes::evdevOffset,
+            down ? XkbKeycodes::keyPressed : XkbKeycodes::keyReleased);
         xkb_state_update_key(state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
         zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
             xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
@@ -156,7 +138,7 @@ bool KeyInjectorVirtualKeyboard::postKey(qint64 keyCode, bool down)
     std::lock_guard lock(m_mutex);
     Connection& c = *m_connection;
     const auto sym = KeyTable::keysym(keyCode);
-    const xkb_keycode_t code = c.alive() && sym ? c.keycodeFor(*sym) : 0;
+    const xkb_keycode_t code = c.alive() && sym ? XkbKeycodes::forKeysym(c.keymap, *sym) : 0;
     if (code == 0)
         return false;
     c.send(code, down);
@@ -168,14 +150,10 @@ bool KeyInjectorVirtualKeyboard::postChord(qint64 keyCode, quint64 flags)
     std::lock_guard lock(m_mutex);
     Connection& c = *m_connection;
     const auto sym = KeyTable::keysym(keyCode);
-    const xkb_keycode_t key = c.alive() && sym ? c.keycodeFor(*sym) : 0;
+    const xkb_keycode_t key = c.alive() && sym ? XkbKeycodes::forKeysym(c.keymap, *sym) : 0;
     if (key == 0)
         return false;
-    std::vector<xkb_keycode_t> modifiers;
-    for (quint32 modifier : KeyTable::modifierKeysyms(flags)) {
-        if (const xkb_keycode_t code = c.keycodeFor(modifier))
-            modifiers.push_back(code);
-    }
+    const std::vector<xkb_keycode_t> modifiers = XkbKeycodes::modifiers(c.keymap, flags);
     for (xkb_keycode_t code : modifiers)
         c.send(code, true);
     c.send(key, true);

@@ -122,26 +122,41 @@ private Q_SLOTS:
     }
 
     // KDE Plasma 6 sends a modifier alone's Activated at its release, 1 ms before Deactivated:
-    // a tap. Plasma 5.27 sends them at the press and at the release: a hold.
+    // a tap. Plasma 5.27 sends them at the press and at the release: a hold. Behind a newer
+    // portal, which passes CreateSession's shortcuts on no more, Plasma 6 takes them through
+    // BindShortcuts, and the modifier still taps.
     void whenTheDesktopTellsDecidesTapOrHold_data()
     {
         QTest::addColumn<double>("apart");
+        QTest::addColumn<bool>("newerPortal");
         QTest::addColumn<QString>("second");
-        QTest::newRow("Plasma 6: together at the release") << 0.001 << QStringLiteral("tap");
-        QTest::newRow("Plasma 5.27: held 0.3 s") << 0.3 << QStringLiteral("release");
+        QTest::newRow("Plasma 6: together at the release") << 0.001 << false << QStringLiteral("tap");
+        QTest::newRow("Plasma 6 behind a newer portal") << 0.001 << true << QStringLiteral("tap");
+        QTest::newRow("Plasma 5.27: held 0.3 s") << 0.3 << false << QStringLiteral("release");
     }
     void whenTheDesktopTellsDecidesTapOrHold()
     {
         QFETCH(double, apart);
+        QFETCH(bool, newerPortal);
         QFETCH(QString, second);
         FakeDesktopPortal portal(m_bus.address());
+        if (newerPortal)
+            portal.dropSessionShortcuts();
         ManualClock clock;
-        EventTapsPortal taps(m_bus.client(), EventTapsPortal::Binding::inCreateSession, clock);
+        EventTapsPortal taps(m_bus.client(),
+            newerPortal ? EventTapsPortal::Binding::bindAfterCreateSession : EventTapsPortal::Binding::inCreateSession,
+            clock);
         ManualMainQueue queue;
         Manager talk(taps, queue, rightAlt, true);
         QSignalSpy registered(&taps, &EventTapsPortal::shortcutsRegistered);
         QVERIFY(talk.manager.start());
         QVERIFY(registered.wait());
+        // Bound after the session only where the session cannot take them.
+        const std::vector<Shortcut> bound = newerPortal
+            ? std::vector<Shortcut> {{QStringLiteral("Alt_R"), QStringLiteral("Alt_R")}}
+            : std::vector<Shortcut> {};
+        QCOMPARE(lastSession(portal)->bound, bound);
+        QVERIFY(taps.toggledTriggers().isEmpty());
         portal.activate(QStringLiteral("Alt_R"));
         QTRY_VERIFY((queue.runPending(), talk.fired.size() == 1));
         clock.advance(apart);

@@ -31,6 +31,7 @@ class TestWaylandDesktop : public QObject
 
 private:
     bool m_kwin = false;
+    bool m_plasma6 = false;
     QTemporaryDir m_folder;
     std::unique_ptr<AccessibilityAtspi> m_atspi;
     std::unique_ptr<FocusAccessibilityAtspi> m_accessibility;
@@ -78,6 +79,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("MIRVANE_TEST_WAYLAND_SESSION"))
             QSKIP("runs in the session of scripts/lib/wayland-session.sh");
         m_kwin = qgetenv("XDG_CURRENT_DESKTOP") == "KDE";
+        m_plasma6 = m_kwin && qEnvironmentVariableIntValue("KDE_SESSION_VERSION") >= 6;
         m_atspi = std::make_unique<AccessibilityAtspi>();
         m_accessibility = std::make_unique<FocusAccessibilityAtspi>(m_atspi->worker());
         if (m_kwin)
@@ -97,6 +99,10 @@ private Q_SLOTS:
 
     void typesIntoGtk4Editor()
     {
+        // Plasma 6's portal refuses the session headless (answer 2); KWin's fake input, which
+        // Mirvane types through there, is tested by the dictation test.
+        if (m_plasma6)
+            QSKIP("Plasma 6's RemoteDesktop portal refuses a headless session");
         const QString file = m_folder.filePath(QStringLiteral("gtk4.txt"));
         QProcess editor;
         QVERIFY(startNativeEditor(editor, file));
@@ -112,6 +118,10 @@ private Q_SLOTS:
 
     void typesIntoQtField()
     {
+        // Plasma 6's portal refuses the session headless (answer 2); KWin's fake input, which
+        // Mirvane types through there, is tested by the dictation test.
+        if (m_plasma6)
+            QSKIP("Plasma 6's RemoteDesktop portal refuses a headless session");
         PasteTargetProcess target(QStringLiteral(MIRVANE_PASTE_TARGET_APP), QStringLiteral("wayland"));
         QVERIFY(target.start());
         QCOMPARE(target.ask(QStringLiteral("field |")), QStringLiteral("ok"));
@@ -122,12 +132,14 @@ private Q_SLOTS:
         target.stop();
     }
 
-    // KDE's GlobalShortcuts portal takes the shortcuts as CreateSession's options carry them.
+    // KDE's GlobalShortcuts portal takes the shortcuts as CreateSession's options carry them
+    // (Plasma 5), or through BindShortcuts after the session (Plasma 6).
     void portalTakesTheShortcuts()
     {
         if (!m_kwin)
             QSKIP("GNOME 43 has no GlobalShortcuts portal");
-        EventTapsPortal taps;
+        EventTapsPortal taps(QDBusConnection::sessionBus(),
+            m_plasma6 ? EventTapsPortal::Binding::bindAfterCreateSession : EventTapsPortal::Binding::inCreateSession);
         QVERIFY(taps.isAvailable());
         ManualMainQueue queue;
         HotkeyManager talk(

@@ -12,7 +12,7 @@
 namespace {
 
 // SentencePiece's word-boundary mark.
-const QString kWordBoundary = QStringLiteral("\u2581");
+const QString kPieceWordBoundary = QStringLiteral("\u2581");
 
 bool isPunctuation(const QString& piece)
 {
@@ -56,7 +56,7 @@ std::unique_ptr<RecognitionStream> ParakeetRecognizer::startStream(const QString
 QString ParakeetRecognizer::pieceText(int id) const
 {
     QString piece = m_model->pieces()[std::size_t(id)];
-    piece.replace(kWordBoundary, QStringLiteral(" "));
+    piece.replace(kPieceWordBoundary, QStringLiteral(" "));
     return piece;
 }
 
