@@ -80,8 +80,8 @@ private Q_SLOTS:
                      .value<QList<QStringList>>(),
             (QList<QStringList> {{QStringLiteral("Control"), QStringLiteral("q")}}));
         const StatusNotifierTypes::MenuLayoutItem* microphone = childLabelled(root, QStringLiteral("Microphone"));
-        QCOMPARE(microphone->properties.value(QStringLiteral("children-display")).toString(),
-            QStringLiteral("submenu"));
+        QCOMPARE(
+            microphone->properties.value(QStringLiteral("children-display")).toString(), QStringLiteral("submenu"));
         QVERIFY(microphone->children.isEmpty());
 
         // Opening the submenu fills it; the host is told to read the layout again.
