@@ -675,6 +675,8 @@ void AppDelegate::setupStatusItem()
 
 void AppDelegate::updateStatusItem(DictationState state)
 {
+    if (!m_notifierItem && !m_statusItem)
+        return;
     const bool ready = state == DictationState::idle && coordinator().speechModelState() == SpeechModelState::ready;
     if (m_notifierItem) {
         // The host draws the named mark in its own ink; the pixels (for hosts that find no such
@@ -692,8 +694,6 @@ void AppDelegate::updateStatusItem(DictationState state)
         }
         return;
     }
-    if (!m_statusItem)
-        return;
     if (state == DictationState::recording) {
         m_statusItem->setIcon(BrandStatusIcon::icon(BrandStatusIcon::recordingColour));
     } else if (ready) {
