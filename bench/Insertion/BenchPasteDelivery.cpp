@@ -102,8 +102,9 @@ int main(int argc, char** argv)
     FocusInspector focus(accessibility, workspace, mainQueue, Clock::system(), ledgers);
     PasteDeliveryVerifier verifier(accessibility, Clock::system());
     CorrectionProbe probe(accessibility, Clock::system(), tasks, false);
+    TerminalPastes terminals;
     ClipboardPasteInserter inserter(
-        focus, verifier, probe, pasteboard, primarySelection, keys, mainQueue, tasks, Clock::system());
+        focus, verifier, probe, pasteboard, primarySelection, keys, mainQueue, tasks, Clock::system(), terminals);
     if (!atspi.isAvailable() || !workspace.isAvailable() || !injector.isAvailable()) {
         std::fprintf(stderr, "BenchPasteDelivery: accessibility, the X workspace or XTest is unavailable\n");
         return 1;

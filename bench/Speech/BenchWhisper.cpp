@@ -8,7 +8,8 @@
 //     turns the reduced encoder context on or off (otherwise the engine's default); BENCH_WINDOWS=1
 //     writes before each file line one line per 30 s window: "window", the path, its first frame,
 //     frames, advance, temperature, average log-probability, no-speech probability, whether it was
-//     taken for silence, and its text.
+//     taken for silence, and its text; BENCH_WORDS=1 one line per word: "word", the path, its start
+//     and end in seconds, and its text.
 //   bench_whisper report REFERENCES RESULTS_FOLDER
 //     scores both sides' texts against REFERENCES (lines "path<TAB>text") with the eval command's
 //     word error rate, and prints per precision × beam and per length (the short recordings, the
@@ -102,16 +103,24 @@ int decodeFiles(const QStringList& arguments)
     stream << "load\t" << QString::number(loadSeconds, 'f', 4) << '\n';
     const auto whisper = std::dynamic_pointer_cast<WhisperRecognizer>(recognizer);
     const bool windowLines = qgetenv("BENCH_WINDOWS") == "1" && whisper;
+    const bool wordLines = qgetenv("BENCH_WORDS") == "1" && whisper;
     const std::optional<WhisperTokenizer> tokenizer
         = windowLines ? std::optional(WhisperTokenizer::load(folder)) : std::nullopt;
     for (qsizetype i = 0; i < wavs.size(); ++i) {
         timer.restart();
         QString text;
-        if (windowLines) {
+        if (windowLines || wordLines) {
             const WhisperTranscript transcript = whisper->transcribe(recordings[size_t(i)], QStringLiteral("en"));
             text = oneLine(whisper->recognition(transcript).text);
+            if (wordLines) {
+                for (const WhisperWord& word : transcript.words)
+                    stream << "word\t" << wavs[i] << '\t' << QString::number(word.start, 'f', 2) << '\t'
+                           << QString::number(word.end, 'f', 2) << '\t' << oneLine(word.text) << '\n';
+            }
             std::size_t textBegin = 0;
             for (const WhisperWindowVerdict& window : transcript.windows) {
+                if (!windowLines)
+                    break;
                 const std::span<const int> tokens(transcript.textTokens.data() + textBegin, window.textEnd - textBegin);
                 stream << "window\t" << wavs[i] << '\t' << window.seek << '\t' << window.frames << '\t'
                        << window.advance << '\t' << QString::number(window.temperature, 'f', 1) << '\t'

@@ -2,7 +2,8 @@
 # Our Parakeet inference beside NeMo, in one run, on the same NeMo-made model of the published shape
 # (scripts/fixtures/make-parakeet-fixtures.py v2 OUT makes OUT/parakeet-tdt-0.6b-v2) and the same
 # recordings: the LibriVox readings of pocketsphinx-testdata joined and cut to 2, 5, 15 and 60 s.
-# NeMo decodes first, then ours, one model in memory at a time, each on the same two CPUs.
+# NeMo decodes first, then ours, one model in memory at a time, each on the same two CPUs: ours as
+# a whole decode after the recording, then as a stream fed at the pace of speech (about 3 minutes).
 #
 #   bench/Speech/run-parakeet-bench.sh MODEL.nemo [BUILD_DIR]
 #

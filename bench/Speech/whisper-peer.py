@@ -7,6 +7,8 @@ file as `bench_whisper decode`:
     peak<TAB>megabytes                      (VmHWM of this process)
 and with BENCH_WINDOWS=1 in the environment, before each file line, one line per segment:
     segment<TAB>path<TAB>seek<TAB>start<TAB>end<TAB>temperature<TAB>avg_logprob<TAB>no_speech_prob<TAB>text
+and with BENCH_WORDS=1, one line per word, as `bench_whisper decode` writes them then:
+    word<TAB>path<TAB>start<TAB>end<TAB>text
 
     python3 whisper-peer.py MODEL_FOLDER float32|int8 BEAM THREADS OUT WAV...
 """
@@ -70,6 +72,10 @@ def main():
                         f"segment\t{path}\t{s.seek}\t{s.start:.2f}\t{s.end:.2f}\t{s.temperature:.1f}"
                         f"\t{s.avg_logprob:.3f}\t{s.no_speech_prob:.3f}\t{one_line(s.text)}\n"
                     )
+            if os.environ.get("BENCH_WORDS") == "1":
+                for s in segments:
+                    for w in s.words:
+                        result.write(f"word\t{path}\t{w.start:.2f}\t{w.end:.2f}\t{one_line(w.word)}\n")
             result.write(f"file\t{path}\t{seconds:.4f}\t{one_line(text)}\n")
             print(f"{seconds:7.3f} s  {path.rsplit('/', 1)[-1]}: {one_line(text)}", flush=True)
         result.write(f"peak\t{peak_megabytes():.1f}\n")

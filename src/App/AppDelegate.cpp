@@ -32,6 +32,7 @@
 #include "Engine/Insertion/FocusLedgers.h"
 #include "Engine/Insertion/InjectedPasteKeySender.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
+#include "Engine/Insertion/TerminalPastes.h"
 #include "Engine/Notes/BubbleNotesStore.h"
 #include "Engine/Personalization/ActiveTargetInspector.h"
 #include "Engine/Personalization/PersonalizationStore.h"
@@ -42,6 +43,7 @@
 #include "Engine/Transcription/ModelChoice.h"
 #include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/ParakeetTranscriber.h"
+#include "Engine/Transcription/PrimaryModelSwitch.h"
 #include "Engine/Transcription/RescueTranscriber.h"
 #include "Engine/Transcription/SecondEarTranscriber.h"
 #include "Engine/Transcription/SwitchableTranscriber.h"
@@ -77,6 +79,7 @@
 #include "Platform/Keychain/SecretServiceKeychain.h"
 #include "Platform/LanguageModel/LanguageModelRuntimeUnavailable.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
+#include "Platform/ModelHub/HubAccessToken.h"
 #include "Platform/ModelHub/ModelHubClient.h"
 #include "Platform/Network/NetworkMetered.h"
 #include "Platform/Pasteboard/Pasteboard.h"
@@ -179,10 +182,15 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_inputDevices = std::make_unique<AudioInputDevices>(*m_audioCapture, *m_defaults);
     m_speechEngine = std::make_unique<SpeechEngineRouter>();
     m_languageModelRuntime = std::make_unique<LanguageModelRuntimeUnavailable>();
-    m_modelHub = std::make_unique<ModelHubClient>(*m_http);
+    m_hubToken = std::make_unique<HubAccessToken>(*m_keychain, m_settings.hfToken);
+    const QUrl hubEndpoint = HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint);
+    const HubDownload::AccessToken hubToken = [token = m_hubToken.get()] { return token->current(); };
     m_speechModels = std::make_unique<ModelDownloads>(*m_http, m_tasks, *m_defaults,
-        ModelDownloads::Options {HubDownload::endpointFrom(m_settings.hubEndpoint, m_settings.hfEndpoint), {},
-            [] { return NetworkMetered::isMetered(); }});
+        ModelDownloads::Options {hubEndpoint, {}, [] { return NetworkMetered::isMetered(); }, hubToken});
+    // The formatting model downloads as the speech models do, under the same settings.
+    m_modelHub = std::make_unique<ModelHubClient>(
+        *m_http, ModelHubClient::defaultCacheFolder(), hubEndpoint,
+        [downloads = m_speechModels.get()] { return downloads->refusal(); }, hubToken);
     // What a model costs here is measured once, when it has landed.
     m_speechModels->addReadyListener(
         [this](const QString& name) { ModelChoice::measureSpeed(*m_speechEngine, *m_defaults, name); });
@@ -207,6 +215,7 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_usageTracker = std::make_unique<UsageTracker>(*m_keychainWrites, clock);
     m_backendAPI = std::make_shared<SupabaseAccountBackend>(m_backendConfig, *m_http, clock);
     m_focusLedgers = std::make_unique<FocusLedgers>();
+    m_terminalPastes = std::make_unique<TerminalPastes>();
     m_ownFocusedField = std::make_unique<FocusedWidgetText>();
     m_focusInspector
         = std::make_unique<FocusInspector>(*m_focusAccessibility, *m_workspace, *m_mainQueue, clock, *m_focusLedgers);
@@ -214,9 +223,9 @@ AppDelegate::AppDelegate(bool activateAtLaunch)
     m_correctionProbe = std::make_unique<CorrectionProbe>(
         *m_focusAccessibility, clock, m_tasks, CorrectionProbe::isEnabledIn(m_settings.learnProbe));
     m_pasteKeys = std::make_unique<InjectedPasteKeySender>(*m_keyInjector);
-    m_pasteInserter
-        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
-            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
+    m_pasteInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock,
+        *m_terminalPastes, m_ownFocusedField.get());
     m_hotkeySetup = std::make_unique<HotkeySetup>(*this, *m_permissions, *m_taps, *m_mainQueue, clock, *m_defaults);
     if (platform.talkHoldChord)
         m_hotkeySetup->addTalkHoldChord();
@@ -254,10 +263,15 @@ DictationCoordinator& AppDelegate::coordinator()
     AccountManager& account = accountManager();
     // The models chosen in Settings, where no variable names one.
     const RuntimeSettings speech = ModelChoice::applied(m_settings, *m_defaults);
+    auto whisper = std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get());
+    WhisperTranscriber& whisperTranscriber = *whisper;
     auto primary
         = std::make_unique<SwitchableTranscriber>(std::make_unique<ParakeetTranscriber>(*m_speechEngine, *m_vocabStore,
                                                       *m_defaults, m_tasks, speech, m_speechModels.get()),
-            std::make_unique<WhisperTranscriber>(*m_speechEngine, m_tasks, speech, m_speechModels.get()), speech);
+            std::move(whisper), speech);
+    // A choice in Settings takes effect at once.
+    m_primaryModelSwitch = std::make_unique<PrimaryModelSwitch>(
+        *primary, whisperTranscriber, m_speechModels.get(), *m_defaults, m_settings);
     auto tokens = std::make_shared<AccountTokenSource>(account);
     // The rescue client keeps a reference to its token source, which lives as long as it does.
     struct OwningRescueClient final : CloudTranscription
@@ -283,9 +297,9 @@ DictationCoordinator& AppDelegate::coordinator()
         MergeRefiner::Dependencies {*m_languageModelRuntime, *m_modelDownloader, *m_tokenizerLoader, m_defaults.get(),
             MergeSettings::fromEnvironment(), clock, *m_mainQueue, {}},
         *m_defaults, *m_mainQueue);
-    m_dictationInserter
-        = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier, *m_correctionProbe,
-            *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock, m_ownFocusedField.get());
+    m_dictationInserter = std::make_unique<ClipboardPasteInserter>(*m_focusInspector, *m_deliveryVerifier,
+        *m_correctionProbe, *m_pasteboard, *m_primarySelection, *m_pasteKeys, *m_mainQueue, m_tasks, clock,
+        *m_terminalPastes, m_ownFocusedField.get());
     m_termPreserver = std::make_unique<CustomTermPreserver>(*m_vocabStore);
     m_targetInspector = std::make_unique<ActiveTargetInspector>(*m_mainQueue, *m_workspace, *m_accessibility);
     m_coordinator = std::make_unique<DictationCoordinator>(*m_recorder, *m_transcriber, *m_formatter,
@@ -445,6 +459,19 @@ void AppDelegate::applicationDidFinishLaunching()
     model().onCancelModelDownload = m_guard.bind([this] { m_speechModels->cancel(); });
     model().onStartModelDownload = m_guard.bind([this](const QString& name) { m_speechModels->start(name); });
     model().onRemoveModel = m_guard.bind([this](const QString& name) { m_speechModels->remove(name); });
+    model().onStoreHubAccessToken = [this](const QByteArray& token) -> std::optional<QString> {
+        QString error;
+        if (m_hubToken->store(token, &error))
+            return std::nullopt;
+        return HubDownload::isUsableToken(token.trimmed()) || token.trimmed().isEmpty()
+            ? QStringLiteral("The keyring did not keep the token: %1").arg(error)
+            : error;
+    };
+    model().hubAccessTokenSource = [this] {
+        return m_hubToken->isFromEnvironment() ? AppModel::HubTokenSource::environment
+            : m_hubToken->isStored()           ? AppModel::HubTokenSource::keyring
+                                               : AppModel::HubTokenSource::none;
+    };
     m_hotkeySetup->setupHotkey();
     model().setShortcutManagers(m_hotkeySetup->talkHotkeyManager(), m_hotkeySetup->captureNotesHotkeyManager(),
         m_hotkeySetup->pasteLastHotkeyManager(), m_hotkeySetup->escapeMonitor());

@@ -53,8 +53,10 @@ class EventTaps;
 class FocusAccessibilityAtspi;
 class FocusInspector;
 class FocusLedgers;
+class TerminalPastes;
 class OwnFocusedField;
 class HotkeySetup;
+class HubAccessToken;
 class HubBridge;
 class HUDSounds;
 class InjectedPasteKeySender;
@@ -70,6 +72,7 @@ class Pasteboard;
 class PlatformNoticeBoard;
 class PasteDeliveryVerifier;
 class PermissionsManager;
+class PrimaryModelSwitch;
 class PersonalizationStore;
 class PointerInjectorX11;
 class QAction;
@@ -228,8 +231,9 @@ private:
     std::unique_ptr<AudioInputDevices> m_inputDevices;
     std::unique_ptr<SpeechEngineRouter> m_speechEngine;
     std::unique_ptr<LanguageModelRuntimeUnavailable> m_languageModelRuntime;
-    std::unique_ptr<ModelHubClient> m_modelHub;
+    std::unique_ptr<HubAccessToken> m_hubToken;
     std::unique_ptr<ModelDownloads> m_speechModels;
+    std::unique_ptr<ModelHubClient> m_modelHub;
     std::unique_ptr<HubBridge> m_modelDownloader;
     std::unique_ptr<TokenizerLibraryUnavailable> m_tokenizerLibrary;
     std::unique_ptr<TransformersLoader> m_tokenizerLoader;
@@ -253,6 +257,8 @@ private:
     std::unique_ptr<UsageTracker> m_usageTracker;
     std::shared_ptr<SupabaseAccountBackend> m_backendAPI;
     std::unique_ptr<FocusLedgers> m_focusLedgers;
+    // Shared by both inserters: a re-paste into a terminal counts as its last paste too.
+    std::unique_ptr<TerminalPastes> m_terminalPastes;
     std::unique_ptr<OwnFocusedField> m_ownFocusedField;
     std::unique_ptr<FocusInspector> m_focusInspector;
     std::unique_ptr<PasteDeliveryVerifier> m_deliveryVerifier;
@@ -268,6 +274,8 @@ private:
     // Made on first use, in this order of dependence.
     std::unique_ptr<AccountManager> m_accountManager;
     std::unique_ptr<Transcriber> m_transcriber;
+    // Steers the primary engine inside m_transcriber, so it goes first.
+    std::unique_ptr<PrimaryModelSwitch> m_primaryModelSwitch;
     std::unique_ptr<CloudFormatter> m_cloudFormatter;
     std::unique_ptr<SwitchableFormatter> m_formatter;
     std::unique_ptr<ClipboardPasteInserter> m_dictationInserter;

@@ -118,6 +118,7 @@ struct DictationCoordinator::Run
     bool warm = false;
     // Asked by a cancel: the decode stops at its next step, the rest of the pipeline runs on.
     std::stop_source transcribeStop;
+    std::optional<Task<CaretReading>> caretReading;
 };
 
 DictationCoordinator::DictationCoordinator(AudioRecorder& recorder, Transcriber& transcriber, TextFormatter& formatter,
@@ -151,6 +152,10 @@ void DictationCoordinator::start(Destination destination)
     std::shared_ptr<Shared> shared = m_shared;
     m_contextTask = Task<TargetContext>::start(
         shared->tasks, [shared, matchSites] { return shared->inspector.capture(matchSites); });
+    // The field is looked at while the key is held, when a slow application has time to answer.
+    m_caretReading.reset();
+    if (destination.kind == Destination::Kind::insert)
+        m_caretReading = shared->inserter.readAhead();
 
     m_shared->formatter.warmForDictation(m_shared->transcriber.isWarm());
 
@@ -200,7 +205,7 @@ void DictationCoordinator::stop(std::optional<Destination> owner)
     const bool warm = m_shared->transcriber.isWarm();
     setState(warm ? DictationState::transcribing : DictationState::warmingUp);
     m_transcribeStop = std::stop_source();
-    Run run {m_session, m_destination, m_contextTask, m_recording, warm, m_transcribeStop};
+    Run run {m_session, m_destination, m_contextTask, m_recording, warm, m_transcribeStop, m_caretReading};
     std::shared_ptr<Shared> shared = m_shared;
     Task<void>::start(shared->tasks, [shared, run] { runGuardedPipeline(shared, run); });
 }
@@ -442,7 +447,9 @@ void DictationCoordinator::runPipeline(const std::shared_ptr<Shared>& shared, co
         bool pasted = false;
         std::optional<InsertionOutcome> outcome;
         try {
-            outcome = shared->inserter.insert(finalText);
+            const bool sentenceCapitals
+                = style.capitalization == FormattingStyle::Capitalization::sentence && !style.codeMode;
+            outcome = shared->inserter.insert(finalText, TextInserter::Hints {sentenceCapitals, run.caretReading});
             switch (*outcome) {
             case InsertionOutcome::pasted:
                 mlog(QStringLiteral("📋 pasted %1 characters").arg(length));
@@ -537,6 +544,9 @@ void DictationCoordinator::dropContextTask()
     if (m_contextTask)
         m_contextTask->cancel();
     m_contextTask.reset();
+    if (m_caretReading)
+        m_caretReading->cancel();
+    m_caretReading.reset();
 }
 
 bool DictationCoordinator::siteMatching(Destination destination) const

@@ -8,6 +8,7 @@
 #include "Engine/InsertionOutcome.h"
 #include "Engine/Personalization/TargetContext.h"
 #include "Engine/SpeechModelState.h"
+#include "Engine/TextInserter.h"
 #include "Platform/Foundation/Task.h"
 
 #include <QString>
@@ -24,7 +25,6 @@ class MainQueue;
 class PersonalizationStore;
 class TaskScope;
 class TextFormatter;
-class TextInserter;
 class TextShortcutStore;
 class Transcriber;
 class UserDefaults;
@@ -100,6 +100,7 @@ private:
     // Ends a recording too short to transcribe.
     void dropRecording();
     void setSpeechModelState(SpeechModelState state);
+    // Also the look at the focused field that the paste may fall back on.
     void dropContextTask();
     bool siteMatching(Destination destination) const;
 
@@ -111,4 +112,5 @@ private:
     qint64 m_session = 0;
     AudioRecorder::Tag m_recording = 0;
     std::optional<Task<TargetContext>> m_contextTask;
+    std::optional<Task<CaretReading>> m_caretReading;
 };

@@ -265,8 +265,14 @@ public:
     // Called by the home page's download card; the model never calls them.
     std::function<void()> onCancelModelDownload;
     std::function<void(const QString& model)> onStartModelDownload;
-    // Called by the settings' model choice; the model never calls it.
+    // Called by the settings' model choice; the model never calls them.
     std::function<void(const QString& model)> onRemoveModel;
+    // Keeps the model hub's access token in the keyring (an empty one forgets it); the reason
+    // when it was not kept.
+    std::function<std::optional<QString>(const QByteArray& token)> onStoreHubAccessToken;
+    // Where the access token comes from now.
+    enum class HubTokenSource { none, keyring, environment };
+    std::function<HubTokenSource()> hubAccessTokenSource;
 
     // The running shortcuts, which recording pauses; any may be null.
     void setShortcutManagers(

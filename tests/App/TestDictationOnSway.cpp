@@ -5,10 +5,12 @@
 #include "support/PasteTargetProcess.h"
 #include "support/WaylandDictation.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,6 +162,49 @@ private Q_SLOTS:
         QVERIFY2(!dictated.isEmpty(), qPrintable(m_app->logEnd()));
         qInfo("dictated into Qt: %s", qPrintable(dictated));
         QCOMPARE(target.ask(QStringLiteral("text")).trimmed(), dictated);
+    }
+
+    // A native terminal that publishes nothing on the accessibility bus, started under an app
+    // id of its own: its program's desktop entry (not its server's) says it is a terminal, so
+    // both dictations go in with the terminal's chord; the bytes the program inside reads are
+    // the witness (Ctrl+V would reach it as a byte of its own).
+    void dictatesTwiceIntoANativeTerminal()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
+            QSKIP("foot is not installed");
+        QTemporaryDir folder;
+        const QString ready = folder.filePath(QStringLiteral("ready"));
+        const QString received = folder.filePath(QStringLiteral("received"));
+        const QString appId = QStringLiteral("org.example.FootTerm");
+        QProcess terminal;
+        terminal.start(QStringLiteral("foot"),
+            {QStringLiteral("--app-id"), appId, QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("stty raw -echo; : > \"$1\"; exec cat > \"$2\""), QStringLiteral("paste-receiver"),
+                ready, received});
+        QVERIFY(terminal.waitForStarted());
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(ready) && focusedWindow() == appId; }, 20000),
+            qPrintable(focusedWindow()));
+
+        dictate(appId);
+        const QString first = lastHistoryText().trimmed();
+        QVERIFY2(!first.isEmpty(), qPrintable(m_app->logEnd()));
+        QVERIFY2(QTest::qWaitFor([&] { return fileText(received) == first; }, 10000), qPrintable(fileText(received)));
+        QVERIFY2(
+            m_app->waitForLine(QStringLiteral("after Ctrl+Shift+V [Foot|foot]"), 10000), qPrintable(m_app->logEnd()));
+        dictate(appId);
+        const QString second = lastHistoryText().trimmed();
+        // With or without a space between them: the space is decided and tested where the
+        // caret's context is read.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const QString rest = fileText(received).mid(first.size());
+                         return rest == second || rest == QLatin1Char(' ') + second;
+                     },
+                     10000),
+            qPrintable(fileText(received)));
+        qInfo("dictated into foot: %s", qPrintable(fileText(received)));
+        terminal.terminate();
+        terminal.waitForFinished(5000);
     }
 };
 

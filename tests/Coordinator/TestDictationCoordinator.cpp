@@ -9,6 +9,7 @@
 using Destination = DictationDestination;
 Q_DECLARE_METATYPE(DictationDestination)
 Q_DECLARE_METATYPE(std::optional<DictationDestination>)
+Q_DECLARE_METATYPE(FormattingStyle::Capitalization)
 
 namespace {
 
@@ -529,6 +530,45 @@ private Q_SLOTS:
         QCOMPARE(m_f->finishedTarget->bundleID, QStringLiteral("code"));
     }
 
+    // The field is looked at while the key is held, and the paste is handed that look; the
+    // first letter may follow the caret only where the style writes sentence capitals.
+    void pasteIsHandedTheLookFromThePress_data()
+    {
+        using Capitalization = FormattingStyle::Capitalization;
+        QTest::addColumn<Capitalization>("capitalization");
+        QTest::addColumn<bool>("codeMode");
+        QTest::addColumn<bool>("followsCaret");
+        QTest::newRow("sentence capitals") << Capitalization::sentence << false << true;
+        QTest::newRow("lower case") << Capitalization::lowercase << false << false;
+        QTest::newRow("as spoken") << Capitalization::asSpoken << false << false;
+        QTest::newRow("code mode") << Capitalization::sentence << true << false;
+    }
+
+    void pasteIsHandedTheLookFromThePress()
+    {
+        QFETCH(FormattingStyle::Capitalization, capitalization);
+        QFETCH(bool, codeMode);
+        QFETCH(bool, followsCaret);
+        FormattingProfile profile = profileFor(
+            QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Editor"), FormattingStyle::Tone::verbatim);
+        profile.style.capitalization = capitalization;
+        profile.style.codeMode = codeMode;
+        m_f->personalization.add(profile);
+        TaskScope& tasks = m_f->tasks;
+        m_f->inserter.readingAhead = [&tasks] {
+            return Task<CaretReading>::start(tasks, [] {
+                return CaretReading {42, std::nullopt, QStringLiteral("Dear Sam,")};
+            });
+        };
+        QVERIFY(m_f->dictate(Destination::insert()));
+        QCOMPARE(m_f->inserter.readsAhead(), 1);
+        const std::vector<TextInserter::Hints> hints = m_f->inserter.hints();
+        QCOMPARE(hints.size(), std::size_t(1));
+        QCOMPARE(hints.front().firstLetterFollowsCaret, followsCaret);
+        QVERIFY(hints.front().earlierReading);
+        QCOMPARE(hints.front().earlierReading->wait().before, std::optional<QString>(QStringLiteral("Dear Sam,")));
+    }
+
     void bubbleAndDayIgnoreStylesAndSites_data()
     {
         QTest::addColumn<DictationDestination>("destination");
@@ -546,6 +586,7 @@ private Q_SLOTS:
             profileFor(QStringLiteral("firefox"), QStringLiteral("Web"), FormattingStyle::Tone::casual));
 
         QVERIFY(m_f->dictate(destination));
+        QCOMPARE(m_f->inserter.readsAhead(), 0);
         QCOMPARE(m_f->formatter.calls().first().style, m_f->personalization.defaultStyle());
         QVERIFY(!m_log->contains(QStringLiteral("🎯 style")));
         QVERIFY(m_f->accessibility.asked().empty());

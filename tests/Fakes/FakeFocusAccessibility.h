@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -29,6 +30,8 @@ public:
         AccessibilityResult<qint64> characters = unsupported<qint64>();
         AccessibilityResult<QStringList> classes = unsupported<QStringList>();
         AccessibilityResult<AccessibleElement> ancestor = unsupported<AccessibleElement>();
+        // How long its text and caret take to answer: a read given less time gets no answer.
+        double latency = 0.0;
     };
 
     template <typename T> static AccessibilityResult<T> unsupported()
@@ -97,6 +100,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_onValueRead = std::move(hook);
+    }
+
+    // How a read that waits for a slow field passes the time: given the seconds it waits.
+    void onSlowAnswer(std::function<void(double)> wait)
+    {
+        std::lock_guard lock(m_mutex);
+        m_onSlowAnswer = std::move(wait);
     }
 
     // From now on each focus read calls `onHeld` (on the reading thread) and then waits until
@@ -195,7 +205,7 @@ public:
         }
         if (hook)
             hook(element, number);
-        return within(timeout, field(element).value);
+        return slowly(element, timeout, field(element).value);
     }
     AccessibilityResult<bool> isValueSettable(const AccessibleElement& element, double timeout) override
     {
@@ -203,7 +213,7 @@ public:
     }
     AccessibilityResult<TextRange> selectedTextRange(const AccessibleElement& element, double timeout) override
     {
-        return within(timeout, field(element).selection);
+        return slowly(element, timeout, field(element).selection);
     }
     AccessibilityResult<qint64> numberOfCharacters(const AccessibleElement& element, double) override
     {
@@ -252,6 +262,22 @@ private:
         return true;
     }
 
+    // The answer of a field with a latency: after the latency, or no answer after the time-out.
+    template <typename T>
+    AccessibilityResult<T> slowly(const AccessibleElement& element, double timeout, AccessibilityResult<T> answer)
+    {
+        const double latency = field(element).latency;
+        std::function<void(double)> wait;
+        {
+            std::lock_guard lock(m_mutex);
+            wait = m_onSlowAnswer;
+        }
+        if (latency <= 0.0 || !wait)
+            return within(timeout, std::move(answer));
+        wait(std::min(latency, std::max(timeout, 0.0)));
+        return timeout < latency ? AccessibilityResult<T>::failed(AccessibilityError::cannotComplete) : answer;
+    }
+
     static int idOf(const AccessibleElement& element)
     {
         const auto* handle = dynamic_cast<const FakeHandle*>(element.handle());
@@ -270,6 +296,7 @@ private:
     AccessibilityError m_wakeAnswer = AccessibilityError::attributeUnsupported;
     std::function<void(const AccessibleElement&, int)> m_onValueRead;
     std::function<void()> m_onFocusHeld;
+    std::function<void(double)> m_onSlowAnswer;
     int m_wakeAttempts = 0;
     int m_valueReads = 0;
 };

@@ -4,6 +4,7 @@
 #include "support/Gate.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -21,12 +22,15 @@ public:
     // A decode that ends only when its task is stopped, as a long one does between its steps.
     std::atomic<bool> decodesUntilStopped {false};
     std::atomic<bool> warm {true};
+    // What recordingListener() hands out; none when null.
+    std::shared_ptr<RecordingListener> listener;
 
     QString transcribe(const AudioSamples& samples, double sampleRate) override;
     TranscriptionResult transcribeHinted(const AudioSamples& samples, double sampleRate) override;
     void prewarm() override { ++m_prewarms; }
     void warmUpPrimary() override;
     bool isWarm() const override { return warm; }
+    std::weak_ptr<RecordingListener> recordingListener() override { return listener; }
 
     int transcribeCount() const;
     AudioSamples lastSamples() const;

@@ -12,7 +12,7 @@ DesktopPasteStack::DesktopPasteStack(MainQueue& mainQueue)
     , focus(accessibility, workspace, mainQueue, Clock::system(), ledgers)
     , verifier(accessibility, Clock::system())
     , probe(accessibility, Clock::system(), tasks, false)
-    , inserter(focus, verifier, probe, pasteboard, primarySelection, keys, mainQueue, tasks, Clock::system())
+    , inserter(focus, verifier, probe, pasteboard, primarySelection, keys, mainQueue, tasks, Clock::system(), terminals)
 {
 }
 
@@ -26,9 +26,10 @@ bool DesktopPasteStack::isAvailable() const
     return atspi.isAvailable() && workspace.isAvailable() && injector.isAvailable();
 }
 
-InsertionOutcome DesktopPasteStack::insert(const QString& text)
+InsertionOutcome DesktopPasteStack::insert(const QString& text, const TextInserter::Hints& hints)
 {
-    Task<InsertionOutcome> task = Task<InsertionOutcome>::start(tasks, [this, text] { return inserter.insert(text); });
+    Task<InsertionOutcome> task
+        = Task<InsertionOutcome>::start(tasks, [this, text, hints] { return inserter.insert(text, hints); });
     // The clipboard is served from this thread while the paste runs.
     while (!task.isFinished())
         QTest::qWait(5);

@@ -29,7 +29,7 @@ public:
     // Whether AT-SPI, the X11 workspace and XTest all came up.
     bool isAvailable() const;
     // Inserts from a worker while this thread serves the clipboard, as the program does.
-    InsertionOutcome insert(const QString& text);
+    InsertionOutcome insert(const QString& text, const TextInserter::Hints& hints = {});
 
     TaskScope tasks;
     AccessibilityAtspi atspi;
@@ -40,6 +40,7 @@ public:
     KeyInjectorX11 injector;
     InjectedPasteKeySender keys;
     FocusLedgers ledgers;
+    TerminalPastes terminals;
     FocusInspector focus;
     PasteDeliveryVerifier verifier;
     CorrectionProbe probe;

@@ -51,6 +51,8 @@ struct ModelHubTestServer::Worker : QObject
     QString faultFile;
     bool faultSpent = false;
     bool gone = false;
+    QByteArray accessToken;
+    QString contentHost;
     QList<Request> requests;
     QMap<QTcpSocket*, QByteArray> buffers;
     QString held;
@@ -75,6 +77,18 @@ struct ModelHubTestServer::Worker : QObject
         socket->disconnectFromHost();
     }
 
+    bool letIn(const Request& request) const
+    {
+        return !accessToken.isEmpty() && request.authorization == "Bearer " + accessToken;
+    }
+
+    QByteArray contentAddress() const
+    {
+        return contentHost.isEmpty()
+            ? QByteArray()
+            : "http://" + contentHost.toLatin1() + ':' + QByteArray::number(server.serverPort());
+    }
+
     bool hits(const QString& file) const { return faultFile.isEmpty() || faultFile == file; }
 
     void readFrom(QTcpSocket* socket)
@@ -94,8 +108,16 @@ struct ModelHubTestServer::Worker : QObject
         }
         for (const QByteArray& line : lines.mid(1)) {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().compare("Range", Qt::CaseInsensitive) == 0)
-                request.range = line.mid(colon + 1).trimmed();
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "range")
+                request.range = value;
+            else if (name == "host")
+                request.host = value.left(value.lastIndexOf(':'));
+            else if (name == "authorization")
+                request.authorization = value;
         }
         std::lock_guard lock(mutex);
         requests.append(request);
@@ -117,7 +139,7 @@ struct ModelHubTestServer::Worker : QObject
         if (path.startsWith(api)) {
             const QString rest = path.mid(api.size());
             const QString repository = rest.section(QLatin1Char('/'), 0, 1);
-            if (fault == Fault::gated)
+            if (fault == Fault::gated && !letIn(request))
                 return answer(socket, 401, "Unauthorized", R"({"error":"Access to model is restricted."})");
             if (fault == Fault::notFound || !repositories.contains(repository))
                 return answer(socket, 404, "Not Found", R"({"error":"Repository not found"})");
@@ -146,7 +168,7 @@ struct ModelHubTestServer::Worker : QObject
         const QString repository
             = isResolve ? parts[0] + QLatin1Char('/') + parts[1] : parts[1] + QLatin1Char('/') + parts[2];
         const QString file = (isResolve ? parts.mid(4) : parts.mid(3)).join(QLatin1Char('/'));
-        if (fault == Fault::gated)
+        if (fault == Fault::gated && isResolve && !letIn(request))
             return answer(socket, 401, "Unauthorized", "{}");
         if (fault == Fault::notFound || !repositories.value(repository).contains(file)
             || (isResolve && parts[3] != QLatin1String(commit)))
@@ -155,7 +177,8 @@ struct ModelHubTestServer::Worker : QObject
         if (isResolve && isLarge(file, content))
             return answer(socket, 302, "Found", {},
                 {{"Location",
-                     "/cdn/" + QUrl::toPercentEncoding(repository, "/") + '/' + QUrl::toPercentEncoding(file, "/")},
+                     contentAddress() + "/cdn/" + QUrl::toPercentEncoding(repository, "/") + '/'
+                         + QUrl::toPercentEncoding(file, "/")},
                     {"X-Linked-Etag", '"' + sha256(content) + '"'}});
         if (hits(file)) {
             if (fault == Fault::rateLimitedLong || (fault == Fault::rateLimitedBriefly && !faultSpent)) {
@@ -228,6 +251,18 @@ void ModelHubTestServer::setFault(Fault fault, const QString& file)
     m_worker->faultFile = file;
     m_worker->faultSpent = false;
     m_worker->gone = false;
+}
+
+void ModelHubTestServer::setAccessToken(const QByteArray& token)
+{
+    std::lock_guard lock(m_worker->mutex);
+    m_worker->accessToken = token;
+}
+
+void ModelHubTestServer::setContentHost(const QString& host)
+{
+    std::lock_guard lock(m_worker->mutex);
+    m_worker->contentHost = host;
 }
 
 void ModelHubTestServer::hold(const QString& file)

@@ -30,7 +30,8 @@ public:
         wrongDigest,
         // The repository is unknown.
         notFound,
-        // The repository is gated: 401 without a sign-in.
+        // The repository is gated: 401 without the access token (see setAccessToken), on the
+        // listing and "resolve"; the content addresses need none, as their links are signed.
         gated,
         // The first request of the file answers 429 with "Retry-After: 1".
         rateLimitedBriefly,
@@ -44,6 +45,8 @@ public:
     {
         QByteArray path;
         QByteArray range;
+        QByteArray host;
+        QByteArray authorization;
         // Sent to the server as a proxy: the request line named the whole address.
         bool viaProxy = false;
     };
@@ -55,6 +58,12 @@ public:
     void addRepository(const QString& repository, const QMap<QString, QByteArray>& files);
     // The fault hits requests of `file` ("" for every file, and the listing for notFound/gated).
     void setFault(Fault fault, const QString& file = {});
+
+    // The token a gated repository lets in ("Authorization: Bearer <token>").
+    void setAccessToken(const QByteArray& token);
+    // Large files redirect to this host name (the server's own port) instead of a path on the
+    // same host, as the hub's content host differs from the hub's.
+    void setContentHost(const QString& host);
 
     // Answers of `file` wait until release().
     void hold(const QString& file);

@@ -15,6 +15,6 @@ QString HubBridge::download(const QString& repositoryId, const std::optional<QSt
     if (!repository)
         throw LanguageModelError(QStringLiteral("invalid repository identifier: %1").arg(repositoryId));
     // A cancelled load (its owner is going away) stops the downloads too.
-    return m_upstream.snapshot(*repository, revision.value_or(QStringLiteral("main")), patterns, maxConcurrentDownloads,
-        progress, CurrentTask::stopToken());
+    return m_upstream.snapshot(
+        *repository, revision.value_or(QStringLiteral("main")), patterns, progress, CurrentTask::stopToken());
 }

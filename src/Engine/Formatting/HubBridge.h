@@ -4,13 +4,11 @@
 
 class ModelHubClient;
 
-// The runtime's model downloader over the model-hub client: snapshots with at most 8 downloads
-// at a time, "main" when no revision is given.
+// The runtime's model downloader over the model-hub client: snapshots fetched one file at a
+// time, "main" when no revision is given.
 class HubBridge final : public ModelDownloader
 {
 public:
-    static constexpr int maxConcurrentDownloads = 8;
-
     explicit HubBridge(const ModelHubClient& upstream);
 
     // Throws LanguageModelError for an identifier that is not owner/name, before fetching

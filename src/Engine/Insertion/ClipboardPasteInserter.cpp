@@ -2,9 +2,9 @@
 
 #include "Engine/Insertion/AccessibilityBudget.h"
 
+#include "Engine/Insertion/CaretSeam.h"
 #include "Engine/Insertion/CorrectionProbe.h"
 #include "Engine/Insertion/FocusInspector.h"
-#include "Engine/Insertion/LeadingSpace.h"
 #include "Engine/Insertion/OwnFocusedField.h"
 #include "Engine/Insertion/PasteDeliveryVerifier.h"
 #include "Engine/Insertion/PasteKeySender.h"
@@ -28,7 +28,7 @@ ClipboardPasteInserter::InsertError::InsertError(Code code)
 
 ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliveryVerifier& verifier,
     CorrectionProbe& probe, Pasteboard& pasteboard, Pasteboard& primarySelection, PasteKeySender& keys,
-    MainQueue& mainQueue, TaskScope& tasks, Clock& clock, const OwnFocusedField* ownField)
+    MainQueue& mainQueue, TaskScope& tasks, Clock& clock, TerminalPastes& terminals, const OwnFocusedField* ownField)
     : m_focus(focus)
     , m_verifier(verifier)
     , m_probe(probe)
@@ -38,11 +38,66 @@ ClipboardPasteInserter::ClipboardPasteInserter(FocusInspector& focus, PasteDeliv
     , m_mainQueue(mainQueue)
     , m_tasks(tasks)
     , m_clock(clock)
+    , m_terminals(terminals)
     , m_ownField(ownField)
 {
 }
 
-InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
+std::optional<Task<CaretReading>> ClipboardPasteInserter::readAhead()
+{
+    FocusInspector& focus = m_focus;
+    PasteDeliveryVerifier& verifier = m_verifier;
+    Clock& clock = m_clock;
+    return Task<CaretReading>::start(m_tasks, [&focus, &verifier, &clock] {
+        const FocusInspector::Inspection inspection
+            = focus.inspectFocused(AccessibilityBudget(clock, readAheadBudget), FocusInspector::Wake::never);
+        CaretReading reading {inspection.pid, inspection.focused, std::nullopt};
+        if (!inspection.focused || inspection.isSecureField() || inspection.secureFieldUnanswered
+            || CurrentTask::isCancelled())
+            return reading;
+        if (const std::optional<PasteDeliveryVerifier::FieldState> state = verifier.read(*inspection.focused))
+            reading.before = CaretSeam::textBefore(state->value, state->selection);
+        return reading;
+    });
+}
+
+std::optional<QString> ClipboardPasteInserter::textBeforeCaret(const FocusInspector::Inspection& inspection,
+    const std::optional<PasteDeliveryVerifier::Snapshot>& snapshot, const Hints& hints,
+    const std::optional<TerminalPastes::Terminal>& terminal) const
+{
+    // A terminal that shows nothing before its caret does not show its line (the program in it
+    // does not echo, or the terminal does not report its caret): its last paste tells more.
+    const auto showsLine
+        = [&terminal](const std::optional<QString>& before) { return before && !(terminal && before->isEmpty()); };
+    const std::optional<QString> atPaste
+        = snapshot ? CaretSeam::textBefore(snapshot->value, snapshot->selection) : std::nullopt;
+    if (showsLine(atPaste))
+        return atPaste;
+    // Never waited for: a look still running by now is slower than the paste may be.
+    if (hints.earlierReading && hints.earlierReading->isFinished()) {
+        try {
+            const CaretReading reading = hints.earlierReading->wait();
+            const bool sameField = !inspection.focused || reading.field == inspection.focused;
+            if (showsLine(reading.before) && reading.pid == inspection.pid && sameField) {
+                mlog(QStringLiteral("🔎 [%1|%2] the text before the caret as read while the key was held")
+                         .arg(inspection.appName, inspection.bundleID));
+                return reading.before;
+            }
+        } catch (const CancelledError&) {
+        }
+    }
+    if (terminal) {
+        if (std::optional<QString> last = m_terminals.lastPaste(*terminal)) {
+            mlog(QStringLiteral("🔎 [%1|%2] the terminal shows no text before its caret; going by the last paste "
+                                "into it")
+                     .arg(inspection.appName, inspection.bundleID));
+            return last;
+        }
+    }
+    return atPaste;
+}
+
+InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated, const Hints& hints)
 {
     if (dictated.isEmpty())
         return InsertionOutcome::pasted;
@@ -75,17 +130,20 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
             return InsertionOutcome::noEditableField;
     }
 
+    const PasteChord chord = inspection.pasteChord();
+    const bool terminal = inspection.pasteTarget() == PasteTarget::terminal;
+    std::optional<TerminalPastes::Terminal> terminalWindow;
+    if (terminal && inspection.pid)
+        terminalWindow = TerminalPastes::Terminal {*inspection.pid, inspection.focused};
+
     // Both read the field as it was before the paste.
     const std::optional<PasteDeliveryVerifier::Snapshot> snapshot = m_verifier.capture(inspection, budget);
-    const QString text = snapshot
-            && LeadingSpace::isNeeded(LeadingSpace::characterBefore(snapshot->value, snapshot->selection), dictated)
-        ? QLatin1Char(' ') + dictated
-        : dictated;
+    const QString text = CaretSeam::fit(
+        textBeforeCaret(inspection, snapshot, hints, terminalWindow), dictated, hints.firstLetterFollowsCaret);
     std::optional<CorrectionProbe::Snapshot> probeSnapshot;
     if (m_probe.isEnabled())
         probeSnapshot = m_probe.begin(inspection);
 
-    const PasteChord chord = pasteChordFor(inspection.bundleID, inspection.windowClass);
     const bool primary = pastesPrimarySelection(chord);
     Pasteboard& pasteboard = m_pasteboard;
     Pasteboard& selection = m_primarySelection;
@@ -163,13 +221,22 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
         return InsertionOutcome::targetUnchanged;
     }
 
+    // What a terminal's line ends with is known only after a paste that arrived there.
+    const auto noted = [&](InsertionOutcome outcome) {
+        if (terminalWindow) {
+            if (outcome == InsertionOutcome::pasted)
+                m_terminals.record(*terminalWindow, text);
+            else
+                m_terminals.forget(*terminalWindow);
+        }
+        return outcome;
+    };
     const std::optional<bool> verdict = m_verifier.delivered(snapshot);
     if (verdict == true)
-        return InsertionOutcome::pasted;
+        return noted(InsertionOutcome::pasted);
     // A terminal's screen need not show the paste (the program inside may not echo, or echo
     // late); its read of the clipboard is the paste. Elsewhere a read proves nothing: a
     // read-only view reads it too, and so does a program that polls the clipboard.
-    const bool terminal = isTerminalChord(chord);
     if (verdict == false && !terminal)
         return InsertionOutcome::targetUnchanged;
     if (tripwire->waitForReadAfterChord(readEvidenceWait)) {
@@ -197,13 +264,13 @@ InsertionOutcome ClipboardPasteInserter::insert(const QString& dictated)
             mlog(QStringLiteral("🔎 the terminal read the paste although its screen shows no change"));
         else
             mlog(QStringLiteral("🔎 no accessibility verdict on the terminal's screen; the terminal read the paste"));
-        return InsertionOutcome::pasted;
+        return noted(InsertionOutcome::pasted);
     }
     mlog(QStringLiteral("🔎 [%1|%2] nothing read the %3 characters after %4")
              .arg(inspection.appName, inspection.bundleID)
              .arg(characters)
              .arg(chordName(chord)));
-    return InsertionOutcome::targetUnchanged;
+    return noted(InsertionOutcome::targetUnchanged);
 }
 
 bool ClipboardPasteInserter::ownFieldChanged(const QString& before)

@@ -46,6 +46,21 @@ bool FocusInspector::Inspection::isSecureField() const
     return subrole == secureSubrole;
 }
 
+PasteTarget FocusInspector::Inspection::pasteTarget() const
+{
+    if (terminal)
+        return PasteTarget::terminal;
+    // Our own windows are known, and are read from the widgets rather than the bus.
+    const bool unseen
+        = !pid || (*pid != QCoreApplication::applicationPid() && bundleID == QLatin1String("?") && !focused);
+    return unseen ? PasteTarget::unknown : PasteTarget::application;
+}
+
+PasteChord FocusInspector::Inspection::pasteChord() const
+{
+    return pasteChordFor(pasteTarget(), bundleID, windowClass);
+}
+
 FocusInspector::FocusInspector(
     FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock, FocusLedgers& ledgers)
     : m_accessibility(accessibility)
@@ -115,7 +130,7 @@ FocusInspector::Inspection FocusInspector::inspectFocused()
     return inspectFocused(AccessibilityBudget(m_clock, inspectionBudget));
 }
 
-FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBudget& budget)
+FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBudget& budget, Wake wake)
 {
     const double start = m_clock.uptime();
     const auto read = [this] { return m_workspace.frontmostApplication(); };
@@ -127,6 +142,7 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     inspection.appName = app->name.value_or(QStringLiteral("?"));
     inspection.bundleID = app->desktopId.value_or(QStringLiteral("?"));
     inspection.windowClass = app->windowClass.value_or(QString());
+    inspection.terminal = app->terminal || pastesOnlyPrimary(inspection.bundleID, inspection.windowClass);
     // A window of a program on another machine has no process to ask.
     if (!app->pid)
         return inspection;
@@ -166,6 +182,8 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
     std::optional<AccessibilityBudget> wokenBudget;
     if (focused.hasValue() && focused.value->isValid()) {
         element = focused.value;
+    } else if (focused.error == AccessibilityError::noValue && wake == Wake::never) {
+        return inspection;
     } else if (focused.error == AccessibilityError::noValue) {
         const Found woken = wakeAccessibilityTree(pid, inspection.appName, budget);
         if (woken.error == AccessibilityError::success && woken.element) {
@@ -198,6 +216,8 @@ FocusInspector::Inspection FocusInspector::inspectFocused(const AccessibilityBud
             = subrole.error != AccessibilityError::noValue && subrole.error != AccessibilityError::attributeUnsupported;
     inspection.target = classify(*element, role, readBudget);
     inspection.focused = element;
+    // Where no desktop entry says so, the accessibility bus may.
+    inspection.terminal = inspection.terminal || role == QLatin1String("AXTerminal");
     logFocus(AccessibilityError::success, role, inspection.subrole, inspection.target);
     return inspection;
 }

@@ -38,6 +38,9 @@ public:
         QString bundleID = QStringLiteral("?");
         // The class name of the application's window, empty when it has none.
         QString windowClass;
+        // The application is a terminal emulator: its desktop entry or its focused element's
+        // role says so, or its window is of an X terminal.
+        bool terminal = false;
         std::optional<QString> subrole;
         // Absent when no application is in front.
         std::optional<qint64> pid;
@@ -49,6 +52,8 @@ public:
 
         // A password field: never read, never pasted into.
         bool isSecureField() const;
+        PasteTarget pasteTarget() const;
+        PasteChord pasteChord() const;
     };
 
     static constexpr double messagingTimeout = 0.5;
@@ -59,6 +64,14 @@ public:
     // have together, whatever is left of the budget: a slow answer delays the paste, a missing
     // one stops it. A loaded machine's editor took over 0.5 s for one of them.
     static constexpr double secureFieldBudget = 3.0;
+
+    // Whether the tree of an application that shows no focused element is woken. The wake
+    // switches the desktop's accessibility on, which makes this program set up its shortcuts
+    // again: never while a key is held, or its release is lost.
+    enum class Wake {
+        allowed,
+        never,
+    };
 
     FocusInspector(FocusAccessibility& accessibility, Workspace& workspace, MainQueue& mainQueue, Clock& clock,
         FocusLedgers& ledgers);
@@ -71,7 +84,7 @@ public:
     // focused element, within `budget` (a read that the budget cuts short leaves the target
     // unknown), and whether it is a password field, within at least the secure-field budget.
     // Blocks; call it off the main thread.
-    Inspection inspectFocused(const AccessibilityBudget& budget);
+    Inspection inspectFocused(const AccessibilityBudget& budget, Wake wake = Wake::allowed);
     Inspection inspectFocused();
 
     // Whether an editable field lies under a point given in the display's device pixels; this

@@ -11,18 +11,29 @@ enum class PasteChord {
     shiftInsert,
 };
 
-// The chord for the application with this desktop-entry id and WM_CLASS (class or instance
-// name; either may be empty).
-PasteChord pasteChordFor(const QString& desktopId, const QString& windowClass);
+// What is known of the application that is to paste.
+enum class PasteTarget {
+    // A program that its desktop entry does not call a terminal emulator.
+    application,
+    // A terminal emulator, by its desktop entry or the role of its focused element (or, for
+    // the X terminals that paste only the PRIMARY selection, by its window class).
+    terminal,
+    // Nothing tells what it is: no application is known to be in front, or one without a
+    // desktop entry that shows nothing on the accessibility bus.
+    unknown,
+};
 
-// The target is a terminal emulator: a read of the clipboard is its paste, whatever the
-// screen shows afterwards.
-inline bool isTerminalChord(PasteChord chord)
-{
-    return chord != PasteChord::ctrlV;
-}
+// The X terminals whose only paste key is Shift+Insert of the PRIMARY selection, by desktop-entry
+// id or WM_CLASS (class or instance name; either may be empty): their desktop entries say they
+// are terminals, not which key pastes.
+bool pastesOnlyPrimary(const QString& desktopId, const QString& windowClass);
 
-// The chord pastes the PRIMARY selection rather than the clipboard.
+// The chord for a target. A target nothing is known of gets Shift+Insert with the text in both
+// selections: toolkits' fields paste the clipboard with it, terminals the PRIMARY selection,
+// and neither takes it as a key of its own (a terminal hands Ctrl+V to its shell as a byte).
+PasteChord pasteChordFor(PasteTarget target, const QString& desktopId, const QString& windowClass);
+
+// The chord pastes the PRIMARY selection (in some targets), so the text goes there too.
 inline bool pastesPrimarySelection(PasteChord chord)
 {
     return chord == PasteChord::shiftInsert;

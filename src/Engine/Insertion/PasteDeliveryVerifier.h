@@ -97,13 +97,15 @@ public:
         const FocusInspector::Inspection& inspection, const std::optional<AccessibilityBudget>& budget = std::nullopt);
     // The verdict, about 150 ms after the paste key. Blocks up to the second look and the reads.
     std::optional<bool> delivered(const std::optional<Snapshot>& snapshot);
+    // The field's value and caret, each read waiting up to the messaging time-out; absent
+    // when neither could be read. Blocks; call it off the main thread.
+    std::optional<FieldState> read(const AccessibleElement& element);
     // Whether the field now holds `pasted` just before its caret: the late look for a paste
     // whose field could not be read before the key. Blocks; call it off the main thread.
     bool showsBeforeCaret(const AccessibleElement& element, const QString& pasted);
 
 private:
     std::optional<FieldState> read(const AccessibleElement& element, double valueTimeout, double selectionTimeout);
-    std::optional<FieldState> read(const AccessibleElement& element);
     DomClasses domClasses(const AccessibleElement& element, double timeout);
     EditableAncestor editableAncestor(const AccessibleElement& element);
     std::optional<bool> stillFocused(const AccessibleElement& element);

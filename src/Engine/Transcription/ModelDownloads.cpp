@@ -7,9 +7,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/ModelHub/ModelHubError.h"
 
-#include <QFileInfo>
-
 #include <QDir>
+#include <QFileInfo>
 
 #include <atomic>
 #include <mutex>
@@ -20,6 +19,11 @@ namespace {
 QString downloadSize(qint64 bytes)
 {
     return QStringLiteral("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 0);
+}
+
+QString presentOnlyRefusal()
+{
+    return QStringLiteral("the settings keep Mirvane to the models already here");
 }
 
 } // namespace
@@ -56,7 +60,8 @@ struct ModelDownloads::Shared
         publish(next);
         const std::stop_token stop = CurrentTask::stopToken();
         try {
-            const HubDownload download(http, options.endpoint, options.limits);
+            const HubDownload download(
+                http, options.endpoint, options.limits, HubDownload::freeSpaceOnDisk, options.accessToken);
             QDir().mkpath(QFileInfo(target).absolutePath());
             const HubListing listing = download.listing(entry.repository, QStringLiteral("main"), stop);
             download.download(
@@ -146,7 +151,7 @@ void ModelDownloads::begin(const ModelEntry& entry, bool userAsked)
         m_shared->publish(Status {entry.name, Phase::failed, {}, why});
     };
     if (m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsPresentOnly).valueOr(false)) {
-        refuse(QStringLiteral("the settings keep Mirvane to the models already here"));
+        refuse(presentOnlyRefusal());
         return;
     }
     {
@@ -157,15 +162,24 @@ void ModelDownloads::begin(const ModelEntry& entry, bool userAsked)
         if (!userAsked && m_shared->status.model == entry.name && m_shared->status.phase != Phase::idle)
             return;
     }
-    if (!userAsked && !m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsOnMetered).valueOr(false)
-        && m_shared->options.isMetered && m_shared->options.isMetered()) {
-        refuse(QStringLiteral("the connection is metered; download it from Settings to use it anyway"));
+    if (const std::optional<QString> why = refusal(); why && !userAsked) {
+        refuse(*why);
         return;
     }
     std::lock_guard lock(m_shared->mutex);
     m_shared->userCancelled = false;
     m_shared->status = Status {entry.name, Phase::downloading, {}, {}};
     m_shared->task = Task<void>::start(m_shared->tasks, [shared = m_shared, entry] { shared->run(entry); });
+}
+
+std::optional<QString> ModelDownloads::refusal() const
+{
+    if (m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsPresentOnly).valueOr(false))
+        return presentOnlyRefusal();
+    if (!m_shared->defaults.boolean(TranscriptionSettingsKeys::modelsOnMetered).valueOr(false)
+        && m_shared->options.isMetered && m_shared->options.isMetered())
+        return QStringLiteral("the connection is metered; Settings › Speech models can allow downloads on it");
+    return std::nullopt;
 }
 
 void ModelDownloads::cancel()

@@ -34,6 +34,7 @@ public:
         HubDownload::Limits limits;
         // NetworkManager's verdict, asked before each start.
         std::function<bool()> isMetered;
+        HubDownload::AccessToken accessToken;
     };
 
     ModelDownloads(const HttpClient& http, TaskScope& tasks, UserDefaults& defaults, Options options);
@@ -48,6 +49,9 @@ public:
     // Like request, but also over a metered connection: the user asked for this one.
     void start(const QString& name);
     void cancel();
+    // Why no download may start now unless the user asks for it (the settings, a metered
+    // connection); nothing when one may. The formatting model's downloads follow it too.
+    std::optional<QString> refusal() const;
     // Removes a downloaded model's folder; false when there is none, or it is the running one.
     bool remove(const QString& name);
     bool isPresent(const QString& name) const;

@@ -26,6 +26,7 @@ public:
     {
         Task<std::shared_ptr<Model>> task;
         bool ownLoad = false;
+        quint64 generation = 0;
         {
             // NOTE: the look at both fields and the start of a new load are one step, so that
             // a caller arriving during a load waits for that same load.
@@ -37,6 +38,7 @@ public:
                 ownLoad = true;
             }
             task = m_task;
+            generation = m_generation;
         }
         // Only the caller that started the load records its outcome.
         if (!ownLoad)
@@ -44,22 +46,27 @@ public:
         try {
             std::shared_ptr<Model> model = task.wait();
             std::lock_guard lock(m_mutex);
-            m_model = model;
+            // A load forgotten while it ran serves its own caller only.
+            if (generation == m_generation)
+                m_model = model;
             return model;
         } catch (...) {
             std::lock_guard lock(m_mutex);
-            m_task = {};
+            if (generation == m_generation)
+                m_task = {};
             throw;
         }
     }
 
     // Drops the kept model, so that the next caller loads again (a model that has changed on
-    // disk). Callers holding the old one keep it until they let go.
+    // disk, or another was chosen); a load running now is not kept. Callers holding the old one
+    // keep it until they let go.
     void forget()
     {
         std::lock_guard lock(m_mutex);
         m_model = nullptr;
         m_task = {};
+        ++m_generation;
     }
 
     bool isLoaded() const
@@ -74,4 +81,5 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<Model> m_model;
     Task<std::shared_ptr<Model>> m_task;
+    quint64 m_generation = 0;
 };

@@ -3,9 +3,25 @@
 #include "Platform/Foundation/Log.h"
 
 ModelStandIn::ModelStandIn(QString wanted, ModelDownloads* downloads)
-    : m_wanted(std::move(wanted))
-    , m_downloads(downloads)
+    : m_downloads(downloads)
+    , m_wanted(std::move(wanted))
 {
+}
+
+QString ModelStandIn::wanted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_wanted;
+}
+
+bool ModelStandIn::setWanted(const QString& wanted)
+{
+    std::lock_guard lock(m_mutex);
+    if (wanted == m_wanted)
+        return false;
+    m_wanted = wanted;
+    m_standIn.clear();
+    return true;
 }
 
 void ModelStandIn::record(const QString& standIn)

@@ -15,7 +15,10 @@ class ModelStandIn
 public:
     ModelStandIn(QString wanted, ModelDownloads* downloads);
 
-    const QString& wanted() const { return m_wanted; }
+    QString wanted() const;
+    // Another model is wanted from now on (the loaded one is the owner's to drop); false when
+    // it already was.
+    bool setWanted(const QString& wanted);
     // What the latest load loaded in place of the wanted model; empty when it loaded that one.
     void record(const QString& standIn);
     // Whether the wanted model has landed since a stand-in was loaded: true for one caller only,
@@ -47,8 +50,8 @@ public:
     }
 
 private:
-    const QString m_wanted;
     ModelDownloads* const m_downloads;
     mutable std::mutex m_mutex;
+    QString m_wanted;
     QString m_standIn;
 };

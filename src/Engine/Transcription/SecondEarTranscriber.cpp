@@ -1,5 +1,6 @@
 #include "Engine/Transcription/SecondEarTranscriber.h"
 
+#include "Engine/Transcription/ModelDownloads.h"
 #include "Engine/Transcription/TranscriptionSettingsKeys.h"
 #include "Engine/Transcription/WhisperLanguage.h"
 #include "Engine/Transcription/WhisperModelStore.h"

@@ -24,7 +24,7 @@ struct WhisperTranscriber::Shared
 
     std::shared_ptr<SpeechRecognizer> load(SpeechEngine& engine)
     {
-        const QString& wanted = standIn.wanted();
+        const QString wanted = standIn.wanted();
         mlog(QStringLiteral("loading Whisper model '%1'…").arg(wanted));
         const QString base = WhisperModelStore::downloadBase();
         const QString model = WhisperModelStore::installedModelFor(engine, wanted, base, downloads);
@@ -59,6 +59,12 @@ WhisperTranscriber::~WhisperTranscriber() = default;
 QString WhisperTranscriber::modelName(const std::optional<QString>& text)
 {
     return text.value_or(QStringLiteral("distil-whisper_distil-large-v3_turbo"));
+}
+
+void WhisperTranscriber::setModel(const QString& name)
+{
+    if (m_shared->standIn.setWanted(name))
+        m_shared->whisper.forget();
 }
 
 QString WhisperTranscriber::transcribe(const AudioSamples& samples, double)

@@ -13,7 +13,7 @@ class TaskScope;
 // the Whisper model named by MIRVANE_WHISPER_MODEL, without hints or confidence. The model
 // loads once, into the Whisper model folder; a model whose weights are not here is replaced by
 // the largest one here while `downloads` (when given) fetches it, and the next dictation after
-// it landed runs on it.
+// it landed runs on it. Settings may choose another model while it runs (setModel).
 class WhisperTranscriber final : public Transcriber
 {
 public:
@@ -23,6 +23,10 @@ public:
     ~WhisperTranscriber() override;
     WhisperTranscriber(const WhisperTranscriber&) = delete;
     WhisperTranscriber& operator=(const WhisperTranscriber&) = delete;
+
+    // From now on the named model hears; it loads at the next prewarm or dictation, and a
+    // dictation already under way finishes on the one it has.
+    void setModel(const QString& name);
 
     // The samples must already be 16 kHz mono; the sample rate is not used.
     QString transcribe(const AudioSamples& samples, double sampleRate) override;

@@ -272,8 +272,11 @@ AccessibilityResult<GPtr<AtspiAccessible>> searchFocused(AtspiAccessible* root, 
                 editable = retained(node.get());
         }
         // Views that manage their descendants may hold millions of rows; their focused row is
-        // announced by events instead. Closed menus hold no focus worth a paste.
-        if (has(ATSPI_STATE_MANAGES_DESCENDANTS) || (isMenu(role) && !has(ATSPI_STATE_FOCUSED)))
+        // announced by events instead. An editable one is a text document, whose children are
+        // the paragraphs on screen, one of them holding the caret (a word processor announces
+        // only the pane around it). Closed menus hold no focus worth a paste.
+        if ((has(ATSPI_STATE_MANAGES_DESCENDANTS) && !has(ATSPI_STATE_EDITABLE))
+            || (isMenu(role) && !has(ATSPI_STATE_FOCUSED)))
             continue;
         queueAtspiChildren(node.get(), queue);
     }

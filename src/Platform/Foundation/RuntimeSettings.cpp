@@ -25,5 +25,6 @@ RuntimeSettings RuntimeSettings::fromEnvironment()
     settings.signInUrl = Environment::text("MIRVANE_SIGNIN_URL");
     settings.hubEndpoint = Environment::text("MIRVANE_HUB_ENDPOINT");
     settings.hfEndpoint = Environment::text("HF_ENDPOINT");
+    settings.hfToken = Environment::text("HF_TOKEN");
     return settings;
 }

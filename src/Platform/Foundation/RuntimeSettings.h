@@ -30,6 +30,7 @@ struct RuntimeSettings
     std::optional<QString> signInUrl; // MIRVANE_SIGNIN_URL
     std::optional<QString> hubEndpoint; // MIRVANE_HUB_ENDPOINT
     std::optional<QString> hfEndpoint; // HF_ENDPOINT, the model hub's own
+    std::optional<QString> hfToken; // HF_TOKEN, the model hub's own access token
 
     static RuntimeSettings fromEnvironment();
 };

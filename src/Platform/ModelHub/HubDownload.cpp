@@ -17,9 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <deque>
+
+#include <unistd.h>
 
 namespace {
 
@@ -48,25 +51,39 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// The hub's answers that end a download, in the user's words.
-QString refusal(const RepositoryId& repository, const HttpResponse& response)
+bool isSameHost(const QUrl& url, const QUrl& endpoint)
 {
-    switch (response.status) {
-    case 401:
-    case 403:
-        return QStringLiteral("%1 is gated on the model hub: it downloads only after a sign-in there and "
-                              "accepting its terms (HTTP %2)")
-            .arg(repository.text())
-            .arg(response.status);
-    case 404:
-        return QStringLiteral("the model hub has no %1 (HTTP 404)").arg(repository.text());
-    case 429:
-        return QStringLiteral("the model hub asks to wait %1 s before more downloads of %2 (HTTP 429); try again "
-                              "later")
-            .arg(QString::fromLatin1(response.header("Retry-After")), repository.text());
-    default:
-        return QStringLiteral("the model hub answered HTTP %1 for %2").arg(response.status).arg(repository.text());
-    }
+    return url.scheme().compare(endpoint.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(endpoint.host(), Qt::CaseInsensitive) == 0
+        && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+        == endpoint.port(endpoint.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// The file's digest in the listing's kind: the SHA-256 of a large file, the git blob id of
+// any other. Empty when it cannot be read.
+QByteArray listedDigestOf(const QString& path, bool isLfs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(isLfs ? QCryptographicHash::Sha256 : QCryptographicHash::Sha1);
+    if (!isLfs)
+        hash.addData("blob " + QByteArray::number(file.size()) + '\0');
+    return hash.addData(&file) ? hash.result().toHex() : QByteArray();
+}
+
+// Puts the target's copy of a file into the staging folder, when it is what the hub lists: a
+// hard link (a copy where links are not to be had), so the old folder stays whole meanwhile.
+bool adopt(const HubFile& file, const QString& from, const QString& to)
+{
+    const QFileInfo info(from);
+    if (!info.isFile() || info.size() != file.size || QFileInfo::exists(to))
+        return false;
+    const bool isLfs = isHexDigest(file.sha256, 64);
+    if (listedDigestOf(from, isLfs) != (isLfs ? file.sha256 : file.gitBlobId))
+        return false;
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || QFile::copy(from, to);
 }
 
 std::optional<double> retryAfterSeconds(const HttpResponse& response)
@@ -139,12 +156,60 @@ QString HubDownload::stagingFolder(const QString& target)
     return info.absolutePath() + QStringLiteral("/.downloading-") + info.fileName();
 }
 
-HubDownload::HubDownload(const HttpClient& http, QUrl endpoint, Limits limits, FreeSpace freeSpace)
+bool HubDownload::isUsableToken(const QByteArray& token)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9._~+/=-]{1,1024}$"));
+    return form.match(QString::fromLatin1(token)).hasMatch();
+}
+
+HubDownload::HubDownload(
+    const HttpClient& http, QUrl endpoint, Limits limits, FreeSpace freeSpace, AccessToken accessToken)
     : m_http(http)
     , m_endpoint(std::move(endpoint))
     , m_limits(limits)
     , m_freeSpace(std::move(freeSpace))
+    , m_accessToken(std::move(accessToken))
 {
+}
+
+void HubDownload::authorize(HttpRequest& request) const
+{
+    if (!m_accessToken || !isSameHost(request.url, m_endpoint))
+        return;
+    const QByteArray token = m_accessToken();
+    if (isUsableToken(token))
+        request.headers.append({"Authorization", "Bearer " + token});
+}
+
+// The hub's answers that end a download, in the user's words.
+QString HubDownload::refusal(const RepositoryId& repository, const HttpResponse& response) const
+{
+    const bool hadToken = m_accessToken && isUsableToken(m_accessToken());
+    const QString page = m_endpoint.toString(QUrl::StripTrailingSlash) + QLatin1Char('/') + repository.text();
+    switch (response.status) {
+    case 401:
+    case 403:
+        if (hadToken && response.status == 401)
+            return QStringLiteral("the model hub refused the access token for %1: check the token in Settings › "
+                                  "Speech models (or HF_TOKEN) and try again (HTTP 401)")
+                .arg(repository.text());
+        if (hadToken)
+            return QStringLiteral("%1 is gated on the model hub, and the access token's account may not download it "
+                                  "yet: accept the model's terms at %2 and try again (HTTP 403)")
+                .arg(repository.text(), page);
+        return QStringLiteral("%1 is gated on the model hub: sign in there, accept the model's terms at %2, then "
+                              "give an access token in Settings › Speech models (or HF_TOKEN) and try again (HTTP %3)")
+            .arg(repository.text(), page)
+            .arg(response.status);
+    case 404:
+        return QStringLiteral("the model hub has no %1 (HTTP 404)").arg(repository.text());
+    case 429:
+        return QStringLiteral("the model hub asks to wait %1 s before more downloads of %2 (HTTP 429); try again "
+                              "later")
+            .arg(QString::fromLatin1(response.header("Retry-After")), repository.text());
+    default:
+        return QStringLiteral("the model hub answered HTTP %1 for %2").arg(response.status).arg(repository.text());
+    }
 }
 
 QByteArray HubDownload::fetchSmall(const QUrl& url, const RepositoryId& repository, std::stop_token stop) const
@@ -155,6 +220,7 @@ QByteArray HubDownload::fetchSmall(const QUrl& url, const RepositoryId& reposito
         request.url = url;
         request.timeoutSeconds = 60.0;
         request.maxBodyBytes = 64LL * 1024 * 1024;
+        authorize(request);
         const HttpResult result = m_http.send(request, stop);
         if (result.failure == HttpFailure::cancelled)
             throw ModelHubError(QStringLiteral("the download of %1 was cancelled").arg(what));
@@ -236,12 +302,22 @@ void HubDownload::download(const RepositoryId& repository, const HubListing& lis
         JsonFile::writeAtomically(commitFile, listing.commit.toLatin1());
     }
 
+    QSet<QString> adopted;
+    for (const HubFile& file : files) {
+        if (adopt(file, target + QLatin1Char('/') + file.path, staging + QLatin1Char('/') + file.path))
+            adopted.insert(file.path);
+    }
+
     Transfer transfer;
     transfer.progress = &progress;
     transfer.clock.start();
     qint64 missing = 0;
     for (const HubFile& file : files) {
         transfer.total += file.size;
+        if (adopted.contains(file.path)) {
+            transfer.done += file.size;
+            continue;
+        }
         const qint64 have = QFileInfo(staging + QLatin1Char('/') + file.path).size();
         missing += have <= file.size ? file.size - have : file.size;
     }
@@ -255,7 +331,8 @@ void HubDownload::download(const RepositoryId& repository, const HubListing& lis
     record.source = QStringLiteral("%1@%2").arg(repository.text(), listing.commit);
     for (const HubFile& file : files) {
         const QString path = staging + QLatin1Char('/') + file.path;
-        fetchFile(repository, listing.commit, file, path, transfer, stop);
+        if (!adopted.contains(file.path))
+            fetchFile(repository, listing.commit, file, path, transfer, stop);
         QString error;
         const QByteArray sha256
             = isHexDigest(file.sha256, 64) ? file.sha256 : ModelFolderRecord::sha256Of(path, &error);
@@ -324,6 +401,7 @@ void HubDownload::fetchFile(const RepositoryId& repository, const QString& commi
             request.url = url;
             request.timeoutSeconds = 0.0;
             request.stallSeconds = m_limits.stallSeconds;
+            authorize(request);
             if (out.size() > 0)
                 request.headers.append({"Range", "bytes=" + QByteArray::number(out.size()) + '-'});
             int status = 0;

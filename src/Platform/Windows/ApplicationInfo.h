@@ -16,6 +16,8 @@ struct ApplicationInfo
     std::optional<qint64> pid;
     // The class name of its window's WM_CLASS ("XTerm"), when the window has one.
     std::optional<QString> windowClass;
+    // Its desktop entry lists it as a terminal emulator.
+    bool terminal = false;
 
     bool operator==(const ApplicationInfo&) const = default;
 };

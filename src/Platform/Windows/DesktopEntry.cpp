@@ -132,5 +132,8 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path, const QStrin
     entry.executable = resolveProgram(tryExec.isEmpty() ? programOf(keys.value(QStringLiteral("Exec"))) : tryExec);
     entry.hidden = keys.value(QStringLiteral("Hidden")) == QLatin1String("true");
     entry.noDisplay = keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true");
+    entry.terminalEmulator = keys.value(QStringLiteral("Categories"))
+                                 .split(QLatin1Char(';'), Qt::SkipEmptyParts)
+                                 .contains(QLatin1String("TerminalEmulator"));
     return entry;
 }

@@ -22,6 +22,8 @@ struct DesktopEntry
     bool hidden = false;
     // NoDisplay=true: installed, but kept out of the desktop's menus.
     bool noDisplay = false;
+    // Categories=...;TerminalEmulator;...: the program is a terminal emulator.
+    bool terminalEmulator = false;
 
     // Reads the [Desktop Entry] group of a file. Absent when the file is unreadable or is not
     // an application entry.

@@ -82,6 +82,16 @@ std::optional<DesktopEntry> DesktopEntryIndex::match(const WindowFacts& window)
             return entry;
     }
     if (!window.executablePath.isEmpty()) {
+        // One program may have several entries (a terminal's server and client beside it):
+        // the one named after the program is the program itself.
+        const QString program = QFileInfo(window.executablePath).fileName();
+        const auto named = [&program](const DesktopEntry& e) {
+            return e.id.compare(program, Qt::CaseInsensitive) == 0
+                || e.id.endsWith(QLatin1Char('.') + program, Qt::CaseInsensitive);
+        };
+        if (auto entry
+            = first([&](const DesktopEntry& e) { return e.executable == window.executablePath && named(e); }))
+            return entry;
         if (auto entry = first([&](const DesktopEntry& e) { return e.executable == window.executablePath; }))
             return entry;
     }
@@ -153,6 +163,7 @@ ApplicationInfo DesktopEntryIndex::applicationOf(const WindowFacts& facts)
         app.windowClass = facts.wmClassName;
     if (const std::optional<DesktopEntry> entry = match(facts)) {
         app.desktopId = entry->id;
+        app.terminal = entry->terminalEmulator;
         if (!entry->name.isEmpty())
             app.name = entry->name;
     }

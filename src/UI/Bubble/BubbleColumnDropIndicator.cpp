@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 BubbleColumnDropIndicator::BubbleColumnDropIndicator(QWidget* parent)
     : QWidget(parent)
 {
@@ -18,10 +20,10 @@ void BubbleColumnDropIndicator::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    QColor fill = BubbleTheme::accent();
-    fill.setAlphaF(0.06f);
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(BubbleTheme::accentSoft(), 1.2, Qt::DashLine));
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.fillPath(shape, QColor(255, 255, 255, int(std::round(0.045 * 255))));
+    QColor border = BubbleTheme::accent();
+    border.setAlphaF(0.42f);
+    painter.setPen(QPen(border, 1));
     painter.drawPath(shape);
 }

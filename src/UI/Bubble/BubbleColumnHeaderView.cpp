@@ -4,8 +4,11 @@
 #include "UI/Bubble/BubbleTheme.h"
 #include "UI/Theme/ThemeFonts.h"
 
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QPainterPath>
+
+#include <cmath>
 
 BubbleColumnHeaderView::BubbleColumnHeaderView(QWidget* parent)
     : QWidget(parent)
@@ -35,25 +38,23 @@ void BubbleColumnHeaderView::setDropTarget(bool target)
 void BubbleColumnHeaderView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = m_dropTarget ? BubbleTheme::accent() : BubbleTheme::rowFill();
+    const int w = width();
+    const int h = height();
+    QColor rule = m_dropTarget ? BubbleTheme::accent() : BubbleTheme::rowBorderHover();
     if (m_dropTarget)
-        fill.setAlphaF(0.16f);
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(m_dropTarget ? BubbleTheme::accentSoft() : BubbleTheme::rowBorder(), 0.6));
-    painter.drawPath(shape);
+        rule.setAlphaF(0.7f);
+    painter.fillRect(QRect(3, h - 3, std::max(w - 6, 0), 1), rule);
 
-    QFont font = ThemeFonts::sans(10, QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    painter.setFont(font);
-    const QString count = QString::number(m_count);
-    const int countWidth = QFontMetrics(font).horizontalAdvance(count);
-    painter.setPen(m_dropTarget ? BubbleTheme::accentBright() : BubbleTheme::secondaryText());
-    const QRect titleBox(10, 0, std::max(width() - 30 - countWidth, 0), height());
+    const QFont titleFont = ThemeFonts::sans(9.5, QFont::Bold);
+    const QFont countFont = ThemeFonts::mono(9.5, QFont::Medium);
+    const int lineHeight = int(std::ceil(QFontMetricsF(titleFont).height()));
+    const int y = int(std::floor((h - 6 - lineHeight) / 2.0));
+    const QRect titleBox(3, y, std::max(0, w - 22 - 8), lineHeight);
+    painter.setFont(titleFont);
+    painter.setPen(m_dropTarget ? BubbleTheme::accent() : BubbleTheme::secondaryText());
     painter.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetrics(font).elidedText(Text::uppercased(m_title), Qt::ElideRight, titleBox.width()));
-    painter.setPen(BubbleTheme::tertiaryText());
-    painter.drawText(QRect(width() - 10 - countWidth, 0, countWidth, height()), Qt::AlignVCenter, count);
+        QFontMetrics(titleFont).elidedText(Text::uppercased(m_title), Qt::ElideRight, titleBox.width()));
+    painter.setFont(countFont);
+    painter.setPen(m_dropTarget ? BubbleTheme::accent() : BubbleTheme::faintText());
+    painter.drawText(QRect(w - 22 - 3, y, 22, lineHeight), Qt::AlignVCenter | Qt::AlignRight, QString::number(m_count));
 }

@@ -92,6 +92,7 @@ void BubbleController::addCardAtTop(const QUuid& id)
         return;
     for (const BubbleNote& note : m_store.notes()) {
         if (note.id == id) {
+            m_panel->notesView().setTab(BubblePanelContentView::Tab::notes);
             m_panel->notesView().addCard(note, true);
             m_panel->notesView().scrollToTop();
             return;

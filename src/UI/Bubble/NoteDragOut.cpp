@@ -100,7 +100,7 @@ void NoteDragOut::pasteImage(const QByteArray& png, QPoint devicePoint)
                 mlog(QStringLiteral("🫧 image drop: no editable field has focus after the click — keeping note"));
                 return;
             }
-            writeImageAndPaste(png, inspection.bundleID, inspection.windowClass);
+            writeImageAndPaste(png, inspection.pasteChord());
         });
         // Like a text paste, the chord goes only into what is (or may be) a text field.
         Task<void>::start(m_services.tasks, [&focus, &mainQueue, paste]() mutable {
@@ -110,13 +110,12 @@ void NoteDragOut::pasteImage(const QByteArray& png, QPoint devicePoint)
     }));
 }
 
-void NoteDragOut::writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass)
+void NoteDragOut::writeImageAndPaste(const QByteArray& png, PasteChord chord)
 {
     // NOTE: the saved clipboard may hold other programs' data; it stays in memory, is never
     // logged and is written back once.
     auto saved = std::make_shared<QMap<QString, QByteArray>>(m_services.pasteboard.contents());
     const qint64 written = m_services.pasteboard.setContents({{QStringLiteral("image/png"), png}});
-    const PasteChord chord = pasteChordFor(desktopId, windowClass);
     m_services.mainQueue.after(keyDelay, m_guard.bind([this, chord, saved, written] {
         m_services.keys.post(chord);
         m_services.mainQueue.after(restoreDelay, m_guard.bind([this, saved, written] {

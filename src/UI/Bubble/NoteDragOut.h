@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Engine/Insertion/PasteChord.h"
 #include "Engine/Notes/BubbleNote.h"
 #include "Platform/Foundation/LifetimeGuard.h"
 
@@ -58,7 +59,7 @@ private:
     static bool hasEditableField(FocusInspector& focus, WindowStacking& stacking, QPoint devicePoint);
     void pasteText(const QString& text, QPoint devicePoint, std::function<void()> consumed);
     void pasteImage(const QByteArray& png, QPoint devicePoint);
-    void writeImageAndPaste(const QByteArray& png, const QString& desktopId, const QString& windowClass);
+    void writeImageAndPaste(const QByteArray& png, PasteChord chord);
 
     Services m_services;
     LifetimeGuard m_guard;

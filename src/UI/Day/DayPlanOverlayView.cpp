@@ -46,7 +46,7 @@ DayPlanOverlayView::DayPlanOverlayView(QWidget* parent)
     , m_gutterDivider(new DayDivider(true, this))
     , m_gutterLabel(DayText::label(this, DayText::capsFont(9), BubbleTheme::tertiaryText()))
     , m_coverageView(new DayCoverageView(this))
-    , m_gutterKey(DayText::label(this, ThemeFonts::mono(9), BubbleTheme::faintText()))
+    , m_gutterKey(DayText::label(this, ThemeFonts::sans(9), BubbleTheme::faintText()))
 {
     m_micButton->setObjectName(QStringLiteral("planMic"));
     m_cancelButton->setObjectName(QStringLiteral("planCancel"));

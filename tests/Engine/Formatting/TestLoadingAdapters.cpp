@@ -5,6 +5,7 @@
 #include "Platform/LanguageModel/TokenizerLibrary.h"
 #include "Platform/LanguageModel/TokenizerLibraryUnavailable.h"
 #include "Platform/ModelHub/ModelHubClient.h"
+#include "Platform/ModelHub/ModelHubError.h"
 #include "support/TestHttpServer.h"
 
 #include <QTemporaryDir>
@@ -76,14 +77,16 @@ private Q_SLOTS:
     {
         TestHttpServer server([](const TestHttpServer::Request&) {
             TestHttpServer::Response response;
-            response.body = R"({"sha":"abc","siblings":[]})";
+            response.body = R"({"sha":"0123456789abcdef0123456789abcdef01234567","siblings":[]})";
             return response;
         });
         CurlHttpClient http;
         QTemporaryDir cache;
         ModelHubClient hub(http, cache.path(), server.baseUrl());
-        HubBridge(hub).download(QStringLiteral("owner/name"), std::nullopt, {}, true, {});
-        QCOMPARE(server.requests().first().path, QByteArray("/api/models/owner/name/revision/main"));
+        // A repository of no files fails the download, after the listing.
+        QVERIFY_THROWS_EXCEPTION(
+            ModelHubError, HubBridge(hub).download(QStringLiteral("owner/name"), std::nullopt, {}, true, {}));
+        QVERIFY(server.requests().first().path.startsWith("/api/models/owner/name/revision/main?"));
     }
 
     void loaderWrapsTheStrictLibraryTokenizer()

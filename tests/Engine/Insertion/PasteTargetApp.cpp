@@ -1,6 +1,8 @@
 // A small window for the paste tests, run as a separate program: a line edit and a push
 // button, driven by one command per line on standard input, each answered by one line.
-//   field <text>|<caret>   put text and caret into the line edit and focus it; forgets "pasted"
+//   field <text>|<caret>[|<length>]
+//                          put text and caret (or a selection from the caret on) into the line
+//                          edit and focus it; forgets "pasted"
 //   readonly <text>|<caret> the same, but the line edit ignores pastes
 //   password               an empty password line edit, focused
 //   button                 focus the push button
@@ -116,7 +118,10 @@ int main(int argc, char** argv)
                 field->setEchoMode(QLineEdit::Normal);
                 field->setReadOnly(command == QLatin1String("readonly"));
                 field->setText(argument.section(QLatin1Char('|'), 0, 0));
-                field->setCursorPosition(argument.section(QLatin1Char('|'), 1).toInt());
+                const int caret = argument.section(QLatin1Char('|'), 1, 1).toInt();
+                field->setCursorPosition(caret);
+                if (const int length = argument.section(QLatin1Char('|'), 2, 2).toInt(); length > 0)
+                    field->setSelection(caret, length);
                 field->setFocus();
                 pastes.lastFormats.clear();
                 pastes.dragMoves = 0;

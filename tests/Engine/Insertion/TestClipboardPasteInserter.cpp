@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Task.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -38,6 +39,7 @@ struct Fixture
     ManualMainQueue mainQueue;
     ManualClock clock;
     FocusLedgers ledgers;
+    TerminalPastes terminals;
     FakePasteboard pasteboard;
     FakePasteboard primary;
     FakePasteKeySender keys;
@@ -47,12 +49,12 @@ struct Fixture
     PasteDeliveryVerifier verifier {accessibility, clock};
     CorrectionProbe probe {accessibility, clock, tasks, false};
     ClipboardPasteInserter inserter {
-        focus, verifier, probe, pasteboard, primary, keys, mainQueue, tasks, clock, &ownField};
+        focus, verifier, probe, pasteboard, primary, keys, mainQueue, tasks, clock, terminals, &ownField};
 
     explicit Fixture(const QString& desktopId = QStringLiteral("org.example.Editor"),
-        const std::optional<QString>& windowClass = std::nullopt)
+        const std::optional<QString>& windowClass = std::nullopt, bool terminal = false)
     {
-        workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid, windowClass});
+        workspace.setFrontmost(ApplicationInfo {desktopId, QStringLiteral("Editor"), appPid, windowClass, terminal});
     }
 
     // A focused field that never shows what it holds (a terminal whose program has not
@@ -98,14 +100,45 @@ struct Fixture
     }
 
     // Runs insert on a worker while this thread serves the main queue.
-    Task<InsertionOutcome> start(const QString& text)
+    Task<InsertionOutcome> start(const QString& text, const TextInserter::Hints& hints = {})
     {
         Task<InsertionOutcome> task
-            = Task<InsertionOutcome>::start(tasks, [this, text] { return inserter.insert(text); });
+            = Task<InsertionOutcome>::start(tasks, [this, text, hints] { return inserter.insert(text, hints); });
         serve([&] { return task.isFinished(); });
         return task;
     }
-    InsertionOutcome insert(const QString& text) { return start(text).wait(); }
+    InsertionOutcome insert(const QString& text, const TextInserter::Hints& hints = {})
+    {
+        return start(text, hints).wait();
+    }
+    // What the clipboard held when the paste key went out.
+    std::optional<QString> pastedText(const QString& text, const TextInserter::Hints& hints = {})
+    {
+        std::optional<QString> read;
+        const std::function<void(PasteChord)> paste = keys.onPost;
+        keys.onPost = [&](PasteChord chord) {
+            read = pasteboard.string();
+            if (paste)
+                paste(chord);
+        };
+        insert(text, hints);
+        keys.onPost = paste;
+        return read;
+    }
+    // The look while the key is held, finished.
+    std::optional<Task<CaretReading>> lookAhead()
+    {
+        std::optional<Task<CaretReading>> look = inserter.readAhead();
+        if (look)
+            serve([&] { return look->isFinished(); });
+        return look;
+    }
+    // From now on the field's text and caret take `seconds` to answer.
+    void slowDown(const AccessibleElement& field, double seconds)
+    {
+        accessibility.onSlowAnswer([this](double wait) { clock.advance(wait); });
+        accessibility.update(field, [seconds](FakeFocusAccessibility::Field& f) { f.latency = seconds; });
+    }
 };
 
 } // namespace
@@ -318,9 +351,185 @@ private Q_SLOTS:
         QCOMPARE(read, std::optional<QString>(pasted));
     }
 
+    // The dictation's space and first letter follow the text before the caret, or before the
+    // selection it replaces, where the style writes sentence capitals; words with capitals of
+    // their own keep them, and where the sentence cannot be told the text stays as it came.
+    void firstLetterFollowsTheCaret_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("caret");
+        QTest::addColumn<qint64>("selected");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("followCase");
+        QTest::addColumn<QString>("pasted");
+        const auto row = [](const char* name, const QString& value, qint64 caret, const QString& text,
+                             const QString& pasted, qint64 selected = 0, bool followCase = true) {
+            QTest::newRow(name) << value << caret << selected << text << followCase << pasted;
+        };
+        row("over a selection mid-sentence", u"KEEP SELECTED OLD"_qs, 5, u"Open the window"_qs, u"open the window"_qs,
+            8);
+        row("after a comma", u"Dear Sam,"_qs, 9, u"Thanks for"_qs, u" thanks for"_qs);
+        row("after a comma and a space", u"Dear Sam, "_qs, 10, u"Thanks for"_qs, u"thanks for"_qs);
+        row("after a semicolon", u"one;"_qs, 4, u"Two"_qs, u" two"_qs);
+        row("after a dash", u"wait — "_qs, 7, u"Then go"_qs, u"then go"_qs);
+        row("inside a word", u"Helloworld"_qs, 5, u"There"_qs, u" there"_qs);
+        row("after a number", u"page 3 "_qs, 7, u"And more"_qs, u"and more"_qs);
+        row("after a closing bracket", u"(see above) "_qs, 12, u"It works"_qs, u"it works"_qs);
+        row("into an open bracket", u"a word ("_qs, 8, u"See above"_qs, u"see above"_qs);
+        row("text opens with a quote", u"he said "_qs, 8, u"“Hello there”"_qs, u"“hello there”"_qs);
+        row("after a sentence's end", u"Done."_qs, 5, u"next step"_qs, u" Next step"_qs);
+        row("after a question in quotes", u"He asked “why?” "_qs, 16, u"then"_qs, u"Then"_qs);
+        row("start of the field", QString(), 0, u"hello"_qs, u"Hello"_qs);
+        row("start of a line", u"Dear Sam,\n"_qs, 10, u"thanks"_qs, u"Thanks"_qs);
+        row("text opens a line of its own", u"Dear Sam,"_qs, 9, u"\nThanks"_qs, u"\nThanks"_qs);
+        row("the pronoun I", u"yes, "_qs, 5, u"I think so"_qs, u"I think so"_qs);
+        row("I with an apostrophe", u"and "_qs, 4, u"I'm sure"_qs, u"I'm sure"_qs);
+        row("the article A", u"it is "_qs, 6, u"A test"_qs, u"a test"_qs);
+        row("an acronym", u"the "_qs, 4, u"NASA team"_qs, u"NASA team"_qs);
+        row("an abbreviation with dots", u"in the "_qs, 7, u"U.S. market"_qs, u"U.S. market"_qs);
+        row("a name with an inner capital", u"at "_qs, 3, u"McDonald's"_qs, u"McDonald's"_qs);
+        row("after an emoji", u"ok 🙂 "_qs, 6, u"Next"_qs, u"Next"_qs);
+        row("after a colon", u"Note: "_qs, 6, u"Bring water"_qs, u"Bring water"_qs);
+        row("text starts with a digit", u"Dear Sam, "_qs, 10, u"3 apples"_qs, u"3 apples"_qs);
+        row("style without sentence capitals", u"Dear Sam,"_qs, 9, u"Thanks"_qs, u" Thanks"_qs, 0, false);
+    }
+
+    void firstLetterFollowsTheCaret()
+    {
+        QFETCH(QString, value);
+        QFETCH(qint64, caret);
+        QFETCH(qint64, selected);
+        QFETCH(QString, text);
+        QFETCH(bool, followCase);
+        QFETCH(QString, pasted);
+        Fixture f;
+        const AccessibleElement field = f.focusField(value, caret);
+        f.accessibility.update(field, [&](auto& field) { field.selection.value = TextRange {caret, selected}; });
+        QCOMPARE(f.pastedText(text, TextInserter::Hints {followCase, std::nullopt}), std::optional<QString>(pasted));
+    }
+
+    // A field that answers slowly: the look while the key was held stands in for the look
+    // before the key, which the paste cannot wait for. The look nearest the paste that saw the
+    // text before the caret wins, and only for the field that still has the focus.
+    void slowFieldKeepsItsSeam_data()
+    {
+        QTest::addColumn<bool>("lookAhead");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("look while the key was held") << true << QString() << u" thanks for"_qs;
+        QTest::newRow("no look while the key was held") << false << QString() << u"Thanks for"_qs;
+        QTest::newRow("the field answers in time again: its look before the key wins")
+            << true << u"quick"_qs << u" Thanks for"_qs;
+        QTest::newRow("another field has the focus since") << true << u"refocused"_qs << u"Thanks for"_qs;
+    }
+
+    void slowFieldKeepsItsSeam()
+    {
+        QFETCH(bool, lookAhead);
+        QFETCH(QString, change);
+        QFETCH(QString, pasted);
+        Fixture f;
+        const AccessibleElement field = f.focusField(u"Dear Sam,"_qs, 9);
+        f.slowDown(field, 0.15);
+        TextInserter::Hints hints {true, std::nullopt};
+        if (lookAhead) {
+            hints.earlierReading = f.lookAhead();
+            QVERIFY(hints.earlierReading);
+            QCOMPARE(hints.earlierReading->wait().before, std::optional<QString>(u"Dear Sam,"_qs));
+        }
+        if (change == u"quick"_qs) {
+            f.accessibility.update(field, [](FakeFocusAccessibility::Field& f) {
+                f.latency = 0.0;
+                f.value.value = u"Done."_qs;
+                f.selection.value = TextRange {5, 0};
+            });
+        }
+        if (change == u"refocused"_qs)
+            f.slowDown(f.focusField(u"Other,"_qs, 6), 0.15);
+        QCOMPARE(f.pastedText(u"Thanks for"_qs, hints), std::optional<QString>(pasted));
+    }
+
+    // Waking an application's tree switches the desktop's accessibility on, and with it this
+    // program sets up its shortcuts again: the look while the key is held never does, the
+    // paste after the release still does.
+    void lookWhileTheKeyIsHeldWakesNoTree()
+    {
+        Fixture f;
+        f.accessibility.setWakeAnswer(AccessibilityError::success);
+        const std::optional<Task<CaretReading>> look = f.lookAhead();
+        QVERIFY(look);
+        QVERIFY(!look->wait().before);
+        QCOMPARE(f.accessibility.wakeAttempts(), 0);
+        f.insert(u"there"_qs);
+        QCOMPARE(f.accessibility.wakeAttempts(), 1);
+        // The diagnostic after the paste without a focused element uses the fixture until it ends.
+        QVERIFY(f.serve([&] { return f.tasks.runningCount() == 0; }));
+    }
+
+    // A terminal whose screen cannot be read goes by this program's own last paste into it:
+    // no whitespace at its end, one space before the next. A screen that can be read, a paste
+    // that did not arrive, or another terminal leave no such record to go by.
+    void terminalSeams_data()
+    {
+        // Earlier pastes into the terminal; one marked "!" is not read.
+        QTest::addColumn<QStringList>("earlier");
+        // "screen": the terminal shows its text (and never echoes), "blank screen" nothing
+        // before its caret; "other": another terminal.
+        QTest::addColumn<QString>("terminal");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("second dictation") << QStringList {u"echo hi"_qs} << QString() << u" ls"_qs;
+        QTest::newRow("third dictation") << QStringList {u"echo "_qs, u"hi"_qs} << QString() << u" ls"_qs;
+        QTest::newRow("the last ended with a space") << QStringList {u"echo hi "_qs} << QString() << u"ls"_qs;
+        QTest::newRow("the last did not arrive") << QStringList {u"echo hi"_qs, u"!pwd"_qs} << QString() << u"ls"_qs;
+        QTest::newRow("another terminal") << QStringList {u"echo hi"_qs} << u"other"_qs << u"ls"_qs;
+        QTest::newRow("its screen shows the caret after a prompt")
+            << QStringList {u"echo hi"_qs} << u"screen"_qs << u"ls"_qs;
+        QTest::newRow("its screen shows nothing before the caret")
+            << QStringList {u"echo hi"_qs} << u"blank screen"_qs << u" ls"_qs;
+    }
+
+    void terminalSeams()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(QString, terminal);
+        QFETCH(QString, pasted);
+        Fixture f(u"debian-xterm"_qs, u"XTerm"_qs, true);
+        LogCapture log;
+        if (terminal == u"screen"_qs)
+            f.focusField(u"$ "_qs, 2);
+        if (terminal == u"blank screen"_qs)
+            f.focusField(u"\n\n"_qs, 0);
+        // xterm pastes the primary selection.
+        for (const QString& paste : earlier) {
+            const bool lost = paste.startsWith(u'!');
+            f.keys.onPost = [&f, lost](PasteChord) {
+                if (!lost)
+                    f.primary.string();
+            };
+            QCOMPARE(f.insert(lost ? paste.mid(1) : paste),
+                lost ? InsertionOutcome::targetUnchanged : InsertionOutcome::pasted);
+        }
+        if (terminal == u"other"_qs)
+            f.workspace.setFrontmost(ApplicationInfo {
+                u"debian-xterm"_qs, u"XTerm"_qs, appPid + 1, std::optional<QString>(u"XTerm"_qs), true});
+        std::optional<QString> read;
+        f.keys.onPost = [&](PasteChord) { read = f.primary.string(); };
+        QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
+        QCOMPARE(read, std::optional<QString>(pasted));
+        // The diagnostic after each paste without a focused element uses the fixture until it logs.
+        const qsizetype blind = terminal.endsWith(u"screen"_qs) ? 0 : earlier.size() + 1;
+        QVERIFY(f.serve([&] {
+            return log.lines()
+                       .filter(QRegularExpression(u"🔎 (blind paste unverifiable|unaimed paste|aim recovered)"_qs))
+                       .size()
+                >= blind;
+        }));
+    }
+
+    // A terminal, as its desktop entry calls it, whatever its name.
     void terminalsGetCtrlShiftV()
     {
-        Fixture f(u"org.gnome.Terminal"_qs);
+        Fixture f(u"org.example.Term"_qs, std::nullopt, true);
         f.focusField(u"$ "_qs, 2);
         QCOMPARE(f.insert(u"ls"_qs), InsertionOutcome::pasted);
         QCOMPARE(f.keys.posted(), QList<PasteChord> {PasteChord::ctrlShiftV});
@@ -429,6 +638,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("desktopId");
         QTest::addColumn<QString>("windowClass");
+        // Its desktop entry calls it a terminal emulator.
+        QTest::addColumn<bool>("terminal");
         // "" for an application that reports no focused element.
         QTest::addColumn<QString>("role");
         // "none", "manager" (a clipboard manager's copy at the write), "target", "target primary".
@@ -437,41 +648,58 @@ private Q_SLOTS:
         QTest::addColumn<InsertionOutcome>("outcome");
 
         const QString editor = u"org.example.Editor"_qs;
-        QTest::newRow("no focus, target reads")
-            << editor << QString() << QString() << u"target"_qs << PasteChord::ctrlV << InsertionOutcome::unconfirmed;
-        QTest::newRow("no focus, nothing reads")
-            << editor << QString() << QString() << u"none"_qs << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
+        QTest::newRow("no focus, target reads") << editor << QString() << false << QString() << u"target"_qs
+                                                << PasteChord::ctrlV << InsertionOutcome::unconfirmed;
+        QTest::newRow("no focus, nothing reads") << editor << QString() << false << QString() << u"none"_qs
+                                                 << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
         QTest::newRow("no focus, only a clipboard manager reads")
-            << editor << QString() << QString() << u"manager"_qs << PasteChord::ctrlV
+            << editor << QString() << false << QString() << u"manager"_qs << PasteChord::ctrlV
             << InsertionOutcome::targetUnchanged;
         QTest::newRow("terminal screen unchanged, terminal reads")
-            << u"xfce4-terminal"_qs << QString() << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
+            << u"xfce4-terminal"_qs << QString() << true << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
             << InsertionOutcome::pasted;
         QTest::newRow("terminal screen unchanged, nothing reads")
-            << u"xfce4-terminal"_qs << QString() << u"AXTerminal"_qs << u"none"_qs << PasteChord::ctrlShiftV
+            << u"xfce4-terminal"_qs << QString() << true << u"AXTerminal"_qs << u"none"_qs << PasteChord::ctrlShiftV
             << InsertionOutcome::targetUnchanged;
-        QTest::newRow("terminal known by window class")
-            << u"?"_qs << u"Alacritty"_qs << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
+        // A terminal on no accessibility bus, named by its entry.
+        QTest::newRow("terminal without a focused element")
+            << u"foot"_qs << u"foot"_qs << true << QString() << u"target"_qs << PasteChord::ctrlShiftV
+            << InsertionOutcome::pasted;
+        // Without an entry that says so, the accessibility bus may: the focused element is a
+        // terminal.
+        QTest::newRow("terminal by its focused element's role")
+            << u"?"_qs << u"Alacritty"_qs << false << u"AXTerminal"_qs << u"target"_qs << PasteChord::ctrlShiftV
             << InsertionOutcome::pasted;
         QTest::newRow("xterm reads the primary selection")
-            << u"?"_qs << u"XTerm"_qs << QString() << u"target primary"_qs << PasteChord::shiftInsert
+            << u"?"_qs << u"XTerm"_qs << false << QString() << u"target primary"_qs << PasteChord::shiftInsert
             << InsertionOutcome::pasted;
-        QTest::newRow("xterm, nothing reads") << u"debian-xterm"_qs << u"XTerm"_qs << QString() << u"none"_qs
+        QTest::newRow("xterm, nothing reads") << u"debian-xterm"_qs << u"XTerm"_qs << true << QString() << u"none"_qs
                                               << PasteChord::shiftInsert << InsertionOutcome::targetUnchanged;
+        // Neither a desktop entry nor the accessibility bus tells what it is: the chord that
+        // fields and terminals alike paste with, the text in both selections; its read proves
+        // nothing, as for any program not known to be a terminal.
+        QTest::newRow("unknown program reads the primary selection")
+            << u"?"_qs << QString() << false << QString() << u"target primary"_qs << PasteChord::shiftInsert
+            << InsertionOutcome::unconfirmed;
+        QTest::newRow("unknown program reads the clipboard")
+            << u"?"_qs << QString() << false << QString() << u"target"_qs << PasteChord::shiftInsert
+            << InsertionOutcome::unconfirmed;
         // An editor whose field proves unchanged is not overruled by a read.
-        QTest::newRow("editor field unchanged although read") << editor << QString() << u"AXTextArea"_qs << u"target"_qs
-                                                              << PasteChord::ctrlV << InsertionOutcome::targetUnchanged;
+        QTest::newRow("editor field unchanged although read")
+            << editor << QString() << false << u"AXTextArea"_qs << u"target"_qs << PasteChord::ctrlV
+            << InsertionOutcome::targetUnchanged;
     }
 
     void deliveryNeedsEvidence()
     {
         QFETCH(QString, desktopId);
         QFETCH(QString, windowClass);
+        QFETCH(bool, terminal);
         QFETCH(QString, role);
         QFETCH(QString, reader);
         QFETCH(PasteChord, chord);
         QFETCH(InsertionOutcome, outcome);
-        Fixture f(desktopId, windowClass.isEmpty() ? std::nullopt : std::optional<QString>(windowClass));
+        Fixture f(desktopId, windowClass.isEmpty() ? std::nullopt : std::optional<QString>(windowClass), terminal);
         f.pasteboard.setString(u"earlier"_qs, false);
         if (!role.isEmpty())
             f.focusSilentField(role);

@@ -24,12 +24,39 @@
 #include <deque>
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The parent of a process, 0 when it cannot be read.
+qint64 parentOf(qint64 pid)
+{
+    // The command name in the middle may hold spaces and parentheses; the fields after it do not.
+    const QByteArray stat = contents(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
+}
+
+// The process itself or one it started: a launcher may leave the window to a child.
+bool isSameOrDescendant(qint64 pid, qint64 ancestor)
+{
+    for (int depth = 0; pid > 1 && depth < 16; ++depth, pid = parentOf(pid)) {
+        if (pid == ancestor)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -83,9 +110,13 @@ private:
     }
 
     // Starts the program and waits until its window is the active one.
-    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 20000)
+    bool start(const QString& program, const QStringList& arguments, int timeoutMs = 20000,
+        const QList<std::pair<QString, QString>>& variables = {})
     {
+        m_windowOwner = 0;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : variables)
+            environment.insert(name, value);
         const QString home = m_dir.filePath(QStringLiteral("home-%1").arg(++m_started));
         environment.insert(QStringLiteral("HOME"), home);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -103,18 +134,24 @@ private:
             return false;
         const qint64 pid = m_app.processId();
         QDeadlineTimer deadline(timeoutMs);
-        while (m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid != pid) {
+        for (;;) {
+            const qint64 front = m_paste->workspace.frontmostApplication().value_or(ApplicationInfo {}).pid.value_or(0);
+            if (isSameOrDescendant(front, pid)) {
+                m_windowOwner = front;
+                return true;
+            }
             if (deadline.hasExpired())
                 return false;
             QTest::qWait(20);
         }
-        return true;
     }
 
     void stop()
     {
         if (m_app.state() == QProcess::NotRunning)
             return;
+        if (m_windowOwner > 0 && m_windowOwner != m_app.processId())
+            ::kill(pid_t(m_windowOwner), SIGTERM);
         m_app.terminate();
         if (!m_app.waitForFinished(5000)) {
             m_app.kill();
@@ -153,6 +190,16 @@ private:
         QCOMPARE(readSelection(QStringLiteral("primary")), QStringLiteral("selected earlier"));
     }
 
+    // A dictation as the program pastes it: the field looked at while the key is held, the
+    // first letter following the caret.
+    InsertionOutcome dictate(const QString& text)
+    {
+        const std::optional<Task<CaretReading>> look = m_paste->inserter.readAhead();
+        if (!look || !QTest::qWaitFor([&] { return look->isFinished(); }, 10000))
+            return InsertionOutcome::noEditableField;
+        return m_paste->insert(text, TextInserter::Hints {true, look});
+    }
+
     // The restore has run when the clipboard reads as before again.
     void expectSelectionsRestored()
     {
@@ -166,6 +213,8 @@ private:
     // browser's test turns it on.
     std::optional<bool> m_atspiEnabled;
     QProcess m_app;
+    // The process whose window came to the front: the program, or a child it started.
+    qint64 m_windowOwner = 0;
     std::unique_ptr<QtMainQueue> m_mainQueue;
     std::unique_ptr<DesktopPasteStack> m_paste;
 
@@ -192,8 +241,9 @@ private Q_SLOTS:
 
     void cleanup() { stop(); }
 
-    // Two dictations in a row, with one space between them and none at the start of the
-    // field; mousepad then goes into its read-only viewer mode, where a paste must not pass
+    // Three dictations in a row, with one space between them and none at the start of the
+    // field, the first letter lowered after a comma and kept after a sentence's end; mousepad
+    // then goes into its read-only viewer mode, where a paste must not pass
     // for delivered although GTK reads the clipboard.
     void editors_data()
     {
@@ -235,11 +285,14 @@ private Q_SLOTS:
             20000));
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The young man,"_qs), InsertionOutcome::pasted);
         expectSelectionsRestored();
-        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The quick fox."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QCOMPARE(dictate(u"The end."_qs), InsertionOutcome::pasted);
         QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
-        QTRY_COMPARE_WITH_TIMEOUT(contents(path), QByteArray("The young man. The quick fox.\nHello world\n"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            contents(path), QByteArray("The young man, the quick fox. The end.\nHello world\n"), 10000);
         expectSelectionsRestored();
         if (!viewerMode)
             return;
@@ -260,6 +313,53 @@ private Q_SLOTS:
             "the paste into the read-only view passed for delivered");
         QCOMPARE(m_paste->accessibility.value(*inspection.focused, 2.0).value, before);
         expectSelectionsRestored();
+    }
+
+    // A word processor announces only the pane around its document; the paragraph with the
+    // caret lies in a document that manages its descendants. Both dictations are confirmed
+    // there, and the saved document holds them.
+    void wordProcessor()
+    {
+        if (QStandardPaths::findExecutable(u"soffice"_qs).isEmpty())
+            QSKIP("LibreOffice is not installed");
+        // A flat OpenDocument file saves as it is, without asking which format to keep.
+        const QString path = m_dir.filePath(u"letter.fodt"_qs);
+        QVERIFY(writeFile(path,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+            "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+            "<office:body><office:text><text:p/><text:p>Hello world</text:p></office:text></office:body>"
+            "</office:document>\n"));
+        // The start's own dialog would take the focus from the document.
+        const QString profile = m_dir.filePath(u"home-%1/config/libreoffice/4/user"_qs.arg(m_started + 1));
+        QVERIFY(QDir().mkpath(profile));
+        QVERIFY(writeFile(profile + u"/registrymodifications.xcu"_qs,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+            "<item oor:path=\"/org.openoffice.Office.Common/Misc\"><prop oor:name=\"ShowTipOfTheDay\" "
+            "oor:op=\"fuse\"><value>false</value></prop></item></oor:items>\n"));
+        // Its GTK 3 face is the one on the accessibility bus.
+        QVERIFY(start(
+            u"soffice"_qs, {u"--norestore"_qs, u"--nologo"_qs, path}, 90000, {{u"SAL_USE_VCLPLUGIN"_qs, u"gtk3"_qs}}));
+        // Ready when the empty first paragraph has the caret.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const FocusInspector::Inspection inspection = m_paste->focus.inspectFocused();
+                return inspection.target == FocusInspector::Target::editable && inspection.focused
+                    && m_paste->accessibility.value(*inspection.focused, 2.0).value == QString();
+            },
+            60000));
+        ownEarlierSelections();
+
+        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        expectSelectionsRestored();
+        QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
+        QTRY_VERIFY_WITH_TIMEOUT(contents(path).contains(">The young man. The quick fox.</text:p>"), 20000);
+        QVERIFY(contents(path).contains(">Hello world</text:p>"));
     }
 
     // Password fields take no paste: a page's password input that the page calls a text box
@@ -321,17 +421,31 @@ private Q_SLOTS:
         QCOMPARE(m_app.readAllStandardOutput(), QByteArray("\n"));
     }
 
+    // A second dictation gets its space: from the screen where it shows the first, from the
+    // first paste where the terminal publishes nothing to read (xterm) or its screen shows
+    // nothing before the caret (a program that does not echo).
     void terminals_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("options");
         // What the program inside does with the bytes: echo them at once, a while later, or never.
         QTest::addColumn<QString>("echo");
+        // The dictations, and the bytes the program must receive.
+        QTest::addColumn<QStringList>("dictations");
+        QTest::addColumn<QString>("received");
         const QStringList vte {u"--disable-server"_qs, u"-x"_qs};
-        QTest::newRow("VTE: xfce4-terminal, echo at once") << u"xfce4-terminal"_qs << vte << u"now"_qs;
-        QTest::newRow("VTE: xfce4-terminal, echo late") << u"xfce4-terminal"_qs << vte << u"late"_qs;
-        QTest::newRow("VTE: xfce4-terminal, no echo") << u"xfce4-terminal"_qs << vte << u"never"_qs;
-        QTest::newRow("xterm, no echo") << u"xterm"_qs << QStringList {u"-e"_qs} << u"never"_qs;
+        const QStringList one {u"echo hi"_qs};
+        const QStringList two {u"echo hi"_qs, u"ls"_qs};
+        QTest::newRow("VTE: xfce4-terminal, echo at once") << u"xfce4-terminal"_qs << vte << u"now"_qs << one << one[0];
+        QTest::newRow("VTE: xfce4-terminal, echo late") << u"xfce4-terminal"_qs << vte << u"late"_qs << one << one[0];
+        QTest::newRow("VTE: xfce4-terminal, no echo") << u"xfce4-terminal"_qs << vte << u"never"_qs << one << one[0];
+        QTest::newRow("xterm, no echo") << u"xterm"_qs << QStringList {u"-e"_qs} << u"never"_qs << one << one[0];
+        QTest::newRow("VTE: xfce4-terminal, second dictation")
+            << u"xfce4-terminal"_qs << vte << u"now"_qs << two << u"echo hi ls"_qs;
+        QTest::newRow("VTE: xfce4-terminal, no echo, second dictation")
+            << u"xfce4-terminal"_qs << vte << u"never"_qs << two << u"echo hi ls"_qs;
+        QTest::newRow("xterm, second dictation")
+            << u"xterm"_qs << QStringList {u"-e"_qs} << u"now"_qs << two << u"echo hi ls"_qs;
     }
 
     void terminals()
@@ -339,27 +453,31 @@ private Q_SLOTS:
         QFETCH(QString, program);
         QFETCH(QStringList, options);
         QFETCH(QString, echo);
+        QFETCH(QStringList, dictations);
+        QFETCH(QString, received);
         if (QStandardPaths::findExecutable(program).isEmpty())
             QSKIP("the terminal is not installed");
-        const QString text = u"echo hi"_qs;
         const QString ready = m_dir.filePath(u"ready-%1"_qs.arg(m_started + 1));
-        const QString received = m_dir.filePath(u"received-%1"_qs.arg(m_started + 1));
+        const QString receivedPath = m_dir.filePath(u"received-%1"_qs.arg(m_started + 1));
         // The program reads exactly the pasted bytes from the terminal, raw, then keeps the
         // window open. "late" echoes them well after the paste's verdict would have looked.
         const QString echoOption = echo == u"now"_qs ? u"echo"_qs : u"-echo"_qs;
         const QString lateEcho = echo == u"late"_qs ? u"sleep 0.6; cat \"$2.part\"; "_qs : QString();
         const QString script = u"stty raw %1; : > \"$1\"; head -c %2 > \"$2.part\"; %3mv \"$2.part\" \"$2\"; "
                                u"exec sleep 60"_qs.arg(echoOption)
-                                   .arg(text.toUtf8().size())
+                                   .arg(received.toUtf8().size())
                                    .arg(lateEcho);
-        QVERIFY(start(program, options << u"sh"_qs << u"-c"_qs << script << u"paste-receiver"_qs << ready << received));
+        QVERIFY(
+            start(program, options << u"sh"_qs << u"-c"_qs << script << u"paste-receiver"_qs << ready << receivedPath));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 20000);
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(text), InsertionOutcome::pasted);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 10000);
-        QCOMPARE(contents(received), text.toUtf8());
-        expectSelectionsRestored();
+        for (const QString& text : dictations) {
+            QCOMPARE(m_paste->insert(text), InsertionOutcome::pasted);
+            expectSelectionsRestored();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(receivedPath), 10000);
+        QCOMPARE(contents(receivedPath), received.toUtf8());
     }
 };
 

@@ -124,6 +124,43 @@ private Q_SLOTS:
         QCOMPARE(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("earlier7"));
     }
 
+    // The space and the first letter follow the text before the caret or the selection. A
+    // field that answers every question late gets them from the look taken while the key
+    // was held, as the dictation takes it at the press.
+    void seamFollowsTheCaret_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("slowMs");
+        QTest::addColumn<QString>("dictated");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("over a selection mid-sentence")
+            << u"KEEP SELECTED OLD|5|8"_qs << 0 << u"Open the window"_qs << u"KEEP open the window OLD"_qs;
+        QTest::newRow("slow field, after a word") << u"Hello|5"_qs << 150 << u"There"_qs << u"Hello there"_qs;
+        QTest::newRow("slow field, after a sentence") << u"Done.|5"_qs << 150 << u"next"_qs << u"Done. Next"_qs;
+    }
+
+    void seamFollowsTheCaret()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, slowMs);
+        QFETCH(QString, dictated);
+        QFETCH(QString, result);
+        QVERIFY(copyFromTarget(QStringLiteral("earlier9")));
+        QCOMPARE(m_target.ask(QStringLiteral("field ") + field), QStringLiteral("ok"));
+        std::optional<Task<CaretReading>> look = m_paste->inserter.readAhead();
+        QVERIFY(look);
+        QTRY_VERIFY_WITH_TIMEOUT(look->isFinished(), 10000);
+        QVERIFY(look->wait().before);
+        QCOMPARE(m_target.ask(QStringLiteral("slow %1").arg(slowMs)), QStringLiteral("ok"));
+        const int firedBefore = m_mainQueue->fired();
+        const InsertionOutcome outcome = m_paste->insert(dictated, TextInserter::Hints {true, look});
+        QCOMPARE(m_target.ask(QStringLiteral("slow 0")), QStringLiteral("ok"));
+        QCOMPARE(outcome, InsertionOutcome::pasted);
+        QCOMPARE(m_target.ask(QStringLiteral("text")), result);
+        QTRY_COMPARE_WITH_TIMEOUT(m_mainQueue->fired(), firedBefore + 1, 10000);
+        QCOMPARE(m_target.ask(QStringLiteral("clipboard")), QStringLiteral("earlier9"));
+    }
+
     void newerClipboardContentIsKept()
     {
         QVERIFY(copyFromTarget(QStringLiteral("earlier3")));

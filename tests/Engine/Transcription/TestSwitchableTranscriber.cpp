@@ -1,5 +1,6 @@
 #include "Engine/Transcription/MainTranscriptionModel.h"
 #include "Engine/Transcription/SwitchableTranscriber.h"
+#include "Fakes/FakeRecordingListener.h"
 #include "Fakes/FakeTranscriber.h"
 #include "Platform/Foundation/Error.h"
 
@@ -64,6 +65,41 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(MirvaneError, switchable.warmUpPrimary());
         QCOMPARE(whisperEngine.warmUpCount(), 1);
         QCOMPARE(parakeetEngine.warmUpCount(), 0);
+    }
+
+    // Another engine chosen while a recording runs: the recording, its live listener and its
+    // transcription stay with the engine it began with; a discarded one leaves nothing behind.
+    void aRecordingKeepsTheEngineItBeganWith_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept") << true;
+        QTest::newRow("discarded") << false;
+    }
+    void aRecordingKeepsTheEngineItBeganWith()
+    {
+        QFETCH(bool, kept);
+        auto parakeet = std::make_unique<FakeTranscriber>();
+        auto whisper = std::make_unique<FakeTranscriber>();
+        parakeet->result.text = QStringLiteral("from parakeet");
+        whisper->result.text = QStringLiteral("from whisper");
+        auto live = std::make_shared<FakeRecordingListener>();
+        parakeet->listener = live;
+        SwitchableTranscriber switchable(std::move(parakeet), std::move(whisper));
+        const std::shared_ptr<RecordingListener> listener = switchable.recordingListener().lock();
+        QVERIFY(listener);
+
+        listener->recordingBegan();
+        switchable.choose(MainTranscriptionModel::whisper);
+        const float samples[] = {0.1f, 0.2f};
+        listener->recordingHeard(samples);
+        listener->recordingEnded(kept);
+        QCOMPARE(live->events(), QStringList({"began", "heard 2", kept ? "ended kept" : "ended discarded"}));
+        const QString first = switchable.transcribeHinted({0.1f}, 16000).text;
+        QCOMPARE(first, kept ? "from parakeet" : "from whisper");
+        // The next one runs on the engine chosen.
+        QCOMPARE(switchable.transcribeHinted({0.1f}, 16000).text, "from whisper");
+        listener->recordingBegan();
+        QCOMPARE(live->events().size(), 3);
     }
 };
 

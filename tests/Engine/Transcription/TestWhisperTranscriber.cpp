@@ -3,6 +3,7 @@
 #include "Fakes/FakeSpeechEngine.h"
 #include "Platform/Foundation/Log.h"
 #include "Platform/Foundation/TaskScope.h"
+#include "support/Gate.h"
 
 #include <QTest>
 
@@ -45,6 +46,24 @@ private Q_SLOTS:
 
         whisper.transcribe(AudioSamples(800, 0.1f), 16000);
         QCOMPARE(engine.downloadCalls.load(), 1);
+    }
+
+    // Another model chosen while the first still loads: that load is not kept, and the next
+    // dictation runs on the model chosen.
+    void aModelChosenDuringALoadIsTheOneKept()
+    {
+        FakeSpeechEngine engine([](const QString& model, std::span<const float>) { return Recognition {model}; });
+        Gate loading;
+        engine.downloadGate = &loading;
+        TaskScope tasks;
+        WhisperTranscriber whisper(engine, tasks, RuntimeSettings {}, nullptr);
+        whisper.prewarm();
+        QVERIFY(QTest::qWaitFor([&] { return loading.waiting() == 1; }));
+        whisper.setModel(QStringLiteral("openai_whisper-small"));
+        loading.open();
+        QCOMPARE(whisper.transcribe(AudioSamples(800, 0.1f), 16000), QStringLiteral("openai_whisper-small"));
+        QCOMPARE(whisper.transcribe(AudioSamples(800, 0.1f), 16000), QStringLiteral("openai_whisper-small"));
+        QCOMPARE(engine.downloads.last(), QStringLiteral("openai_whisper-small"));
     }
 
     void aFailedLoadIsTriedAgainAndAFailedWarmUpIsNot()

@@ -61,7 +61,7 @@ struct PasteServices
     PasteServices(MainQueue& main, TaskScope& tasks)
         : focus(accessibility, workspace, main, Clock::system(), ledgers)
         , probe(accessibility, Clock::system(), tasks, false)
-        , inserter(focus, verifier, probe, pasteboard, primarySelection, keys, main, tasks, Clock::system())
+        , inserter(focus, verifier, probe, pasteboard, primarySelection, keys, main, tasks, Clock::system(), terminals)
     {
         workspace.setFrontmost(
             ApplicationInfo {QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), appPid});
@@ -70,6 +70,7 @@ struct PasteServices
     FakeFocusAccessibility accessibility;
     FakeWorkspace workspace;
     FocusLedgers ledgers;
+    TerminalPastes terminals;
     FakePasteboard pasteboard;
     FakePasteboard primarySelection;
     FakePasteKeySender keys;

@@ -54,12 +54,12 @@ struct Fixture
     }
 
     // The error's text; empty on success.
-    QString download(HubDownload::FreeSpace freeSpace = HubDownload::freeSpaceOnDisk)
+    QString download(HubDownload::FreeSpace freeSpace = HubDownload::freeSpaceOnDisk, const QByteArray& token = {})
     {
         HubDownload::Limits limits;
         limits.stallSeconds = 1;
         limits.longestRetryAfterSeconds = 5;
-        const HubDownload downloader(http, hub.baseUrl(), limits, std::move(freeSpace));
+        const HubDownload downloader(http, hub.baseUrl(), limits, std::move(freeSpace), [token] { return token; });
         try {
             const RepositoryId id = *RepositoryId::parse(repository);
             downloader.download(id, downloader.listing(id, "main"), patterns, target,
@@ -88,37 +88,65 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("file");
-        // Empty when the download ends whole.
+        // Empty when the download ends whole; "<hub>" stands for the hub's address.
         QTest::addColumn<QString>("message");
+        // The user's access token; the gated repository lets in "hf_good".
+        QTest::addColumn<QByteArray>("token");
+        const QByteArray none;
         QTest::newRow("no fault") << int(Fault::none) << ""
-                                  << "";
+                                  << "" << none;
         QTest::newRow("cut mid-file, resumed") << int(Fault::cutOnce) << "model.bin"
-                                               << "";
-        QTest::newRow("cut mid-file, hub gone") << int(Fault::cutThenGone) << "model.bin"
-                                                << "the download of model.bin of " + repository + " broke off at";
+                                               << "" << none;
+        QTest::newRow("cut mid-file, hub gone")
+            << int(Fault::cutThenGone) << "model.bin"
+            << "the download of model.bin of " + repository + " broke off at" << none;
         QTest::newRow("wrong digest, large file")
             << int(Fault::wrongDigest) << "model.bin"
-            << "model.bin of " + repository + " does not match the model hub's SHA-256";
+            << "model.bin of " + repository + " does not match the model hub's SHA-256" << none;
         QTest::newRow("wrong digest, small file") << int(Fault::wrongDigest) << "config.json"
-                                                  << "config.json of " + repository + " does not match";
+                                                  << "config.json of " + repository + " does not match" << none;
         QTest::newRow("404") << int(Fault::notFound) << ""
-                             << "the model hub has no " + repository + " (HTTP 404)";
-        QTest::newRow("401 gated") << int(Fault::gated) << "" << repository + " is gated on the model hub";
+                             << "the model hub has no " + repository + " (HTTP 404)" << none;
+        QTest::newRow("401 gated") << int(Fault::gated) << ""
+                                   << repository
+                + " is gated on the model hub: sign in there, accept the model's "
+                  "terms at <hub>/"
+                + repository
+                + ", then give an access token in Settings › Speech models (or HF_TOKEN) and try again (HTTP 401)"
+                                   << none;
+        QTest::newRow("401 gated, the token given") << int(Fault::gated) << ""
+                                                    << "" << QByteArray("hf_good");
+        QTest::newRow("401 gated, a wrong token")
+            << int(Fault::gated) << ""
+            << "the model hub refused the access token for " + repository << QByteArray("hf_wrong");
+        QTest::newRow("401 gated, a token that would end the header is not sent")
+            << int(Fault::gated) << "" << repository + " is gated on the model hub: sign in there"
+            << QByteArray("hf_good\r\nX-Injected: 1");
         QTest::newRow("429, brief Retry-After") << int(Fault::rateLimitedBriefly) << "model.bin"
-                                                << "";
+                                                << "" << none;
         QTest::newRow("429, long Retry-After") << int(Fault::rateLimitedLong) << "model.bin"
-                                               << "the model hub asks to wait 3600 s";
+                                               << "the model hub asks to wait 3600 s" << none;
         QTest::newRow("one byte a second") << int(Fault::trickle) << "vocabulary.json"
-                                           << "the download of vocabulary.json of " + repository + " stalled";
+                                           << "the download of vocabulary.json of " + repository + " stalled" << none;
     }
     void faults()
     {
         QFETCH(int, fault);
         QFETCH(QString, file);
         QFETCH(QString, message);
+        QFETCH(QByteArray, token);
         Fixture fixture;
         fixture.hub.setFault(Fault(fault), file);
-        const QString error = fixture.download();
+        fixture.hub.setAccessToken("hf_good");
+        // The content host differs from the hub's, as the hub's own does.
+        fixture.hub.setContentHost("localhost");
+        const QString error = fixture.download(HubDownload::freeSpaceOnDisk, token);
+        message.replace("<hub>", fixture.hub.baseUrl().toString());
+        // The token goes to the hub's own host alone, never to where it redirects.
+        for (const ModelHubTestServer::Request& request : fixture.hub.requests()) {
+            const bool sent = HubDownload::isUsableToken(token) && request.host == "127.0.0.1";
+            QCOMPARE(request.authorization, sent ? "Bearer " + token : QByteArray());
+        }
         if (!message.isEmpty()) {
             QVERIFY2(error.startsWith(message) || error.contains(message), qPrintable(error));
             // The old model stays, whole; nothing of the new one is under its name.

@@ -159,6 +159,49 @@ private Q_SLOTS:
         const auto found = index.match(window);
         QCOMPARE(found ? found->id : QString(), expected);
     }
+
+    // A terminal is what its entry's categories say, whatever it is called; of the entries
+    // that start one program (a terminal's server, client and itself), a window of the program
+    // belongs to the one named after it.
+    void terminalsByTheirEntries_data()
+    {
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<QString>("expectedId");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("by app id") << "tty-deluxe"
+                                   << "tty-deluxe" << true;
+        QTest::newRow("own app id, by the program") << "org.example.MyShell"
+                                                    << "tty-deluxe" << true;
+        QTest::newRow("client entry") << "tty-deluxe-client"
+                                      << "tty-deluxe-client" << true;
+        QTest::newRow("an editor") << "org.example.Editor"
+                                   << "org.example.Editor" << false;
+    }
+
+    void terminalsByTheirEntries()
+    {
+        QFETCH(QString, appId);
+        QFETCH(QString, expectedId);
+        QFETCH(bool, terminal);
+        const QString program = m_root.filePath(QStringLiteral("bin/tty-deluxe"));
+        write(program, "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray categories = "Categories=System;TerminalEmulator;\n";
+        write(m_system + "/tty-deluxe-server.desktop",
+            entry("Server", "Exec=" + program.toUtf8() + " --server\n" + categories));
+        write(m_system + "/tty-deluxe.desktop", entry("Deluxe", "Exec=" + program.toUtf8() + "\n" + categories));
+        write(m_system + "/tty-deluxe-client.desktop", entry("Client", "Exec=tty-deluxe-client\n" + categories));
+        write(m_system + "/org.example.Editor.desktop",
+            entry("Editor", "Exec=editor %U\nCategories=Utility;TextEditor;\n"));
+        DesktopEntryIndex index({m_home, m_system});
+        WindowFacts window;
+        window.gtkApplicationId = appId;
+        window.wmClassName = appId;
+        window.executablePath = appId == u"org.example.MyShell" ? QFileInfo(program).canonicalFilePath() : QString();
+        const ApplicationInfo app = index.applicationOf(window);
+        QCOMPARE(app.desktopId, std::optional<QString>(expectedId));
+        QCOMPARE(app.terminal, terminal);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDesktopEntryIndex)

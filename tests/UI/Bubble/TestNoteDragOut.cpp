@@ -205,7 +205,7 @@ private Q_SLOTS:
         QFETCH(bool, otherCopy);
         Fixture fixture;
         fixture.workspace.setFrontmost(
-            ApplicationInfo {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), targetPid});
+            ApplicationInfo {QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"), targetPid, {}, true});
         fixture.accessibility.setFocused(
             targetPid, fixture.accessibility.add(FakeFocusAccessibility::textField(targetPid, QString(), {0, 0})));
         const QMap<QString, QByteArray> before {{"text/plain", "kept"}, {"text/html", "<b>kept</b>"}};

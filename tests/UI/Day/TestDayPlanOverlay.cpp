@@ -320,6 +320,13 @@ private Q_SLOTS:
         const double y = coverage->height() * (780 + 20 - coverage->windowStart())
             / double(coverage->windowEnd() - coverage->windowStart());
         QVERIFY(near(image.pixelColor(coverage->mapTo(&overlay, QPoint(50, int(y)))), BubbleTheme::accent(), 40));
+        // Each line of the colour key fits the gutter: a wrapped third line would be cut off.
+        for (const QLabel* label : overlay.findChildren<QLabel*>()) {
+            if (!label->text().startsWith(QStringLiteral("amber")))
+                continue;
+            for (const QString& line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(line) <= label->width(), qPrintable(line));
+        }
 
         DayFocusDotsView dots;
         dots.resize(120, 6);

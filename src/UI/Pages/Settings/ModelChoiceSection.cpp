@@ -6,8 +6,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "UI/AppModel.h"
 #include "UI/Kit/MirvaneButton.h"
+#include "UI/Kit/ToggleSwitch.h"
 #include "UI/Models/ModelDownloadText.h"
+#include "UI/Pages/Dictionary/AddCardField.h"
 #include "UI/Pages/PageLabel.h"
+#include "UI/Pages/PlainField.h"
 #include "UI/Pages/Settings/SettingsBlocks.h"
 #include "UI/Pages/Settings/SettingsSectionLabel.h"
 #include "UI/Theme/Theme.h"
@@ -49,8 +52,9 @@ ModelChoiceSection::ModelChoiceSection(
     column->setSpacing(0);
     column->addWidget(new SettingsSectionLabel(tr("Speech models"), QStringLiteral("waveform"), Theme::blue, this));
     auto* note = new PageLabel(tr("Models come from the model hub the first time they are used; the one here hears "
-                                  "your dictations until the new one is whole. A new choice takes effect when "
-                                  "Mirvane starts next."),
+                                  "your dictations until the new one is whole. A new primary model takes effect at "
+                                  "once (a dictation already being decoded finishes on the old one); the second "
+                                  "ear's, when Mirvane starts next."),
         ThemeFonts::sans(12.5), Theme::muted, true, this);
     SettingsBlocks::addRow(*column, note, 12);
     std::optional<QString> primaryVariable;
@@ -62,6 +66,8 @@ ModelChoiceSection::ModelChoiceSection(
     addGroup(*column, tr("Second ear"), TranscriptionSettingsKeys::secondEarModel,
         QStringLiteral("openai_whisper-small"),
         m_runtime.secondEarModel ? std::optional(QStringLiteral("MIRVANE_SECOND_EAR_MODEL")) : std::nullopt);
+    addDownloadSettings(*column);
+    addAccessToken(*column);
 
     connect(&m_model, &AppModel::modelDownloadChanged, this, &ModelChoiceSection::refresh);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
@@ -69,6 +75,94 @@ ModelChoiceSection::ModelChoiceSection(
             refresh();
     });
     refresh();
+}
+
+void ModelChoiceSection::addDownloadSettings(QVBoxLayout& column)
+{
+    const struct
+    {
+        QString key;
+        QString title;
+        QString description;
+    } settings[] = {
+        {TranscriptionSettingsKeys::modelsPresentOnly, tr("Only the models already here"),
+            tr("Nothing is downloaded, not even a model chosen above; the models here hear your dictations.")},
+        {TranscriptionSettingsKeys::modelsOnMetered, tr("Download on a metered connection"),
+            tr("Models download also while NetworkManager calls the connection metered, such as a phone's "
+               "hotspot.")},
+    };
+    SettingsBlocks::addRow(
+        column, new PageLabel(tr("Downloads"), ThemeFonts::sans(14.5, QFont::DemiBold), Theme::ink, false, this), 18);
+    for (const auto& setting : settings) {
+        SettingsBlocks::SwitchRow row
+            = SettingsBlocks::switchRow(setting.title, setting.description, QString(), Theme::blue, setting.title);
+        row.toggle->setObjectName(setting.key);
+        const QString key = setting.key;
+        connect(row.toggle, &QAbstractButton::clicked, this, [this, key](bool on) { m_defaults.setBoolean(key, on); });
+        m_switches.insert(key, row.toggle);
+        SettingsBlocks::addRow(column, row.row, 12);
+    }
+}
+
+void ModelChoiceSection::addAccessToken(QVBoxLayout& column)
+{
+    m_token = new AddCardField(tr("Access token for gated models"), std::nullopt, tr("hf_…"), this);
+    m_token->setObjectName(QStringLiteral("hubAccessToken"));
+    m_token->field().setEchoMode(QLineEdit::Password);
+    SettingsBlocks::addRow(column, m_token, 18);
+    auto* line = new QWidget(this);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    m_tokenState = new PageLabel(QString(), ThemeFonts::sans(12), Theme::muted, true, line);
+    m_tokenState->setObjectName(QStringLiteral("hubAccessTokenState"));
+    layout->addWidget(m_tokenState, 1);
+    auto* keep = smallButton(tr("Keep in the keyring"), QStringLiteral("keepToken"), line);
+    m_forgetToken = smallButton(tr("Forget"), QStringLiteral("forgetToken"), line);
+    layout->addWidget(keep, 0, Qt::AlignVCenter);
+    layout->addWidget(m_forgetToken, 0, Qt::AlignVCenter);
+    const auto store = [this](const QByteArray& token) {
+        if (!m_model.onStoreHubAccessToken)
+            return;
+        const std::optional<QString> failure = m_model.onStoreHubAccessToken(token);
+        if (!failure)
+            m_token->setText(QString());
+        refreshAccessToken(failure);
+    };
+    // An empty field keeps nothing; Forget is what removes the token.
+    const auto keepTyped = [this, store] {
+        if (const QByteArray typed = m_token->text().trimmed().toUtf8(); !typed.isEmpty())
+            store(typed);
+    };
+    connect(keep, &QAbstractButton::clicked, this, keepTyped);
+    connect(&m_token->field(), &QLineEdit::returnPressed, this, keepTyped);
+    connect(m_forgetToken, &QAbstractButton::clicked, this, [store] { store({}); });
+    SettingsBlocks::addRow(column, line, 6);
+    refreshAccessToken();
+}
+
+void ModelChoiceSection::refreshAccessToken(const std::optional<QString>& failure)
+{
+    const AppModel::HubTokenSource source
+        = m_model.hubAccessTokenSource ? m_model.hubAccessTokenSource() : AppModel::HubTokenSource::none;
+    QString text;
+    switch (source) {
+    case AppModel::HubTokenSource::environment:
+        text = tr("HF_TOKEN is set, so it is sent, not a token kept here.");
+        break;
+    case AppModel::HubTokenSource::keyring:
+        text = tr("A token is kept in the keyring and sent to the model hub alone.");
+        break;
+    case AppModel::HubTokenSource::none:
+        text = tr("For a gated model: sign in on the model hub, accept the model's terms on its page, and paste an "
+                  "access token here.");
+        break;
+    }
+    if (failure)
+        text = *failure;
+    m_tokenState->setText(text);
+    m_tokenState->setColor(failure ? Theme::orangeInk : Theme::muted);
+    m_forgetToken->setVisible(source == AppModel::HubTokenSource::keyring);
 }
 
 void ModelChoiceSection::addGroup(QVBoxLayout& column, const QString& title, const QString& key,
@@ -152,6 +246,8 @@ QString ModelChoiceSection::chosen(const QString& key) const
 
 void ModelChoiceSection::refresh()
 {
+    for (auto toggle = m_switches.cbegin(); toggle != m_switches.cend(); ++toggle)
+        toggle.value()->setChecked(m_defaults.boolean(toggle.key()).valueOr(false));
     const std::optional<ModelDownloads::Status>& status = m_model.modelDownload();
     for (const Row& row : std::as_const(m_rows)) {
         const ModelEntry* entry = ModelCatalog::find(row.model);

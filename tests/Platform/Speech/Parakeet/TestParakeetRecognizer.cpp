@@ -1,4 +1,5 @@
 #include "ParakeetFixture.h"
+#include "Platform/Foundation/Task.h"
 #include "Platform/Speech/Parakeet/ParakeetEncoder.h"
 #include "Platform/Speech/Parakeet/ParakeetFrontEnd.h"
 #include "Platform/Speech/Parakeet/ParakeetModel.h"
@@ -140,6 +141,42 @@ private Q_SLOTS:
         QCOMPARE(timings[2].endTime, 0.88);
         QCOMPARE(recognition.text, QStringLiteral("thein") + pieces[std::size_t(g)]);
         QCOMPARE(recognition.confidence, 1.75f / 3.0f);
+    }
+
+    // A period goes to the stream as a word of its own, timed where it was emitted, so that the
+    // stream keeps it with the word before it whatever that time (rather than stretching that
+    // word's time to it); a piece without the word-boundary mark goes on the word before it.
+    void theTranscriptKeepsPunctuationApart()
+    {
+        ParakeetRecognizer recognizer(m_model);
+        const auto& pieces = m_model->pieces();
+        const auto id = [&](const QString& piece) {
+            return int(std::find(pieces.begin(), pieces.end(), piece) - pieces.begin());
+        };
+        const int the = id(QStringLiteral("\u2581the")), in = id(QStringLiteral("in")), stop = id(QStringLiteral("."));
+        QVERIFY(the < int(pieces.size()) && in < int(pieces.size()) && stop < int(pieces.size()));
+        const UtteranceTranscript transcript
+            = recognizer.transcript({{the, 0, 2, 0.5f}, {in, 2, 1, 0.25f}, {stop, 9, 1, 1.0f}});
+        QCOMPARE(transcript.words.size(), std::size_t(2));
+        QCOMPARE(transcript.words[0].text, QStringLiteral(" thein"));
+        QCOMPARE(transcript.words[0].tokens, (std::vector<int> {the, in}));
+        QCOMPARE(transcript.words[0].end, 0.24);
+        QCOMPARE(transcript.words[0].probability, 0.25f);
+        QCOMPARE(transcript.words[1].text, QStringLiteral("."));
+        QCOMPARE(transcript.words[1].start, 0.72);
+        QCOMPARE(transcript.textTokens, (std::vector<int> {the, in, stop}));
+    }
+
+    // A dictation cancelled after the release (Esc) stops its decode: the encoder runs on the
+    // compute thread, which must see the caller's stop.
+    void aCancelledDecodeStops()
+    {
+        ParakeetRecognizer recognizer(m_model);
+        const std::vector<float> samples(16000, 0.1f);
+        std::stop_source stop;
+        stop.request_stop();
+        const CurrentTask::Scope scope(stop.get_token());
+        QVERIFY_THROWS_EXCEPTION(CancelledError, recognizer.tokens(samples));
     }
 
     void silenceAndNothingDecodeToNoText()

@@ -1,18 +1,31 @@
 #include "Engine/Transcription/ModelCatalog.h"
+#include "Engine/Transcription/PrimaryModelSwitch.h"
+#include "Engine/Transcription/SwitchableTranscriber.h"
 #include "Engine/Transcription/TranscriptionSettingsKeys.h"
+#include "Engine/Transcription/WhisperTranscriber.h"
+#include "Fakes/FakeSpeechEngine.h"
+#include "Fakes/FakeTranscriber.h"
+#include "Platform/Foundation/FileTree.h"
+#include "Platform/Foundation/TaskScope.h"
+#include "Platform/Http/CurlHttpClient.h"
+#include "Platform/ModelHub/HubDownload.h"
 #include "UI/AppModelFixture.h"
 #include "UI/Kit/MirvaneButton.h"
 #include "UI/Pages/PageLabel.h"
 #include "UI/Pages/Settings/ModelChoiceSection.h"
 #include "UI/Theme/Theme.h"
+#include "support/ModelHubTestServer.h"
 #include "support/Screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <atomic>
 
 namespace {
 
@@ -40,7 +53,129 @@ private Q_SLOTS:
     void cleanup()
     {
         Theme::setApplicationAppearance(ThemeAppearance::light);
-        QDir(ModelCatalog::folderFor(*ModelCatalog::find(QStringLiteral("openai_whisper-small")))).removeRecursively();
+        for (const char* name : {"openai_whisper-small", "openai_whisper-medium"}) {
+            const QString folder = ModelCatalog::folderFor(*ModelCatalog::find(QString::fromLatin1(name)));
+            FileTree::remove(folder);
+            FileTree::remove(HubDownload::stagingFolder(folder));
+        }
+    }
+
+    // Use on a model switches the running transcriber: at once to a model here, and to one that
+    // is not once it has downloaded, the old one hearing until then.
+    void aChoiceSwitchesTheRunningTranscriber_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("here");
+        QTest::newRow("a model here") << "openai_whisper-small" << true;
+        QTest::newRow("a model not here") << "openai_whisper-medium" << false;
+    }
+    void aChoiceSwitchesTheRunningTranscriber()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, here);
+        AppModelFixture app;
+        app.makeModel();
+        layOut(app);
+        const ModelEntry& entry = *ModelCatalog::find(chosen);
+        ModelHubTestServer hub;
+        hub.addRepository(entry.repository.text(), {{"model.bin", QByteArray(4000, 'w')}, {"config.json", "{}"}});
+        hub.hold("model.bin");
+        CurlHttpClient http;
+        TaskScope tasks;
+        ModelDownloads downloads(http, tasks, app.base.defaults, {hub.baseUrl(), {}, {}, {}});
+        std::atomic<bool> landed = false;
+        // Each Whisper model answers with its name.
+        FakeSpeechEngine engine([](const QString& model, std::span<const float>) { return Recognition {model}; });
+        engine.installed = {"openai_whisper-small", "openai_whisper-base"};
+        auto parakeet = std::make_unique<FakeTranscriber>();
+        parakeet->result.text = QStringLiteral("parakeet");
+        auto whisper = std::make_unique<WhisperTranscriber>(engine, tasks, RuntimeSettings {}, &downloads);
+        WhisperTranscriber& whisperTranscriber = *whisper;
+        SwitchableTranscriber transcriber(std::move(parakeet), std::move(whisper));
+        PrimaryModelSwitch modelSwitch(transcriber, whisperTranscriber, &downloads, app.base.defaults, {});
+        downloads.addReadyListener([&](const QString&) { landed = true; });
+        ModelChoiceSection section(*app.model, app.base.defaults, {});
+        const AudioSamples speech(16000, 0.1f);
+        QCOMPARE(transcriber.transcribeHinted(speech, 16000).text, "parakeet");
+
+        QWidget* line = section.findChild<QWidget*>(TranscriptionSettingsKeys::primaryModel + '/' + chosen);
+        QVERIFY(line);
+        QTest::mouseClick(line->findChild<MirvaneButton*>("use"), Qt::LeftButton);
+        if (!here) {
+            // Downloading: the engine in use still hears.
+            QCOMPARE(downloads.status().model, chosen);
+            QCOMPARE(downloads.status().phase, ModelDownloads::Phase::downloading);
+            QCOMPARE(transcriber.transcribeHinted(speech, 16000).text, "parakeet");
+            engine.installed.prepend(chosen);
+            hub.release();
+            QVERIFY(QTest::qWaitFor([&] { return landed.load(); }));
+        }
+        QCOMPARE(transcriber.transcribeHinted(speech, 16000).text, chosen);
+    }
+
+    // The download switches keep their settings.
+    void theDownloadSwitchesKeepTheirSettings()
+    {
+        AppModelFixture app;
+        app.makeModel();
+        ModelChoiceSection section(*app.model, app.base.defaults, {});
+        for (const QString& key :
+            {TranscriptionSettingsKeys::modelsPresentOnly, TranscriptionSettingsKeys::modelsOnMetered}) {
+            auto* toggle = section.findChild<QAbstractButton*>(key);
+            QVERIFY(toggle && !toggle->isChecked());
+            toggle->click();
+            QCOMPARE(app.base.defaults.boolean(key).valueOr(false), true);
+            app.base.defaults.setBoolean(key, false);
+            QVERIFY(!toggle->isChecked());
+        }
+    }
+
+    // The token goes to the keyring through the model, is never shown, and the page says where
+    // the token in use comes from.
+    void theAccessToken_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("none") << int(AppModel::HubTokenSource::none) << "For a gated model: sign in";
+        QTest::newRow("kept") << int(AppModel::HubTokenSource::keyring) << "A token is kept in the keyring";
+        QTest::newRow("HF_TOKEN") << int(AppModel::HubTokenSource::environment) << "HF_TOKEN is set";
+    }
+    void theAccessToken()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, state);
+        AppModelFixture app;
+        app.makeModel();
+        QList<QByteArray> kept;
+        auto current = AppModel::HubTokenSource(source);
+        app.model->hubAccessTokenSource = [&] { return current; };
+        app.model->onStoreHubAccessToken = [&](const QByteArray& token) -> std::optional<QString> {
+            if (token == "not a token")
+                return QStringLiteral("That is no access token");
+            kept << token;
+            current = token.isEmpty() ? AppModel::HubTokenSource::none : AppModel::HubTokenSource::keyring;
+            return std::nullopt;
+        };
+        ModelChoiceSection section(*app.model, app.base.defaults, {});
+        section.show();
+        auto* label = section.findChild<PageLabel*>("hubAccessTokenState");
+        QVERIFY(label->text().startsWith(state));
+        auto* field = section.findChild<QLineEdit*>();
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QCOMPARE(section.findChild<MirvaneButton*>("forgetToken")->isVisibleTo(&section),
+            current == AppModel::HubTokenSource::keyring);
+        section.findChild<MirvaneButton*>("keepToken")->click();
+        QVERIFY(kept.isEmpty());
+        QTest::keyClicks(field, "not a token");
+        section.findChild<MirvaneButton*>("keepToken")->click();
+        QCOMPARE(label->text(), "That is no access token");
+        field->clear();
+        QTest::keyClicks(field, " hf_abc123 ");
+        section.findChild<MirvaneButton*>("keepToken")->click();
+        QCOMPARE(kept, QList<QByteArray> {"hf_abc123"});
+        QVERIFY(field->text().isEmpty());
+        section.findChild<MirvaneButton*>("forgetToken")->click();
+        QCOMPARE(kept, (QList<QByteArray> {"hf_abc123", ""}));
     }
 
     // Each row offers what its model's state allows, and says its size, languages and cost here.
@@ -148,6 +283,8 @@ private Q_SLOTS:
         layOut(app);
         RuntimeSettings runtime;
         runtime.secondEarModel = QStringLiteral("openai_whisper-small");
+        app.model->hubAccessTokenSource = [] { return AppModel::HubTokenSource::keyring; };
+        app.base.defaults.setBoolean(TranscriptionSettingsKeys::modelsOnMetered, true);
         ModelChoiceSection section(*app.model, app.base.defaults, runtime);
         section.resize(720, section.sizeHint().height());
         section.show();
