@@ -3,6 +3,7 @@
 #include "App/BrandStatusIcon.h"
 #include "App/ControlView.h"
 #include "App/DesktopApplicationsX11.h"
+#include "App/DesktopFiles.h"
 #include "App/FocusedWidgetText.h"
 #include "App/LaunchAtLogin.h"
 #include "App/LaunchAtLoginItem.h"
@@ -11,6 +12,7 @@
 #include "App/Relaunch.h"
 #include "App/ShortcutSetupGuides.h"
 #include "App/SleepWatcher.h"
+#include "App/StatusNotifierItem.h"
 #include "Audio/AudioInputDevices.h"
 #include "Audio/AudioRecorder.h"
 #include "Backend/AccountManager.h"
@@ -482,8 +484,9 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!m_activateAtLaunch)
         model().refreshPermissions();
     mlog(QStringLiteral("🚀 launch finished — %1 in the status area")
-             .arg(QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("icon shown")
-                                                           : QStringLiteral("no status area, icon waiting")));
+             .arg(m_notifierItem ? QStringLiteral("icon shown to the StatusNotifier host")
+                     : QSystemTrayIcon::isSystemTrayAvailable() ? QStringLiteral("icon shown")
+                                                                : QStringLiteral("no status area, icon waiting")));
     const QStringList queued = std::exchange(m_pendingLaunchURLs, {});
     for (const QString& url : queued) {
         if (accountManager().handleCallback(url))
@@ -672,6 +675,16 @@ void AppDelegate::setupStatusItem()
     connect(m_bubbleNotesStore.get(), &BubbleNotesStore::panelVisibleChanged, this, &AppDelegate::refreshMenu,
         Qt::QueuedConnection);
 
+    connect(m_colorScheme.get(), &ColorScheme::changed, this, [this] { updateStatusItem(coordinator().state()); });
+    if (StatusNotifierItem::hostAvailable(QDBusConnection::sessionBus())) {
+        m_notifierItem = std::make_unique<StatusNotifierItem>(*m_statusMenu, DesktopFiles::statusIconTheme());
+        m_notifierItem->setToolTip(QStringLiteral("Mirvane"));
+        connect(m_notifierItem.get(), &StatusNotifierItem::activated, this, &AppDelegate::openWindow);
+        updateStatusItem(coordinator().state());
+        updateStatusMenuItems();
+        m_notifierItem->show();
+        return;
+    }
     m_trayPanel = std::make_unique<TrayPanelX11>();
     m_statusItem = std::make_unique<QSystemTrayIcon>();
     m_statusItem->setToolTip(QStringLiteral("mirvane"));
@@ -680,7 +693,6 @@ void AppDelegate::setupStatusItem()
         if (reason == QSystemTrayIcon::Trigger)
             openWindow();
     });
-    connect(m_colorScheme.get(), &ColorScheme::changed, this, [this] { updateStatusItem(coordinator().state()); });
     updateStatusItem(coordinator().state());
     updateStatusMenuItems();
     m_statusItem->show();
@@ -690,11 +702,28 @@ void AppDelegate::setupStatusItem()
 
 void AppDelegate::updateStatusItem(DictationState state)
 {
-    if (!m_statusItem)
+    if (!m_notifierItem && !m_statusItem)
         return;
+    const bool ready = state == DictationState::idle && coordinator().speechModelState() == SpeechModelState::ready;
+    if (m_notifierItem) {
+        // The host draws the named mark in its own ink; the pixels (for hosts that find no such
+        // icon) follow the desktop's scheme, as the host's panel most often does.
+        if (state == DictationState::recording) {
+            m_notifierItem->setIcon({}, BrandStatusIcon::icon(BrandStatusIcon::recordingColour));
+        } else if (ready) {
+            const QColor ink = BrandStatusIcon::idleColour({}, m_colorScheme->prefersDark());
+            const QString theme = m_notifierItem->iconThemePath();
+            if (ink != m_statusIconThemeInk && !theme.isEmpty() && DesktopFiles::writeStatusIconTheme(theme, ink))
+                m_statusIconThemeInk = ink;
+            m_notifierItem->setIcon(BrandStatusIcon::symbolicName, BrandStatusIcon::icon(ink));
+        } else {
+            m_notifierItem->setIcon({}, BrandStatusIcon::icon(BrandStatusIcon::busyColour));
+        }
+        return;
+    }
     if (state == DictationState::recording) {
         m_statusItem->setIcon(BrandStatusIcon::icon(BrandStatusIcon::recordingColour));
-    } else if (state == DictationState::idle && coordinator().speechModelState() == SpeechModelState::ready) {
+    } else if (ready) {
         // The panel's colours, not the application's: a dark panel often sits on a light desktop.
         const QColor ink
             = BrandStatusIcon::idleColour(m_trayPanel->colours(m_statusItem->geometry()), m_colorScheme->prefersDark());

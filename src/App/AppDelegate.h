@@ -10,6 +10,7 @@
 #include "Platform/Foundation/RuntimeSettings.h"
 #include "Platform/Foundation/TaskScope.h"
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,7 @@ class PointerInjectorX11;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class StatusNotifierItem;
 class AudioCapturePulse;
 class QtMainQueue;
 class RecordingHUD;
@@ -288,6 +290,11 @@ private:
 
     // The shell's own surfaces.
     std::unique_ptr<QMenu> m_statusMenu;
+    // One of the two: the StatusNotifierItem where the session has a host for it, else Qt's
+    // tray icon (an XEmbed tray, or Qt's own item for a host that comes later).
+    std::unique_ptr<StatusNotifierItem> m_notifierItem;
+    // The ink of the idle mark last written into the item's icon theme folder.
+    std::optional<QColor> m_statusIconThemeInk;
     std::unique_ptr<QSystemTrayIcon> m_statusItem;
     std::unique_ptr<TrayPanelX11> m_trayPanel;
     QAction* m_toggleDictationAction = nullptr;

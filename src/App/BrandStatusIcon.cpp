@@ -111,12 +111,14 @@ QColor idleColour(const TrayPanel::Colours& panel, bool desktopPrefersDark)
     return idleInk(panel.background.value_or(desktopPrefersDark ? QColor(0x1d, 0x1d, 0x1d) : QColor(0xf6, 0xf5, 0xf4)));
 }
 
-QByteArray symbolicSvg()
+QByteArray symbolicSvg(const QColor& ink)
 {
-    // 16 × 16 with the bars' box centred; #2e3436 is the ink hosts replace with their own.
+    // 16 × 16 with the bars' box centred. GTK hosts fill the shapes with their own ink; KDE's
+    // replace the "current-color-scheme" sheet, whose text colour the shapes are filled with.
     QString bars;
     for (const auto& [left, height] : kBars) {
-        bars += QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" rx="%5" fill="#2e3436"/>)")
+        bars += QStringLiteral(
+            R"(<rect class="ColorScheme-Text" x="%1" y="%2" width="%3" height="%4" rx="%5" fill="currentColor"/>)")
                     .arg(left)
                     .arg(6 + (kDesignHeight - height) / 2)
                     .arg(kBarWidth)
@@ -124,9 +126,11 @@ QByteArray symbolicSvg()
                     .arg(kBarWidth / 2);
     }
     return QStringLiteral(
-        R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 %1 %1">%2</svg>)"
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 %1 %1">)"
+        R"(<style type="text/css" id="current-color-scheme">.ColorScheme-Text { color:%2; }</style>%3</svg>)"
         "\n")
         .arg(kDesignWidth)
+        .arg(ink.name())
         .arg(bars)
         .toUtf8();
 }

@@ -35,7 +35,10 @@ QColor idleInk(const QColor& panelBackground);
 // The idle bars' colour in this panel: the ink it names, else the ink that reads on its
 // background, else on the panels of a desktop in its light or dark appearance.
 QColor idleColour(const TrayPanel::Colours& panel, bool desktopPrefersDark);
-// The idle mark as a symbolic SVG for the hicolor theme.
-QByteArray symbolicSvg();
+// The ink of the idle mark's symbolic SVG where nothing says better: the symbolic icons' grey.
+inline const QColor symbolicInk = QColor(0x2e, 0x34, 0x36);
+// The idle mark as a symbolic SVG for the hicolor theme, drawn in `ink` by hosts that do not
+// recolour symbolic icons.
+QByteArray symbolicSvg(const QColor& ink = symbolicInk);
 
 } // namespace BrandStatusIcon

@@ -4,6 +4,7 @@
 #include "App/DesktopExecArgument.h"
 #include "Platform/Events/KeyInjectorFakeInput.h"
 #include "Platform/Foundation/JsonCoding.h"
+#include "Platform/Foundation/Paths.h"
 #include "UI/Kit/BrandMark.h"
 
 #include <QBuffer>
@@ -74,12 +75,32 @@ QByteArray metainfo()
   <metadata_license>CC0-1.0</metadata_license>
   <name>Mirvane</name>
   <summary>Push-to-talk dictation</summary>
+  <developer_name>Mirvane</developer_name>
   <description>
     <p>Hold or toggle a global shortcut, speak, and on release the recording is transcribed on this
     machine, cleaned up and pasted into the focused field of the application in front.</p>
+    <p>Speech is recognised on the device with the bundled Whisper model; writing styles adapt
+    punctuation and capitals to each application, and a notes shelf keeps dictated notes.</p>
   </description>
   <launchable type="desktop-id">app.mirvane.mirvane.desktop</launchable>
   <url type="homepage">)" MIRVANE_WEBSITE_URL R"(</url>
+  <screenshots>
+    <screenshot type="default">
+      <caption>The control window's home page</caption>
+      <image>)" MIRVANE_WEBSITE_URL R"(/screenshots/home-light.png</image>
+    </screenshot>
+    <screenshot>
+      <caption>The home page in the dark appearance</caption>
+      <image>)" MIRVANE_WEBSITE_URL R"(/screenshots/home-dark.png</image>
+    </screenshot>
+  </screenshots>
+  <releases>
+    <release version=")" MIRVANE_VERSION R"(" date="2026-12-18">
+      <description>
+        <p>The first release: on-device dictation into any application, writing styles and notes.</p>
+      </description>
+    </release>
+  </releases>
   <categories>
     <category>Utility</category>
     <category>Accessibility</category>
@@ -105,7 +126,12 @@ QString iconPath(const QString& share, int side)
 
 QString symbolicIconPath(const QString& share)
 {
-    return share + QStringLiteral("/icons/hicolor/symbolic/apps/") + BrandStatusIcon::symbolicName
+    return symbolicIconPathInTheme(share + QStringLiteral("/icons"));
+}
+
+QString symbolicIconPathInTheme(const QString& themeFolder)
+{
+    return themeFolder + QStringLiteral("/hicolor/symbolic/apps/") + BrandStatusIcon::symbolicName
         + QStringLiteral(".svg");
 }
 
@@ -127,6 +153,17 @@ bool write(const QString& share, const QString& executable)
             return false;
     }
     return true;
+}
+
+QString statusIconTheme()
+{
+    const QString runtime = Paths::runtime();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/icons");
+}
+
+bool writeStatusIconTheme(const QString& folder, const QColor& ink)
+{
+    return JsonFile::writeAtomically(symbolicIconPathInTheme(folder), BrandStatusIcon::symbolicSvg(ink), readableByAll);
 }
 
 } // namespace DesktopFiles

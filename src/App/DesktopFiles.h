@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QFileDevice>
 #include <QList>
 #include <QString>
@@ -32,9 +33,19 @@ QString desktopEntryPath(const QString& share);
 QString iconPath(const QString& share, int side);
 // The status item's idle mark, which panels recolour.
 QString symbolicIconPath(const QString& share);
+// The same in an icon theme folder (laid out as share/icons).
+QString symbolicIconPathInTheme(const QString& themeFolder);
 QString metainfoPath(const QString& share);
 
 // Writes every file below `share`, each replaced whole; false when one could not be written.
 bool write(const QString& share, const QString& executable);
+
+// The icon theme folder (laid out as share/icons) that the running program names to
+// StatusNotifier hosts: its own, in the runtime folder, so that it needs no install; empty when
+// there is no usable runtime folder.
+QString statusIconTheme();
+// Writes the idle mark there in `ink`, for hosts that draw symbolic icons as they are; false
+// when it could not be written.
+bool writeStatusIconTheme(const QString& folder, const QColor& ink);
 
 } // namespace DesktopFiles

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,6 +104,25 @@ private Q_SLOTS:
             QCOMPARE(qAlpha(icon.pixel(side / 2, side / 2)), 255);
             QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
         }
+    }
+
+    // Every screenshot the metainfo shows is one of the project's renders, which the website
+    // publishes under the same name.
+    void theMetainfosScreenshotsAreTheProjectsRenders()
+    {
+        const QString metainfo = QString::fromUtf8(DesktopFiles::metainfo());
+        const QString published = QStringLiteral(MIRVANE_WEBSITE_URL "/screenshots/");
+        QRegularExpressionMatchIterator images
+            = QRegularExpression(QStringLiteral("<image>([^<]*)</image>")).globalMatch(metainfo);
+        int count = 0;
+        while (images.hasNext()) {
+            const QString url = images.next().captured(1);
+            QVERIFY2(url.startsWith(published), qPrintable(url));
+            const QImage render(QStringLiteral(MIRVANE_SCREENSHOTS_DIR "/") + url.mid(published.size()));
+            QVERIFY2(!render.isNull(), qPrintable(url));
+            ++count;
+        }
+        QVERIFY(count >= 1);
     }
 
     // A distribution's package holds what the self-install writes, the program's path aside.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,14 @@ QString privateFolderProblem(const QString& path)
     if ((info.st_mode & 077) != 0)
         return QStringLiteral("mode %1").arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'));
     return {};
+}
+
+// The share folder of the install that holds this executable ("/usr/bin/mirvane": "/usr/share").
+QString installedData()
+{
+    const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return QDir::cleanPath(
+        QFileInfo(executable).absolutePath() + QLatin1Char('/') + QStringLiteral(MIRVANE_DATADIR_FROM_BINDIR));
 }
 
 } // namespace
@@ -100,7 +109,7 @@ QString resources()
     const QString staged = QStringLiteral(MIRVANE_RESOURCES_BUILD_DIR);
     if (QDir(staged).exists())
         return staged;
-    return QStringLiteral(MIRVANE_RESOURCES_INSTALL_DIR);
+    return installedData() + QStringLiteral("/mirvane");
 }
 
 } // namespace Paths

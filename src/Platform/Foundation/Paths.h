@@ -17,7 +17,8 @@ QString cache();
 // mode) empty, with the reason in `problem`.
 QString runtime(QString* problem = nullptr);
 // The application's resources (shipped models, images): $MIRVANE_RESOURCES_DIR when set, else
-// the build tree's staged resources/ folder when it exists, else share/mirvane of the install.
+// the build tree's staged resources/ folder when it exists, else share/mirvane of the install
+// that holds the executable.
 // Not created.
 QString resources();
 

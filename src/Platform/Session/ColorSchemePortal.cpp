@@ -1,8 +1,11 @@
 #include "Platform/Session/ColorSchemePortal.h"
 
+#include "Platform/Session/DesktopThemeNames.h"
 #include "Platform/Session/SettingsPortal.h"
 
 #include <QDBusVariant>
+#include <QDir>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -10,6 +13,18 @@ const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 
 constexpr uint prefersDarkValue = 1;
+constexpr uint prefersLightValue = 2;
+
+// The portal's value, or the theme names' when it states no preference or cannot be asked.
+bool prefersDarkFrom(std::optional<uint> portalValue)
+{
+    if (portalValue == prefersDarkValue || portalValue == prefersLightValue)
+        return portalValue == prefersDarkValue;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString configHome
+        = environment.value(QStringLiteral("XDG_CONFIG_HOME"), QDir::homePath() + QStringLiteral("/.config"));
+    return DesktopThemeNames::prefersDark(configHome, environment).value_or(false);
+}
 
 } // namespace
 
@@ -17,10 +32,14 @@ ColorSchemePortal::ColorSchemePortal(QObject* parent)
     : ColorScheme(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
+    std::optional<uint> portalValue;
+    if (bus.isConnected()) {
+        if (const auto value = SettingsPortal::read(bus, appearanceGroup, colorSchemeKey))
+            portalValue = value->toUInt();
+    }
+    m_prefersDark = prefersDarkFrom(portalValue);
     if (!bus.isConnected())
         return;
-    if (const auto value = SettingsPortal::read(bus, appearanceGroup, colorSchemeKey))
-        m_prefersDark = value->toUInt() == prefersDarkValue;
     SettingsPortal::followChanges(bus, this, SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
@@ -28,7 +47,7 @@ void ColorSchemePortal::settingChanged(const QString& group, const QString& key,
 {
     if (group != appearanceGroup || key != colorSchemeKey)
         return;
-    const bool prefersDark = SettingsPortal::unwrapped(value.variant()).toUInt() == prefersDarkValue;
+    const bool prefersDark = prefersDarkFrom(SettingsPortal::unwrapped(value.variant()).toUInt());
     if (prefersDark == m_prefersDark)
         return;
     m_prefersDark = prefersDark;

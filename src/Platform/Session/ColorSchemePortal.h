@@ -6,7 +6,7 @@ class QDBusVariant;
 
 // The colour scheme from the desktop portal's settings ("org.freedesktop.appearance"
 // "color-scheme": 1 prefers dark, 2 prefers light, 0 no preference), kept current through
-// the portal's change signal.
+// the portal's change signal; where the portal states none, what the desktop's theme names say.
 class ColorSchemePortal final : public ColorScheme
 {
     Q_OBJECT

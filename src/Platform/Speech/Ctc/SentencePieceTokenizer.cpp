@@ -8,16 +8,16 @@
 
 namespace {
 
-const std::string kWordBoundary = "\xe2\x96\x81";
+const std::string kWordBoundaryUtf8 = "\xe2\x96\x81";
 
 } // namespace
 
 SentencePieceTokenizer::SentencePieceTokenizer(std::unique_ptr<sentencepiece::SentencePieceProcessor> processor)
     : m_processor(std::move(processor))
-    , m_boundaryId(m_processor->PieceToId(kWordBoundary))
+    , m_boundaryId(m_processor->PieceToId(kWordBoundaryUtf8))
 {
     // PieceToId gives the unknown piece's id for a piece the model lacks.
-    if (m_processor->IdToPiece(m_boundaryId) != kWordBoundary)
+    if (m_processor->IdToPiece(m_boundaryId) != kWordBoundaryUtf8)
         m_boundaryId = -1;
 }
 
