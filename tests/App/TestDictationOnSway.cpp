@@ -171,8 +171,8 @@ private Q_SLOTS:
 
     // A native terminal that publishes nothing on the accessibility bus, started under an app
     // id of its own: its program's desktop entry (not its server's) says it is a terminal, so
-    // both dictations go in with the terminal's chord; the bytes the program inside reads are
-    // the witness (Ctrl+V would reach it as a byte of its own).
+    // both dictations go in with the terminal's chord, the second with its space; the bytes
+    // the program inside reads are the witness (Ctrl+V would reach it as a byte of its own).
     void dictatesTwiceIntoANativeTerminal()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("foot")).isEmpty())
@@ -197,16 +197,9 @@ private Q_SLOTS:
         QVERIFY2(
             m_app->waitForLine(QStringLiteral("after Ctrl+Shift+V [Foot|foot]"), 10000), qPrintable(m_app->logEnd()));
         dictate(appId);
-        const QString second = lastHistoryText().trimmed();
-        // With or without a space between them: the space is decided and tested where the
-        // caret's context is read.
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         const QString rest = fileText(received).mid(first.size());
-                         return rest == second || rest == QLatin1Char(' ') + second;
-                     },
-                     10000),
-            qPrintable(fileText(received)));
+        // Its screen cannot be read: the space before the second follows the first paste.
+        const QString both = first + QLatin1Char(' ') + lastHistoryText().trimmed();
+        QVERIFY2(QTest::qWaitFor([&] { return fileText(received) == both; }, 10000), qPrintable(fileText(received)));
         qInfo("dictated into foot: %s", qPrintable(fileText(received)));
         terminal.terminate();
         terminal.waitForFinished(5000);

@@ -353,9 +353,9 @@ private Q_SLOTS:
             60000));
         ownEarlierSelections();
 
-        QCOMPARE(m_paste->insert(u"The young man."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The young man."_qs), InsertionOutcome::pasted);
         expectSelectionsRestored();
-        QCOMPARE(m_paste->insert(u"The quick fox."_qs), InsertionOutcome::pasted);
+        QCOMPARE(dictate(u"The quick fox."_qs), InsertionOutcome::pasted);
         expectSelectionsRestored();
         QVERIFY(m_paste->injector.postChord(VirtualKey::s, KeyTable::controlFlag));
         QTRY_VERIFY_WITH_TIMEOUT(contents(path).contains(">The young man. The quick fox.</text:p>"), 20000);
