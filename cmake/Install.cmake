@@ -2,6 +2,11 @@
 # metainfo, the bundled speech models and the manual page. The desktop files are written at build
 # time by the code the self-install into ~/.local writes them with, so both install the same files.
 install(TARGETS mirvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(MIRVANE_SHARED_LIBRARIES)
+  install(TARGETS mirvane_itn_fst ${mirvane_layer_targets} mirvane_app LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/mirvane)
+  set_target_properties(mirvane PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}/mirvane")
+  set_target_properties(mirvane_itn_fst ${mirvane_layer_targets} mirvane_app PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
 
 add_executable(mirvane_desktop_files "${PROJECT_SOURCE_DIR}/src/App/WriteDesktopFiles/main.cpp")
 set_target_properties(mirvane_desktop_files PROPERTIES AUTOMOC OFF)

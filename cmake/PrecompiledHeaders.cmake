@@ -21,6 +21,9 @@ function(mirvane_precompile target kind)
     return()
   endif()
   target_compile_options(${target} PRIVATE -Winvalid-pch)
+  # A shared library's own <target>_EXPORTS definition would make one library's header unusable
+  # for the next; nothing reads it.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
   get_property(owner GLOBAL PROPERTY mirvane_pch_owner_${kind})
   if(owner AND NOT "OWN" IN_LIST ARGN)
     target_precompile_headers(${target} REUSE_FROM ${owner})
