@@ -219,14 +219,17 @@ private:
         weights.depthwise = std::move(taps);
     }
 
-    // int8 matrices are all in panels for our own kernels; float32 ones only where the products
-    // have one row, the matrix library's products of many rows reading plain rows.
+    // Every matrix is laid out for our own kernels: int8 panels, float32 panels of 8 for the products
+    // of one row, wide panels for those of many rows where the CPU has AVX-512 (elsewhere the matrix
+    // library's products read plain rows).
     void prepare(WhisperMatrix& matrix, ParakeetProducts products) const
     {
-        if (m_model.m_precision == WhisperPrecision::int8 && products == ParakeetProducts::manyRows)
-            whisperQuantizeRows(matrix);
-        else if (products == ParakeetProducts::fewRows)
+        if (products == ParakeetProducts::fewRows)
             whisperPackPanels(matrix);
+        else if (m_model.m_precision == WhisperPrecision::int8)
+            whisperQuantizeRows(matrix);
+        else if (whisperHasAvx512())
+            whisperPackWidePanels(matrix);
     }
 
     const ParakeetArchive& m_archive;

@@ -5,6 +5,7 @@
 #include "Platform/Speech/Whisper/WhisperVectorMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -44,17 +45,37 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
     matrix.layout = WhisperMatrix::Layout::quantizedPanels;
 }
 
-void whisperPackPanels(WhisperMatrix& matrix)
+namespace {
+
+void whisperPackPanelsOf(WhisperMatrix& matrix, int panelRows, WhisperMatrix::Layout layout)
 {
-    constexpr int panelRows = WhisperMatrix::panelRows;
     const std::size_t columns = matrix.columns;
-    std::vector<float> panels(std::size_t(matrix.panels()) * columns * panelRows, 0.0f);
+    const std::size_t panels = (matrix.rows + panelRows - 1) / panelRows;
+    std::vector<float> packed(panels * columns * panelRows, 0.0f);
     for (int r = 0; r < matrix.rows; ++r)
         for (std::size_t column = 0; column < columns; ++column)
-            panels[(std::size_t(r / panelRows) * columns + column) * panelRows + r % panelRows]
+            packed[(std::size_t(r / panelRows) * columns + column) * panelRows + r % panelRows]
                 = matrix.values[r * columns + column];
-    matrix.values = std::move(panels);
-    matrix.layout = WhisperMatrix::Layout::panels;
+    matrix.values = std::move(packed);
+    matrix.layout = layout;
+}
+
+} // namespace
+
+void whisperPackPanels(WhisperMatrix& matrix)
+{
+    whisperPackPanelsOf(matrix, WhisperMatrix::panelRows, WhisperMatrix::Layout::panels);
+}
+
+void whisperPackWidePanels(WhisperMatrix& matrix)
+{
+    whisperPackPanelsOf(matrix, WhisperMatrix::widePanelRows, WhisperMatrix::Layout::widePanels);
+}
+
+bool whisperHasAvx512()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
 }
 
 void whisperMatrixRow(const WhisperMatrix& matrix, int row, float* out)
@@ -72,6 +93,13 @@ void whisperMatrixRow(const WhisperMatrix& matrix, int row, float* out)
         for (std::size_t column = 0; column < columns; ++column)
             out[column] = matrix.values[(panel * columns + column) * panelRows + within];
         return;
+    case WhisperMatrix::Layout::widePanels: {
+        constexpr int wide = WhisperMatrix::widePanelRows;
+        const std::size_t widePanel = row / wide;
+        for (std::size_t column = 0; column < columns; ++column)
+            out[column] = matrix.values[(widePanel * columns + column) * wide + row % wide];
+        return;
+    }
     case WhisperMatrix::Layout::quantizedPanels: {
         const std::int8_t* q = matrix.quantized.data() + panel * matrix.groups() * panelRows * group;
         const float inverse = 1.0f / matrix.scales[row];
@@ -585,6 +613,154 @@ void whisperLinearPanels(const float* x, int rows, const WhisperMatrix& w, float
     });
 }
 
+// The wide panels' tiles: up to this many rows of x by this many panels of 16 outputs, 24 sums in
+// zmm registers beside the four weights' loads; x is packed in tiles of rows, [depth, rows], so that a
+// tile's broadcasts read one line and rows a power of two apart do not share a cache set.
+constexpr int whisperWideTileRows = 6;
+constexpr int whisperWideTilePanels = 4;
+constexpr int whisperWideGroup = whisperWideTilePanels * WhisperMatrix::widePanelRows;
+// Depth per pass: a group's weights for one pass (64 KB) stay in L2 while every tile of rows reads them.
+constexpr int whisperWideDepthBlock = 256;
+// Tiles of rows per pass over a share's weights: their packed rows (384 KB) stay in L2 beside them.
+constexpr int whisperWideRowBlock = 64;
+
+// out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel p [i, 0 … 16) (+ bias, null or from the
+// tile's first output), for r < R; the last panel's outputs outside `lastMask` are left alone.
+template <int R, int P>
+__attribute__((target("avx512f"))) void whisperWideTile(const float* x, const float* w, std::size_t panelFloats, int k,
+    float* out, int ldOut, bool add, const float* bias, std::uint16_t lastMask)
+{
+    constexpr int wide = WhisperMatrix::widePanelRows;
+    __m512 acc[R][P];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            acc[r][p] = add
+                ? _mm512_maskz_loadu_ps(p == P - 1 ? lastMask : 0xffff, out + std::size_t(r) * ldOut + p * wide)
+                : _mm512_setzero_ps();
+    for (int i = 0; i < k; ++i) {
+        __m512 weights[P];
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            weights[p] = _mm512_loadu_ps(w + p * panelFloats + std::size_t(i) * wide);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            const __m512 value = _mm512_set1_ps(x[std::size_t(i) * whisperWideTileRows + r]);
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm512_fmadd_ps(value, weights[p], acc[r][p]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) {
+        const std::uint16_t mask = p == P - 1 ? lastMask : 0xffff;
+        const __m512 b = bias ? _mm512_maskz_loadu_ps(mask, bias + p * wide) : _mm512_setzero_ps();
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            _mm512_mask_storeu_ps(out + std::size_t(r) * ldOut + p * wide, mask, _mm512_add_ps(acc[r][p], b));
+    }
+}
+
+void whisperWideTilePlain(int rows, int columns, const float* x, const float* w, std::size_t panelFloats, int k,
+    float* out, int ldOut, bool add, const float* bias)
+{
+    constexpr int wide = WhisperMatrix::widePanelRows;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            float sum = add ? out[std::size_t(r) * ldOut + c] : 0.0f;
+            for (int i = 0; i < k; ++i)
+                sum = std::fma(x[std::size_t(i) * whisperWideTileRows + r],
+                    w[c / wide * panelFloats + std::size_t(i) * wide + c % wide], sum);
+            out[std::size_t(r) * ldOut + c] = sum + (bias ? bias[c] : 0.0f);
+        }
+}
+
+using WhisperWideTile
+    = void (*)(const float*, const float*, std::size_t, int, float*, int, bool, const float*, std::uint16_t);
+
+template <int R> constexpr std::array<WhisperWideTile, whisperWideTilePanels> whisperWideTilesOf()
+{
+    return {&whisperWideTile<R, 1>, &whisperWideTile<R, 2>, &whisperWideTile<R, 3>, &whisperWideTile<R, 4>};
+}
+
+WhisperWideTile whisperWideTileFor(int rows, int panels)
+{
+    static constexpr std::array<std::array<WhisperWideTile, whisperWideTilePanels>, whisperWideTileRows> tiles {
+        whisperWideTilesOf<1>(), whisperWideTilesOf<2>(), whisperWideTilesOf<3>(), whisperWideTilesOf<4>(),
+        whisperWideTilesOf<5>(), whisperWideTilesOf<6>()};
+    return tiles[std::size_t(rows - 1)][std::size_t(panels - 1)];
+}
+
+// y[rows, n] = x[rows, k] · wᵀ with float32 wide panels: shares of whole groups of outputs over the
+// pool, each summed over the depth in passes; the sums of one output run in one order whatever the share.
+void whisperLinearWide(
+    const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
+{
+    constexpr int wide = WhisperMatrix::widePanelRows;
+    constexpr int tileRows = whisperWideTileRows;
+    const int k = w.columns;
+    const int n = w.rows;
+    const int tiles = (rows + tileRows - 1) / tileRows;
+    const std::size_t packedItems = std::size_t(tiles) * tileRows * k;
+    if (scratch.packedInput.size() < packedItems)
+        scratch.packedInput.resize(packedItems);
+    float* packed = scratch.packedInput.data();
+    WhisperComputePool::parallelFor(tiles,
+        std::max<std::int64_t>(1, whisperParallelItems / (std::int64_t(tileRows) * k)),
+        [&](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t tile = first; tile < last; ++tile)
+                for (int r = 0; r < tileRows; ++r) {
+                    const std::int64_t row = tile * tileRows + r;
+                    float* to = packed + std::size_t(tile) * tileRows * k + r;
+                    for (int i = 0; i < k; ++i)
+                        to[std::size_t(i) * tileRows] = row < rows ? x[row * k + i] : 0.0f;
+                }
+        });
+
+    const std::size_t panelFloats = std::size_t(k) * wide;
+    const float* bias = w.bias.empty() ? nullptr : w.bias.data();
+    const bool avx512 = whisperHasAvx512();
+    const bool accumulate = output == WhisperLinearOutput::accumulate;
+    const std::int64_t groups = (n + whisperWideGroup - 1) / whisperWideGroup;
+    const std::int64_t grain = std::int64_t(rows) * n * k < whisperParallelProduct ? groups : 1;
+    WhisperComputePool::parallelFor(groups, grain, [&](std::int64_t firstGroup, std::int64_t lastGroup, int) {
+        for (int depth = 0; depth < k; depth += whisperWideDepthBlock) {
+            const int span = std::min(whisperWideDepthBlock, k - depth);
+            const bool add = accumulate || depth > 0;
+            const float* passBias = depth + span == k ? bias : nullptr;
+            for (int firstTile = 0; firstTile < tiles; firstTile += whisperWideRowBlock)
+                for (std::int64_t group = firstGroup; group < lastGroup; ++group) {
+                    const int column = int(group) * whisperWideGroup;
+                    const int columns = std::min(n, column + whisperWideGroup) - column;
+                    const int panels = (columns + wide - 1) / wide;
+                    const int lastColumns = columns - (panels - 1) * wide;
+                    const auto lastMask = std::uint16_t((1u << lastColumns) - 1u);
+                    const float* weights
+                        = w.values.data() + std::size_t(column / wide) * panelFloats + std::size_t(depth) * wide;
+                    for (int tile = firstTile; tile < std::min(tiles, firstTile + whisperWideRowBlock); ++tile) {
+                        const int tileRowCount = std::min(tileRows, rows - tile * tileRows);
+                        const float* in = packed + (std::size_t(tile) * k + depth) * tileRows;
+                        float* out = y + std::size_t(tile) * tileRows * n + column;
+                        const float* tileBias = passBias ? passBias + column : nullptr;
+                        if (avx512)
+                            whisperWideTileFor(tileRowCount, panels)(
+                                in, weights, panelFloats, span, out, n, add, tileBias, lastMask);
+                        else
+                            whisperWideTilePlain(
+                                tileRowCount, columns, in, weights, panelFloats, span, out, n, add, tileBias);
+                    }
+                }
+        }
+        if (output == WhisperLinearOutput::gelu) {
+            const int first = int(firstGroup) * whisperWideGroup;
+            const int last = std::min<int>(n, int(lastGroup) * whisperWideGroup);
+            for (int r = 0; r < rows; ++r)
+                whisperGeluRow(y + std::size_t(r) * n + first, nullptr, last - first);
+        }
+    });
+}
+
 } // namespace
 
 void whisperLinear(
@@ -598,6 +774,9 @@ void whisperLinear(
         return;
     case WhisperMatrix::Layout::panels:
         whisperLinearPanels(x, rows, w, y, output);
+        return;
+    case WhisperMatrix::Layout::widePanels:
+        whisperLinearWide(x, rows, w, y, scratch, output);
         return;
     case WhisperMatrix::Layout::rows:
         break;
