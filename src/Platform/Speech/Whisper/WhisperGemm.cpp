@@ -613,24 +613,25 @@ void whisperLinearPanels(const float* x, int rows, const WhisperMatrix& w, float
     });
 }
 
-// The wide panels' tiles: up to this many rows of x by this many panels of 16 outputs, 24 sums in
-// zmm registers beside the four weights' loads; x is packed in tiles of rows, [depth, rows], so that a
-// tile's broadcasts read one line and rows a power of two apart do not share a cache set.
+// The wide panels' tiles: up to this many rows of x by a panel's 64 outputs in vectors of 16, 24 sums
+// in zmm registers beside the four weights' loads, which read one stream of whole lines; x is packed
+// in tiles of rows, [depth, rows], so that a tile's broadcasts read one line and rows a power of two
+// apart do not share a cache set.
 constexpr int whisperWideTileRows = 6;
-constexpr int whisperWideTilePanels = 4;
-constexpr int whisperWideGroup = whisperWideTilePanels * WhisperMatrix::widePanelRows;
-// Depth per pass: a group's weights for one pass (64 KB) stay in L2 while every tile of rows reads them.
+constexpr int whisperWideVector = 16;
+constexpr int whisperWideTileVectors = WhisperMatrix::widePanelRows / whisperWideVector;
+// Depth per pass: a panel's weights for one pass (64 KB) stay in L2 while every tile of rows reads them.
 constexpr int whisperWideDepthBlock = 256;
 // Tiles of rows per pass over a share's weights: their packed rows (384 KB) stay in L2 beside them.
 constexpr int whisperWideRowBlock = 64;
 
-// out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel p [i, 0 … 16) (+ bias, null or from the
-// tile's first output), for r < R; the last panel's outputs outside `lastMask` are left alone.
+// out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel [i, 0 … 16·P) (+ bias, null or from the
+// panel's first output), for r < R; the last vector's outputs outside `lastMask` are left alone.
 template <int R, int P>
-__attribute__((target("avx512f"))) void whisperWideTile(const float* x, const float* w, std::size_t panelFloats, int k,
-    float* out, int ldOut, bool add, const float* bias, std::uint16_t lastMask)
+__attribute__((target("avx512f"))) void whisperWideTile(
+    const float* x, const float* w, int k, float* out, int ldOut, bool add, const float* bias, std::uint16_t lastMask)
 {
-    constexpr int wide = WhisperMatrix::widePanelRows;
+    constexpr int wide = whisperWideVector;
     __m512 acc[R][P];
 #pragma GCC unroll 8
     for (int r = 0; r < R; ++r)
@@ -643,7 +644,7 @@ __attribute__((target("avx512f"))) void whisperWideTile(const float* x, const fl
         __m512 weights[P];
 #pragma GCC unroll 8
         for (int p = 0; p < P; ++p)
-            weights[p] = _mm512_loadu_ps(w + p * panelFloats + std::size_t(i) * wide);
+            weights[p] = _mm512_loadu_ps(w + p * wide + std::size_t(i) * WhisperMatrix::widePanelRows);
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             const __m512 value = _mm512_set1_ps(x[std::size_t(i) * whisperWideTileRows + r]);
@@ -662,38 +663,36 @@ __attribute__((target("avx512f"))) void whisperWideTile(const float* x, const fl
     }
 }
 
-void whisperWideTilePlain(int rows, int columns, const float* x, const float* w, std::size_t panelFloats, int k,
-    float* out, int ldOut, bool add, const float* bias)
+void whisperWideTilePlain(
+    int rows, int columns, const float* x, const float* w, int k, float* out, int ldOut, bool add, const float* bias)
 {
-    constexpr int wide = WhisperMatrix::widePanelRows;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             float sum = add ? out[std::size_t(r) * ldOut + c] : 0.0f;
             for (int i = 0; i < k; ++i)
                 sum = std::fma(x[std::size_t(i) * whisperWideTileRows + r],
-                    w[c / wide * panelFloats + std::size_t(i) * wide + c % wide], sum);
+                    w[std::size_t(i) * WhisperMatrix::widePanelRows + c], sum);
             out[std::size_t(r) * ldOut + c] = sum + (bias ? bias[c] : 0.0f);
         }
 }
 
-using WhisperWideTile
-    = void (*)(const float*, const float*, std::size_t, int, float*, int, bool, const float*, std::uint16_t);
+using WhisperWideTile = void (*)(const float*, const float*, int, float*, int, bool, const float*, std::uint16_t);
 
-template <int R> constexpr std::array<WhisperWideTile, whisperWideTilePanels> whisperWideTilesOf()
+template <int R> constexpr std::array<WhisperWideTile, whisperWideTileVectors> whisperWideTilesOf()
 {
     return {&whisperWideTile<R, 1>, &whisperWideTile<R, 2>, &whisperWideTile<R, 3>, &whisperWideTile<R, 4>};
 }
 
-WhisperWideTile whisperWideTileFor(int rows, int panels)
+WhisperWideTile whisperWideTileFor(int rows, int vectors)
 {
-    static constexpr std::array<std::array<WhisperWideTile, whisperWideTilePanels>, whisperWideTileRows> tiles {
+    static constexpr std::array<std::array<WhisperWideTile, whisperWideTileVectors>, whisperWideTileRows> tiles {
         whisperWideTilesOf<1>(), whisperWideTilesOf<2>(), whisperWideTilesOf<3>(), whisperWideTilesOf<4>(),
         whisperWideTilesOf<5>(), whisperWideTilesOf<6>()};
-    return tiles[std::size_t(rows - 1)][std::size_t(panels - 1)];
+    return tiles[std::size_t(rows - 1)][std::size_t(vectors - 1)];
 }
 
-// y[rows, n] = x[rows, k] · wᵀ with float32 wide panels: shares of whole groups of outputs over the
-// pool, each summed over the depth in passes; the sums of one output run in one order whatever the share.
+// y[rows, n] = x[rows, k] · wᵀ with float32 wide panels: shares of whole panels over the pool, each summed over the
+// depth in passes; the sums of one output run in one order whatever the share.
 void whisperLinearWide(
     const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
 {
@@ -718,43 +717,40 @@ void whisperLinearWide(
                 }
         });
 
-    const std::size_t panelFloats = std::size_t(k) * wide;
     const float* bias = w.bias.empty() ? nullptr : w.bias.data();
     const bool avx512 = whisperHasAvx512();
     const bool accumulate = output == WhisperLinearOutput::accumulate;
-    const std::int64_t groups = (n + whisperWideGroup - 1) / whisperWideGroup;
-    const std::int64_t grain = std::int64_t(rows) * n * k < whisperParallelProduct ? groups : 1;
-    WhisperComputePool::parallelFor(groups, grain, [&](std::int64_t firstGroup, std::int64_t lastGroup, int) {
+    const std::int64_t panels = w.widePanels();
+    const std::int64_t grain = std::int64_t(rows) * n * k < whisperParallelProduct ? panels : 1;
+    WhisperComputePool::parallelFor(panels, grain, [&](std::int64_t firstPanel, std::int64_t lastPanel, int) {
         for (int depth = 0; depth < k; depth += whisperWideDepthBlock) {
             const int span = std::min(whisperWideDepthBlock, k - depth);
             const bool add = accumulate || depth > 0;
             const float* passBias = depth + span == k ? bias : nullptr;
             for (int firstTile = 0; firstTile < tiles; firstTile += whisperWideRowBlock)
-                for (std::int64_t group = firstGroup; group < lastGroup; ++group) {
-                    const int column = int(group) * whisperWideGroup;
-                    const int columns = std::min(n, column + whisperWideGroup) - column;
-                    const int panels = (columns + wide - 1) / wide;
-                    const int lastColumns = columns - (panels - 1) * wide;
+                for (std::int64_t panel = firstPanel; panel < lastPanel; ++panel) {
+                    const int column = int(panel) * wide;
+                    const int columns = std::min(n, column + wide) - column;
+                    const int vectors = (columns + whisperWideVector - 1) / whisperWideVector;
+                    const int lastColumns = columns - (vectors - 1) * whisperWideVector;
                     const auto lastMask = std::uint16_t((1u << lastColumns) - 1u);
-                    const float* weights
-                        = w.values.data() + std::size_t(column / wide) * panelFloats + std::size_t(depth) * wide;
+                    const float* weights = w.values.data() + (std::size_t(panel) * k + depth) * wide;
                     for (int tile = firstTile; tile < std::min(tiles, firstTile + whisperWideRowBlock); ++tile) {
                         const int tileRowCount = std::min(tileRows, rows - tile * tileRows);
                         const float* in = packed + (std::size_t(tile) * k + depth) * tileRows;
                         float* out = y + std::size_t(tile) * tileRows * n + column;
                         const float* tileBias = passBias ? passBias + column : nullptr;
                         if (avx512)
-                            whisperWideTileFor(tileRowCount, panels)(
-                                in, weights, panelFloats, span, out, n, add, tileBias, lastMask);
+                            whisperWideTileFor(tileRowCount, vectors)(
+                                in, weights, span, out, n, add, tileBias, lastMask);
                         else
-                            whisperWideTilePlain(
-                                tileRowCount, columns, in, weights, panelFloats, span, out, n, add, tileBias);
+                            whisperWideTilePlain(tileRowCount, columns, in, weights, span, out, n, add, tileBias);
                     }
                 }
         }
         if (output == WhisperLinearOutput::gelu) {
-            const int first = int(firstGroup) * whisperWideGroup;
-            const int last = std::min<int>(n, int(lastGroup) * whisperWideGroup);
+            const int first = int(firstPanel) * wide;
+            const int last = std::min<int>(n, int(lastPanel) * wide);
             for (int r = 0; r < rows; ++r)
                 whisperGeluRow(y + std::size_t(r) * n + first, nullptr, last - first);
         }

@@ -143,6 +143,7 @@ private Q_SLOTS:
             {"many rows, many blocks", 11, 300, 130},
             {"encoder-like", 37, 130, 64},
             {"deeper than a pass, a tile and a row", 7, 80, 600},
+            {"rows past a block of rows", 390, 20, 9},
         };
         for (const auto& [layoutName, layout] : layouts)
             for (const Shape& shape : shapes)
