@@ -620,9 +620,10 @@ void whisperLinearPanels(const float* x, int rows, const WhisperMatrix& w, float
 constexpr int whisperWideTileRows = 6;
 constexpr int whisperWideVector = 16;
 constexpr int whisperWideTileVectors = WhisperMatrix::widePanelRows / whisperWideVector;
-// Depth per pass: a panel's weights for one pass (64 KB) stay in L2 while every tile of rows reads them.
-constexpr int whisperWideDepthBlock = 256;
-// Tiles of rows per pass over a share's weights: their packed rows (384 KB) stay in L2 beside them.
+// Depth per pass: a panel's weights for one pass (128 KB) stay in L2 while every tile of rows reads them,
+// and each tile's sums are loaded and stored once per 512 steps.
+constexpr int whisperWideDepthBlock = 512;
+// Tiles of rows per pass over a share's weights: their packed rows (768 KB) stay in L2 beside them.
 constexpr int whisperWideRowBlock = 64;
 
 // out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel [i, 0 … 16·P) (+ bias, null or from the
