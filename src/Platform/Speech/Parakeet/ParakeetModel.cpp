@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include <malloc.h>
+
 namespace {
 
 // How a matrix is multiplied: by the rows of every frame at once (the encoder's), or by the one row
@@ -274,5 +276,7 @@ std::shared_ptr<const ParakeetModel> ParakeetModel::load(const QString& path, Wh
     const ParakeetCheckpoint checkpoint(
         archive.require("model_weights.ckpt"), [&archive](const QString& what) { archive.fail(what); });
     ParakeetModelLoader(archive, checkpoint, *model).load();
+    // Laying the weights out freed a copy of each: the heap gives those pages back.
+    malloc_trim(0);
     return model;
 }

@@ -627,10 +627,11 @@ constexpr int whisperWideDepthBlock = 512;
 constexpr int whisperWideRowBlock = 64;
 
 // out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel [i, 0 … 16·P) (+ bias, null or from the
-// panel's first output), for r < R; the last vector's outputs outside `lastMask` are left alone.
+// panel's first output), for r < R; the last vector's outputs outside `lastMask` are left alone. The
+// first `prefetchLines` steps each ask for one line from `prefetch` on into L2.
 template <int R, int P>
-__attribute__((target("avx512f"))) void whisperWideTile(
-    const float* x, const float* w, int k, float* out, int ldOut, bool add, const float* bias, std::uint16_t lastMask)
+__attribute__((target("avx512f"))) void whisperWideTile(const float* x, const float* w, int k, float* out, int ldOut,
+    bool add, const float* bias, std::uint16_t lastMask, const float* prefetch, int prefetchLines)
 {
     constexpr int wide = whisperWideVector;
     __m512 acc[R][P];
@@ -642,6 +643,8 @@ __attribute__((target("avx512f"))) void whisperWideTile(
                 ? _mm512_maskz_loadu_ps(p == P - 1 ? lastMask : 0xffff, out + std::size_t(r) * ldOut + p * wide)
                 : _mm512_setzero_ps();
     for (int i = 0; i < k; ++i) {
+        if (i < prefetchLines)
+            _mm_prefetch(reinterpret_cast<const char*>(prefetch + std::size_t(i) * wide), _MM_HINT_T1);
         __m512 weights[P];
 #pragma GCC unroll 8
         for (int p = 0; p < P; ++p)
@@ -677,7 +680,8 @@ void whisperWideTilePlain(
         }
 }
 
-using WhisperWideTile = void (*)(const float*, const float*, int, float*, int, bool, const float*, std::uint16_t);
+using WhisperWideTile
+    = void (*)(const float*, const float*, int, float*, int, bool, const float*, std::uint16_t, const float*, int);
 
 template <int R> constexpr std::array<WhisperWideTile, whisperWideTileVectors> whisperWideTilesOf()
 {
@@ -736,14 +740,27 @@ void whisperLinearWide(
                     const int lastColumns = columns - (vectors - 1) * whisperWideVector;
                     const auto lastMask = std::uint16_t((1u << lastColumns) - 1u);
                     const float* weights = w.values.data() + (std::size_t(panel) * k + depth) * wide;
-                    for (int tile = firstTile; tile < std::min(tiles, firstTile + whisperWideRowBlock); ++tile) {
+                    // The next panel's weights come from memory while this one's tiles run, a share of
+                    // their lines to each tile but the last, so that no tile waits for them all.
+                    const std::int64_t nextPanel = panel + 1 < lastPanel ? panel + 1 : firstPanel;
+                    const int nextDepth = panel + 1 < lastPanel ? depth : depth + span;
+                    const int nextLines
+                        = nextDepth < k ? std::min(whisperWideDepthBlock, k - nextDepth) * wide / 16 : 0;
+                    const float* next
+                        = w.values.data() + (std::size_t(nextPanel) * k + std::min(nextDepth, k - 1)) * wide;
+                    const int lastTile = std::min(tiles, firstTile + whisperWideRowBlock);
+                    const int fetchers = std::max(1, lastTile - firstTile - 1);
+                    const int linesEach = (nextLines + fetchers - 1) / fetchers;
+                    for (int tile = firstTile; tile < lastTile; ++tile) {
+                        const int fetched = std::min(nextLines, (tile - firstTile) * linesEach);
+                        const int fetchLines = std::min({linesEach, nextLines - fetched, span});
                         const int tileRowCount = std::min(tileRows, rows - tile * tileRows);
                         const float* in = packed + (std::size_t(tile) * k + depth) * tileRows;
                         float* out = y + std::size_t(tile) * tileRows * n + column;
                         const float* tileBias = passBias ? passBias + column : nullptr;
                         if (avx512)
-                            whisperWideTileFor(tileRowCount, vectors)(
-                                in, weights, span, out, n, add, tileBias, lastMask);
+                            whisperWideTileFor(tileRowCount, vectors)(in, weights, span, out, n, add, tileBias,
+                                lastMask, next + std::size_t(fetched) * 16, fetchLines);
                         else
                             whisperWideTilePlain(tileRowCount, columns, in, weights, span, out, n, add, tileBias);
                     }
