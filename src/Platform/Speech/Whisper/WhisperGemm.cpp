@@ -628,7 +628,9 @@ constexpr int whisperWideRowBlock = 64;
 
 // out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel [i, 0 … 16·P) (+ bias, null or from the
 // panel's first output), for r < R; the last vector's outputs outside `lastMask` are left alone. The
-// first `prefetchLines` steps each ask for one line from `prefetch` on into L2.
+// pass's sum starts from zero and is added to `out` at the end: sums of one pass's length, then of
+// the passes, keep the rounding of a deep product near that of the matrix library's. The first
+// `prefetchLines` steps each ask for one line from `prefetch` on into L2.
 template <int R, int P>
 __attribute__((target("avx512f"))) void whisperWideTile(const float* x, const float* w, int k, float* out, int ldOut,
     bool add, const float* bias, std::uint16_t lastMask, const float* prefetch, int prefetchLines)
@@ -639,9 +641,7 @@ __attribute__((target("avx512f"))) void whisperWideTile(const float* x, const fl
     for (int r = 0; r < R; ++r)
 #pragma GCC unroll 8
         for (int p = 0; p < P; ++p)
-            acc[r][p] = add
-                ? _mm512_maskz_loadu_ps(p == P - 1 ? lastMask : 0xffff, out + std::size_t(r) * ldOut + p * wide)
-                : _mm512_setzero_ps();
+            acc[r][p] = _mm512_setzero_ps();
     for (int i = 0; i < k; ++i) {
         if (i < prefetchLines)
             _mm_prefetch(reinterpret_cast<const char*>(prefetch + std::size_t(i) * wide), _MM_HINT_T1);
@@ -662,8 +662,11 @@ __attribute__((target("avx512f"))) void whisperWideTile(const float* x, const fl
         const std::uint16_t mask = p == P - 1 ? lastMask : 0xffff;
         const __m512 b = bias ? _mm512_maskz_loadu_ps(mask, bias + p * wide) : _mm512_setzero_ps();
 #pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            _mm512_mask_storeu_ps(out + std::size_t(r) * ldOut + p * wide, mask, _mm512_add_ps(acc[r][p], b));
+        for (int r = 0; r < R; ++r) {
+            float* to = out + std::size_t(r) * ldOut + p * wide;
+            const __m512 sum = add ? _mm512_add_ps(_mm512_maskz_loadu_ps(mask, to), acc[r][p]) : acc[r][p];
+            _mm512_mask_storeu_ps(to, mask, _mm512_add_ps(sum, b));
+        }
     }
 }
 
@@ -672,11 +675,12 @@ void whisperWideTilePlain(
 {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
-            float sum = add ? out[std::size_t(r) * ldOut + c] : 0.0f;
+            float sum = 0.0f;
             for (int i = 0; i < k; ++i)
                 sum = std::fma(x[std::size_t(i) * whisperWideTileRows + r],
                     w[std::size_t(i) * WhisperMatrix::widePanelRows + c], sum);
-            out[std::size_t(r) * ldOut + c] = sum + (bias ? bias[c] : 0.0f);
+            float& to = out[std::size_t(r) * ldOut + c];
+            to = (add ? to + sum : sum) + (bias ? bias[c] : 0.0f);
         }
 }
 
