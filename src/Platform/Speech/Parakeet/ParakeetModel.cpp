@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include <malloc.h>
+
 namespace {
 
 // How a matrix is multiplied: by the rows of every frame at once (the encoder's), or by the one row
@@ -219,14 +221,17 @@ private:
         weights.depthwise = std::move(taps);
     }
 
-    // int8 matrices are all in panels for our own kernels; float32 ones only where the products
-    // have one row, the matrix library's products of many rows reading plain rows.
+    // Every matrix is laid out for our own kernels: int8 panels, float32 panels of 8 for the products
+    // of one row, wide panels for those of many rows where the CPU has AVX-512 (elsewhere the matrix
+    // library's products read plain rows).
     void prepare(WhisperMatrix& matrix, ParakeetProducts products) const
     {
-        if (m_model.m_precision == WhisperPrecision::int8 && products == ParakeetProducts::manyRows)
-            whisperQuantizeRows(matrix);
-        else if (products == ParakeetProducts::fewRows)
+        if (products == ParakeetProducts::fewRows)
             whisperPackPanels(matrix);
+        else if (m_model.m_precision == WhisperPrecision::int8)
+            whisperQuantizeRows(matrix);
+        else if (whisperHasAvx512())
+            whisperPackWidePanels(matrix);
     }
 
     const ParakeetArchive& m_archive;
@@ -271,5 +276,7 @@ std::shared_ptr<const ParakeetModel> ParakeetModel::load(const QString& path, Wh
     const ParakeetCheckpoint checkpoint(
         archive.require("model_weights.ckpt"), [&archive](const QString& what) { archive.fail(what); });
     ParakeetModelLoader(archive, checkpoint, *model).load();
+    // Laying the weights out freed a copy of each: the heap gives those pages back.
+    malloc_trim(0);
     return model;
 }

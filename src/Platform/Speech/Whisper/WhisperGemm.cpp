@@ -5,6 +5,7 @@
 #include "Platform/Speech/Whisper/WhisperVectorMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -44,17 +45,37 @@ void whisperQuantizeRows(WhisperMatrix& matrix)
     matrix.layout = WhisperMatrix::Layout::quantizedPanels;
 }
 
-void whisperPackPanels(WhisperMatrix& matrix)
+namespace {
+
+void whisperPackPanelsOf(WhisperMatrix& matrix, int panelRows, WhisperMatrix::Layout layout)
 {
-    constexpr int panelRows = WhisperMatrix::panelRows;
     const std::size_t columns = matrix.columns;
-    std::vector<float> panels(std::size_t(matrix.panels()) * columns * panelRows, 0.0f);
+    const std::size_t panels = (matrix.rows + panelRows - 1) / panelRows;
+    std::vector<float> packed(panels * columns * panelRows, 0.0f);
     for (int r = 0; r < matrix.rows; ++r)
         for (std::size_t column = 0; column < columns; ++column)
-            panels[(std::size_t(r / panelRows) * columns + column) * panelRows + r % panelRows]
+            packed[(std::size_t(r / panelRows) * columns + column) * panelRows + r % panelRows]
                 = matrix.values[r * columns + column];
-    matrix.values = std::move(panels);
-    matrix.layout = WhisperMatrix::Layout::panels;
+    matrix.values = std::move(packed);
+    matrix.layout = layout;
+}
+
+} // namespace
+
+void whisperPackPanels(WhisperMatrix& matrix)
+{
+    whisperPackPanelsOf(matrix, WhisperMatrix::panelRows, WhisperMatrix::Layout::panels);
+}
+
+void whisperPackWidePanels(WhisperMatrix& matrix)
+{
+    whisperPackPanelsOf(matrix, WhisperMatrix::widePanelRows, WhisperMatrix::Layout::widePanels);
+}
+
+bool whisperHasAvx512()
+{
+    static const bool supported = __builtin_cpu_supports("avx512f");
+    return supported;
 }
 
 void whisperMatrixRow(const WhisperMatrix& matrix, int row, float* out)
@@ -72,6 +93,13 @@ void whisperMatrixRow(const WhisperMatrix& matrix, int row, float* out)
         for (std::size_t column = 0; column < columns; ++column)
             out[column] = matrix.values[(panel * columns + column) * panelRows + within];
         return;
+    case WhisperMatrix::Layout::widePanels: {
+        constexpr int wide = WhisperMatrix::widePanelRows;
+        const std::size_t widePanel = row / wide;
+        for (std::size_t column = 0; column < columns; ++column)
+            out[column] = matrix.values[(widePanel * columns + column) * wide + row % wide];
+        return;
+    }
     case WhisperMatrix::Layout::quantizedPanels: {
         const std::int8_t* q = matrix.quantized.data() + panel * matrix.groups() * panelRows * group;
         const float inverse = 1.0f / matrix.scales[row];
@@ -585,6 +613,172 @@ void whisperLinearPanels(const float* x, int rows, const WhisperMatrix& w, float
     });
 }
 
+// The wide panels' tiles: up to this many rows of x by a panel's 64 outputs in vectors of 16, 24 sums
+// in zmm registers beside the four weights' loads, which read one stream of whole lines; x is packed
+// in tiles of rows, [depth, rows], so that a tile's broadcasts read one line and rows a power of two
+// apart do not share a cache set.
+constexpr int whisperWideTileRows = 6;
+constexpr int whisperWideVector = 16;
+constexpr int whisperWideTileVectors = WhisperMatrix::widePanelRows / whisperWideVector;
+// Depth per pass: a panel's weights for one pass (128 KB) stay in L2 while every tile of rows reads them,
+// and each tile's sums are loaded and stored once per 512 steps.
+constexpr int whisperWideDepthBlock = 512;
+// Tiles of rows per pass over a share's weights: their packed rows (768 KB) stay in L2 beside them.
+constexpr int whisperWideRowBlock = 64;
+
+// out[r, 0 … 16·P) = (add ? out : 0) + Σ_i x[i, r] · panel [i, 0 … 16·P) (+ bias, null or from the
+// panel's first output), for r < R; the last vector's outputs outside `lastMask` are left alone. The
+// pass's sum starts from zero and is added to `out` at the end: sums of one pass's length, then of
+// the passes, keep the rounding of a deep product near that of the matrix library's. The first
+// `prefetchLines` steps each ask for one line from `prefetch` on into L2.
+template <int R, int P>
+__attribute__((target("avx512f"))) void whisperWideTile(const float* x, const float* w, int k, float* out, int ldOut,
+    bool add, const float* bias, std::uint16_t lastMask, const float* prefetch, int prefetchLines)
+{
+    constexpr int wide = whisperWideVector;
+    __m512 acc[R][P];
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r)
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            acc[r][p] = _mm512_setzero_ps();
+    for (int i = 0; i < k; ++i) {
+        if (i < prefetchLines)
+            _mm_prefetch(reinterpret_cast<const char*>(prefetch + std::size_t(i) * wide), _MM_HINT_T1);
+        __m512 weights[P];
+#pragma GCC unroll 8
+        for (int p = 0; p < P; ++p)
+            weights[p] = _mm512_loadu_ps(w + p * wide + std::size_t(i) * WhisperMatrix::widePanelRows);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            const __m512 value = _mm512_set1_ps(x[std::size_t(i) * whisperWideTileRows + r]);
+#pragma GCC unroll 8
+            for (int p = 0; p < P; ++p)
+                acc[r][p] = _mm512_fmadd_ps(value, weights[p], acc[r][p]);
+        }
+    }
+#pragma GCC unroll 8
+    for (int p = 0; p < P; ++p) {
+        const std::uint16_t mask = p == P - 1 ? lastMask : 0xffff;
+        const __m512 b = bias ? _mm512_maskz_loadu_ps(mask, bias + p * wide) : _mm512_setzero_ps();
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            float* to = out + std::size_t(r) * ldOut + p * wide;
+            const __m512 sum = add ? _mm512_add_ps(_mm512_maskz_loadu_ps(mask, to), acc[r][p]) : acc[r][p];
+            _mm512_mask_storeu_ps(to, mask, _mm512_add_ps(sum, b));
+        }
+    }
+}
+
+void whisperWideTilePlain(
+    int rows, int columns, const float* x, const float* w, int k, float* out, int ldOut, bool add, const float* bias)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            float sum = 0.0f;
+            for (int i = 0; i < k; ++i)
+                sum = std::fma(x[std::size_t(i) * whisperWideTileRows + r],
+                    w[std::size_t(i) * WhisperMatrix::widePanelRows + c], sum);
+            float& to = out[std::size_t(r) * ldOut + c];
+            to = (add ? to + sum : sum) + (bias ? bias[c] : 0.0f);
+        }
+}
+
+using WhisperWideTile
+    = void (*)(const float*, const float*, int, float*, int, bool, const float*, std::uint16_t, const float*, int);
+
+template <int R> constexpr std::array<WhisperWideTile, whisperWideTileVectors> whisperWideTilesOf()
+{
+    return {&whisperWideTile<R, 1>, &whisperWideTile<R, 2>, &whisperWideTile<R, 3>, &whisperWideTile<R, 4>};
+}
+
+WhisperWideTile whisperWideTileFor(int rows, int vectors)
+{
+    static constexpr std::array<std::array<WhisperWideTile, whisperWideTileVectors>, whisperWideTileRows> tiles {
+        whisperWideTilesOf<1>(), whisperWideTilesOf<2>(), whisperWideTilesOf<3>(), whisperWideTilesOf<4>(),
+        whisperWideTilesOf<5>(), whisperWideTilesOf<6>()};
+    return tiles[std::size_t(rows - 1)][std::size_t(vectors - 1)];
+}
+
+// y[rows, n] = x[rows, k] · wᵀ with float32 wide panels: shares of whole panels over the pool, each summed over the
+// depth in passes; the sums of one output run in one order whatever the share.
+void whisperLinearWide(
+    const float* x, int rows, const WhisperMatrix& w, float* y, WhisperGemmScratch& scratch, WhisperLinearOutput output)
+{
+    constexpr int wide = WhisperMatrix::widePanelRows;
+    constexpr int tileRows = whisperWideTileRows;
+    const int k = w.columns;
+    const int n = w.rows;
+    const int tiles = (rows + tileRows - 1) / tileRows;
+    const std::size_t packedItems = std::size_t(tiles) * tileRows * k;
+    if (scratch.packedInput.size() < packedItems)
+        scratch.packedInput.resize(packedItems);
+    float* packed = scratch.packedInput.data();
+    WhisperComputePool::parallelFor(tiles,
+        std::max<std::int64_t>(1, whisperParallelItems / (std::int64_t(tileRows) * k)),
+        [&](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t tile = first; tile < last; ++tile)
+                for (int r = 0; r < tileRows; ++r) {
+                    const std::int64_t row = tile * tileRows + r;
+                    float* to = packed + std::size_t(tile) * tileRows * k + r;
+                    for (int i = 0; i < k; ++i)
+                        to[std::size_t(i) * tileRows] = row < rows ? x[row * k + i] : 0.0f;
+                }
+        });
+
+    const float* bias = w.bias.empty() ? nullptr : w.bias.data();
+    const bool avx512 = whisperHasAvx512();
+    const bool accumulate = output == WhisperLinearOutput::accumulate;
+    const std::int64_t panels = w.widePanels();
+    const std::int64_t grain = std::int64_t(rows) * n * k < whisperParallelProduct ? panels : 1;
+    WhisperComputePool::parallelFor(panels, grain, [&](std::int64_t firstPanel, std::int64_t lastPanel, int) {
+        for (int depth = 0; depth < k; depth += whisperWideDepthBlock) {
+            const int span = std::min(whisperWideDepthBlock, k - depth);
+            const bool add = accumulate || depth > 0;
+            const float* passBias = depth + span == k ? bias : nullptr;
+            for (int firstTile = 0; firstTile < tiles; firstTile += whisperWideRowBlock)
+                for (std::int64_t panel = firstPanel; panel < lastPanel; ++panel) {
+                    const int column = int(panel) * wide;
+                    const int columns = std::min(n, column + wide) - column;
+                    const int vectors = (columns + whisperWideVector - 1) / whisperWideVector;
+                    const int lastColumns = columns - (vectors - 1) * whisperWideVector;
+                    const auto lastMask = std::uint16_t((1u << lastColumns) - 1u);
+                    const float* weights = w.values.data() + (std::size_t(panel) * k + depth) * wide;
+                    // The next panel's weights come from memory while this one's tiles run, a share of
+                    // their lines to each tile but the last, so that no tile waits for them all.
+                    const std::int64_t nextPanel = panel + 1 < lastPanel ? panel + 1 : firstPanel;
+                    const int nextDepth = panel + 1 < lastPanel ? depth : depth + span;
+                    const int nextLines
+                        = nextDepth < k ? std::min(whisperWideDepthBlock, k - nextDepth) * wide / 16 : 0;
+                    const float* next
+                        = w.values.data() + (std::size_t(nextPanel) * k + std::min(nextDepth, k - 1)) * wide;
+                    const int lastTile = std::min(tiles, firstTile + whisperWideRowBlock);
+                    const int fetchers = std::max(1, lastTile - firstTile - 1);
+                    const int linesEach = (nextLines + fetchers - 1) / fetchers;
+                    for (int tile = firstTile; tile < lastTile; ++tile) {
+                        const int fetched = std::min(nextLines, (tile - firstTile) * linesEach);
+                        const int fetchLines = std::min({linesEach, nextLines - fetched, span});
+                        const int tileRowCount = std::min(tileRows, rows - tile * tileRows);
+                        const float* in = packed + (std::size_t(tile) * k + depth) * tileRows;
+                        float* out = y + std::size_t(tile) * tileRows * n + column;
+                        const float* tileBias = passBias ? passBias + column : nullptr;
+                        if (avx512)
+                            whisperWideTileFor(tileRowCount, vectors)(in, weights, span, out, n, add, tileBias,
+                                lastMask, next + std::size_t(fetched) * 16, fetchLines);
+                        else
+                            whisperWideTilePlain(tileRowCount, columns, in, weights, span, out, n, add, tileBias);
+                    }
+                }
+        }
+        if (output == WhisperLinearOutput::gelu) {
+            const int first = int(firstPanel) * wide;
+            const int last = std::min<int>(n, int(lastPanel) * wide);
+            for (int r = 0; r < rows; ++r)
+                whisperGeluRow(y + std::size_t(r) * n + first, nullptr, last - first);
+        }
+    });
+}
+
 } // namespace
 
 void whisperLinear(
@@ -598,6 +792,9 @@ void whisperLinear(
         return;
     case WhisperMatrix::Layout::panels:
         whisperLinearPanels(x, rows, w, y, output);
+        return;
+    case WhisperMatrix::Layout::widePanels:
+        whisperLinearWide(x, rows, w, y, scratch, output);
         return;
     case WhisperMatrix::Layout::rows:
         break;

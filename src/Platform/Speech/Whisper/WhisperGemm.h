@@ -10,6 +10,7 @@ struct WhisperGemmScratch
 {
     std::vector<std::uint8_t> quantizedInput; // [rows, columns rounded up to 4], shifted to unsigned
     std::vector<float> inputInverses; // [rows]: 1 / each row's scale
+    std::vector<float> packedInput; // the wide panels' x in tiles of rows, [⌈rows/6⌉, columns, 6]
 
     void reserve(std::int64_t inputItems, int rows);
 };
@@ -20,6 +21,12 @@ void whisperQuantizeRows(WhisperMatrix& matrix);
 
 // Lays a float32 matrix out in panels, for products of few rows.
 void whisperPackPanels(WhisperMatrix& matrix);
+
+// Lays a float32 matrix out in wide panels, for products of many rows.
+void whisperPackWidePanels(WhisperMatrix& matrix);
+
+// Whether this CPU runs the wide panels' kernel (AVX-512F); elsewhere they run in plain code.
+bool whisperHasAvx512();
 
 // out[columns] = the matrix's row `row` in float32 (q / scale for int8), whatever its layout.
 void whisperMatrixRow(const WhisperMatrix& matrix, int row, float* out);

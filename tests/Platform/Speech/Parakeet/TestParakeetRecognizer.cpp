@@ -22,6 +22,7 @@ constexpr float kFeatureTolerance = 5e-3f;
 // Float32 products and softmaxes whose sums run in another order, relative to the largest output:
 // about 4e-7 through the reduced model's 2 layers.
 constexpr float kEncoderTolerance = 1e-5f;
+constexpr float kInt8EncoderTolerance = 0.05f;
 
 float largestDifference(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_model = ParakeetModel::load(ParakeetFixture::archive(), WhisperPrecision::float32);
+        m_int8Model = ParakeetModel::load(ParakeetFixture::archive(), WhisperPrecision::int8);
         m_reference = ParakeetFixture::reference();
         QVERIFY(!m_reference.value(QStringLiteral("recordings")).toArray().isEmpty());
     }
@@ -113,6 +115,30 @@ private Q_SLOTS:
             QCOMPARE(at, frames);
             QCOMPARE(lasting, durations);
         }
+    }
+
+    void theInt8EncoderStaysNearNeMo_data() { ourInferenceMatchesNeMo_data(); }
+
+    // int8 weights (per row) and 7-bit activations (per row, at run time) take about 1% off each
+    // product; through the layers' norms and residual sums the encoder stays within a few percent of
+    // its largest output. The tokens are not compared: random weights leave the joint's best two
+    // classes so close that a difference this size changes some of them.
+    void theInt8EncoderStaysNearNeMo()
+    {
+        QFETCH(QJsonObject, recording);
+        const QString name = recording.value(QStringLiteral("recording")).toString();
+        const std::vector<float> nemoFeatures = ParakeetFixture::floats(name, QStringLiteral("features"));
+        const std::vector<float> nemoEncoded = ParakeetFixture::floats(name, QStringLiteral("encoded"));
+        ParakeetEncoding encoding;
+        WhisperComputePool::run([&] {
+            encoding = parakeetEncode(*m_int8Model,
+                ParakeetFeatures {
+                    recording.value(QStringLiteral("frames")).toInt(), m_int8Model->config().melBins, nemoFeatures});
+        });
+        QCOMPARE(encoding.values.size(), nemoEncoded.size());
+        const float error = largestDifference(encoding.values, nemoEncoded) / largestMagnitude(nemoEncoded);
+        qInfo("%s: int8 encoder within %g of its largest output", qPrintable(name), error);
+        QVERIFY2(error <= kInt8EncoderTolerance, qPrintable(QString::number(error)));
     }
 
     // The token timings as the transcriber reads them: the piece's text with its word-boundary mark
@@ -188,7 +214,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::shared_ptr<const ParakeetModel> m_model;
+    std::shared_ptr<const ParakeetModel> m_model, m_int8Model;
     QJsonObject m_reference;
 };
 

@@ -125,6 +125,7 @@ private Q_SLOTS:
         const std::pair<const char*, WhisperMatrix::Layout> layouts[] = {
             {"float32 rows", WhisperMatrix::Layout::rows},
             {"float32 panels", WhisperMatrix::Layout::panels},
+            {"float32 wide panels", WhisperMatrix::Layout::widePanels},
             {"int8 panels", WhisperMatrix::Layout::quantizedPanels},
         };
         struct Shape
@@ -141,6 +142,8 @@ private Q_SLOTS:
             {"nine rows, a tile and a beam", 9, 70, 17},
             {"many rows, many blocks", 11, 300, 130},
             {"encoder-like", 37, 130, 64},
+            {"deeper than a pass, a tile and a row", 7, 80, 600},
+            {"rows past a block of rows", 390, 20, 9},
         };
         for (const auto& [layoutName, layout] : layouts)
             for (const Shape& shape : shapes)
@@ -170,6 +173,8 @@ private Q_SLOTS:
         matrix.bias = bias;
         if (layout == WhisperMatrix::Layout::panels)
             whisperPackPanels(matrix);
+        else if (layout == WhisperMatrix::Layout::widePanels)
+            whisperPackWidePanels(matrix);
         else if (layout == WhisperMatrix::Layout::quantizedPanels)
             whisperQuantizeRows(matrix);
         QCOMPARE(matrix.layout, layout);
