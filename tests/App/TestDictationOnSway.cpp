@@ -197,9 +197,11 @@ private Q_SLOTS:
         QVERIFY2(
             m_app->waitForLine(QStringLiteral("after Ctrl+Shift+V [Foot|foot]"), 10000), qPrintable(m_app->logEnd()));
         dictate(appId);
-        // Its screen cannot be read: the space before the second follows the first paste.
+        // Its screen cannot be read: the space before the second, and its first letter's case,
+        // follow the first paste.
         const QString both = first + QLatin1Char(' ') + lastHistoryText().trimmed();
-        QVERIFY2(QTest::qWaitFor([&] { return fileText(received) == both; }, 10000), qPrintable(fileText(received)));
+        QVERIFY2(QTest::qWaitFor([&] { return fileText(received).compare(both, Qt::CaseInsensitive) == 0; }, 10000),
+            qPrintable(fileText(received)));
         qInfo("dictated into foot: %s", qPrintable(fileText(received)));
         terminal.terminate();
         terminal.waitForFinished(5000);
